@@ -1,0 +1,371 @@
+#pragma once
+
+// Where a signal value lands on the renderer's scope images and on the
+// graticule canvases drawn over them. The renderer's kernels put the traces
+// here and the graticule painters draw their scales here, so a flat field
+// sits on the line of its value. Pure maths: no toolkit, no device.
+//
+// Image coordinates: waveform images are 580 x 256, square-scope images
+// 256 x 256, row 0 at the top; a pixel (column, row) covers [c, c+1) x [r, r+1).
+// Canvas coordinates: the waveform tile is 600 x 276 with the image's top-left
+// corner at (left margin, 10); square scopes are 276 x 276 with the image at (10, 10).
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace quarvo::geometry {
+
+// Same values as the renderer's qrw_rocl_colorspace_e (without "automatic").
+enum class ColorSpace : std::uint32_t { bt601 = 1, bt709 = 2, bt2020 = 3 };
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct Chromaticity {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// ---------------------------------------------------------------------------
+// Standards: luma weights, primaries, white point, studio range.
+
+struct LumaWeights {
+    double kr = 0.0;
+    double kb = 0.0;
+    constexpr double kg() const { return 1.0 - kr - kb; }
+};
+
+inline constexpr LumaWeights bt601Luma{0.299, 0.114};    // ITU-R BT.601
+inline constexpr LumaWeights bt709Luma{0.2126, 0.0722};  // ITU-R BT.709
+inline constexpr LumaWeights bt2020Luma{0.2627, 0.0593}; // ITU-R BT.2020
+
+constexpr LumaWeights lumaWeights(ColorSpace space) {
+    switch (space) {
+    case ColorSpace::bt601: return bt601Luma;
+    case ColorSpace::bt709: return bt709Luma;
+    case ColorSpace::bt2020: return bt2020Luma;
+    }
+    return bt709Luma;
+}
+
+struct Primaries {
+    Chromaticity red;
+    Chromaticity green;
+    Chromaticity blue;
+};
+
+// BT.601 here means the 625-line (EBU) primaries.
+inline constexpr Primaries bt601Primaries{{0.64, 0.33}, {0.29, 0.60}, {0.15, 0.06}};
+inline constexpr Primaries bt709Primaries{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
+inline constexpr Primaries bt2020Primaries{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}};
+inline constexpr Chromaticity d65{0.3127, 0.3290};
+
+constexpr Primaries primaries(ColorSpace space) {
+    switch (space) {
+    case ColorSpace::bt601: return bt601Primaries;
+    case ColorSpace::bt709: return bt709Primaries;
+    case ColorSpace::bt2020: return bt2020Primaries;
+    }
+    return bt709Primaries;
+}
+
+// 8-bit studio (limited) range.
+inline constexpr double fullScale = 255.0;
+inline constexpr double studioBlack = 16.0;
+inline constexpr double studioWhite = 235.0;
+inline constexpr double studioLumaRange = 219.0;   // 235 - 16
+inline constexpr double studioChromaRange = 224.0; // 240 - 16
+inline constexpr double chromaZero = 128.0;
+
+// ---------------------------------------------------------------------------
+// Colour differences and luma of 8-bit full-range R'G'B'.
+
+// Cb and Cr weights of 8-bit R'G'B', already scaled to the studio chroma range.
+struct ChromaWeights {
+    double cbR = 0.0, cbG = 0.0, cbB = 0.0;
+    double crR = 0.0, crG = 0.0, crB = 0.0;
+};
+
+constexpr ChromaWeights chromaWeights(ColorSpace space) {
+    const LumaWeights k = lumaWeights(space);
+    const double s = studioChromaRange / fullScale;
+    const double cb = 0.5 / (1.0 - k.kb);
+    const double cr = 0.5 / (1.0 - k.kr);
+    return {-k.kr * cb * s, -k.kg() * cb * s, 0.5 * s, 0.5 * s, -k.kg() * cr * s, -k.kb * cr * s};
+}
+
+struct YCbCr {
+    double y = 0.0;
+    double cb = 0.0;
+    double cr = 0.0;
+};
+
+// 8-bit studio-range Y'CbCr (unrounded) of 8-bit full-range R'G'B'.
+constexpr YCbCr studioYCbCr(double r, double g, double b, ColorSpace space) {
+    const LumaWeights k = lumaWeights(space);
+    const ChromaWeights c = chromaWeights(space);
+    return {studioBlack + studioLumaRange / fullScale * (k.kr * r + k.kg() * g + k.kb * b),
+            chromaZero + c.cbR * r + c.cbG * g + c.cbB * b,
+            chromaZero + c.crR * r + c.crG * g + c.crB * b};
+}
+
+// IRE of a studio luma code: 16 is 0, 235 is 100.
+constexpr double ire(double lumaCode) {
+    return (lumaCode - studioBlack) * 100.0 / studioLumaRange;
+}
+
+// ---------------------------------------------------------------------------
+// Waveform images.
+
+inline constexpr int waveformWidth = 580;
+inline constexpr int waveformHeight = 256;
+inline constexpr int paradeParts = 3;
+// Black level magnifies the lowest 15 % of the 256 code values.
+inline constexpr double blackLevelRange = 38.4;
+
+// Column of frame column x in a frame w wide: floor(x * 580 / w).
+constexpr int waveformColumn(std::uint32_t x, std::uint32_t w) {
+    return static_cast<int>(static_cast<std::uint64_t>(x) * waveformWidth / w);
+}
+
+// Column of frame column x for parade component k (0, 1, 2 from the left):
+// floor(k * 580 / 3 + x * (580 / 3) / w), computed exactly.
+constexpr int paradeColumn(int k, std::uint32_t x, std::uint32_t w) {
+    return (waveformWidth * k + waveformColumn(x, w)) / paradeParts;
+}
+
+// Row of an 8-bit code (studio Y' for luma, full-range code for RGB).
+constexpr int waveformRow(int code) {
+    return (waveformHeight - 1) - code;
+}
+
+// Row of a code on the black-level image: min(255, floor(256 - c * 256 / 38.4));
+// none for codes above 38.4, which fall off the top.
+constexpr std::optional<int> blackLevelRow(int code) {
+    // 256 / 38.4 = 20 / 3, so the row is floor((768 - 20 c) / 3).
+    const int numerator = 3 * waveformHeight - 20 * code;
+    if (numerator < 0) {
+        return std::nullopt;
+    }
+    const int row = numerator / 3;
+    return row > waveformHeight - 1 ? waveformHeight - 1 : row;
+}
+
+// ---------------------------------------------------------------------------
+// Waveform graticule (the 600 x 276 tile canvas).
+
+// Same order as the application's waveform kinds.
+enum class WaveformKind { luma, rgbOverlayed, rgbParade, yuvParade, rgbBlackLevel };
+enum class WaveformScale { percentage, bits };
+
+inline constexpr double waveformCanvasWidth = 600.0;
+inline constexpr double waveformCanvasHeight = 276.0;
+inline constexpr double waveformImageTop = 10.0;
+inline constexpr double labelledLeftMargin = 22.0;
+inline constexpr double unlabelledLeftMargin = 10.0;
+// Percent lines of luma and YUV parade span the studio range of the image.
+inline constexpr double studioTopRow = 19.0;
+
+struct GraticuleScale {
+    int intervals = 0;   // n: n + 1 lines
+    double top = 0.0;    // value of line 0
+    double range = 0.0;  // value from line 0 to line n
+    int labelStep = 1;   // a label on every labelStep-th line from the bottom
+};
+
+constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale) {
+    const bool percent = scale == WaveformScale::percentage;
+    const double codes = 2.56; // 8-bit values per percent of the 256-row height
+    switch (kind) {
+    case WaveformKind::yuvParade:
+        return percent ? GraticuleScale{10, 50.0, 100.0, 1} : GraticuleScale{8, 50.0 * codes, 100.0 * codes, 1};
+    case WaveformKind::rgbBlackLevel:
+        return percent ? GraticuleScale{15, 15.0, 15.0, 3} : GraticuleScale{19, 15.0 * codes, 15.0 * codes, 3};
+    default:
+        return percent ? GraticuleScale{10, 100.0, 100.0, 2} : GraticuleScale{8, 100.0 * codes, 100.0 * codes, 2};
+    }
+}
+
+constexpr bool usesStudioLines(WaveformKind kind, WaveformScale scale) {
+    return scale == WaveformScale::percentage && (kind == WaveformKind::luma || kind == WaveformKind::yuvParade);
+}
+
+// Image row of graticule line i (0 at the top).
+constexpr double graticuleLineRow(WaveformKind kind, WaveformScale scale, int i) {
+    const GraticuleScale g = graticuleScale(kind, scale);
+    double y = i * static_cast<double>(waveformHeight) / g.intervals;
+    if (usesStudioLines(kind, scale)) {
+        y = y * studioLumaRange / fullScale + studioTopRow;
+    }
+    return y;
+}
+
+// Canvas row of graticule line i.
+constexpr double graticuleLineCanvasY(WaveformKind kind, WaveformScale scale, int i) {
+    return graticuleLineRow(kind, scale, i) + waveformImageTop;
+}
+
+// Label value of graticule line i (before truncation to an integer).
+constexpr double graticuleLineValue(WaveformKind kind, WaveformScale scale, int i) {
+    const GraticuleScale g = graticuleScale(kind, scale);
+    return g.top - i * (g.range / g.intervals);
+}
+
+// Image row where the graticule puts a value in its own units (percent or 8-bit).
+constexpr double graticuleValueRow(WaveformKind kind, WaveformScale scale, double value) {
+    const GraticuleScale g = graticuleScale(kind, scale);
+    const double line = (g.top - value) * g.intervals / g.range;
+    double y = line * static_cast<double>(waveformHeight) / g.intervals;
+    if (usesStudioLines(kind, scale)) {
+        y = y * studioLumaRange / fullScale + studioTopRow;
+    }
+    return y;
+}
+
+// Which component of a YUV parade a value belongs to.
+enum class YuvComponent { luma, cb, cr };
+
+// The graticule value of an 8-bit code on a waveform kind: luma codes are
+// studio Y', RGB codes full range, YUV parade codes Y', Cb or Cr.
+constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, double code,
+                                      YuvComponent component = YuvComponent::luma) {
+    const bool percent = scale == WaveformScale::percentage;
+    switch (kind) {
+    case WaveformKind::luma:
+        return percent ? ire(code) : code;
+    case WaveformKind::yuvParade:
+        if (component == YuvComponent::luma) {
+            return percent ? ire(code) - 50.0 : code - chromaZero;
+        }
+        return percent ? (code - chromaZero) * 100.0 / studioChromaRange : code - chromaZero;
+    default:
+        return percent ? code * 100.0 / fullScale : code;
+    }
+}
+
+// Left x of the vertical borders between parade thirds on the canvas.
+constexpr int paradeSeparatorOffset(int border) { return border * waveformWidth / paradeParts; }
+
+// ---------------------------------------------------------------------------
+// Square scopes (256 x 256 images on 276 x 276 canvases).
+
+inline constexpr int squareScopeSize = 256;
+inline constexpr double squareCanvasSize = 276.0;
+inline constexpr double squareImageOffset = 10.0;
+
+constexpr Point toSquareCanvas(Point image) {
+    return {image.x + squareImageOffset, image.y + squareImageOffset};
+}
+
+// Vectorscope: (128 + Cb, 256 - (128 + Cr)) for 8-bit R'G'B' of the colour space.
+constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space) {
+    const ChromaWeights c = chromaWeights(space);
+    const double cb = c.cbR * r + c.cbG * g + c.cbB * b;
+    const double cr = c.crR * r + c.crG * g + c.crB * b;
+    return {chromaZero + cb, squareScopeSize - (chromaZero + cr)};
+}
+
+// The same from 8-bit Cb and Cr codes.
+constexpr Point vectorscopePointOfCodes(double cbCode, double crCode) {
+    return {cbCode, squareScopeSize - crCode};
+}
+
+// CIE 1931: x and y from 0 to 0.9 cover the image.
+inline constexpr double chromaticitySpan = 0.9;
+
+constexpr Point chromaticityPoint(Chromaticity c) {
+    const double k = squareScopeSize / chromaticitySpan;
+    return {c.x * k, squareScopeSize - c.y * k};
+}
+
+struct Matrix3 {
+    double m[3][3] = {};
+};
+
+constexpr Matrix3 inverse(const Matrix3& a) {
+    const auto& m = a.m;
+    const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+    const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+    const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+    const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+    Matrix3 r;
+    r.m[0][0] = c00 / det;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r.m[1][0] = c01 / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = c02 / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    return r;
+}
+
+// Linear RGB to XYZ for the primaries with a D65 white of luminance 1.
+constexpr Matrix3 rgbToXyz(ColorSpace space) {
+    const Primaries p = primaries(space);
+    const Chromaticity c[3] = {p.red, p.green, p.blue};
+    Matrix3 xyz; // columns: XYZ of each primary with Y = 1
+    for (int i = 0; i < 3; ++i) {
+        xyz.m[0][i] = c[i].x / c[i].y;
+        xyz.m[1][i] = 1.0;
+        xyz.m[2][i] = (1.0 - c[i].x - c[i].y) / c[i].y;
+    }
+    const double white[3] = {d65.x / d65.y, 1.0, (1.0 - d65.x - d65.y) / d65.y};
+    const Matrix3 inv = inverse(xyz);
+    double s[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        s[i] = inv.m[i][0] * white[0] + inv.m[i][1] * white[1] + inv.m[i][2] * white[2];
+    }
+    Matrix3 result;
+    for (int r = 0; r < 3; ++r) {
+        for (int col = 0; col < 3; ++col) {
+            result.m[r][col] = xyz.m[r][col] * s[col];
+        }
+    }
+    return result;
+}
+
+// Scene-linear value of a non-linear component from 0 to 1: the inverse of the
+// BT.709 transfer function, which BT.601 and BT.2020 share.
+inline double linearize(double v) {
+    return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45);
+}
+
+// Chromaticity of 8-bit R'G'B'; none for black.
+inline std::optional<Chromaticity> chromaticityOf(double r, double g, double b, ColorSpace space) {
+    const double lin[3] = {linearize(r / fullScale), linearize(g / fullScale), linearize(b / fullScale)};
+    const Matrix3 m = rgbToXyz(space);
+    double xyz[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        xyz[i] = m.m[i][0] * lin[0] + m.m[i][1] * lin[1] + m.m[i][2] * lin[2];
+    }
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    if (sum <= 0.0) {
+        return std::nullopt;
+    }
+    return Chromaticity{xyz[0] / sum, xyz[1] / sum};
+}
+
+// Diamond: the upper diamond plots blue against green, the lower red against
+// green; components from 0 to 1. Rows are clamped to the image by the renderer.
+inline constexpr Point diamondCentre{128.0, 128.0};
+inline constexpr Point diamondBlueAxis{127.0, -64.0};
+inline constexpr Point diamondRedAxis{127.0, 64.0};
+inline constexpr Point diamondUpperGreenAxis{-128.0, -64.0};
+inline constexpr Point diamondLowerGreenAxis{-128.0, 64.0};
+
+constexpr Point upperDiamondPoint(double g, double b) {
+    return {diamondCentre.x + b * diamondBlueAxis.x + g * diamondUpperGreenAxis.x,
+            diamondCentre.y + b * diamondBlueAxis.y + g * diamondUpperGreenAxis.y};
+}
+
+constexpr Point lowerDiamondPoint(double r, double g) {
+    return {diamondCentre.x + r * diamondRedAxis.x + g * diamondLowerGreenAxis.x,
+            diamondCentre.y + r * diamondRedAxis.y + g * diamondLowerGreenAxis.y};
+}
+
+} // namespace quarvo::geometry

@@ -1,0 +1,669 @@
+// Quarvo renderer kernels: conversion of the ten pixel formats, the picture
+// looks (LUT, focus peaking, zebra), false colour, and the accumulation and
+// imaging of the waveforms and square scopes.
+//
+// The host fixes each kernel's arguments and work sizes; the work sizes are
+// rounded up past the frame or image, so every kernel ignores work items
+// outside it. Traces are placed by the same rules as the application's
+// graticules (8-bit studio Y'CbCr, waveform 580 x 256, square scopes 256 x 256).
+
+#define WF_W 580
+#define WF_H 256
+#define SC_N 256
+#define PARADE_PARTS 3
+
+// Pixels of a row that one scope work item folds, and the distinct bins it
+// keeps before adding to the shared counters.
+#define SCOPE_RUN 64
+#define SCOPE_SLOTS 16
+// Each scope accumulator holds SCOPE_COPIES histograms of 256 x 256 counters;
+// row y counts into copy y % SCOPE_COPIES, so cores working on neighbouring
+// rows of a flat picture do not all contend for one counter.
+#define SCOPE_COPIES 4
+#define SCOPE_BINS (SC_N * SC_N)
+
+#define CS_BT601 1u
+#define CS_BT709 2u
+#define CS_BT2020 3u
+
+typedef struct {
+    float value;
+    uchar4 color;
+} FalseColorEntry;
+
+// ---------------------------------------------------------------------------
+// Colour maths
+
+static float3 lumaWeights(uint cs) {
+    // kr, kg, kb
+    if (cs == CS_BT601) return (float3)(0.299f, 0.587f, 0.114f);
+    if (cs == CS_BT2020) return (float3)(0.2627f, 0.678f, 0.0593f);
+    return (float3)(0.2126f, 0.7152f, 0.0722f);
+}
+
+// Nearest code value, clamped to 0..255 (halves round up; far cheaper than
+// rint with a saturating conversion on CPU devices, and within one code of it).
+static uchar3 roundToByte3(float3 v) {
+    return convert_uchar3(clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+// 8-bit studio-range Y'CbCr of 8-bit full-range R'G'B'.
+static uchar3 rgbToStudioYuv(float3 rgb, uint cs) {
+    const float3 k = lumaWeights(cs);
+    const float luma = dot(k, rgb);
+    const float y = 16.0f + luma * (219.0f / 255.0f);
+    const float cb = 128.0f + (rgb.z - luma) * (0.5f / (1.0f - k.z)) * (224.0f / 255.0f);
+    const float cr = 128.0f + (rgb.x - luma) * (0.5f / (1.0f - k.x)) * (224.0f / 255.0f);
+    return roundToByte3((float3)(y, cb, cr));
+}
+
+// Limited-range Y'CbCr to 8-bit R'G'B', the same decode as the CPU thumbnails.
+static uchar4 studioYuvToRgba(float yc, float cb, float cr, uint cs) {
+    float kr = 1.79274f, kgb = 0.21325f, kgr = 0.53291f, kb = 2.1124f;
+    if (cs == CS_BT601) {
+        kr = 1.59603f; kgb = 0.39176f; kgr = 0.81297f; kb = 2.01723f;
+    } else if (cs == CS_BT2020) {
+        kr = 1.67867f; kgb = 0.18733f; kgr = 0.65042f; kb = 2.14177f;
+    }
+    const float y = 1.16438f * (yc - 16.0f);
+    const float r = y + kr * (cr - 128.0f);
+    const float g = (y - kgb * (cb - 128.0f)) - kgr * (cr - 128.0f);
+    const float b = y + kb * (cb - 128.0f);
+    return (uchar4)(roundToByte3((float3)(r, g, b)), 255);
+}
+
+static void storeConverted(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uchar3 ycc) {
+    vstore4(px, i, rgba);
+    vstore3(ycc, i, yuv);
+}
+
+static void storeRgb(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uint cs) {
+    storeConverted(rgba, yuv, i, px, rgbToStudioYuv(convert_float3(px.xyz), cs));
+}
+
+static void storeYuv(__global uchar* rgba, __global uchar* yuv, size_t i, uchar y, uchar cb, uchar cr, uint cs) {
+    storeConverted(rgba, yuv, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
+}
+
+// ---------------------------------------------------------------------------
+// Conversion: one work item per pixel, global size w * h.
+
+__kernel void convert_rgba_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                            uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    storeRgb(rgba, yuv, i, vload4(i, source), cs);
+}
+
+__kernel void convert_bgra_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                            uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    storeRgb(rgba, yuv, i, vload4(i, source).zyxw, cs);
+}
+
+__kernel void convert_argb_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                            uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    storeRgb(rgba, yuv, i, vload4(i, source).yzwx, cs);
+}
+
+__kernel void convert_bgrx_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                            uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const uchar4 p = vload4(i, source);
+    storeRgb(rgba, yuv, i, (uchar4)(p.z, p.y, p.x, 255), cs);
+}
+
+__kernel void convert_bgr_888_inv_y_to_rgba_yuv(__global const uchar* source, __global uchar* rgba,
+                                                __global uchar* yuv, uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const size_t x = i % width;
+    const size_t y = i / width;
+    const uchar3 p = vload3((height - 1 - y) * width + x, source);
+    storeRgb(rgba, yuv, i, (uchar4)(p.z, p.y, p.x, 255), cs);
+}
+
+__kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                          uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const uchar3 p = vload3(i, source);
+    storeRgb(rgba, yuv, i, (uchar4)(p, 255), cs);
+}
+
+// 4:2:2 pairs are addressed by the pixel's index in the frame, as the CPU
+// thumbnails do, so both agree on every width.
+__kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                           uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const size_t pair = 2 * (i & ~(size_t)1);
+    // An odd pixel count leaves the last pixel without its Cr: neutral.
+    const uchar cr = pair + 2 < (size_t)width * height * 2 ? source[pair + 2] : 128;
+    storeYuv(rgba, yuv, i, source[2 * i + 1], source[pair], cr, cs);
+}
+
+__kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                           uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const size_t pair = 2 * (i & ~(size_t)1);
+    const uchar cr = pair + 3 < (size_t)width * height * 2 ? source[pair + 3] : 128;
+    storeYuv(rgba, yuv, i, source[2 * i], source[pair + 1], cr, cs);
+}
+
+__kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                       uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const uint x = (uint)(i % width);
+    const uint y = (uint)(i / width);
+    const size_t planeY = (size_t)width * height;
+    const float pairIndex = floor((float)x / 2.0f) + floor((float)y / 2.0f) * ((float)width / 2.0f);
+    size_t c = planeY + 2 * (size_t)pairIndex;
+    // Odd sizes: the last pair may lie past the frame's bytes.
+    const size_t bytes = (size_t)ceil((float)width * 1.5f * (float)height);
+    if (c + 1 >= bytes) c = bytes - 2;
+    storeYuv(rgba, yuv, i, source[i], source[c], source[c + 1], cs);
+}
+
+static uchar tenToEight(uint v) {
+    return (uchar)rint((float)v * 255.0f / 1023.0f);
+}
+
+__kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
+                                         uint width, uint height, uint cs) {
+    const size_t i = get_global_id(0);
+    if (i >= (size_t)width * height) return;
+    const uint x = (uint)(i % width);
+    const uint y = (uint)(i / width);
+    const size_t groupsPerRow = (size_t)((width + 47) / 48) * 8;
+    const size_t group = x / 6 + groupsPerRow * y;
+    __global const uint* words = (__global const uint*)(source + group * 16);
+    const uint w0 = words[0], w1 = words[1], w2 = words[2], w3 = words[3];
+    uint vy, vcb, vcr;
+    switch (x % 6) {
+    case 0: vy = w0 >> 10; vcb = w0; vcr = w0 >> 20; break;
+    case 1: vy = w1; vcb = w0; vcr = w0 >> 20; break;
+    case 2: vy = w1 >> 20; vcb = w1 >> 10; vcr = w2; break;
+    case 3: vy = w2 >> 10; vcb = w1 >> 10; vcr = w2; break;
+    case 4: vy = w3; vcb = w2 >> 20; vcr = w3 >> 10; break;
+    default: vy = w3 >> 20; vcb = w2 >> 20; vcr = w3 >> 10; break;
+    }
+    storeYuv(rgba, yuv, i, tenToEight(vy & 0x3FF), tenToEight(vcb & 0x3FF), tenToEight(vcr & 0x3FF), cs);
+}
+
+// ---------------------------------------------------------------------------
+// Mask: the rectangle is clipped to the frame; outside it nothing is counted.
+
+typedef struct {
+    long left, top, right, bottom;
+} Window;
+
+static Window maskWindow(uint width, uint height, uchar maskActive, int4 rect) {
+    Window w = {0, 0, (long)width, (long)height};
+    if (maskActive) {
+        w.left = max((long)rect.x, 0L);
+        w.top = max((long)rect.y, 0L);
+        w.right = min((long)rect.x + (long)max(rect.z, 0), (long)width);
+        w.bottom = min((long)rect.y + (long)max(rect.w, 0), (long)height);
+    }
+    return w;
+}
+
+static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
+
+// ---------------------------------------------------------------------------
+// Waveforms.
+// wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
+// [row][column][component] with row 255 - code and column floor(x * 580 / w).
+// Work group (x, band) is remapped to output column x and the band's 256
+// frame rows: its first work item counts the frame columns that fall into
+// that column in a private histogram, then adds the non-zero bins to the
+// (zero-filled) counters. No atomics per pixel, and a band keeps the rows it
+// walks within a few pages. On an 8-core CPU device this is 5 to 15 times
+// faster than per-pixel global atomics or local-memory histograms merged
+// per work group, on flat fields and moving pictures alike.
+
+__kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
+                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
+    const uint column = get_group_id(0);
+    if (column >= WF_W || get_local_id(1) != 0) return;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    const long top = max((long)get_group_id(1) * WF_H, win.top);
+    const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
+    // Frame columns x with floor(x * 580 / w) == column.
+    const long x0 = max(((long)column * width + WF_W - 1) / WF_W, win.left);
+    const long x1 = min(((long)(column + 1) * width + WF_W - 1) / WF_W, win.right);
+    if (top >= bottom || x0 >= x1) return;
+    uint hist[6 * 256];
+    for (int b = 0; b < 6 * 256; ++b) hist[b] = 0;
+    for (long y = top; y < bottom; ++y) {
+        for (long x = x0; x < x1; ++x) {
+            const size_t i = (size_t)y * width + x;
+            const uchar4 p = vload4(i, rgba);
+            const uchar3 q = vload3(i, yuv);
+            hist[p.x]++;
+            hist[256 + p.y]++;
+            hist[512 + p.z]++;
+            hist[768 + q.x]++;
+            hist[1024 + q.y]++;
+            hist[1280 + q.z]++;
+        }
+    }
+    for (int code = 0; code < 256; ++code) {
+        const size_t out = ((size_t)(255 - code) * WF_W + column) * 3;
+        for (int c = 0; c < 3; ++c) {
+            const uint a = hist[c * 256 + code];
+            if (a) atomic_add(&wfAccA[out + c], a);
+            const uint b = hist[(3 + c) * 256 + code];
+            if (b) atomic_add(&wfAccB[out + c], b);
+        }
+    }
+}
+
+// Brightness of a bin: logarithmic in its count, normalised by the number of
+// frame columns per output column and raised by the host's gain.
+#define TRACE_LOG_RANGE 10.0f
+
+static float traceLevel(uint count, float gain, uint frameWidth, uint outColumns) {
+    if (count == 0) return 0.0f;
+    const float perColumn = max((float)frameWidth / (float)outColumns, 1.0f);
+    const float v = log2(1.0f + (float)count * gain / perColumn) / TRACE_LOG_RANGE;
+    // A single pixel stays visible.
+    return clamp(v, 1.0f / 64.0f, 1.0f);
+}
+
+static uchar4 traceColor(float3 color, float level) {
+    if (level <= 0.0f) return (uchar4)(0);
+    const float3 c = color * level;
+    return convert_uchar4_sat_rte((float4)(c * 255.0f, level * 255.0f));
+}
+
+// Sum of traces: colours add, alpha is the strongest.
+static float4 addTrace(float4 acc, float3 color, float level) {
+    return (float4)(acc.xyz + color * level, max(acc.w, level));
+}
+
+static uchar4 toPixel(float4 acc) {
+    if (acc.w <= 0.0f) return (uchar4)(0);
+    return convert_uchar4_sat_rte(min(acc, 1.0f) * 255.0f);
+}
+
+#define RED (float3)(1.0f, 0.25f, 0.25f)
+#define GREEN (float3)(0.25f, 1.0f, 0.25f)
+#define BLUE (float3)(0.3f, 0.45f, 1.0f)
+#define WHITE (float3)(1.0f, 1.0f, 1.0f)
+#define CB_TRACE (float3)(0.45f, 0.6f, 1.0f)
+#define CR_TRACE (float3)(1.0f, 0.45f, 0.45f)
+
+__kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
+                                     __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
+                                     __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
+                                     uint cs, float gain) {
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    if (x >= WF_W || y >= WF_H) return;
+    const size_t px = (size_t)y * WF_W + x;
+    const size_t bin = px * 3;
+    const float3 rgbColors[3] = {RED, GREEN, BLUE};
+    const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
+
+    // Luma and the RGB overlay.
+    const float lumaLevel = traceLevel(wfAccB[bin], gain, frameWidth, WF_W);
+    vstore4(traceColor(WHITE, lumaLevel), px, wfLuma);
+    float4 overlay = (float4)(0.0f);
+    for (uint c = 0; c < 3; ++c) {
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[bin + c], gain, frameWidth, WF_W));
+    }
+    vstore4(toPixel(overlay), px, wfRgb);
+
+    // Parades: output column p of component k gathers the overlay columns o
+    // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
+    float4 rgbParade = (float4)(0.0f);
+    float4 yuvParade = (float4)(0.0f);
+    for (int k = 0; k < PARADE_PARTS; ++k) {
+        const int first = 3 * (int)x - WF_W * k;
+        uint a = 0, b = 0;
+        for (int o = max(first, 0); o <= min(first + 2, WF_W - 1); ++o) {
+            const size_t src = ((size_t)y * WF_W + o) * 3 + k;
+            a += wfAccA[src];
+            b += wfAccB[src];
+        }
+        // Each parade column gathers three overlay columns' worth of frame.
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(a, gain, frameWidth, WF_W / PARADE_PARTS));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(b, gain, frameWidth, WF_W / PARADE_PARTS));
+    }
+    vstore4(toPixel(rgbParade), px, wfRgbParade);
+    vstore4(toPixel(yuvParade), px, wfYuvParade);
+
+    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
+    // so a row holds at most the one code floor((768 - 3 row) / 20).
+    float4 blacks = (float4)(0.0f);
+    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
+    if (code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y) {
+        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+        for (uint c = 0; c < 3; ++c) {
+            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[src + c], gain, frameWidth, WF_W));
+        }
+    }
+    vstore4(toPixel(blacks), px, wfRgbBlacks);
+}
+
+// ---------------------------------------------------------------------------
+// Square scopes: global (max(w, 256), max(h, 256)); work item (gx, y) folds
+// the SCOPE_RUN pixels of row y from gx * SCOPE_RUN into a few (bin, count)
+// slots and adds each slot to the shared counters once: neighbouring pixels
+// mostly fall into a few bins, and on a flat field every core would
+// otherwise fight over the same counter.
+
+typedef struct {
+    int bin[SCOPE_SLOTS];
+    uint count[SCOPE_SLOTS];
+    int used;
+} BinCache;
+
+static void cacheInit(BinCache* c) { c->used = 0; }
+
+static void cacheFlush(BinCache* c, __global uint* acc) {
+    for (int s = 0; s < c->used; ++s) atomic_add(&acc[c->bin[s]], c->count[s]);
+    c->used = 0;
+}
+
+static void cacheAdd(BinCache* c, __global uint* acc, int bin) {
+    for (int s = 0; s < c->used; ++s) {
+        if (c->bin[s] == bin) {
+            ++c->count[s];
+            return;
+        }
+    }
+    if (c->used == SCOPE_SLOTS) cacheFlush(c, acc);
+    c->bin[c->used] = bin;
+    c->count[c->used] = 1;
+    ++c->used;
+}
+
+// floor(v) clamped to the image; truncation is floor for every value that
+// survives the clamp, and far cheaper than floor on CPU devices.
+static int clampBin(float v) {
+    return clamp((int)v, 0, SC_N - 1);
+}
+
+__kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
+                                  uint width, uint height, uchar maskActive, int4 maskRect) {
+    const long y = get_global_id(1);
+    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
+    const long last = min(x0 + SCOPE_RUN, win.right);
+    __global uint* counters = uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+    BinCache cache;
+    cacheInit(&cache);
+    for (long x = max(x0, win.left); x < last; ++x) {
+        const uchar3 q = vload3((size_t)y * width + x, yuv);
+        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
+        cacheAdd(&cache, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+    }
+    cacheFlush(&cache, counters);
+}
+
+// Linear RGB to XYZ (D65), derived from the primaries.
+static void rgbToXyzMatrix(uint cs, float m[9]) {
+    float2 p[3];
+    if (cs == CS_BT601) {
+        p[0] = (float2)(0.64f, 0.33f); p[1] = (float2)(0.29f, 0.60f); p[2] = (float2)(0.15f, 0.06f);
+    } else if (cs == CS_BT2020) {
+        p[0] = (float2)(0.708f, 0.292f); p[1] = (float2)(0.170f, 0.797f); p[2] = (float2)(0.131f, 0.046f);
+    } else {
+        p[0] = (float2)(0.64f, 0.33f); p[1] = (float2)(0.30f, 0.60f); p[2] = (float2)(0.15f, 0.06f);
+    }
+    const float2 white = (float2)(0.3127f, 0.3290f);
+    float a[9];
+    for (int i = 0; i < 3; ++i) {
+        a[i] = p[i].x / p[i].y;
+        a[3 + i] = 1.0f;
+        a[6 + i] = (1.0f - p[i].x - p[i].y) / p[i].y;
+    }
+    const float3 w = (float3)(white.x / white.y, 1.0f, (1.0f - white.x - white.y) / white.y);
+    const float c0 = a[4] * a[8] - a[5] * a[7];
+    const float c1 = a[5] * a[6] - a[3] * a[8];
+    const float c2 = a[3] * a[7] - a[4] * a[6];
+    const float det = a[0] * c0 + a[1] * c1 + a[2] * c2;
+    float inv[9];
+    inv[0] = c0 / det;
+    inv[1] = (a[2] * a[7] - a[1] * a[8]) / det;
+    inv[2] = (a[1] * a[5] - a[2] * a[4]) / det;
+    inv[3] = c1 / det;
+    inv[4] = (a[0] * a[8] - a[2] * a[6]) / det;
+    inv[5] = (a[2] * a[3] - a[0] * a[5]) / det;
+    inv[6] = c2 / det;
+    inv[7] = (a[1] * a[6] - a[0] * a[7]) / det;
+    inv[8] = (a[0] * a[4] - a[1] * a[3]) / det;
+    for (int i = 0; i < 3; ++i) {
+        const float s = inv[3 * i] * w.x + inv[3 * i + 1] * w.y + inv[3 * i + 2] * w.z;
+        m[i] = a[i] * s;
+        m[3 + i] = a[3 + i] * s;
+        m[6 + i] = a[6 + i] * s;
+    }
+}
+
+// Inverse of the BT.709 transfer function (shared by BT.601 and BT.2020) at
+// each 8-bit code: v < 0.081 ? v / 4.5 : ((v + 0.099) / 1.099)^(1 / 0.45).
+__constant float linearOfCode[256] = {
+    0.000000000e+00f, 8.714596950e-04f, 1.742919390e-03f, 2.614379085e-03f, 3.485838780e-03f, 4.357298475e-03f, 5.228758170e-03f, 6.100217865e-03f,
+    6.971677560e-03f, 7.843137255e-03f, 8.714596950e-03f, 9.586056645e-03f, 1.045751634e-02f, 1.132897603e-02f, 1.220043573e-02f, 1.307189542e-02f,
+    1.394335512e-02f, 1.481481481e-02f, 1.568627451e-02f, 1.655773420e-02f, 1.742919390e-02f, 1.824613623e-02f, 1.913452715e-02f, 2.004620116e-02f,
+    2.098126692e-02f, 2.193983130e-02f, 2.292199952e-02f, 2.392787519e-02f, 2.495756035e-02f, 2.601115553e-02f, 2.708875981e-02f, 2.819047083e-02f,
+    2.931638492e-02f, 3.046659703e-02f, 3.164120086e-02f, 3.284028887e-02f, 3.406395229e-02f, 3.531228120e-02f, 3.658536454e-02f, 3.788329014e-02f,
+    3.920614476e-02f, 4.055401411e-02f, 4.192698289e-02f, 4.332513481e-02f, 4.474855262e-02f, 4.619731813e-02f, 4.767151223e-02f, 4.917121493e-02f,
+    5.069650536e-02f, 5.224746181e-02f, 5.382416174e-02f, 5.542668181e-02f, 5.705509788e-02f, 5.870948506e-02f, 6.038991767e-02f, 6.209646933e-02f,
+    6.382921293e-02f, 6.558822065e-02f, 6.737356400e-02f, 6.918531379e-02f, 7.102354020e-02f, 7.288831274e-02f, 7.477970030e-02f, 7.669777116e-02f,
+    7.864259298e-02f, 8.061423283e-02f, 8.261275721e-02f, 8.463823202e-02f, 8.669072264e-02f, 8.877029387e-02f, 9.087700998e-02f, 9.301093472e-02f,
+    9.517213131e-02f, 9.736066247e-02f, 9.957659041e-02f, 1.018199769e-01f, 1.040908831e-01f, 1.063893698e-01f, 1.087154974e-01f, 1.110693257e-01f,
+    1.134509140e-01f, 1.158603214e-01f, 1.182976063e-01f, 1.207628270e-01f, 1.232560409e-01f, 1.257773055e-01f, 1.283266775e-01f, 1.309042134e-01f,
+    1.335099693e-01f, 1.361440009e-01f, 1.388063635e-01f, 1.414971119e-01f, 1.442163007e-01f, 1.469639842e-01f, 1.497402161e-01f, 1.525450500e-01f,
+    1.553785389e-01f, 1.582407357e-01f, 1.611316928e-01f, 1.640514622e-01f, 1.670000959e-01f, 1.699776452e-01f, 1.729841614e-01f, 1.760196952e-01f,
+    1.790842971e-01f, 1.821780175e-01f, 1.853009061e-01f, 1.884530127e-01f, 1.916343865e-01f, 1.948450766e-01f, 1.980851317e-01f, 2.013546004e-01f,
+    2.046535307e-01f, 2.079819706e-01f, 2.113399678e-01f, 2.147275697e-01f, 2.181448233e-01f, 2.215917755e-01f, 2.250684729e-01f, 2.285749618e-01f,
+    2.321112884e-01f, 2.356774985e-01f, 2.392736377e-01f, 2.428997513e-01f, 2.465558845e-01f, 2.502420821e-01f, 2.539583888e-01f, 2.577048490e-01f,
+    2.614815069e-01f, 2.652884065e-01f, 2.691255915e-01f, 2.729931055e-01f, 2.768909916e-01f, 2.808192931e-01f, 2.847780529e-01f, 2.887673135e-01f,
+    2.927871174e-01f, 2.968375069e-01f, 3.009185241e-01f, 3.050302107e-01f, 3.091726085e-01f, 3.133457589e-01f, 3.175497032e-01f, 3.217844823e-01f,
+    3.260501373e-01f, 3.303467088e-01f, 3.346742372e-01f, 3.390327629e-01f, 3.434223261e-01f, 3.478429667e-01f, 3.522947245e-01f, 3.567776390e-01f,
+    3.612917497e-01f, 3.658370958e-01f, 3.704137164e-01f, 3.750216505e-01f, 3.796609367e-01f, 3.843316136e-01f, 3.890337196e-01f, 3.937672931e-01f,
+    3.985323719e-01f, 4.033289942e-01f, 4.081571975e-01f, 4.130170197e-01f, 4.179084979e-01f, 4.228316697e-01f, 4.277865721e-01f, 4.327732421e-01f,
+    4.377917165e-01f, 4.428420321e-01f, 4.479242253e-01f, 4.530383326e-01f, 4.581843902e-01f, 4.633624343e-01f, 4.685725007e-01f, 4.738146254e-01f,
+    4.790888440e-01f, 4.843951920e-01f, 4.897337050e-01f, 4.951044180e-01f, 5.005073663e-01f, 5.059425849e-01f, 5.114101087e-01f, 5.169099724e-01f,
+    5.224422106e-01f, 5.280068578e-01f, 5.336039483e-01f, 5.392335164e-01f, 5.448955962e-01f, 5.505902217e-01f, 5.563174267e-01f, 5.620772449e-01f,
+    5.678697100e-01f, 5.736948554e-01f, 5.795527146e-01f, 5.854433207e-01f, 5.913667069e-01f, 5.973229063e-01f, 6.033119516e-01f, 6.093338758e-01f,
+    6.153887114e-01f, 6.214764911e-01f, 6.275972472e-01f, 6.337510121e-01f, 6.399378181e-01f, 6.461576973e-01f, 6.524106816e-01f, 6.586968029e-01f,
+    6.650160931e-01f, 6.713685838e-01f, 6.777543067e-01f, 6.841732931e-01f, 6.906255744e-01f, 6.971111820e-01f, 7.036301470e-01f, 7.101825004e-01f,
+    7.167682733e-01f, 7.233874964e-01f, 7.300402005e-01f, 7.367264164e-01f, 7.434461745e-01f, 7.501995054e-01f, 7.569864393e-01f, 7.638070067e-01f,
+    7.706612376e-01f, 7.775491622e-01f, 7.844708105e-01f, 7.914262122e-01f, 7.984153974e-01f, 8.054383956e-01f, 8.124952366e-01f, 8.195859497e-01f,
+    8.267105646e-01f, 8.338691105e-01f, 8.410616167e-01f, 8.482881124e-01f, 8.555486267e-01f, 8.628431885e-01f, 8.701718269e-01f, 8.775345706e-01f,
+    8.849314484e-01f, 8.923624889e-01f, 8.998277207e-01f, 9.073271724e-01f, 9.148608723e-01f, 9.224288488e-01f, 9.300311301e-01f, 9.376677444e-01f,
+    9.453387197e-01f, 9.530440842e-01f, 9.607838656e-01f, 9.685580919e-01f, 9.763667909e-01f, 9.842099901e-01f, 9.920877173e-01f, 1.000000000e+00f,
+};
+
+__kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
+                                   uchar maskActive, int4 maskRect, uint cs) {
+    const long y = get_global_id(1);
+    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
+    const long last = min(x0 + SCOPE_RUN, win.right);
+    __global uint* counters = xyzAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+    float m[9];
+    rgbToXyzMatrix(cs, m);
+    const float k = (float)SC_N / 0.9f;
+    BinCache cache;
+    cacheInit(&cache);
+    uchar3 previous = (uchar3)(0);
+    int bin = -1;
+    for (long x = max(x0, win.left); x < last; ++x) {
+        const uchar3 p = vload4((size_t)y * width + x, rgba).xyz;
+        if (bin < 0 || any(p != previous)) {
+            previous = p;
+            bin = -1;
+            const float3 l = (float3)(linearOfCode[p.x], linearOfCode[p.y], linearOfCode[p.z]);
+            const float X = m[0] * l.x + m[1] * l.y + m[2] * l.z;
+            const float Y = m[3] * l.x + m[4] * l.y + m[5] * l.z;
+            const float Z = m[6] * l.x + m[7] * l.y + m[8] * l.z;
+            const float sum = X + Y + Z;
+            if (sum > 0.0f) { // black has no chromaticity
+                bin = clampBin((float)SC_N - Y / sum * k) * SC_N + clampBin(X / sum * k);
+            }
+        }
+        if (bin >= 0) cacheAdd(&cache, counters, bin);
+    }
+    cacheFlush(&cache, counters);
+}
+
+__kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
+                                       uint height, uchar maskActive, int4 maskRect) {
+    const long y = get_global_id(1);
+    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
+    const long last = min(x0 + SCOPE_RUN, win.right);
+    __global uint* counters = diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+    BinCache upper, lower;
+    cacheInit(&upper);
+    cacheInit(&lower);
+    for (long x = max(x0, win.left); x < last; ++x) {
+        const float3 c = convert_float3(vload4((size_t)y * width + x, rgba).xyz) / 255.0f;
+        // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
+        cacheAdd(&upper, counters,
+                 clampBin(128.0f - 64.0f * c.z - 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.z - 128.0f * c.y));
+        cacheAdd(&lower, counters,
+                 clampBin(128.0f + 64.0f * c.x + 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.x - 128.0f * c.y));
+    }
+    cacheFlush(&upper, counters);
+    cacheFlush(&lower, counters);
+}
+
+__kernel void create_scope_images(__global const uint* uvAcc, __global const uint* xyzAcc,
+                                  __global const uint* diamondAcc, __global uchar* scVector, __global uchar* scChroma,
+                                  __global uchar* scDiamond, uint frameWidth, float gain) {
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    if (x >= SC_N || y >= SC_N) return;
+    const size_t px = (size_t)y * SC_N + x;
+    uint uv = 0, xyz = 0, diamond = 0;
+    for (int c = 0; c < SCOPE_COPIES; ++c) {
+        uv += uvAcc[px + c * SCOPE_BINS];
+        xyz += xyzAcc[px + c * SCOPE_BINS];
+        diamond += diamondAcc[px + c * SCOPE_BINS];
+    }
+    vstore4(traceColor(WHITE, traceLevel(uv, gain, frameWidth, SC_N)), px, scVector);
+    vstore4(traceColor(WHITE, traceLevel(xyz, gain, frameWidth, SC_N)), px, scChroma);
+    vstore4(traceColor(WHITE, traceLevel(diamond, gain, frameWidth, SC_N)), px, scDiamond);
+}
+
+// ---------------------------------------------------------------------------
+// Picture looks, applied in place to `composite` (a copy of `rgba`).
+
+// 3-D LUT of size^3 RGB float triples, red fastest, trilinear, blended with
+// the picture by the intensity.
+__kernel void apply_lut(uint width, uint height, __global uchar* composite, __global const float* lut, uint lutSize,
+                        float intensity) {
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    if (x >= width || y >= height || lut == 0 || lutSize == 0) return;
+    const size_t i = (size_t)y * width + x;
+    const uchar4 p = vload4(i, composite);
+    const float3 c = convert_float3(p.xyz) / 255.0f;
+    const float n = (float)(lutSize - 1);
+    const float3 pos = c * n;
+    const int3 lo = convert_int3(floor(pos));
+    const int3 hi = min(lo + 1, (int)lutSize - 1);
+    const float3 f = pos - convert_float3(lo);
+    const size_t s = lutSize;
+#define LUT_AT(r, g, b) vload3((size_t)(r) + s * ((size_t)(g) + s * (size_t)(b)), lut)
+    const float3 c00 = mix(LUT_AT(lo.x, lo.y, lo.z), LUT_AT(hi.x, lo.y, lo.z), f.x);
+    const float3 c10 = mix(LUT_AT(lo.x, hi.y, lo.z), LUT_AT(hi.x, hi.y, lo.z), f.x);
+    const float3 c01 = mix(LUT_AT(lo.x, lo.y, hi.z), LUT_AT(hi.x, lo.y, hi.z), f.x);
+    const float3 c11 = mix(LUT_AT(lo.x, hi.y, hi.z), LUT_AT(hi.x, hi.y, hi.z), f.x);
+#undef LUT_AT
+    const float3 graded = mix(mix(c00, c10, f.y), mix(c01, c11, f.y), f.z);
+    const float3 out = mix(c, graded, intensity);
+    vstore4((uchar4)(convert_uchar3_sat_rte(out * 255.0f), p.w), i, composite);
+}
+
+static float lumaAt(__global const uchar* yuv, int x, int y, uint width, uint height) {
+    x = clamp(x, 0, (int)width - 1);
+    y = clamp(y, 0, (int)height - 1);
+    return (float)yuv[((size_t)y * width + x) * 3] / 255.0f;
+}
+
+// Edges of luma (Sobel or Laplacian) whose strength times the gain exceeds
+// the threshold are painted in the peaking colour (blended by its alpha).
+__kernel void apply_focus_peaking(uint width, uint height, __global const uchar* yuv, __global uchar* composite,
+                                  __global uchar* falseColorImage, float threshold, uint color, int method,
+                                  float gain) {
+    const int x = get_global_id(0);
+    const int y = get_global_id(1);
+    if (x >= (int)width || y >= (int)height) return;
+    float strength;
+    if (method == 1) {
+        const float c = lumaAt(yuv, x, y, width, height);
+        strength = fabs(4.0f * c - lumaAt(yuv, x - 1, y, width, height) - lumaAt(yuv, x + 1, y, width, height) -
+                        lumaAt(yuv, x, y - 1, width, height) - lumaAt(yuv, x, y + 1, width, height));
+    } else {
+        const float tl = lumaAt(yuv, x - 1, y - 1, width, height), t = lumaAt(yuv, x, y - 1, width, height),
+                    tr = lumaAt(yuv, x + 1, y - 1, width, height), l = lumaAt(yuv, x - 1, y, width, height),
+                    r = lumaAt(yuv, x + 1, y, width, height), bl = lumaAt(yuv, x - 1, y + 1, width, height),
+                    b = lumaAt(yuv, x, y + 1, width, height), br = lumaAt(yuv, x + 1, y + 1, width, height);
+        const float gx = (tr + 2.0f * r + br) - (tl + 2.0f * l + bl);
+        const float gy = (bl + 2.0f * b + br) - (tl + 2.0f * t + tr);
+        strength = sqrt(gx * gx + gy * gy) * 0.25f;
+    }
+    if (strength * gain <= threshold) return;
+    const size_t i = (size_t)y * width + x;
+    const uchar4 p = vload4(i, composite);
+    const float4 mark = (float4)(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, (color >> 24) & 0xFF);
+    const float a = mark.w / 255.0f;
+    const float3 out = mix(convert_float3(p.xyz), mark.xyz, a);
+    vstore4((uchar4)(convert_uchar3_sat_rte(out), p.w), i, composite);
+}
+
+// Diagonal stripes over pixels whose normalised studio luma is above the threshold.
+#define ZEBRA_PERIOD 8
+
+__kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __global uchar* composite,
+                          float threshold) {
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    if (x >= width || y >= height) return;
+    const size_t i = (size_t)y * width + x;
+    const float level = ((float)yuv[i * 3] - 16.0f) / 219.0f;
+    if (level <= threshold || ((x + y) / (ZEBRA_PERIOD / 2)) % 2 != 0) return;
+    const uchar4 p = vload4(i, composite);
+    vstore4((uchar4)(0, 0, 0, p.w), i, composite);
+}
+
+// Each pixel takes the colour of the highest stop whose IRE level is at or
+// below its own; below every stop, or without a table, it is transparent.
+__kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
+                                 __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    if (x >= width || y >= height) return;
+    const size_t i = (size_t)y * width + x;
+    const float ire = ((float)yuv[i * 3] - 16.0f) * 100.0f / 219.0f;
+    uchar4 out = (uchar4)(0);
+    if (map != 0) {
+        float best = -INFINITY;
+        for (uint s = 0; s < count; ++s) {
+            const float level = map[s].value;
+            if (level <= ire && level >= best) {
+                best = level;
+                out = map[s].color;
+            }
+        }
+    }
+    vstore4(out, i, falseColorImage);
+}

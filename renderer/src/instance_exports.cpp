@@ -1,0 +1,89 @@
+// The six exports that work on a renderer instance. Each holds its counted
+// reference to the instance for the whole call and returns the lookup's
+// failure unchanged.
+
+#include "qrw_renderer_opencl.h"
+
+#include "device_manager.h"
+#include "export_guard.h"
+#include "instance_tables.h"
+#include "render_pipeline.h"
+
+using qrw::renderer::DeviceManager;
+using qrw::renderer::guardedExport;
+using qrw::renderer::RendererLookup;
+
+namespace {
+
+constexpr auto exportError = static_cast<uint32_t>(qrw_rocl_res_error);
+
+}  // namespace
+
+extern "C" {
+
+uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_data, FrameSize size, uint32_t pixelFormat,
+                        DstPointers dst_pointers, uint32_t colorSpace, MaskParams mask, PeakingParams peaking,
+                        ZebraParams zebra) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        return qrw::renderer::renderPipeline(*lookup.instance, src_data, size, pixelFormat, dst_pointers, colorSpace,
+                                             mask, peaking, zebra);
+    });
+}
+
+uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        return qrw::renderer::updateLut(*lookup.instance, lut, size);
+    });
+}
+
+uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        lookup.instance->m_lutIntensity.store(intensity);
+        return static_cast<uint32_t>(qrw_rocl_res_ok);
+    });
+}
+
+uint32_t ToggleLUT(uint8_t rendererId, bool enabled) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        lookup.instance->m_lutEnabled.store(enabled);
+        return static_cast<uint32_t>(qrw_rocl_res_ok);
+    });
+}
+
+uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        return qrw::renderer::getPixelData(*lookup.instance, x, y, rgbaOut, yuvOut);
+    });
+}
+
+uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, uint32_t count) {
+    return guardedExport(exportError, [&] {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        return qrw::renderer::setFalseColorMap(*lookup.instance, entries, count);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,158 @@
+#pragma once
+
+// Per-pixel decodes shared by the CPU thumbnail renderer and the kernels' CPU
+// references: the limited-range YCbCr to RGB conversion, the 10-bit unpack,
+// the automatic colour-space rule and the frame byte counts. All arithmetic is
+// single precision in the written order; builds that include this header must
+// not fuse multiply-adds (targets get -ffp-contract=off), so results are the
+// same bit for bit wherever it is used.
+
+#include "qrw_renderer_opencl.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qrw::renderer {
+
+struct Rgb8 {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+// Colour-difference coefficients of one colour space.
+struct YcbcrCoefficients {
+    float kr;   // R from Cr
+    float kgb;  // G from Cb
+    float kgr;  // G from Cr
+    float kb;   // B from Cb
+};
+
+inline constexpr float lumaScale = 1.16438f;  // 255 / 219, studio-range luma
+inline constexpr int lumaBlack = 16;
+inline constexpr int chromaZero = 128;
+
+// Indexed by colour space 1 to 3 (entry 0 unused).
+inline constexpr std::array<YcbcrCoefficients, 4> ycbcrCoefficients = {{
+    {0.0f, 0.0f, 0.0f, 0.0f},
+    {1.59603f, 0.39176f, 0.81297f, 2.01723f},  // BT.601
+    {1.79274f, 0.21325f, 0.53291f, 2.1124f},   // BT.709
+    {1.67867f, 0.18733f, 0.65042f, 2.14177f},  // BT.2020
+}};
+
+// SD sizes up to 720 x 576, HD up to 1920 x 1080.
+inline constexpr uint32_t sdMaxWidth = 720;
+inline constexpr uint32_t sdMaxHeight = 576;
+inline constexpr uint32_t hdMaxWidth = 1920;
+inline constexpr uint32_t hdMaxHeight = 1080;
+
+// Colour space 0 becomes BT.601, BT.709 above SD and BT.2020 above HD;
+// any other value is returned as given.
+constexpr uint32_t resolveColorSpace(uint32_t colorSpace, uint32_t width, uint32_t height) {
+    if (colorSpace != qrw_rocl_colorspace_none) {
+        return colorSpace;
+    }
+    uint32_t resolved = qrw_rocl_colorspace_bt601;
+    if (width > sdMaxWidth || height > sdMaxHeight) {
+        resolved = qrw_rocl_colorspace_bt709;
+    }
+    if (width > hdMaxWidth || height > hdMaxHeight) {
+        resolved = qrw_rocl_colorspace_bt2020;
+    }
+    return resolved;
+}
+
+// rint() to an integer: round to nearest, ties to even. One instruction on
+// x86-64 (the default rounding mode is nearest-even); values here are small.
+inline int roundToInt(float value) {
+#if defined(__SSE2__)
+    return _mm_cvtss_si32(_mm_set_ss(value));
+#else
+    return static_cast<int>(std::rint(value));
+#endif
+}
+
+inline uint8_t clampToByte(int value) {
+    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
+}
+
+// Limited-range Y'CbCr (8-bit codes) to RGB in colour space 1 to 3.
+inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace) {
+    const YcbcrCoefficients& k = ycbcrCoefficients[colorSpace];
+    const float yp = lumaScale * static_cast<float>(y - lumaBlack);
+    const auto dcb = static_cast<float>(cb - chromaZero);
+    const auto dcr = static_cast<float>(cr - chromaZero);
+    const int r = roundToInt(yp + k.kr * dcr);
+    const int g = roundToInt((yp - k.kgb * dcb) - k.kgr * dcr);
+    const int b = roundToInt(yp + k.kb * dcb);
+    return {clampToByte(r), clampToByte(g), clampToByte(b)};
+}
+
+// 10-bit code to 8 bits, rounding to nearest with ties to even.
+inline uint8_t tenBitTo8(uint32_t value) {
+    return static_cast<uint8_t>(roundToInt(static_cast<float>(value) * 255.0f / 1023.0f));
+}
+
+// Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes.
+inline constexpr uint32_t tenBitGroupPixels = 6;
+inline constexpr uint32_t tenBitGroupBytes = 16;
+inline constexpr uint32_t tenBitRowPixels = 48;
+inline constexpr uint32_t tenBitRowBytesPerBlock = 128;
+
+constexpr uint64_t tenBitRowBytes(uint32_t width) {
+    return static_cast<uint64_t>((width + 47u) / tenBitRowPixels) * tenBitRowBytesPerBlock;
+}
+
+struct YcbcrCodes {
+    uint32_t y;
+    uint32_t cb;
+    uint32_t cr;
+};
+
+// Y, Cb, Cr (10-bit) of pixel k (0 to 5) of the group at `group`.
+inline YcbcrCodes unpackTenBitGroup(const uint8_t* group, uint32_t k) {
+    uint32_t w[4];
+    for (int i = 0; i < 4; ++i) {
+        w[i] = static_cast<uint32_t>(group[4 * i]) | (static_cast<uint32_t>(group[4 * i + 1]) << 8) |
+               (static_cast<uint32_t>(group[4 * i + 2]) << 16) | (static_cast<uint32_t>(group[4 * i + 3]) << 24);
+    }
+    const auto bits = [](uint32_t word, int shift) { return (word >> shift) & 0x3FFu; };
+    switch (k) {
+    case 0: return {bits(w[0], 10), bits(w[0], 0), bits(w[0], 20)};
+    case 1: return {bits(w[1], 0), bits(w[0], 0), bits(w[0], 20)};
+    case 2: return {bits(w[1], 20), bits(w[1], 10), bits(w[2], 0)};
+    case 3: return {bits(w[2], 10), bits(w[1], 10), bits(w[2], 0)};
+    case 4: return {bits(w[3], 0), bits(w[2], 20), bits(w[3], 10)};
+    default: return {bits(w[3], 20), bits(w[2], 20), bits(w[3], 10)};
+    }
+}
+
+// Bytes of one frame of `pixelFormat` at width x height; 0 for format 0 or
+// above 10. NV12 is counted in single precision, rounded up.
+inline uint64_t frameByteCount(uint32_t pixelFormat, uint32_t width, uint32_t height) {
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    switch (pixelFormat) {
+    case qrw_rocl_pixfmt_rgba_8888:
+    case qrw_rocl_pixfmt_bgra_8888:
+    case qrw_rocl_pixfmt_argb_8888:
+    case qrw_rocl_pixfmt_bgrx_8888: return pixels * 4;
+    case qrw_rocl_pixfmt_bgr_888_inverse_y:
+    case qrw_rocl_pixfmt_rgb_888: return pixels * 3;
+    case qrw_rocl_pixfmt_uyvy_422:
+    case qrw_rocl_pixfmt_yuyv_422: return pixels * 2;
+    case qrw_rocl_pixfmt_nv12:
+        return static_cast<uint64_t>(std::ceil(static_cast<float>(width) * 1.5f * static_cast<float>(height)));
+    case qrw_rocl_pixfmt_uyvy_10bit_422: return tenBitRowBytes(width) * height;
+    default: return 0;
+    }
+}
+
+}  // namespace qrw::renderer

@@ -1,0 +1,430 @@
+#include "render_pipeline.h"
+
+#include "log_messages.h"
+#include "pixel_decode.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace qrw::renderer {
+
+float waveformGain(uint32_t height) {
+    return 1080.0f / static_cast<float>(height) * 8.0f + 1.0f;
+}
+
+namespace {
+
+// Makes `buffer` anew; a buffer that cannot be made is left none so that it
+// is never handed to a kernel, and the next render tries again.
+bool makeBuffer(cl::Buffer& buffer, const cl::Context& context, cl_mem_flags flags, uint64_t bytes, int line) {
+    buffer = cl::Buffer();
+    cl_int err = CL_SUCCESS;
+    cl::Buffer made(context, flags, static_cast<size_t>(bytes), nullptr, &err);
+    if (err != CL_SUCCESS || made() == nullptr) {
+        logClError(err != CL_SUCCESS ? err : CL_OUT_OF_RESOURCES, line);
+        return false;
+    }
+    buffer = std::move(made);
+    return true;
+}
+
+bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
+    const cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
+    const cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
+    const cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
+    const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
+    bool ok = true;
+    const auto frameBuffer = [&](cl::Buffer& b, cl_mem_flags flags, uint64_t bytes, bool make) {
+        if (ok && make) {
+            ok = makeBuffer(b, in.m_context, flags, bytes, __LINE__);
+        }
+    };
+    frameBuffer(in.m_source, readOnly, sourceBytes, makeSource);
+    frameBuffer(in.m_rgba, readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
+    frameBuffer(in.m_yuv, readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
+    frameBuffer(in.m_falseColorImage, writeOnly, pixels * 4, !sameSize || in.m_falseColorImage() == nullptr);
+    frameBuffer(in.m_composite, readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
+    for (cl::Buffer* b : {&in.m_wfLuma, &in.m_wfRgb, &in.m_wfRgbParade, &in.m_wfRgbBlacks, &in.m_wfYuvParade}) {
+        frameBuffer(*b, writeOnly, waveformImageBytes, (*b)() == nullptr);
+    }
+    for (cl::Buffer* b : {&in.m_scVector, &in.m_scChroma, &in.m_scDiamond}) {
+        frameBuffer(*b, writeOnly, scopeImageBytes, (*b)() == nullptr);
+    }
+    for (cl::Buffer* b : {&in.m_wfAccA, &in.m_wfAccB}) {
+        frameBuffer(*b, CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
+    }
+    for (cl::Buffer* b : {&in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc}) {
+        frameBuffer(*b, CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
+    }
+    return ok;
+}
+
+struct MaskRect {
+    cl_int left, top, width, height;
+};
+static_assert(sizeof(MaskRect) == 16);
+
+// Sets arguments in index order; remembers the first failure.
+class ArgSetter {
+public:
+    explicit ArgSetter(cl::Kernel& kernel) : m_kernel(kernel) {}
+    template <typename T>
+    ArgSetter& operator()(const T& value) {
+        record(m_kernel.setArg(m_index++, value));
+        return *this;
+    }
+    // An optional buffer: none is passed as a null memory object.
+    ArgSetter& buffer(const cl::Buffer& b) {
+        if (b() == nullptr) {
+            record(m_kernel.setArg(m_index++, sizeof(cl_mem), nullptr));
+        } else {
+            record(m_kernel.setArg(m_index++, b));
+        }
+        return *this;
+    }
+    cl_int error() const { return m_error; }
+
+private:
+    void record(cl_int err) {
+        if (m_error == CL_SUCCESS) {
+            m_error = err;
+        }
+    }
+    cl::Kernel& m_kernel;
+    cl_uint m_index = 0;
+    cl_int m_error = CL_SUCCESS;
+};
+
+uint32_t missingKernel(const char* message) {
+    logErrorText(message);
+    return qrw_rocl_res_kernel_not_found;
+}
+
+size_t roundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// Collects the first enqueue failure; once one failed nothing more is enqueued.
+class Enqueuer {
+public:
+    bool failed() const { return m_failed; }
+
+    // Runs one enqueue unless an earlier one failed; on failure logs the
+    // OpenCL error and the command's message.
+    template <typename Enqueue>
+    void operator()(fmt::format_string<int32_t> message, int line, Enqueue&& enqueue) {
+        if (m_failed) {
+            return;
+        }
+        const cl_int err = enqueue();
+        if (err != CL_SUCCESS) {
+            m_failed = true;
+            logClError(err, line);
+            logErrorMessage(formatWithCode(message, err));
+        }
+    }
+
+private:
+    bool m_failed = false;
+};
+
+std::vector<cl::Event> join(std::initializer_list<const cl::Event*> events, const std::vector<cl::Event>& more = {}) {
+    std::vector<cl::Event> out;
+    for (const cl::Event* e : events) {
+        if ((*e)() != nullptr) {
+            out.push_back(*e);
+        }
+    }
+    for (const cl::Event& e : more) {
+        out.push_back(e);
+    }
+    return out;
+}
+
+}  // namespace
+
+uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize size, uint32_t pixelFormat,
+                        const DstPointers& dst, uint32_t colorSpace, const MaskParams& mask,
+                        const PeakingParams& peaking, const ZebraParams& zebra) {
+    if (srcData == nullptr) {
+        logErrorText("src_data is nullptr");
+        return qrw_rocl_res_invalid_parameters;
+    }
+    if (dst.img_rgba == nullptr) {
+        logErrorText("dst_pointers.img_rgba is nullptr");
+        return qrw_rocl_res_invalid_parameters;
+    }
+    if (pixelFormat < qrw_rocl_pixfmt_rgba_8888 || pixelFormat > qrw_rocl_pixfmt_uyvy_10bit_422) {
+        logErrorText("Format not supported");
+        return qrw_rocl_res_format_not_supported;
+    }
+
+    std::unique_lock frameLock(in.m_frameLock);
+    const uint32_t w = size.width;
+    const uint32_t h = size.height;
+    const bool sameSize = w == in.m_width && h == in.m_height;
+    const bool makeSource = !sameSize || pixelFormat != in.m_pixelFormat || in.m_source() == nullptr;
+    in.m_width = w;
+    in.m_height = h;
+    in.m_pixelFormat = pixelFormat;
+
+    const uint64_t sourceBytes = frameByteCount(pixelFormat, w, h);
+    if (sourceBytes == 0) {
+        return qrw_rocl_res_format_not_supported;
+    }
+    const uint32_t space = resolveColorSpace(colorSpace, w, h);
+    if (!makeFrameBuffers(in, sourceBytes, makeSource, sameSize)) {
+        return qrw_rocl_res_cl_error;
+    }
+    const uint64_t pixels = uint64_t{w} * h;
+    const float gain = waveformGain(h);
+    const cl_uchar maskActive = mask.active != 0 ? 1 : 0;
+    const MaskRect rect{mask.left, mask.top, mask.width, mask.height};
+    const bool peakingOn = peaking.enabled != 0;
+    const bool zebraOn = zebra.enabled != 0;
+
+    // Every argument is set before anything is enqueued.
+    cl_int argError = CL_SUCCESS;
+    const auto noteArgs = [&](const ArgSetter& args) {
+        if (argError == CL_SUCCESS) {
+            argError = args.error();
+        }
+    };
+    KernelEntry& convert = in.kernel(convertKernelFor(pixelFormat));
+    if (convert.kernel() == nullptr) {
+        return missingKernel("No kernel found for the specified format");
+    }
+    noteArgs(ArgSetter(convert.kernel)(in.m_source)(in.m_rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
+
+    KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
+    if (accumulateWaveforms.kernel() == nullptr) {
+        return missingKernel("Missing render kernel");
+    }
+    noteArgs(ArgSetter(accumulateWaveforms.kernel)(in.m_rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
+        cl_uint{h})(maskActive)(rect));
+
+    KernelEntry& createWaveforms = in.kernel(KernelId::createWaveformImages);
+    if (createWaveforms.kernel() == nullptr) {
+        return missingKernel("Missing render kernel");
+    }
+    noteArgs(ArgSetter(createWaveforms.kernel)(in.m_wfAccA)(in.m_wfAccB)(in.m_wfLuma)(in.m_wfRgb)(in.m_wfRgbParade)(
+        in.m_wfRgbBlacks)(in.m_wfYuvParade)(cl_uint{w})(cl_uint{space})(cl_float{gain}));
+
+    KernelEntry& uvScope = in.kernel(KernelId::accumulateUvScope);
+    if (uvScope.kernel() == nullptr) {
+        return missingKernel("Missing render kernel uv scope");
+    }
+    noteArgs(ArgSetter(uvScope.kernel)(in.m_rgba)(in.m_yuv)(in.m_uvAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+
+    KernelEntry& xyzScope = in.kernel(KernelId::accumulateXyzScope);
+    if (xyzScope.kernel() == nullptr) {
+        return missingKernel("Missing render kernel xyz scope");
+    }
+    noteArgs(ArgSetter(xyzScope.kernel)(in.m_rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
+        cl_uint{space}));
+
+    KernelEntry& diamondScope = in.kernel(KernelId::accumulateDiamondScope);
+    if (diamondScope.kernel() == nullptr) {
+        return missingKernel("Missing render kernel dia scope");
+    }
+    noteArgs(ArgSetter(diamondScope.kernel)(in.m_rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+
+    KernelEntry& createScopes = in.kernel(KernelId::createScopeImages);
+    if (createScopes.kernel() == nullptr) {
+        return missingKernel("Missing render kernel");
+    }
+    noteArgs(ArgSetter(createScopes.kernel)(in.m_uvAcc)(in.m_xyzAcc)(in.m_diamondAcc)(in.m_scVector)(in.m_scChroma)(
+        in.m_scDiamond)(cl_uint{w})(cl_float{gain}));
+
+    KernelEntry& applyLut = in.kernel(KernelId::applyLut);
+    if (applyLut.kernel() == nullptr) {
+        return missingKernel("Missing render kernel");
+    }
+    std::unique_lock lutLock(in.m_lutLock);
+    noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(in.m_composite).buffer(in.m_lut)(
+        cl_uint{in.m_lutSize})(cl_float{in.m_lutIntensity.load()}));
+
+    KernelEntry& applyPeaking = in.kernel(KernelId::applyFocusPeaking);
+    if (peakingOn) {
+        if (applyPeaking.kernel() == nullptr) {
+            return missingKernel("Missing render kernel");
+        }
+        const cl_uint color = cl_uint{peaking.color.red} | cl_uint{peaking.color.green} << 8 |
+                              cl_uint{peaking.color.blue} << 16 | cl_uint{peaking.color.alpha} << 24;
+        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_composite)(
+            in.m_falseColorImage)(cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(
+            cl_float{peaking.gain}));
+    }
+
+    KernelEntry& applyZebra = in.kernel(KernelId::applyZebra);
+    if (zebraOn) {
+        if (applyZebra.kernel() == nullptr) {
+            return missingKernel("Missing render kernel");
+        }
+        noteArgs(ArgSetter(applyZebra.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_composite)(
+            cl_float{zebra.threshold}));
+    }
+
+    KernelEntry& falseColor = in.kernel(KernelId::createFalseColor);
+    if (falseColor.kernel() == nullptr) {
+        return missingKernel("Missing render kernel");
+    }
+    std::unique_lock falseColorLock(in.m_falseColorLock);
+    noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_rgba).buffer(in.m_falseColorMap)(
+        cl_uint{in.m_falseColorCount})(in.m_falseColorImage));
+    if (argError != CL_SUCCESS) {
+        logClError(argError, __LINE__);
+        return qrw_rocl_res_cl_error;
+    }
+
+    cl::CommandQueue& kq = in.m_queueKernels;
+    cl::CommandQueue& tq = in.m_queueTransfer;
+    const std::vector<cl::Event> none;
+    Enqueuer enqueue;
+
+    cl::Event written;
+    enqueue("Error writing to src buffer: {}", __LINE__, [&] {
+        return tq.enqueueWriteBuffer(in.m_source, CL_FALSE, 0, static_cast<size_t>(sourceBytes), srcData, &none,
+                                     &written);
+    });
+    cl::Event filled[5];
+    const std::pair<cl::Buffer*, uint64_t> accumulators[5] = {{&in.m_wfAccA, waveformAccumulatorBytes},
+                                                              {&in.m_wfAccB, waveformAccumulatorBytes},
+                                                              {&in.m_uvAcc, scopeAccumulatorBytes},
+                                                              {&in.m_xyzAcc, scopeAccumulatorBytes},
+                                                              {&in.m_diamondAcc, scopeAccumulatorBytes}};
+    for (int i = 0; i < 5; ++i) {
+        enqueue("Error filling buffer: {}", __LINE__, [&] {
+            return tq.enqueueFillBuffer(*accumulators[i].first, cl_uint{0}, 0,
+                                        static_cast<size_t>(accumulators[i].second), &none, &filled[i]);
+        });
+    }
+
+    cl::Event converted;
+    enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&written});
+        return kq.enqueueNDRangeKernel(convert.kernel, cl::NullRange, cl::NDRange(static_cast<size_t>(pixels)),
+                                       cl::NullRange, &wait, &converted);
+    });
+    cl::Event copied;
+    enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&converted});
+        return tq.enqueueCopyBuffer(in.m_rgba, in.m_composite, 0, 0, static_cast<size_t>(pixels * 4), &wait, &copied);
+    });
+
+    const cl::NDRange frameRange(w, h);
+    std::vector<cl::Event> lookEvents;
+    const auto look = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel) {
+        enqueue(message, line, [&] {
+            const std::vector<cl::Event> wait = join({&copied}, lookEvents);
+            cl::Event done;
+            const cl_int err = kq.enqueueNDRangeKernel(kernel, cl::NullRange, frameRange, cl::NullRange, &wait, &done);
+            if (err == CL_SUCCESS) {
+                lookEvents.push_back(done);
+            }
+            return err;
+        });
+    };
+    if (in.m_lutEnabled.load() && in.m_lut() != nullptr) {
+        look("Error executing apply LUT kernel: {}", __LINE__, applyLut.kernel);
+    }
+    if (peakingOn) {
+        look("Error executing apply focus peaking kernel: {}", __LINE__, applyPeaking.kernel);
+    }
+    if (zebraOn) {
+        look("Error executing apply zebra kernel: {}", __LINE__, applyZebra.kernel);
+    }
+
+    cl::Event falseColored;
+    enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&converted});
+        return kq.enqueueNDRangeKernel(falseColor.kernel, cl::NullRange, frameRange, cl::NullRange, &wait,
+                                       &falseColored);
+    });
+    cl::Event accumulated;
+    enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
+        const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
+        return kq.enqueueNDRangeKernel(accumulateWaveforms.kernel, cl::NullRange, global,
+                                       cl::NDRange(1, waveformGroupRows), &wait, &accumulated);
+    });
+    cl::Event waveforms;
+    enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&accumulated});
+        return kq.enqueueNDRangeKernel(createWaveforms.kernel, cl::NullRange, cl::NDRange(waveformWidth, waveformHeight),
+                                       cl::NDRange(1, waveformGroupRows), &wait, &waveforms);
+    });
+
+    std::vector<cl::Event> scopeEvents;
+    const cl::NDRange scopeRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
+    const auto scope = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel, const cl::Event& fill) {
+        enqueue(message, line, [&] {
+            const std::vector<cl::Event> wait = join({&converted, &fill});
+            cl::Event done;
+            const cl_int err = kq.enqueueNDRangeKernel(kernel, cl::NullRange, scopeRange, cl::NullRange, &wait, &done);
+            if (err == CL_SUCCESS) {
+                scopeEvents.push_back(done);
+            }
+            return err;
+        });
+    };
+    if (dst.sc_vector != nullptr) {
+        scope("Error executing accumulate uv scope kernel: {}", __LINE__, uvScope.kernel, filled[2]);
+    }
+    if (dst.sc_chroma != nullptr) {
+        scope("Error executing accumulate xyz scope kernel: {}", __LINE__, xyzScope.kernel, filled[3]);
+    }
+    if (dst.sc_diamond != nullptr) {
+        scope("Error executing accumulate dia scope kernel: {}", __LINE__, diamondScope.kernel, filled[4]);
+    }
+    cl::Event scopes;
+    enqueue("Error executing create scopes kernel: {}", __LINE__, [&] {
+        return kq.enqueueNDRangeKernel(createScopes.kernel, cl::NullRange, cl::NDRange(scopeSize, scopeSize),
+                                       cl::NullRange, &scopeEvents, &scopes);
+    });
+
+    enqueue("Error reading from rgba buffer: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&copied}, lookEvents);
+        return tq.enqueueReadBuffer(in.m_composite, CL_FALSE, 0, static_cast<size_t>(pixels * 4), dst.img_rgba, &wait);
+    });
+    if (dst.img_false_color != nullptr) {
+        enqueue("Error reading from false color buffer: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&falseColored});
+            return tq.enqueueReadBuffer(in.m_falseColorImage, CL_FALSE, 0, static_cast<size_t>(pixels * 4),
+                                        dst.img_false_color, &wait);
+        });
+    }
+    const std::vector<cl::Event> afterWaveforms = join({&waveforms});
+    const auto readWaveform = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint8_t* target) {
+        if (target != nullptr) {
+            enqueue(message, line, [&] {
+                return tq.enqueueReadBuffer(b, CL_FALSE, 0, waveformImageBytes, target, &afterWaveforms);
+            });
+        }
+    };
+    readWaveform("Error reading from wf luma buffer: {}", __LINE__, in.m_wfLuma, dst.wf_luma);
+    readWaveform("Error reading from wf rgb buffer: {}", __LINE__, in.m_wfRgb, dst.wf_rgb);
+    readWaveform("Error reading from wf rgb parade buffer: {}", __LINE__, in.m_wfRgbParade, dst.wf_rgb_parade);
+    readWaveform("Error reading from wf rgb blacks buffer: {}", __LINE__, in.m_wfRgbBlacks, dst.wf_rgb_blacks);
+    readWaveform("Error reading from wf yuv parade buffer: {}", __LINE__, in.m_wfYuvParade, dst.wf_yuv_parade);
+    const std::vector<cl::Event> afterScopes = join({&scopes});
+    const auto readScope = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint8_t* target) {
+        if (target != nullptr) {
+            enqueue(message, line, [&] {
+                return tq.enqueueReadBuffer(b, CL_FALSE, 0, scopeImageBytes, target, &afterScopes);
+            });
+        }
+    };
+    readScope("Error reading from sc vector buffer: {}", __LINE__, in.m_scVector, dst.sc_vector);
+    readScope("Error reading from sc chroma buffer: {}", __LINE__, in.m_scChroma, dst.sc_chroma);
+    readScope("Error reading from sc diamond buffer: {}", __LINE__, in.m_scDiamond, dst.sc_diamond);
+
+    // One wait for both queues: afterwards nothing reads src_data or writes
+    // a caller's buffer, whatever happened above.
+    kq.finish();
+    tq.finish();
+    return enqueue.failed() ? qrw_rocl_res_cl_error : qrw_rocl_res_ok;
+}
+
+}  // namespace qrw::renderer

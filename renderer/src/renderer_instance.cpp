@@ -1,0 +1,123 @@
+#include "renderer_instance.h"
+
+#include "log_messages.h"
+#include "log_queue.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace qrw::renderer {
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return file.bad() ? std::string() : std::move(text).str();
+}
+
+RendererInstance::RendererInstance(cl::Device device) : m_device(std::move(device)) {
+    for (size_t i = 0; i < kernelCount; ++i) {
+        m_kernels[i].name = kernelNames[i];
+    }
+    if (m_device() == nullptr) {
+        return;
+    }
+    cl_int err = CL_SUCCESS;
+    const cl_device_id id = m_device();
+    cl_context context = clCreateContext(nullptr, 1, &id, nullptr, nullptr, &err);
+    if (context == nullptr) {
+        return;
+    }
+    m_context = cl::Context(context);  // takes ownership
+    const cl_queue_properties properties[] = {CL_QUEUE_PROPERTIES, 0, 0};
+    cl_command_queue kernels = clCreateCommandQueueWithProperties(context, id, properties, &err);
+    if (kernels != nullptr) {
+        m_queueKernels = cl::CommandQueue(kernels);
+    }
+    cl_command_queue transfer = clCreateCommandQueueWithProperties(context, id, properties, &err);
+    if (transfer != nullptr) {
+        m_queueTransfer = cl::CommandQueue(transfer);
+    }
+}
+
+RendererInstance::~RendererInstance() {
+    // A render or pixel read still inside the frame lock finishes first.
+    { std::lock_guard wait(m_frameLock); }
+
+    for (size_t i = kernelCount; i-- > 0;) {
+        m_kernels[i].kernel = cl::Kernel();
+    }
+    m_program = cl::Program();
+    cl::Buffer* frameBuffers[] = {
+        &m_falseColorImage, &m_scDiamond,   &m_scChroma,    &m_scVector,  &m_wfYuvParade, &m_wfRgbBlacks,
+        &m_wfRgbParade,     &m_wfRgb,       &m_wfLuma,      &m_composite, &m_diamondAcc,  &m_xyzAcc,
+        &m_uvAcc,           &m_wfAccB,      &m_wfAccA,      &m_yuv,       &m_rgba,        &m_source,
+    };
+    for (cl::Buffer* buffer : frameBuffers) {
+        *buffer = cl::Buffer();
+    }
+    m_falseColorMap = cl::Buffer();
+    m_falseColorHost.clear();
+    m_falseColorHost.shrink_to_fit();
+    m_lut = cl::Buffer();
+    m_queueTransfer = cl::CommandQueue();
+    m_queueKernels = cl::CommandQueue();
+    m_context = cl::Context();
+    m_device = cl::Device();
+}
+
+uint32_t RendererInstance::loadProgram() {
+    const std::string source = readTextFile(kernelSourcePath);
+    if (source.empty()) {
+        return qrw_rocl_res_missing_kernel_source;
+    }
+
+    m_program = cl::Program();
+    cl_int err = CL_SUCCESS;
+    const char* text = source.c_str();
+    const size_t length = source.size();
+    cl_program program =
+        m_context() != nullptr ? clCreateProgramWithSource(m_context(), 1, &text, &length, &err) : nullptr;
+    if (program == nullptr) {
+        // No context (or no program object): the build cannot happen.
+        const cl_int code = err != CL_SUCCESS ? err : CL_INVALID_CONTEXT;
+        logClError(code, __LINE__);
+        return qrw_rocl_res_kernel_not_built;
+    }
+    m_program = cl::Program(program);  // takes ownership
+
+    const cl_device_id device = m_device();
+    err = clBuildProgram(program, 1, &device, nullptr, nullptr, nullptr);
+    if (err != CL_SUCCESS) {
+        logClError(err, __LINE__);
+        std::string buildLog;
+        size_t size = 0;
+        if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS &&
+            size > 0) {
+            std::string bytes(size, '\0');
+            if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, bytes.data(), nullptr) ==
+                CL_SUCCESS) {
+                buildLog.assign(bytes.c_str());
+            }
+        }
+        // Straight to standard output: the build log never reaches a callback.
+        writeStdoutLine(fmt::format("Error building: {}\n", buildLog));
+        return qrw_rocl_res_kernel_not_built;
+    }
+
+    for (KernelEntry& entry : m_kernels) {
+        cl_int kernelErr = CL_SUCCESS;
+        cl_kernel kernel = clCreateKernel(program, entry.name, &kernelErr);
+        entry.kernel = kernel != nullptr ? cl::Kernel(kernel) : cl::Kernel();
+    }
+    m_programLoaded = true;
+    return qrw_rocl_res_ok;
+}
+
+}  // namespace qrw::renderer

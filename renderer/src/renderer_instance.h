@@ -1,0 +1,165 @@
+#pragma once
+
+// Everything one renderer id needs on its device: context, the two in-order
+// queues, LUT and false-colour state, the last frame's size and format, the
+// frame buffers and the kernel program with its 20 kernels.
+//
+// Ownership: the device manager creates an instance and builds its program
+// under the manager's lock; afterwards the instance's own locks govern it,
+// always taken in the order m_frameLock, m_lutLock, m_falseColorLock. Callers
+// hold it by shared reference for a whole call, so it is destroyed only when
+// the last user has let go.
+
+#ifndef CL_HPP_TARGET_OPENCL_VERSION
+#define CL_HPP_TARGET_OPENCL_VERSION 200
+#endif
+#ifndef CL_HPP_MINIMUM_OPENCL_VERSION
+#define CL_HPP_MINIMUM_OPENCL_VERSION 200
+#endif
+#include <CL/opencl.hpp>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qrw_renderer_opencl.h"
+
+namespace qrw::renderer {
+
+inline constexpr char kernelSourcePath[] = "bin/qrw_renderer_opencl_program.cl";
+
+enum class KernelId : size_t {
+    convertBgra8888 = 0,
+    convertRgba8888,
+    convertArgb8888,
+    convertBgrx8888,
+    convertBgr888InvY,
+    convertRgb888,
+    convertUyvy422,
+    convertYuyv422,
+    convertNv12,
+    convertY210le,
+    accumulateWaveforms,
+    createWaveformImages,
+    accumulateUvScope,
+    accumulateXyzScope,
+    accumulateDiamondScope,
+    createScopeImages,
+    applyLut,
+    applyFocusPeaking,
+    applyZebra,
+    createFalseColor,
+};
+inline constexpr size_t kernelCount = 20;
+
+// Kernel names of the kernel source, in KernelId order.
+inline constexpr std::array<const char*, kernelCount> kernelNames = {
+    "convert_bgra_8888_to_rgba_yuv",
+    "convert_rgba_8888_to_rgba_yuv",
+    "convert_argb_8888_to_rgba_yuv",
+    "convert_bgrx_8888_to_rgba_yuv",
+    "convert_bgr_888_inv_y_to_rgba_yuv",
+    "convert_rgb_888_to_rgba_yuv",
+    "convert_uyvy_422_to_rgba_yuv",
+    "convert_yuyv_422_to_rgba_yuv",
+    "convert_nv12_to_rgba_yuv",
+    "convert_y210le_to_rgba_yuv",
+    "accumulate_waveforms",
+    "create_waveform_images",
+    "accumulate_uv_scope",
+    "accumulate_xyz_scope",
+    "accumulate_diamond_scope",
+    "create_scope_images",
+    "apply_lut",
+    "apply_focus_peaking",
+    "apply_zebra",
+    "create_false_color",
+};
+
+// The convert kernel of a pixel format 1 to 10: rgba_8888 uses entry 1,
+// bgra_8888 entry 0, every other format f entry f - 1.
+constexpr KernelId convertKernelFor(uint32_t pixelFormat) {
+    if (pixelFormat == qrw_rocl_pixfmt_rgba_8888) {
+        return KernelId::convertRgba8888;
+    }
+    if (pixelFormat == qrw_rocl_pixfmt_bgra_8888) {
+        return KernelId::convertBgra8888;
+    }
+    return static_cast<KernelId>(pixelFormat - 1);
+}
+
+struct KernelEntry {
+    cl::Kernel kernel;  // null when the program lacks it
+    const char* name = nullptr;
+};
+
+// The whole file as text, or empty when it cannot be opened.
+std::string readTextFile(const std::string& path);
+
+class RendererInstance {
+public:
+    // Makes the context and both queues on `device`; failures are not checked
+    // here (a null context fails the build, a null queue the first enqueue).
+    explicit RendererInstance(cl::Device device);
+    ~RendererInstance();
+
+    RendererInstance(const RendererInstance&) = delete;
+    RendererInstance& operator=(const RendererInstance&) = delete;
+
+    // Reads and builds the kernel source from the working folder and makes
+    // the kernels: 0, 8 (source missing or empty) or 10 (build failed).
+    uint32_t loadProgram();
+
+    KernelEntry& kernel(KernelId id) { return m_kernels[static_cast<size_t>(id)]; }
+
+    // Fields, in the order they are released in reverse.
+    cl::Device m_device;
+    cl::Context m_context;
+    cl::CommandQueue m_queueKernels;   // kernels and the blocking table uploads
+    cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs
+
+    uint32_t m_lutSize = 0;
+    cl::Buffer m_lut;
+    std::atomic<bool> m_lutEnabled{false};
+    std::atomic<float> m_lutIntensity{1.0f};
+    std::mutex m_lutLock;
+
+    std::vector<FalseColorEntry> m_falseColorHost;
+    uint32_t m_falseColorCount = 0;
+    cl::Buffer m_falseColorMap;
+    std::mutex m_falseColorLock;
+
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    uint32_t m_pixelFormat = 0;
+
+    cl::Buffer m_source;
+    cl::Buffer m_rgba;
+    cl::Buffer m_yuv;
+    cl::Buffer m_wfAccA;
+    cl::Buffer m_wfAccB;
+    cl::Buffer m_uvAcc;
+    cl::Buffer m_xyzAcc;
+    cl::Buffer m_diamondAcc;
+    cl::Buffer m_composite;
+    cl::Buffer m_wfLuma;
+    cl::Buffer m_wfRgb;
+    cl::Buffer m_wfRgbParade;
+    cl::Buffer m_wfRgbBlacks;
+    cl::Buffer m_wfYuvParade;
+    cl::Buffer m_scVector;
+    cl::Buffer m_scChroma;
+    cl::Buffer m_scDiamond;
+    cl::Buffer m_falseColorImage;
+
+    std::mutex m_frameLock;  // held for a whole render and a whole pixel read
+    bool m_programLoaded = false;
+    cl::Program m_program;
+    std::array<KernelEntry, kernelCount> m_kernels;
+    std::atomic<bool> m_pixelReadBusy{false};
+};
+
+}  // namespace qrw::renderer

@@ -1,0 +1,147 @@
+#include "views/geometry/scope_geometry.h"
+
+#include <gtest/gtest.h>
+
+namespace quarvo::geometry {
+namespace {
+
+TEST(ScopeGeometry, chromaWeightsAreTheStandardsScaledToStudioRange) {
+    // The vectorscope graticule's published table (Cb and Cr weights times 224 / 255).
+    struct Case {
+        ColorSpace space;
+        ChromaWeights expected;
+    };
+    const Case cases[] = {
+        {ColorSpace::bt601, {-0.14822, -0.29099, 0.43922, 0.43922, -0.36779, -0.07143}},
+        {ColorSpace::bt709, {-0.10064, -0.33857, 0.43922, 0.43922, -0.39894, -0.04027}},
+        {ColorSpace::bt2020, {-0.12266, -0.31656, 0.43922, 0.43922, -0.40389, -0.03533}},
+    };
+    for (const Case& c : cases) {
+        const ChromaWeights w = chromaWeights(c.space);
+        const double got[] = {w.cbR, w.cbG, w.cbB, w.crR, w.crG, w.crB};
+        const double want[] = {c.expected.cbR, c.expected.cbG, c.expected.cbB,
+                               c.expected.crR, c.expected.crG, c.expected.crB};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_NEAR(got[i], want[i], 0.000006) << "space " << int(c.space) << " weight " << i;
+        }
+    }
+}
+
+TEST(ScopeGeometry, primariesAndWhiteAreTheStandardValues) {
+    struct Case {
+        ColorSpace space;
+        double values[6];
+    };
+    const Case cases[] = {
+        {ColorSpace::bt601, {0.64, 0.33, 0.29, 0.60, 0.15, 0.06}},
+        {ColorSpace::bt709, {0.64, 0.33, 0.30, 0.60, 0.15, 0.06}},
+        {ColorSpace::bt2020, {0.708, 0.292, 0.170, 0.797, 0.131, 0.046}},
+    };
+    for (const Case& c : cases) {
+        const Primaries p = primaries(c.space);
+        const double got[] = {p.red.x, p.red.y, p.green.x, p.green.y, p.blue.x, p.blue.y};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_DOUBLE_EQ(got[i], c.values[i]) << "space " << int(c.space) << " value " << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(d65.x, 0.3127);
+    EXPECT_DOUBLE_EQ(d65.y, 0.3290);
+}
+
+TEST(ScopeGeometry, rgbToXyzMapsWhiteToD65AndHasTheBt709LuminanceRow) {
+    for (ColorSpace space : {ColorSpace::bt601, ColorSpace::bt709, ColorSpace::bt2020}) {
+        const Matrix3 m = rgbToXyz(space);
+        const double x = m.m[0][0] + m.m[0][1] + m.m[0][2];
+        const double y = m.m[1][0] + m.m[1][1] + m.m[1][2];
+        const double z = m.m[2][0] + m.m[2][1] + m.m[2][2];
+        EXPECT_NEAR(y, 1.0, 1e-12);
+        EXPECT_NEAR(x / (x + y + z), d65.x, 1e-12);
+        EXPECT_NEAR(y / (x + y + z), d65.y, 1e-12);
+    }
+    // The luminance row of BT.709 is its luma weights.
+    const Matrix3 m = rgbToXyz(ColorSpace::bt709);
+    EXPECT_NEAR(m.m[1][0], 0.2126, 5e-5);
+    EXPECT_NEAR(m.m[1][1], 0.7152, 5e-5);
+    EXPECT_NEAR(m.m[1][2], 0.0722, 5e-5);
+}
+
+TEST(ScopeGeometry, waveformColumnsAndParadeThirds) {
+    struct Case {
+        int k;
+        std::uint32_t x, w;
+        int column;
+    };
+    const Case cases[] = {
+        {0, 0, 1920, 0},     {0, 1919, 1920, 193}, {1, 0, 1920, 193},  {1, 1919, 1920, 386},
+        {2, 0, 1920, 386},   {2, 1919, 1920, 579}, {1, 2, 3, 322},     {0, 299, 300, 192},
+    };
+    for (const Case& c : cases) {
+        // The exact form agrees with floor(k * 580 / 3 + x * (580 / 3) / w).
+        EXPECT_EQ(paradeColumn(c.k, c.x, c.w), c.column) << c.k << " " << c.x << " " << c.w;
+        EXPECT_EQ(paradeColumn(c.k, c.x, c.w),
+                  static_cast<int>(std::floor(c.k * 580.0 / 3.0 + c.x * (580.0 / 3.0) / c.w)));
+    }
+    EXPECT_EQ(waveformColumn(1919, 1920), 579);
+    EXPECT_EQ(waveformColumn(0, 7), 0);
+    EXPECT_EQ(paradeSeparatorOffset(1), 193);
+    EXPECT_EQ(paradeSeparatorOffset(2), 386);
+}
+
+TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent) {
+    struct Case {
+        int code;
+        std::optional<int> row;
+    };
+    const Case cases[] = {{0, 255}, {1, 249}, {16, 149}, {38, 2}, {39, std::nullopt}, {255, std::nullopt}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(blackLevelRow(c.code), c.row) << c.code;
+    }
+}
+
+TEST(ScopeGeometry, graticuleLinesMatchThePaintersTable) {
+    struct Case {
+        WaveformKind kind;
+        WaveformScale scale;
+        int line;
+        double canvasY;
+        double value;
+    };
+    const Case cases[] = {
+        {WaveformKind::luma, WaveformScale::percentage, 0, 29.0, 100.0},
+        {WaveformKind::luma, WaveformScale::percentage, 10, 248.86, 0.0},
+        {WaveformKind::rgbParade, WaveformScale::percentage, 10, 266.0, 0.0},
+        {WaveformKind::rgbOverlayed, WaveformScale::bits, 2, 74.0, 192.0},
+        {WaveformKind::yuvParade, WaveformScale::bits, 8, 266.0, -128.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, 5, 29.0 + 5 * 21.986, 0.0},
+        {WaveformKind::rgbBlackLevel, WaveformScale::percentage, 3, 10.0 + 3 * 17.067, 12.0},
+        {WaveformKind::rgbBlackLevel, WaveformScale::bits, 1, 10.0 + 13.474, 36.38},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " scale " << int(c.scale) << " line " << c.line);
+        EXPECT_NEAR(graticuleLineCanvasY(c.kind, c.scale, c.line), c.canvasY, 0.006);
+        EXPECT_NEAR(graticuleLineValue(c.kind, c.scale, c.line), c.value, 0.006);
+        // A value is drawn on its own line.
+        EXPECT_NEAR(graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line)) + waveformImageTop,
+                    graticuleLineCanvasY(c.kind, c.scale, c.line), 1e-9);
+    }
+}
+
+TEST(ScopeGeometry, squareScopePointsOfKnownColours) {
+    EXPECT_NEAR(chromaticityPoint(d65).x, 0.3127 * 256 / 0.9, 1e-9);
+    EXPECT_NEAR(toSquareCanvas(chromaticityPoint({0.0, 0.0})).y, 266.0, 1e-9);
+    const auto grey = chromaticityOf(128, 128, 128, ColorSpace::bt2020);
+    ASSERT_TRUE(grey.has_value());
+    EXPECT_NEAR(grey->x, d65.x, 1e-9);
+    EXPECT_FALSE(chromaticityOf(0, 0, 0, ColorSpace::bt709).has_value());
+    const Point green = upperDiamondPoint(1.0, 0.0);
+    EXPECT_DOUBLE_EQ(green.x, 0.0);
+    EXPECT_DOUBLE_EQ(green.y, 64.0);
+    const Point red = lowerDiamondPoint(1.0, 0.0);
+    EXPECT_DOUBLE_EQ(red.x, 255.0);
+    EXPECT_DOUBLE_EQ(red.y, 192.0);
+    EXPECT_DOUBLE_EQ(ire(16), 0.0);
+    EXPECT_DOUBLE_EQ(ire(235), 100.0);
+}
+
+} // namespace
+} // namespace quarvo::geometry

@@ -1,0 +1,313 @@
+// Every kernel against its CPU reference, on seeded random frames whose sizes
+// exercise the work-size rounding (odd widths, heights that are not a
+// multiple of 256, frames narrower than the waveform).
+
+#include "renderer/image_compare.h"
+#include "renderer/kernel_harness.h"
+#include "renderer/kernel_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+
+namespace quarvo::reference {
+namespace {
+
+KernelHarness& harness() {
+    KernelHarness* h = KernelHarness::shared();
+    if (!h) {
+        throw std::runtime_error(KernelHarness::why());
+    }
+    return *h;
+}
+
+#define REQUIRE_HARNESS()                                                                                              \
+    if (!KernelHarness::shared()) GTEST_SKIP() << KernelHarness::why()
+
+Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    Bytes b(n);
+    for (auto& v : b) {
+        v = static_cast<std::uint8_t>(byte(rng));
+    }
+    return b;
+}
+
+// A frame with smooth areas (so runs of equal bins occur) and noise.
+Bytes patchyRgba(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+    Bytes noise = randomBytes(std::size_t{w} * h * 4, seed);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t i = (std::size_t{y} * w + x) * 4;
+            if ((x / 37 + y / 11) % 2 == 0) {
+                noise[i] = static_cast<std::uint8_t>(x * 255 / std::max(w - 1, 1u));
+                noise[i + 1] = static_cast<std::uint8_t>(y * 7);
+                noise[i + 2] = 40;
+            }
+            noise[i + 3] = 255;
+        }
+    }
+    return noise;
+}
+
+struct ConvertCase {
+    PixelFormat format;
+    std::uint32_t colorSpace;
+    long rgbaTolerance; // the YUV decode runs in single precision on both sides
+    long yuvTolerance;  // the RGB encode rounds a float on the device, a double here
+    std::size_t bytesPerPixel;
+};
+
+TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
+    REQUIRE_HARNESS();
+    const ConvertCase cases[] = {
+        {PixelFormat::rgba8888, 1, 0, 1, 4},     {PixelFormat::bgra8888, 2, 0, 1, 4},
+        {PixelFormat::argb8888, 3, 0, 1, 4},     {PixelFormat::bgrx8888, 2, 0, 1, 4},
+        {PixelFormat::bgr888InverseY, 1, 0, 1, 3}, {PixelFormat::rgb888, 3, 0, 1, 3},
+        {PixelFormat::uyvy422, 1, 1, 0, 2},      {PixelFormat::uyvy422, 2, 1, 0, 2},
+        {PixelFormat::uyvy422, 3, 1, 0, 2},      {PixelFormat::yuyv422, 2, 1, 0, 2},
+        {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
+        {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
+    };
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{97, 13}, {64, 3}};
+    for (const ConvertCase& c : cases) {
+        for (auto [w, h] : sizes) {
+            SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
+                                            << c.colorSpace << " size " << w << "x" << h);
+            const Bytes source = randomBytes(frameBytes(c.format, w, h), 7 * w + static_cast<std::uint32_t>(c.format));
+            const Converted cpu = convert(c.format, source, w, h, c.colorSpace);
+            const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace);
+            EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, c.rgbaTolerance, source, c.bytesPerPixel));
+            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, c.yuvTolerance, source, c.bytesPerPixel));
+        }
+    }
+}
+
+TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
+    REQUIRE_HARNESS();
+    // Full-range grey g must become studio luma 16 + 219 g / 255 and neutral chroma.
+    Bytes source;
+    for (int g = 0; g < 256; ++g) {
+        source.insert(source.end(), {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
+                                     static_cast<std::uint8_t>(g), 255});
+    }
+    for (std::uint32_t cs : {1u, 2u, 3u}) {
+        const Converted gpu = harness().convert(PixelFormat::rgba8888, source, 256, 1, cs);
+        for (int g = 0; g < 256; ++g) {
+            const long expected = std::lround(16.0 + 219.0 * g / 255.0);
+            ASSERT_NEAR(gpu.yuv[g * 3], expected, 1) << "grey " << g << " colour space " << cs;
+            ASSERT_EQ(gpu.yuv[g * 3 + 1], 128) << "grey " << g;
+            ASSERT_EQ(gpu.yuv[g * 3 + 2], 128) << "grey " << g;
+        }
+    }
+}
+
+struct MaskCase {
+    const char* name;
+    MaskRect mask;
+};
+
+const MaskCase maskCases[] = {
+    {"off", {}},
+    {"inside", {true, 100, 20, 300, 50}},
+    {"over the top-left corner", {true, -50, -30, 120, 60}},
+    {"past the right and bottom", {true, 900, 250, 400, 400}},
+    {"empty", {true, 10, 10, 0, 10}},
+    {"negative size", {true, 10, 10, -5, 10}},
+    {"wider than any int", {true, std::numeric_limits<std::int32_t>::max() - 2, 0,
+                            std::numeric_limits<std::int32_t>::max(), 300}},
+    {"whole frame and beyond", {true, -1000, -1000, std::numeric_limits<std::int32_t>::max(),
+                                std::numeric_limits<std::int32_t>::max()}},
+};
+
+TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask) {
+    REQUIRE_HARNESS();
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {300, 40}, {580, 256}};
+    for (auto [w, h] : sizes) {
+        const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, w + h), w, h, 2);
+        for (const MaskCase& m : maskCases) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << ", mask " << m.name);
+            const WaveformAccumulators cpu = accumulateWaveforms(frame, w, h, m.mask);
+            const WaveformAccumulators gpu = harness().accumulateWaveforms(frame, w, h, m.mask);
+            EXPECT_TRUE(agrees(cpu.rgb, gpu.rgb, {waveformW, 3}, 0));
+            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {waveformW, 3}, 0));
+        }
+    }
+}
+
+TEST(WaveformKernels, imagesMatchTheirReference) {
+    REQUIRE_HARNESS();
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {300, 40}};
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 3), w, h, 1);
+        const WaveformAccumulators acc = accumulateWaveforms(frame, w, h, {});
+        const WaveformImages cpu = createWaveformImages(acc, w, waveformGain(h));
+        const WaveformImages gpu = harness().createWaveformImages(acc, w, 1, waveformGain(h));
+        const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
+        for (int i = 0; i < waveformImageCount; ++i) {
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+        }
+    }
+}
+
+// Share of counts that landed in another bin than the reference's.
+double misplacedShare(const Counters& cpu, const Counters& gpu) {
+    std::uint64_t total = 0, diff = 0;
+    for (std::size_t i = 0; i < cpu.size(); ++i) {
+        total += cpu[i];
+        diff += static_cast<std::uint64_t>(std::llabs(static_cast<long long>(cpu[i]) - gpu[i]));
+    }
+    return total ? static_cast<double>(diff) / 2.0 / static_cast<double>(total) : (diff ? 1.0 : 0.0);
+}
+
+TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
+    REQUIRE_HARNESS();
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {100, 40}};
+    for (auto [w, h] : sizes) {
+        for (std::uint32_t cs : {1u, 2u, 3u}) {
+            const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, cs), w, h, cs);
+            for (const MaskCase& m : maskCases) {
+                SCOPED_TRACE(testing::Message() << w << "x" << h << " colour space " << cs << ", mask " << m.name);
+                EXPECT_TRUE(agrees(accumulateUvScope(frame, w, h, m.mask),
+                                   harness().accumulateUvScope(frame, w, h, m.mask), {scopeN, 1}, 0));
+                // Single against double precision may move a point across a bin border.
+                const Counters xyz = accumulateXyzScope(frame, w, h, m.mask, cs);
+                const Counters xyzGpu = harness().accumulateXyzScope(frame, w, h, m.mask, cs);
+                EXPECT_LE(misplacedShare(xyz, xyzGpu), 0.002);
+                EXPECT_EQ(std::accumulate(xyz.begin(), xyz.end(), 0ull), std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
+                const Counters diamond = accumulateDiamondScope(frame, w, h, m.mask);
+                const Counters diamondGpu = harness().accumulateDiamondScope(frame, w, h, m.mask);
+                EXPECT_LE(misplacedShare(diamond, diamondGpu), 0.002);
+                EXPECT_EQ(std::accumulate(diamond.begin(), diamond.end(), 0ull),
+                          std::accumulate(diamondGpu.begin(), diamondGpu.end(), 0ull));
+            }
+        }
+    }
+}
+
+TEST(ScopeKernels, imagesMatchTheirReference) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 640, h = 360;
+    const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 11), w, h, 2);
+    const Counters uv = accumulateUvScope(frame, w, h, {});
+    const Counters xyz = accumulateXyzScope(frame, w, h, {}, 2);
+    const Counters diamond = accumulateDiamondScope(frame, w, h, {});
+    const ScopeImages cpu = createScopeImages(uv, xyz, diamond, w, waveformGain(h));
+    const ScopeImages gpu = harness().createScopeImages(uv, xyz, diamond, w, waveformGain(h));
+    for (int i = 0; i < scopeImageCount; ++i) {
+        EXPECT_TRUE(agrees(cpu[i], gpu[i], {scopeN, 4}, 1)) << "scope image " << i;
+    }
+}
+
+std::vector<float> identityLut(std::uint32_t size) {
+    std::vector<float> lut;
+    for (std::uint32_t b = 0; b < size; ++b) {
+        for (std::uint32_t g = 0; g < size; ++g) {
+            for (std::uint32_t r = 0; r < size; ++r) {
+                lut.insert(lut.end(), {r / float(size - 1), g / float(size - 1), b / float(size - 1)});
+            }
+        }
+    }
+    return lut;
+}
+
+TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 67, h = 9;
+    const Bytes picture = patchyRgba(w, h, 5);
+    // Red fastest: a LUT that swaps red and blue shows the order.
+    std::vector<float> swap = identityLut(17);
+    for (std::size_t i = 0; i < swap.size(); i += 3) {
+        std::swap(swap[i], swap[i + 2]);
+    }
+    Bytes swapped = picture;
+    for (std::size_t i = 0; i < swapped.size(); i += 4) {
+        std::swap(swapped[i], swapped[i + 2]);
+    }
+    const std::vector<float> noise = [] {
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        std::vector<float> v(5 * 5 * 5 * 3);
+        for (float& f : v) f = u(rng);
+        return v;
+    }();
+    struct Case {
+        const char* name;
+        const std::vector<float>* lut;
+        std::uint32_t size;
+        float intensity;
+        const Bytes* expected; // null: the reference
+    };
+    const std::vector<float> identity2 = identityLut(2);
+    const Case cases[] = {
+        {"identity of 2", &identity2, 2, 1.0f, &picture},
+        {"red-blue swap", &swap, 17, 1.0f, &swapped},
+        {"swap at intensity 0", &swap, 17, 0.0f, &picture},
+        {"noise at half intensity", &noise, 5, 0.5f, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes gpu = harness().applyLut(picture, w, h, *c.lut, c.size, c.intensity);
+        const Bytes expected = c.expected ? *c.expected : applyLut(picture, w, h, *c.lut, c.size, c.intensity);
+        EXPECT_TRUE(agrees(expected, gpu, {w, 4}, 1, picture, 4));
+    }
+}
+
+TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 71, h = 23;
+    const Bytes picture = patchyRgba(w, h, 21);
+    const Converted frame = convert(PixelFormat::rgba8888, picture, w, h, 2);
+    const std::array<std::uint8_t, 4> green{0, 255, 0, 255}, halfRed{255, 0, 0, 128};
+    struct Case {
+        std::int32_t method;
+        float threshold, gain;
+        std::array<std::uint8_t, 4> color;
+    };
+    for (const Case& c : {Case{0, 0.3f, 4.0f, green}, Case{1, 0.3f, 4.0f, halfRed}, Case{0, 0.05f, 1.0f, halfRed}}) {
+        SCOPED_TRACE(testing::Message() << "method " << c.method << " threshold " << c.threshold);
+        const Bytes cpu = applyFocusPeaking(frame.yuv, picture, w, h, c.threshold, c.color, c.method, c.gain);
+        const Bytes gpu = harness().applyFocusPeaking(frame.yuv, picture, w, h, c.threshold, c.color, c.method, c.gain);
+        EXPECT_TRUE(agrees(cpu, gpu, {w, 4}, 1, frame.yuv, 3));
+        EXPECT_NE(cpu, picture) << "the case marks nothing";
+    }
+    for (float threshold : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "zebra threshold " << threshold);
+        const Bytes cpu = applyZebra(frame.yuv, picture, w, h, threshold);
+        EXPECT_TRUE(agrees(cpu, harness().applyZebra(frame.yuv, picture, w, h, threshold), {w, 4}, 0, frame.yuv, 3));
+    }
+}
+
+TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
+    REQUIRE_HARNESS();
+    // Luma codes 0 to 255 in one row.
+    Bytes yuv;
+    for (int y = 0; y < 256; ++y) {
+        yuv.insert(yuv.end(), {static_cast<std::uint8_t>(y), 128, 128});
+    }
+    const Bytes rgba(256 * 4, 200);
+    const std::vector<FalseColorStop> sorted = {
+        {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
+    const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
+    const std::vector<FalseColorStop> none;
+    for (const auto* stops : {&sorted, &unsorted, &none}) {
+        SCOPED_TRACE(testing::Message() << stops->size() << " stops");
+        const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);
+        EXPECT_TRUE(agrees(cpu, harness().createFalseColor(yuv, rgba, 256, 1, *stops), {256, 4}, 0, yuv, 3));
+    }
+    // Fixed points: 16 is 0 IRE (the 0 stop), 235 is 100 IRE; below the lowest stop is transparent.
+    const Bytes gpu = harness().createFalseColor(yuv, rgba, 256, 1, sorted);
+    EXPECT_EQ(Bytes(gpu.begin() + 16 * 4, gpu.begin() + 17 * 4), Bytes({80, 39, 81, 255}));
+    EXPECT_EQ(Bytes(gpu.begin() + 235 * 4, gpu.begin() + 236 * 4), Bytes({255, 0, 0, 255}));
+    const Bytes few = harness().createFalseColor(yuv, rgba, 256, 1, unsorted);
+    EXPECT_EQ(Bytes(few.begin() + 16 * 4, few.begin() + 17 * 4), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(few.begin() + 60 * 4, few.begin() + 61 * 4), Bytes({0, 0, 255, 128}));
+}
+
+} // namespace
+} // namespace quarvo::reference

@@ -1,0 +1,400 @@
+#include "renderer/kernel_harness.h"
+
+#define CL_HPP_TARGET_OPENCL_VERSION 300
+#define CL_HPP_MINIMUM_OPENCL_VERSION 200
+#define CL_HPP_ENABLE_EXCEPTIONS
+#include <CL/opencl.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#ifndef QRW_KERNEL_SOURCE_PATH
+#error "QRW_KERNEL_SOURCE_PATH must name the kernel source"
+#endif
+
+namespace quarvo::reference {
+
+namespace {
+
+std::string g_why;
+
+bool acceptCpu() {
+    const char* v = std::getenv("QRW_RENDERER_ACCEPT_CPU");
+    return v && std::string(v) == "1";
+}
+
+std::optional<cl::Device> pickDevice() {
+    std::vector<cl::Platform> platforms;
+    cl::Platform::get(&platforms);
+    std::optional<cl::Device> cpu;
+    for (const cl::Platform& p : platforms) {
+        std::vector<cl::Device> devices;
+        try {
+            p.getDevices(CL_DEVICE_TYPE_ALL, &devices);
+        } catch (const cl::Error&) {
+            continue;
+        }
+        for (const cl::Device& d : devices) {
+            if (d.getInfo<CL_DEVICE_TYPE>() & CL_DEVICE_TYPE_GPU) {
+                return d;
+            }
+            if (!cpu && (d.getInfo<CL_DEVICE_TYPE>() & CL_DEVICE_TYPE_CPU)) {
+                cpu = d;
+            }
+        }
+    }
+    return acceptCpu() ? cpu : std::nullopt;
+}
+
+struct Rect16 {
+    cl_int left, top, width, height;
+};
+static_assert(sizeof(Rect16) == 16);
+
+Rect16 rectOf(const MaskRect& m) {
+    return {m.left, m.top, m.width, m.height};
+}
+
+cl_uchar activeOf(const MaskRect& m) {
+    return m.active ? 1 : 0;
+}
+
+} // namespace
+
+struct KernelHarness::State {
+    cl::Device device;
+    cl::Context context;
+    cl::CommandQueue queue;
+    cl::Program program;
+
+    template <typename T>
+    cl::Buffer input(const std::vector<T>& data) {
+        return cl::Buffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, std::max<std::size_t>(data.size() * sizeof(T), 4),
+                          const_cast<T*>(data.data()));
+    }
+    cl::Buffer input(std::span<const std::uint8_t> data) {
+        return cl::Buffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, std::max<std::size_t>(data.size(), 4),
+                          const_cast<std::uint8_t*>(data.data()));
+    }
+    cl::Buffer zeroed(std::size_t bytes) {
+        cl::Buffer b(context, CL_MEM_READ_WRITE, bytes);
+        queue.enqueueFillBuffer(b, cl_uint{0}, 0, bytes);
+        return b;
+    }
+    template <typename T>
+    std::vector<T> read(const cl::Buffer& b, std::size_t count) {
+        std::vector<T> out(count);
+        queue.enqueueReadBuffer(b, CL_TRUE, 0, count * sizeof(T), out.data());
+        return out;
+    }
+    void run(cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local = cl::NullRange) {
+        queue.enqueueNDRangeKernel(k, cl::NullRange, global, local);
+        queue.finish();
+    }
+    cl::Kernel kernel(const char* name) { return cl::Kernel(program, name); }
+};
+
+KernelHarness::KernelHarness(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+KernelHarness::~KernelHarness() = default;
+
+const std::string& KernelHarness::why() {
+    return g_why;
+}
+
+KernelHarness* KernelHarness::shared() {
+    static std::unique_ptr<KernelHarness> harness = []() -> std::unique_ptr<KernelHarness> {
+        try {
+            const auto device = pickDevice();
+            if (!device) {
+                g_why = "no OpenCL device (set QRW_RENDERER_ACCEPT_CPU=1 for a CPU device)";
+                return nullptr;
+            }
+            std::ifstream file(QRW_KERNEL_SOURCE_PATH);
+            std::stringstream text;
+            text << file.rdbuf();
+            if (text.str().empty()) {
+                g_why = std::string("kernel source missing: ") + QRW_KERNEL_SOURCE_PATH;
+                return nullptr;
+            }
+            auto s = std::make_unique<State>();
+            s->device = *device;
+            s->context = cl::Context(s->device);
+            s->queue = cl::CommandQueue(s->context, s->device);
+            s->program = cl::Program(s->context, text.str());
+            try {
+                s->program.build({s->device});
+            } catch (const cl::Error&) {
+                g_why = "kernel build failed:\n" + s->program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(s->device);
+                return nullptr;
+            }
+            return std::unique_ptr<KernelHarness>(new KernelHarness(std::move(s)));
+        } catch (const cl::Error& e) {
+            g_why = std::string("OpenCL error ") + e.what() + " " + std::to_string(e.err());
+            return nullptr;
+        }
+    }();
+    return harness.get();
+}
+
+namespace {
+
+const char* convertKernelName(PixelFormat f) {
+    switch (f) {
+    case PixelFormat::rgba8888: return "convert_rgba_8888_to_rgba_yuv";
+    case PixelFormat::bgra8888: return "convert_bgra_8888_to_rgba_yuv";
+    case PixelFormat::argb8888: return "convert_argb_8888_to_rgba_yuv";
+    case PixelFormat::bgrx8888: return "convert_bgrx_8888_to_rgba_yuv";
+    case PixelFormat::bgr888InverseY: return "convert_bgr_888_inv_y_to_rgba_yuv";
+    case PixelFormat::rgb888: return "convert_rgb_888_to_rgba_yuv";
+    case PixelFormat::uyvy422: return "convert_uyvy_422_to_rgba_yuv";
+    case PixelFormat::yuyv422: return "convert_yuyv_422_to_rgba_yuv";
+    case PixelFormat::nv12: return "convert_nv12_to_rgba_yuv";
+    case PixelFormat::uyvy10bit422: return "convert_y210le_to_rgba_yuv";
+    }
+    return "";
+}
+
+std::size_t roundUp(std::size_t v, std::size_t m) {
+    return (v + m - 1) / m * m;
+}
+
+// A scope accumulator holds four histograms (rows spread over them); the
+// references count into one.
+constexpr std::size_t scopeCopies = 4;
+
+Counters sumCopies(const Counters& all) {
+    Counters sum(scopeCounters);
+    for (std::size_t c = 0; c < scopeCopies; ++c) {
+        for (std::size_t i = 0; i < scopeCounters; ++i) {
+            sum[i] += all[c * scopeCounters + i];
+        }
+    }
+    return sum;
+}
+
+Counters asCopies(const Counters& one) {
+    Counters all(scopeCounters * scopeCopies);
+    std::copy(one.begin(), one.end(), all.begin());
+    return all;
+}
+
+} // namespace
+
+Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w,
+                                 std::uint32_t h, std::uint32_t cs) {
+    State& s = *m_state;
+    const std::size_t pixels = std::size_t{w} * h;
+    cl::Buffer src = s.input(source);
+    cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
+    cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
+    cl::Kernel k = s.kernel(convertKernelName(format));
+    k.setArg(0, src);
+    k.setArg(1, rgba);
+    k.setArg(2, yuv);
+    k.setArg(3, cl_uint{w});
+    k.setArg(4, cl_uint{h});
+    k.setArg(5, cl_uint{cs});
+    s.run(k, cl::NDRange(pixels));
+    return {s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)};
+}
+
+WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h,
+                                                        const MaskRect& mask) {
+    State& s = *m_state;
+    cl::Buffer rgba = s.input(f.rgba);
+    cl::Buffer yuv = s.input(f.yuv);
+    cl::Buffer a = s.zeroed(waveformCounters * 4);
+    cl::Buffer b = s.zeroed(waveformCounters * 4);
+    cl::Kernel k = s.kernel("accumulate_waveforms");
+    k.setArg(0, rgba);
+    k.setArg(1, yuv);
+    k.setArg(2, a);
+    k.setArg(3, b);
+    k.setArg(4, cl_uint{w});
+    k.setArg(5, cl_uint{h});
+    k.setArg(6, activeOf(mask));
+    k.setArg(7, rectOf(mask));
+    s.run(k, cl::NDRange(std::max<std::size_t>(w, waveformW), roundUp(h, 256)), cl::NDRange(1, 256));
+    return {s.read<std::uint32_t>(a, waveformCounters), s.read<std::uint32_t>(b, waveformCounters)};
+}
+
+WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,
+                                                   std::uint32_t cs, float gain) {
+    State& s = *m_state;
+    const std::size_t bytes = std::size_t{waveformW} * waveformH * 4;
+    cl::Buffer a = s.input(acc.rgb);
+    cl::Buffer b = s.input(acc.yuv);
+    std::array<cl::Buffer, waveformImageCount> out;
+    cl::Kernel k = s.kernel("create_waveform_images");
+    k.setArg(0, a);
+    k.setArg(1, b);
+    for (int i = 0; i < waveformImageCount; ++i) {
+        out[i] = cl::Buffer(s.context, CL_MEM_WRITE_ONLY, bytes);
+        k.setArg(2 + i, out[i]);
+    }
+    k.setArg(7, cl_uint{frameWidth});
+    k.setArg(8, cl_uint{cs});
+    k.setArg(9, cl_float{gain});
+    s.run(k, cl::NDRange(waveformW, waveformH), cl::NDRange(1, 256));
+    WaveformImages images;
+    for (int i = 0; i < waveformImageCount; ++i) {
+        images[i] = s.read<std::uint8_t>(out[i], bytes);
+    }
+    return images;
+}
+
+Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+    State& s = *m_state;
+    cl::Buffer rgba = s.input(f.rgba);
+    cl::Buffer yuv = s.input(f.yuv);
+    cl::Buffer acc = s.zeroed(scopeCounters * 16);
+    cl::Kernel k = s.kernel("accumulate_uv_scope");
+    k.setArg(0, rgba);
+    k.setArg(1, yuv);
+    k.setArg(2, acc);
+    k.setArg(3, cl_uint{w});
+    k.setArg(4, cl_uint{h});
+    k.setArg(5, activeOf(mask));
+    k.setArg(6, rectOf(mask));
+    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
+    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+}
+
+Counters KernelHarness::accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
+                                           std::uint32_t cs) {
+    State& s = *m_state;
+    cl::Buffer rgba = s.input(f.rgba);
+    cl::Buffer acc = s.zeroed(scopeCounters * 16);
+    cl::Kernel k = s.kernel("accumulate_xyz_scope");
+    k.setArg(0, rgba);
+    k.setArg(1, acc);
+    k.setArg(2, cl_uint{w});
+    k.setArg(3, cl_uint{h});
+    k.setArg(4, activeOf(mask));
+    k.setArg(5, rectOf(mask));
+    k.setArg(6, cl_uint{cs});
+    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
+    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+}
+
+Counters KernelHarness::accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h,
+                                               const MaskRect& mask) {
+    State& s = *m_state;
+    cl::Buffer rgba = s.input(f.rgba);
+    cl::Buffer acc = s.zeroed(scopeCounters * 16);
+    cl::Kernel k = s.kernel("accumulate_diamond_scope");
+    k.setArg(0, rgba);
+    k.setArg(1, acc);
+    k.setArg(2, cl_uint{w});
+    k.setArg(3, cl_uint{h});
+    k.setArg(4, activeOf(mask));
+    k.setArg(5, rectOf(mask));
+    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
+    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+}
+
+ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
+                                             std::uint32_t frameWidth, float gain) {
+    State& s = *m_state;
+    const std::size_t bytes = scopeCounters * 4;
+    cl::Buffer in[3] = {s.input(asCopies(uv)), s.input(asCopies(xyz)), s.input(asCopies(diamond))};
+    std::array<cl::Buffer, scopeImageCount> out;
+    cl::Kernel k = s.kernel("create_scope_images");
+    for (int i = 0; i < scopeImageCount; ++i) {
+        out[i] = cl::Buffer(s.context, CL_MEM_WRITE_ONLY, bytes);
+        k.setArg(i, in[i]);
+        k.setArg(3 + i, out[i]);
+    }
+    k.setArg(6, cl_uint{frameWidth});
+    k.setArg(7, cl_float{gain});
+    s.run(k, cl::NDRange(scopeN, scopeN));
+    ScopeImages images;
+    for (int i = 0; i < scopeImageCount; ++i) {
+        images[i] = s.read<std::uint8_t>(out[i], bytes);
+    }
+    return images;
+}
+
+Bytes KernelHarness::applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
+                              std::uint32_t size, float intensity) {
+    State& s = *m_state;
+    cl::Buffer image = s.input(composite);
+    std::vector<float> table(lut.begin(), lut.end());
+    cl::Buffer lutBuffer = s.input(table);
+    cl::Kernel k = s.kernel("apply_lut");
+    k.setArg(0, cl_uint{w});
+    k.setArg(1, cl_uint{h});
+    k.setArg(2, image);
+    k.setArg(3, lutBuffer);
+    k.setArg(4, cl_uint{size});
+    k.setArg(5, cl_float{intensity});
+    s.run(k, cl::NDRange(w, h));
+    return s.read<std::uint8_t>(image, composite.size());
+}
+
+Bytes KernelHarness::applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
+                                       float threshold, std::array<std::uint8_t, 4> color, std::int32_t method,
+                                       float gain) {
+    State& s = *m_state;
+    cl::Buffer luma = s.input(yuv);
+    cl::Buffer image = s.input(composite);
+    cl::Buffer falseColor(s.context, CL_MEM_WRITE_ONLY, std::size_t{w} * h * 4);
+    cl::Kernel k = s.kernel("apply_focus_peaking");
+    k.setArg(0, cl_uint{w});
+    k.setArg(1, cl_uint{h});
+    k.setArg(2, luma);
+    k.setArg(3, image);
+    k.setArg(4, falseColor);
+    k.setArg(5, cl_float{threshold});
+    k.setArg(6, cl_uint{color[0] | std::uint32_t{color[1]} << 8 | std::uint32_t{color[2]} << 16 |
+                        std::uint32_t{color[3]} << 24});
+    k.setArg(7, cl_int{method});
+    k.setArg(8, cl_float{gain});
+    s.run(k, cl::NDRange(w, h));
+    return s.read<std::uint8_t>(image, composite.size());
+}
+
+Bytes KernelHarness::applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
+                                float threshold) {
+    State& s = *m_state;
+    cl::Buffer luma = s.input(yuv);
+    cl::Buffer image = s.input(composite);
+    cl::Kernel k = s.kernel("apply_zebra");
+    k.setArg(0, cl_uint{w});
+    k.setArg(1, cl_uint{h});
+    k.setArg(2, luma);
+    k.setArg(3, image);
+    k.setArg(4, cl_float{threshold});
+    s.run(k, cl::NDRange(w, h));
+    return s.read<std::uint8_t>(image, composite.size());
+}
+
+Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,
+                                      std::span<const FalseColorStop> stops) {
+    State& s = *m_state;
+    cl::Buffer luma = s.input(yuv);
+    cl::Buffer picture = s.input(rgba);
+    cl::Buffer out(s.context, CL_MEM_WRITE_ONLY, std::size_t{w} * h * 4);
+    cl::Kernel k = s.kernel("create_false_color");
+    k.setArg(0, cl_uint{w});
+    k.setArg(1, cl_uint{h});
+    k.setArg(2, luma);
+    k.setArg(3, picture);
+    std::optional<cl::Buffer> map;
+    if (stops.empty()) {
+        k.setArg(4, sizeof(cl_mem), nullptr); // no table
+    } else {
+        std::vector<FalseColorStop> copy(stops.begin(), stops.end());
+        map = s.input(copy);
+        k.setArg(4, *map);
+    }
+    k.setArg(5, cl_uint(stops.size()));
+    k.setArg(6, out);
+    s.run(k, cl::NDRange(w, h));
+    return s.read<std::uint8_t>(out, std::size_t{w} * h * 4);
+}
+
+} // namespace quarvo::reference

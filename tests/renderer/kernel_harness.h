@@ -1,0 +1,52 @@
+#pragma once
+
+// Runs the renderer's kernels one at a time on an OpenCL device, with the
+// host's argument lists and work sizes, so that tests can compare each
+// kernel's output with its CPU reference. A GPU is preferred; a CPU device
+// (PoCL) is taken when QRW_RENDERER_ACCEPT_CPU=1.
+
+#include "renderer/kernel_reference.h"
+
+#include <memory>
+#include <string>
+
+namespace quarvo::reference {
+
+class KernelHarness {
+public:
+    // The process-wide harness, or null when no device or no kernel source is
+    // available (why() then tells the reason).
+    static KernelHarness* shared();
+    static const std::string& why();
+
+    ~KernelHarness();
+    KernelHarness(const KernelHarness&) = delete;
+    KernelHarness& operator=(const KernelHarness&) = delete;
+
+    Converted convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w, std::uint32_t h,
+                      std::uint32_t colorSpace);
+    WaveformAccumulators accumulateWaveforms(const Converted& frame, std::uint32_t w, std::uint32_t h,
+                                             const MaskRect& mask);
+    WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,
+                                        std::uint32_t colorSpace, float gain);
+    Counters accumulateUvScope(const Converted& frame, std::uint32_t w, std::uint32_t h, const MaskRect& mask);
+    Counters accumulateXyzScope(const Converted& frame, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
+                                std::uint32_t colorSpace);
+    Counters accumulateDiamondScope(const Converted& frame, std::uint32_t w, std::uint32_t h, const MaskRect& mask);
+    ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
+                                  std::uint32_t frameWidth, float gain);
+    Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
+                   std::uint32_t size, float intensity);
+    Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
+                            float threshold, std::array<std::uint8_t, 4> color, std::int32_t method, float gain);
+    Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold);
+    Bytes createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,
+                           std::span<const FalseColorStop> stops);
+
+private:
+    struct State;
+    explicit KernelHarness(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace quarvo::reference

@@ -1,0 +1,437 @@
+#include "renderer/kernel_reference.h"
+
+#include "views/geometry/scope_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quarvo::reference {
+
+namespace geo = quarvo::geometry;
+
+namespace {
+
+struct DecodeCoefficients {
+    float kr, kgb, kgr, kb;
+};
+
+// Limited-range Y'CbCr decode of the CPU thumbnails.
+DecodeCoefficients decodeCoefficients(std::uint32_t cs) {
+    switch (cs) {
+    case 1: return {1.59603f, 0.39176f, 0.81297f, 2.01723f};
+    case 3: return {1.67867f, 0.18733f, 0.65042f, 2.14177f};
+    default: return {1.79274f, 0.21325f, 0.53291f, 2.1124f};
+    }
+}
+
+// Nearest code value, clamped; halves round up as on the device.
+std::uint8_t roundToByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint32_t cs) {
+    const DecodeCoefficients k = decodeCoefficients(cs);
+    const float yl = 1.16438f * (static_cast<float>(y) - 16.0f);
+    const float dcb = static_cast<float>(cb) - 128.0f;
+    const float dcr = static_cast<float>(cr) - 128.0f;
+    out.rgba[i * 4 + 0] = roundToByte(yl + k.kr * dcr);
+    out.rgba[i * 4 + 1] = roundToByte((yl - k.kgb * dcb) - k.kgr * dcr);
+    out.rgba[i * 4 + 2] = roundToByte(yl + k.kb * dcb);
+    out.rgba[i * 4 + 3] = 255;
+    out.yuv[i * 3 + 0] = y;
+    out.yuv[i * 3 + 1] = cb;
+    out.yuv[i * 3 + 2] = cr;
+}
+
+void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
+            std::uint32_t cs) {
+    out.rgba[i * 4 + 0] = r;
+    out.rgba[i * 4 + 1] = g;
+    out.rgba[i * 4 + 2] = b;
+    out.rgba[i * 4 + 3] = a;
+    const geo::YCbCr c = geo::studioYCbCr(r, g, b, static_cast<geo::ColorSpace>(cs));
+    out.yuv[i * 3 + 0] = static_cast<std::uint8_t>(std::clamp(std::lround(c.y), 0L, 255L));
+    out.yuv[i * 3 + 1] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cb), 0L, 255L));
+    out.yuv[i * 3 + 2] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cr), 0L, 255L));
+}
+
+std::uint8_t tenToEight(std::uint32_t v) {
+    return static_cast<std::uint8_t>(std::rint(static_cast<float>(v & 0x3FF) * 255.0f / 1023.0f));
+}
+
+std::uint32_t word(std::span<const std::uint8_t> s, std::size_t at) {
+    return std::uint32_t{s[at]} | std::uint32_t{s[at + 1]} << 8 | std::uint32_t{s[at + 2]} << 16 |
+           std::uint32_t{s[at + 3]} << 24;
+}
+
+struct Window {
+    std::int64_t left, top, right, bottom;
+};
+
+Window maskWindow(std::uint32_t w, std::uint32_t h, const MaskRect& m) {
+    if (!m.active) {
+        return {0, 0, w, h};
+    }
+    return {std::max<std::int64_t>(m.left, 0), std::max<std::int64_t>(m.top, 0),
+            std::min<std::int64_t>(std::int64_t{m.left} + std::max(m.width, 0), w),
+            std::min<std::int64_t>(std::int64_t{m.top} + std::max(m.height, 0), h)};
+}
+
+template <typename F>
+void forEachCounted(std::uint32_t w, std::uint32_t h, const MaskRect& mask, F&& f) {
+    const Window win = maskWindow(w, h, mask);
+    for (std::int64_t y = win.top; y < win.bottom; ++y) {
+        for (std::int64_t x = win.left; x < win.right; ++x) {
+            f(static_cast<std::uint32_t>(x), static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x));
+        }
+    }
+}
+
+constexpr float traceLogRange = 10.0f;
+
+float traceLevel(std::uint32_t count, float gain, std::uint32_t frameWidth, int outColumns) {
+    if (count == 0) {
+        return 0.0f;
+    }
+    const float perColumn = std::max(static_cast<float>(frameWidth) / static_cast<float>(outColumns), 1.0f);
+    const float v = std::log2(1.0f + static_cast<float>(count) * gain / perColumn) / traceLogRange;
+    return std::clamp(v, 1.0f / 64.0f, 1.0f);
+}
+
+struct Rgbf {
+    float r, g, b;
+};
+
+constexpr Rgbf red{1.0f, 0.25f, 0.25f};
+constexpr Rgbf green{0.25f, 1.0f, 0.25f};
+constexpr Rgbf blue{0.3f, 0.45f, 1.0f};
+constexpr Rgbf white{1.0f, 1.0f, 1.0f};
+constexpr Rgbf cbTrace{0.45f, 0.6f, 1.0f};
+constexpr Rgbf crTrace{1.0f, 0.45f, 0.45f};
+
+struct Trace {
+    float r = 0, g = 0, b = 0, a = 0;
+    void add(Rgbf c, float level, float scale = 1.0f) {
+        r += c.r * scale * level;
+        g += c.g * scale * level;
+        b += c.b * scale * level;
+        a = std::max(a, level);
+    }
+};
+
+std::uint8_t toByte(float v) {
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::rint(v * 255.0f)), 0, 255));
+}
+
+void storeTrace(Bytes& image, std::size_t px, const Trace& t) {
+    if (t.a <= 0.0f) {
+        return;
+    }
+    image[px * 4 + 0] = toByte(std::min(t.r, 1.0f));
+    image[px * 4 + 1] = toByte(std::min(t.g, 1.0f));
+    image[px * 4 + 2] = toByte(std::min(t.b, 1.0f));
+    image[px * 4 + 3] = toByte(std::min(t.a, 1.0f));
+}
+
+int clampBin(float v) {
+    return std::clamp(static_cast<int>(std::floor(v)), 0, scopeN - 1);
+}
+
+} // namespace
+
+std::size_t frameBytes(PixelFormat format, std::uint32_t w, std::uint32_t h) {
+    const std::uint64_t pixels = std::uint64_t{w} * h;
+    switch (format) {
+    case PixelFormat::rgba8888:
+    case PixelFormat::bgra8888:
+    case PixelFormat::argb8888:
+    case PixelFormat::bgrx8888: return pixels * 4;
+    case PixelFormat::bgr888InverseY:
+    case PixelFormat::rgb888: return pixels * 3;
+    case PixelFormat::uyvy422:
+    case PixelFormat::yuyv422: return pixels * 2;
+    case PixelFormat::nv12: return static_cast<std::size_t>(std::ceil(static_cast<float>(w) * 1.5f * static_cast<float>(h)));
+    case PixelFormat::uyvy10bit422: return std::size_t{(w + 47) / 48} * h * 128;
+    }
+    return 0;
+}
+
+float waveformGain(std::uint32_t h) {
+    return 1080.0f / static_cast<float>(h) * 8.0f + 1.0f;
+}
+
+Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint32_t w, std::uint32_t h,
+                  std::uint32_t cs) {
+    Converted out{Bytes(std::size_t{w} * h * 4), Bytes(std::size_t{w} * h * 3)};
+    const std::size_t bytes = frameBytes(format, w, h);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t{y} * w + x;
+            const std::size_t pair = 2 * (i & ~std::size_t{1});
+            switch (format) {
+            case PixelFormat::rgba8888: putRgb(out, i, s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], cs); break;
+            case PixelFormat::bgra8888: putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], s[4 * i + 3], cs); break;
+            case PixelFormat::argb8888: putRgb(out, i, s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], s[4 * i], cs); break;
+            case PixelFormat::bgrx8888: putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], 255, cs); break;
+            case PixelFormat::bgr888InverseY: {
+                const std::size_t j = std::size_t{h - 1 - y} * w + x;
+                putRgb(out, i, s[3 * j + 2], s[3 * j + 1], s[3 * j], 255, cs);
+                break;
+            }
+            case PixelFormat::rgb888: putRgb(out, i, s[3 * i], s[3 * i + 1], s[3 * i + 2], 255, cs); break;
+            // An odd pixel count leaves the last pixel without its Cr: neutral.
+            case PixelFormat::uyvy422:
+                putYuv(out, i, s[2 * i + 1], s[pair], pair + 2 < bytes ? s[pair + 2] : std::uint8_t{128}, cs);
+                break;
+            case PixelFormat::yuyv422:
+                putYuv(out, i, s[2 * i], s[pair + 1], pair + 3 < bytes ? s[pair + 3] : std::uint8_t{128}, cs);
+                break;
+            case PixelFormat::nv12: {
+                const float pairIndex = std::floor(static_cast<float>(x) / 2.0f) +
+                                        std::floor(static_cast<float>(y) / 2.0f) * (static_cast<float>(w) / 2.0f);
+                std::size_t c = std::size_t{w} * h + 2 * static_cast<std::size_t>(pairIndex);
+                if (c + 1 >= bytes) {
+                    c = bytes - 2;
+                }
+                putYuv(out, i, s[i], s[c], s[c + 1], cs);
+                break;
+            }
+            case PixelFormat::uyvy10bit422: {
+                const std::size_t group = x / 6 + std::size_t{(w + 47) / 48} * 8 * y;
+                const std::uint32_t w0 = word(s, group * 16), w1 = word(s, group * 16 + 4),
+                                    w2 = word(s, group * 16 + 8), w3 = word(s, group * 16 + 12);
+                static constexpr int shifts[6][3][2] = {
+                    // {word, shift} for Y, Cb, Cr
+                    {{0, 10}, {0, 0}, {0, 20}}, {{1, 0}, {0, 0}, {0, 20}},   {{1, 20}, {1, 10}, {2, 0}},
+                    {{2, 10}, {1, 10}, {2, 0}}, {{3, 0}, {2, 20}, {3, 10}}, {{3, 20}, {2, 20}, {3, 10}}};
+                const std::uint32_t words[4] = {w0, w1, w2, w3};
+                const auto& k = shifts[x % 6];
+                putYuv(out, i, tenToEight(words[k[0][0]] >> k[0][1]), tenToEight(words[k[1][0]] >> k[1][1]),
+                       tenToEight(words[k[2][0]] >> k[2][1]), cs);
+                break;
+            }
+            }
+        }
+    }
+    return out;
+}
+
+WaveformAccumulators accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+    WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
+    forEachCounted(w, h, mask, [&](std::uint32_t x, std::size_t i) {
+        const std::size_t column = static_cast<std::size_t>(geo::waveformColumn(x, w));
+        for (int c = 0; c < 3; ++c) {
+            acc.rgb[(static_cast<std::size_t>(geo::waveformRow(f.rgba[i * 4 + c])) * waveformW + column) * 3 + c]++;
+            acc.yuv[(static_cast<std::size_t>(geo::waveformRow(f.yuv[i * 3 + c])) * waveformW + column) * 3 + c]++;
+        }
+    });
+    return acc;
+}
+
+WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth, float gain) {
+    WaveformImages images;
+    for (Bytes& image : images) {
+        image.assign(std::size_t{waveformW} * waveformH * 4, 0);
+    }
+    const Rgbf rgbColors[3] = {red, green, blue};
+    const Rgbf yuvColors[3] = {white, cbTrace, crTrace};
+    const float overlayScale = 1.0f / 1.5f;
+    for (int y = 0; y < waveformH; ++y) {
+        for (int x = 0; x < waveformW; ++x) {
+            const std::size_t px = std::size_t(y) * waveformW + x;
+            Trace luma, overlay, rgbParade, yuvParade, blacks;
+            luma.add(white, traceLevel(acc.yuv[px * 3], gain, frameWidth, waveformW));
+            for (int c = 0; c < 3; ++c) {
+                overlay.add(rgbColors[c], traceLevel(acc.rgb[px * 3 + c], gain, frameWidth, waveformW), overlayScale);
+            }
+            for (int k = 0; k < geo::paradeParts; ++k) {
+                std::uint32_t a = 0, b = 0;
+                for (int o = 0; o < waveformW; ++o) {
+                    if ((waveformW * k + o) / geo::paradeParts == x) {
+                        a += acc.rgb[(std::size_t(y) * waveformW + o) * 3 + k];
+                        b += acc.yuv[(std::size_t(y) * waveformW + o) * 3 + k];
+                    }
+                }
+                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth, waveformW / geo::paradeParts));
+                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth, waveformW / geo::paradeParts));
+            }
+            for (int code = 0; code < 256; ++code) {
+                const auto row = geo::blackLevelRow(code);
+                if (!row || *row != y) {
+                    continue;
+                }
+                const std::size_t src = (std::size_t(geo::waveformRow(code)) * waveformW + x) * 3;
+                for (int c = 0; c < 3; ++c) {
+                    blacks.add(rgbColors[c], traceLevel(acc.rgb[src + c], gain, frameWidth, waveformW), overlayScale);
+                }
+            }
+            // Luma is drawn as one colour scaled by its level.
+            if (luma.a > 0.0f) {
+                const std::uint8_t v = toByte(luma.a);
+                images[wfLuma][px * 4 + 0] = v;
+                images[wfLuma][px * 4 + 1] = v;
+                images[wfLuma][px * 4 + 2] = v;
+                images[wfLuma][px * 4 + 3] = v;
+            }
+            storeTrace(images[wfRgb], px, overlay);
+            storeTrace(images[wfRgbParade], px, rgbParade);
+            storeTrace(images[wfRgbBlacks], px, blacks);
+            storeTrace(images[wfYuvParade], px, yuvParade);
+        }
+    }
+    return images;
+}
+
+Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+    Counters acc(scopeCounters);
+    forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
+        const geo::Point p = geo::vectorscopePointOfCodes(f.yuv[i * 3 + 1], f.yuv[i * 3 + 2]);
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
+            static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+    });
+    return acc;
+}
+
+Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
+                            std::uint32_t cs) {
+    Counters acc(scopeCounters);
+    forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
+        const auto c = geo::chromaticityOf(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2],
+                                           static_cast<geo::ColorSpace>(cs));
+        if (!c) {
+            return;
+        }
+        const geo::Point p = geo::chromaticityPoint(*c);
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
+            static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+    });
+    return acc;
+}
+
+Counters accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+    Counters acc(scopeCounters);
+    forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
+        const double r = f.rgba[i * 4] / 255.0, g = f.rgba[i * 4 + 1] / 255.0, b = f.rgba[i * 4 + 2] / 255.0;
+        for (const geo::Point p : {geo::upperDiamondPoint(g, b), geo::lowerDiamondPoint(r, g)}) {
+            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
+                static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+        }
+    });
+    return acc;
+}
+
+ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
+                              std::uint32_t frameWidth, float gain) {
+    ScopeImages images;
+    const Counters* acc[scopeImageCount] = {&uv, &xyz, &diamond};
+    for (int s = 0; s < scopeImageCount; ++s) {
+        images[s].assign(scopeCounters * 4, 0);
+        for (std::size_t px = 0; px < scopeCounters; ++px) {
+            Trace t;
+            t.add(white, traceLevel((*acc[s])[px], gain, frameWidth, scopeN));
+            storeTrace(images[s], px, t);
+        }
+    }
+    return images;
+}
+
+Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
+               std::uint32_t size, float intensity) {
+    Bytes out = composite;
+    if (size == 0) {
+        return out;
+    }
+    const auto at = [&](int r, int g, int b, int c) {
+        return lut[(std::size_t(r) + std::size_t(size) * (std::size_t(g) + std::size_t(size) * std::size_t(b))) * 3 + c];
+    };
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        float in[3], pos[3], f[3];
+        int lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            in[c] = composite[i * 4 + c] / 255.0f;
+            pos[c] = in[c] * static_cast<float>(size - 1);
+            lo[c] = static_cast<int>(std::floor(pos[c]));
+            hi[c] = std::min(lo[c] + 1, static_cast<int>(size) - 1);
+            f[c] = pos[c] - static_cast<float>(lo[c]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+            const float c00 = mix(at(lo[0], lo[1], lo[2], c), at(hi[0], lo[1], lo[2], c), f[0]);
+            const float c10 = mix(at(lo[0], hi[1], lo[2], c), at(hi[0], hi[1], lo[2], c), f[0]);
+            const float c01 = mix(at(lo[0], lo[1], hi[2], c), at(hi[0], lo[1], hi[2], c), f[0]);
+            const float c11 = mix(at(lo[0], hi[1], hi[2], c), at(hi[0], hi[1], hi[2], c), f[0]);
+            const float graded = mix(mix(c00, c10, f[1]), mix(c01, c11, f[1]), f[2]);
+            out[i * 4 + c] = toByte(std::clamp(mix(in[c], graded, intensity), 0.0f, 1.0f));
+        }
+    }
+    return out;
+}
+
+Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold,
+                        std::array<std::uint8_t, 4> color, std::int32_t method, float gain) {
+    Bytes out = composite;
+    const auto luma = [&](int x, int y) {
+        x = std::clamp(x, 0, static_cast<int>(w) - 1);
+        y = std::clamp(y, 0, static_cast<int>(h) - 1);
+        return yuv[(std::size_t(y) * w + std::size_t(x)) * 3] / 255.0f;
+    };
+    for (int y = 0; y < static_cast<int>(h); ++y) {
+        for (int x = 0; x < static_cast<int>(w); ++x) {
+            float strength;
+            if (method == 1) {
+                strength = std::fabs(4.0f * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+            } else {
+                const float gx = (luma(x + 1, y - 1) + 2.0f * luma(x + 1, y) + luma(x + 1, y + 1)) -
+                                 (luma(x - 1, y - 1) + 2.0f * luma(x - 1, y) + luma(x - 1, y + 1));
+                const float gy = (luma(x - 1, y + 1) + 2.0f * luma(x, y + 1) + luma(x + 1, y + 1)) -
+                                 (luma(x - 1, y - 1) + 2.0f * luma(x, y - 1) + luma(x + 1, y - 1));
+                strength = std::sqrt(gx * gx + gy * gy) * 0.25f;
+            }
+            if (strength * gain <= threshold) {
+                continue;
+            }
+            const std::size_t i = std::size_t(y) * w + std::size_t(x);
+            const float a = color[3] / 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                const float v = composite[i * 4 + c] + (color[c] - composite[i * 4 + c]) * a;
+                out[i * 4 + c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::rint(v)), 0, 255));
+            }
+        }
+    }
+    return out;
+}
+
+Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold) {
+    constexpr std::uint32_t halfPeriod = 4;
+    Bytes out = composite;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::size_t i = std::size_t(y) * w + x;
+            const float level = (static_cast<float>(yuv[i * 3]) - 16.0f) / 219.0f;
+            if (level > threshold && ((x + y) / halfPeriod) % 2 == 0) {
+                out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = 0;
+            }
+        }
+    }
+    return out;
+}
+
+Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::span<const FalseColorStop> stops) {
+    Bytes out(std::size_t{w} * h * 4, 0);
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        const double level = geo::ire(yuv[i * 3]);
+        const FalseColorStop* best = nullptr;
+        for (const FalseColorStop& s : stops) {
+            if (s.level <= level && (!best || s.level >= best->level)) {
+                best = &s;
+            }
+        }
+        if (best) {
+            std::copy(best->color.begin(), best->color.end(), out.begin() + static_cast<std::ptrdiff_t>(i * 4));
+        }
+    }
+    return out;
+}
+
+} // namespace quarvo::reference

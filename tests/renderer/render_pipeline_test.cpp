@@ -1,0 +1,480 @@
+// The render pipeline, the table uploads and the pixel read-back through the
+// exports, on the process's device (a CPU device with
+// QRW_RENDERER_ACCEPT_CPU=1). Each test uses its own renderer id, so the
+// instances of one test never carry state into another.
+
+#include "qrw_renderer_opencl.h"
+
+#include "device_manager.h"
+#include "pixel_decode.h"
+#include "renderer/log_capture.h"
+#include "renderer/temp_working_folder.h"
+#include "renderer_instance.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qrw::renderer {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::LogCapture;
+
+constexpr size_t waveformBytes = 580 * 256 * 4;
+constexpr size_t scopeBytes = 256 * 256 * 4;
+
+bool haveDevice() {
+    return GetSelectedDevice() != nullptr;
+}
+
+#define REQUIRE_DEVICE()                                                                                              \
+    if (!haveDevice()) GTEST_SKIP() << "no OpenCL device selected"
+
+Bytes randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(n);
+    for (auto& v : b) {
+        v = static_cast<uint8_t>(rng());
+    }
+    return b;
+}
+
+// Destinations for one frame; unwanted images stay null.
+struct Destinations {
+    Bytes picture, falseColor;
+    std::array<Bytes, 5> waveforms;
+    std::array<Bytes, 3> scopes;
+
+    Destinations(uint32_t w, uint32_t h, bool everything) : picture(size_t{w} * h * 4, 0xAB) {
+        if (everything) {
+            falseColor.assign(size_t{w} * h * 4, 0xAB);
+            for (Bytes& b : waveforms) b.assign(waveformBytes, 0xAB);
+            for (Bytes& b : scopes) b.assign(scopeBytes, 0xAB);
+        }
+    }
+    DstPointers pointers() {
+        const auto ptr = [](Bytes& b) { return b.empty() ? nullptr : b.data(); };
+        return {ptr(picture),      ptr(falseColor),   ptr(waveforms[0]), ptr(waveforms[1]), ptr(waveforms[2]),
+                ptr(waveforms[3]), ptr(waveforms[4]), ptr(scopes[0]),    ptr(scopes[1]),    ptr(scopes[2])};
+    }
+};
+
+struct Looks {
+    PeakingParams peaking{};
+    ZebraParams zebra{};
+};
+
+uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
+                Looks looks = {}, uint32_t colorSpace = 0) {
+    return RenderPipeline(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
+                          looks.zebra);
+}
+
+std::shared_ptr<RendererInstance> instanceOf(uint8_t id) {
+    return DeviceManager::instance().getRenderer(id).instance;
+}
+
+size_t bufferBytes(const cl::Buffer& b) {
+    return b() == nullptr ? 0 : b.getInfo<CL_MEM_SIZE>();
+}
+
+TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 40;
+    struct Step {
+        uint32_t w, h, format;
+        size_t sourceBytes;
+        bool newSource, newFrameBuffers;
+    };
+    const Step steps[] = {
+        {1920, 1080, qrw_rocl_pixfmt_bgra_8888, 8'294'400, true, true},
+        {1920, 1080, qrw_rocl_pixfmt_bgra_8888, 8'294'400, false, false},
+        {1920, 1080, qrw_rocl_pixfmt_nv12, 3'110'400, true, false},
+        {1920, 1080, qrw_rocl_pixfmt_uyvy_10bit_422, 5'529'600, true, false},
+        {721, 480, qrw_rocl_pixfmt_uyvy_10bit_422, 16 * 480 * 128, true, true},
+        {721, 480, qrw_rocl_pixfmt_rgb_888, 721 * 480 * 3, true, false},
+    };
+    std::shared_ptr<RendererInstance> in;
+    std::vector<cl::Buffer> fixed;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h << " format " << s.format);
+        const Bytes source(s.sourceBytes, 100);
+        Destinations d(s.w, s.h, false);
+        // Held copies keep the old handles alive, so a new buffer cannot reuse one.
+        std::vector<cl::Buffer> before;
+        if (in) {
+            before = {in->m_source, in->m_rgba, in->m_yuv, in->m_composite, in->m_falseColorImage};
+        }
+        ASSERT_EQ(render(id, source, s.w, s.h, s.format, d), 0u);
+        in = instanceOf(id);
+        EXPECT_EQ(bufferBytes(in->m_source), s.sourceBytes);
+        EXPECT_EQ(bufferBytes(in->m_rgba), size_t{s.w} * s.h * 4);
+        EXPECT_EQ(bufferBytes(in->m_yuv), size_t{s.w} * s.h * 3);
+        if (!before.empty()) {
+            EXPECT_EQ(in->m_source() != before[0](), s.newSource);
+            const cl::Buffer* now[] = {&in->m_rgba, &in->m_yuv, &in->m_composite, &in->m_falseColorImage};
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ((*now[i])() != before[i + 1](), s.newFrameBuffers) << "frame buffer " << i;
+            }
+        }
+        const std::vector<cl::Buffer> nowFixed = {in->m_wfAccA,   in->m_wfAccB,    in->m_uvAcc,     in->m_xyzAcc,
+                                                  in->m_diamondAcc, in->m_wfLuma,   in->m_wfYuvParade, in->m_scVector};
+        if (fixed.empty()) {
+            fixed = nowFixed;
+            EXPECT_EQ(bufferBytes(in->m_wfAccA), 1'781'760u);
+            EXPECT_EQ(bufferBytes(in->m_uvAcc), 1'048'576u);
+            EXPECT_EQ(bufferBytes(in->m_wfLuma), waveformBytes);
+            EXPECT_EQ(bufferBytes(in->m_scVector), scopeBytes);
+        }
+        for (size_t i = 0; i < fixed.size(); ++i) {
+            EXPECT_EQ(nowFixed[i](), fixed[i]()) << "fixed buffer " << i << " was remade";
+        }
+    }
+}
+
+TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 41;
+    const Bytes source(64 * 4 * 4, 50);
+    struct Case {
+        const char* name;
+        bool nullSource, nullPicture;
+        uint32_t w, format;
+        uint32_t result;
+        const char* message; // null: nothing logged
+    };
+    const Case cases[] = {
+        {"null source", true, false, 64, qrw_rocl_pixfmt_rgba_8888, 7, "src_data is nullptr"},
+        {"null picture", false, true, 64, qrw_rocl_pixfmt_rgba_8888, 7, "dst_pointers.img_rgba is nullptr"},
+        {"format 0", false, false, 64, 0, 3, "Format not supported"},
+        {"format 11", false, false, 64, 11, 3, "Format not supported"},
+        {"width 0", false, false, 0, qrw_rocl_pixfmt_rgba_8888, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        Destinations d(64, 4, true);
+        DstPointers dst = d.pointers();
+        if (c.nullPicture) {
+            dst.img_rgba = nullptr;
+        }
+        const uint32_t result = RenderPipeline(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
+                                               MaskParams{}, PeakingParams{}, ZebraParams{});
+        EXPECT_EQ(result, c.result);
+        const auto errors = LogCapture::texts(qrw_com_log_level_error);
+        if (c.message) {
+            EXPECT_EQ(errors, std::vector<std::string>{c.message});
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        EXPECT_TRUE(std::all_of(d.picture.begin(), d.picture.end(), [](uint8_t v) { return v == 0xAB; }));
+        EXPECT_TRUE(std::all_of(d.waveforms[0].begin(), d.waveforms[0].end(), [](uint8_t v) { return v == 0xAB; }));
+    }
+    // The zero-width frame is recorded: a pixel read now finds no coordinates.
+    uint8_t rgba[4] = {}, yuv[3] = {};
+    EXPECT_EQ(GetPixelData(id, 0, 0, rgba, yuv), 6u);
+}
+
+TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 42;
+    // Frames smaller than the scope images and than one waveform work group.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{320, 180}, {1, 1}, {3, 1}, {581, 257}};
+    for (auto [w, h] : sizes) {
+        for (bool everything : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only"));
+            const Bytes source = randomBytes(size_t{w} * h * 4, w + h);
+            Destinations d(w, h, everything);
+            ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+            EXPECT_EQ(d.picture, source);
+            if (everything) {
+                // Every pixel of the frame is counted once in the luma waveform.
+                uint64_t lit = 0;
+                for (size_t i = 3; i < d.waveforms[0].size(); i += 4) lit += d.waveforms[0][i] != 0;
+                EXPECT_GE(lit, 1u);
+                EXPECT_LE(lit, size_t{w} * h);
+            }
+        }
+    }
+}
+
+TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 43;
+    const uint32_t w = 64, h = 8;
+    Bytes source = randomBytes(size_t{w} * h * 4, 4);
+    for (size_t i = 3; i < source.size(); i += 4) source[i] = 255;
+    // Inverting LUT of 2 points: red fastest.
+    std::vector<float> invert;
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r) invert.insert(invert.end(), {1.0f - r, 1.0f - g, 1.0f - b});
+    Bytes inverted = source;
+    for (size_t i = 0; i < inverted.size(); ++i) {
+        if (i % 4 != 3) inverted[i] = static_cast<uint8_t>(255 - inverted[i]);
+    }
+
+    ASSERT_EQ(ToggleLUT(id, true), 0u);
+    Destinations on(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, on), 0u);
+    EXPECT_EQ(on.picture, source) << "the LUT is on but none was uploaded";
+
+    ASSERT_EQ(UpdateLUT(id, invert.data(), 2), 0u);
+    Destinations graded(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, graded), 0u);
+    for (size_t i = 0; i < source.size(); ++i) {
+        ASSERT_NEAR(graded.picture[i], inverted[i], 1) << "byte " << i;
+    }
+    // The pixel read sees the frame before the LUT.
+    uint8_t rgba[4] = {};
+    ASSERT_EQ(GetPixelData(id, 5, 3, rgba, nullptr), 0u);
+    EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(source.begin() + (3 * w + 5) * 4, source.begin() + (3 * w + 6) * 4));
+
+    ASSERT_EQ(UpdateLUTIntensity(id, 0.0f), 0u);
+    Destinations none(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, none), 0u);
+    EXPECT_EQ(none.picture, source) << "intensity 0 leaves the picture";
+    ASSERT_EQ(ToggleLUT(id, false), 0u);
+}
+
+TEST(UpdateLut, makesBuffersBySizeAndRejectsWhatCannotBeUploaded) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 44;
+    std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
+    ASSERT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
+    auto in = instanceOf(id);
+    const cl::Buffer first = in->m_lut;
+    EXPECT_EQ(bufferBytes(first), 431'244u);
+    ASSERT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
+    EXPECT_EQ(in->m_lut(), first()) << "same size reuses the buffer";
+    ASSERT_EQ(UpdateLUT(id, lut.data(), 17), 0u);
+    EXPECT_EQ(bufferBytes(in->m_lut), 58'956u);
+    EXPECT_EQ(in->m_lutSize, 17u);
+    EXPECT_EQ(UpdateLUT(id, lut.data(), 0), 2u);
+    EXPECT_EQ(UpdateLUT(id, nullptr, 17), 2u);
+}
+
+TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 45;
+    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}},    {2.0f, {9, 101, 150, 255}}, {15.0f, {66, 163, 169, 255}},
+                                     {43.0f, {98, 185, 70, 255}},  {58.0f, {209, 209, 209, 255}},
+                                     {93.0f, {255, 139, 0, 255}},  {100.0f, {255, 0, 0, 255}}};
+    ASSERT_EQ(SetFalseColorMap(id, stops, 7), 0u);
+    auto in = instanceOf(id);
+    EXPECT_EQ(in->m_falseColorCount, 7u);
+    EXPECT_EQ(bufferBytes(in->m_falseColorMap), 56u);
+
+    // A flat luma field of Y' 235 (100 IRE) takes the last stop.
+    const uint32_t w = 16, h = 2;
+    Bytes uyvy;
+    for (int i = 0; i < 16; ++i) uyvy.insert(uyvy.end(), {128, 235, 128, 235});
+    Destinations d(w, h, true);
+    ASSERT_EQ(render(id, uyvy, w, h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
+    for (size_t i = 0; i < d.falseColor.size(); i += 4) {
+        ASSERT_EQ(Bytes(d.falseColor.begin() + i, d.falseColor.begin() + i + 4), Bytes({255, 0, 0, 255}));
+    }
+
+    EXPECT_EQ(SetFalseColorMap(id, nullptr, 3), 7u) << "a null table with a count is never read";
+    EXPECT_EQ(in->m_falseColorCount, 7u) << "the table in force stays";
+    EXPECT_EQ(SetFalseColorMap(id, stops, 0), 2u);
+}
+
+TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 46;
+    uint8_t rgba[4] = {1, 2, 3, 4}, yuv[3] = {5, 6, 7};
+    EXPECT_EQ(GetPixelData(id, 0, 0, rgba, yuv), 6u) << "before any render";
+
+    const uint32_t w = 1920, h = 1080;
+    Bytes source = randomBytes(size_t{w} * h * 4, 6);
+    Destinations d(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+    ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, yuv), 0u);
+    EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(source.end() - 4, source.end()));
+    const auto in = instanceOf(id);
+    uint8_t expectedYuv[3] = {};
+    ASSERT_EQ(in->m_queueTransfer.enqueueReadBuffer(in->m_yuv, CL_TRUE, 6'220'797, 3, expectedYuv), CL_SUCCESS);
+    EXPECT_EQ(Bytes(yuv, yuv + 3), Bytes(expectedYuv, expectedYuv + 3));
+    EXPECT_EQ(GetPixelData(id, 1920, 0, rgba, yuv), 6u);
+    EXPECT_EQ(GetPixelData(id, 0, 1080, rgba, yuv), 6u);
+    EXPECT_EQ(GetPixelData(id, 10, 10, nullptr, nullptr), 0u);
+
+    // While a read of the instance runs, a second one answers at once and writes nothing.
+    in->m_pixelReadBusy.store(true);
+    uint8_t untouched[4] = {9, 9, 9, 9};
+    EXPECT_EQ(GetPixelData(id, 0, 0, untouched, nullptr), 0u);
+    EXPECT_EQ(Bytes(untouched, untouched + 4), Bytes({9, 9, 9, 9}));
+    in->m_pixelReadBusy.store(false);
+}
+
+TEST(GetPixelData, concurrentReadsNeverCorruptThePixel) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 47;
+    const uint32_t w = 64, h = 64;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 8);
+    Destinations d(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const uint32_t x = (t * 13 + i) % w, y = (t * 7 + i * 3) % h;
+                uint8_t rgba[4] = {0, 0, 0, 0};
+                const uint32_t r = GetPixelData(id, x, y, rgba, nullptr);
+                const size_t at = (size_t{y} * w + x) * 4;
+                // Either the pixel, or turned away with the buffer untouched.
+                const bool read = std::equal(rgba, rgba + 4, source.begin() + static_cast<std::ptrdiff_t>(at));
+                const bool turnedAway = rgba[0] == 0 && rgba[1] == 0 && rgba[2] == 0 && rgba[3] == 0;
+                if (r != 0 || !(read || turnedAway)) ++wrong;
+            }
+        });
+    }
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(KernelSource, missingThenBrokenThenPresentIsTriedAgainOnEveryCall) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 52;
+    const std::string full = readTextFile(kernelSourcePath);
+    ASSERT_FALSE(full.empty()) << "kernel source not staged";
+    testing::TempWorkingFolder folder;
+    {
+        LogCapture log;
+        EXPECT_EQ(ToggleLUT(id, true), 8u);
+        EXPECT_EQ(LogCapture::texts(qrw_com_log_level_error),
+                  std::vector<std::string>{"Failed to load program: Missing Kernel Source"});
+    }
+    folder.writeKernelSource(full + "\n__kernel void broken( {\n");
+    {
+        LogCapture log;
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(ToggleLUT(id, true), 10u);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Error building: "), std::string::npos);
+        const auto errors = LogCapture::texts(qrw_com_log_level_error);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.front().find("[-11] CL_BUILD_PROGRAM_FAILURE"), std::string::npos) << errors.front();
+    }
+    folder.writeKernelSource(full);
+    EXPECT_EQ(ToggleLUT(id, true), 0u);
+    EXPECT_TRUE(instanceOf(id)->m_lutEnabled.load());
+}
+
+TEST(KernelSource, missingLooksAreReportedOnlyWhenSwitchedOn) {
+    REQUIRE_DEVICE();
+    const std::string full = readTextFile(kernelSourcePath);
+    ASSERT_FALSE(full.empty()) << "kernel source not staged";
+    struct Case {
+        const char* kernel;
+        uint8_t id;
+        bool peaking, zebra;
+    };
+    const Case cases[] = {{"apply_zebra", 48, false, true}, {"apply_focus_peaking", 49, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kernel);
+        std::string source = full;
+        const std::string name = std::string("void ") + c.kernel + "(";
+        const size_t at = source.find(name);
+        ASSERT_NE(at, std::string::npos);
+        source.replace(at, name.size(), std::string("void ") + c.kernel + "_absent(");
+        testing::TempWorkingFolder folder;
+        folder.writeKernelSource(source);
+        const Bytes frame(32 * 2 * 4, 90);
+        Destinations d(32, 2, true);
+        ASSERT_EQ(render(c.id, frame, 32, 2, qrw_rocl_pixfmt_rgba_8888, d), 0u) << "looks off";
+        Looks looks;
+        looks.peaking.enabled = c.peaking;
+        looks.peaking.threshold = 0.3f;
+        looks.peaking.gain = 4.0f;
+        looks.zebra.enabled = c.zebra;
+        looks.zebra.threshold = 0.75f;
+        LogCapture log;
+        EXPECT_EQ(render(c.id, frame, 32, 2, qrw_rocl_pixfmt_rgba_8888, d, looks), 11u);
+        EXPECT_EQ(LogCapture::texts(qrw_com_log_level_error), std::vector<std::string>{"Missing render kernel"});
+        looks = {};
+        EXPECT_EQ(render(c.id, frame, 32, 2, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u) << "looks off again";
+    }
+}
+
+TEST(SelectDevice, startsEveryInstanceAfresh) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 50;
+    const uint32_t w = 32, h = 4;
+    const Bytes source(size_t{w} * h * 4, 77);
+    Destinations d(w, h, false);
+    ASSERT_EQ(ToggleLUT(id, true), 0u);
+    ASSERT_EQ(UpdateLUTIntensity(id, 0.25f), 0u);
+    const FalseColorEntry stop{0.0f, {1, 2, 3, 4}};
+    ASSERT_EQ(SetFalseColorMap(id, &stop, 1), 0u);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+    const std::weak_ptr<RendererInstance> old = instanceOf(id);
+
+    const DeviceInfo* selected = GetSelectedDevice();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(SelectDevice(selected->index), 0u);
+    EXPECT_TRUE(old.expired()) << "the old instance is gone once nobody uses it";
+    uint8_t rgba[4] = {};
+    EXPECT_EQ(GetPixelData(id, 0, 0, rgba, nullptr), 6u) << "no frame on the fresh instance";
+    const auto fresh = instanceOf(id);
+    EXPECT_FALSE(fresh->m_lutEnabled.load());
+    EXPECT_EQ(fresh->m_lutIntensity.load(), 1.0f);
+    EXPECT_EQ(fresh->m_falseColorCount, 0u);
+    EXPECT_EQ(fresh->m_lut(), nullptr);
+}
+
+// Every format the CPU thumbnails take converts to the same picture on the
+// device, within one code value; rgb_888 (which they do not take) comes out
+// as its own bytes.
+TEST(RenderPipeline, picturesOfEveryFormatAgreeWithTheThumbnails) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 51;
+    const uint32_t w = 96, h = 54;
+    const uint32_t formats[] = {qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_bgra_8888,        qrw_rocl_pixfmt_argb_8888,
+                                qrw_rocl_pixfmt_bgrx_8888, qrw_rocl_pixfmt_bgr_888_inverse_y, qrw_rocl_pixfmt_rgb_888,
+                                qrw_rocl_pixfmt_uyvy_422,  qrw_rocl_pixfmt_yuyv_422,          qrw_rocl_pixfmt_nv12,
+                                qrw_rocl_pixfmt_uyvy_10bit_422};
+    for (uint32_t colorSpace : {0u, 1u, 3u}) {
+        for (uint32_t format : formats) {
+            SCOPED_TRACE(::testing::Message() << "format " << format << " colour space " << colorSpace);
+            const Bytes source = randomBytes(frameByteCount(format, w, h), format * 31 + colorSpace);
+            Destinations d(w, h, false);
+            ASSERT_EQ(render(id, source, w, h, format, d, {}, colorSpace), 0u);
+            Bytes expected(size_t{w} * h * 4);
+            if (format == qrw_rocl_pixfmt_rgb_888) {
+                for (size_t i = 0; i < size_t{w} * h; ++i) {
+                    expected[i * 4] = source[i * 3];
+                    expected[i * 4 + 1] = source[i * 3 + 1];
+                    expected[i * 4 + 2] = source[i * 3 + 2];
+                    expected[i * 4 + 3] = 255;
+                }
+            } else {
+                ASSERT_EQ(RenderThumbnail(source.data(), {w, h}, expected.data(), {w, h}, format, colorSpace), 0u);
+            }
+            long worst = 0;
+            size_t worstAt = 0;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const long diff = std::labs(long{expected[i]} - long{d.picture[i]});
+                if (diff > worst) {
+                    worst = diff;
+                    worstAt = i;
+                }
+            }
+            EXPECT_LE(worst, 1) << "pixel " << worstAt / 4 << " channel " << worstAt % 4 << ": thumbnail "
+                                << int(expected[worstAt]) << ", device " << int(d.picture[worstAt]);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrw::renderer

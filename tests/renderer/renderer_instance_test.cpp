@@ -1,0 +1,154 @@
+#include "renderer_instance.h"
+
+#include "log_capture.h"
+#include "opencl_device_queries.h"
+#include "temp_working_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace qrw::renderer {
+namespace {
+
+using testing::LogCapture;
+using testing::TempWorkingFolder;
+
+// The first available device of the first platform that has one (PoCL's CPU
+// device on machines without a GPU).
+cl::Device anyDevice() {
+    OpenClDeviceQueries queries;
+    for (cl_platform_id platform : queries.platforms()) {
+        for (cl_device_id device : queries.devices(platform, CL_DEVICE_TYPE_ALL)) {
+            return cl::Device(device, true);
+        }
+    }
+    return cl::Device();
+}
+
+class RendererInstanceOnDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_device = anyDevice();
+        if (m_device() == nullptr) {
+            GTEST_SKIP() << "no OpenCL device";
+        }
+    }
+    cl::Device m_device;
+    TempWorkingFolder m_folder;
+};
+
+TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues) {
+    RendererInstance instance(m_device);
+    EXPECT_NE(instance.m_context(), nullptr);
+    EXPECT_NE(instance.m_queueKernels(), nullptr);
+    EXPECT_NE(instance.m_queueTransfer(), nullptr);
+    EXPECT_NE(instance.m_queueKernels(), instance.m_queueTransfer());
+    cl_command_queue_properties properties = 1;
+    ASSERT_EQ(instance.m_queueKernels.getInfo(CL_QUEUE_PROPERTIES, &properties), CL_SUCCESS);
+    EXPECT_EQ(properties, 0u) << "in order, no profiling";
+    EXPECT_EQ(instance.m_lutSize, 0u);
+    EXPECT_FALSE(instance.m_lutEnabled);
+    EXPECT_EQ(instance.m_lutIntensity, 1.0f);
+    EXPECT_EQ(instance.m_falseColorCount, 0u);
+    EXPECT_FALSE(instance.m_programLoaded);
+    EXPECT_FALSE(instance.m_pixelReadBusy);
+    EXPECT_EQ(instance.m_source(), nullptr);
+    for (size_t i = 0; i < kernelCount; ++i) {
+        EXPECT_STREQ(instance.m_kernels[i].name, kernelNames[i]);
+        EXPECT_EQ(instance.m_kernels[i].kernel(), nullptr);
+    }
+}
+
+TEST_F(RendererInstanceOnDevice, missingOrEmptySourceAnswers8AndIsReadAgain) {
+    RendererInstance instance(m_device);
+    LogCapture log;
+    EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_missing_kernel_source);
+    m_folder.writeKernelSource("");
+    EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_missing_kernel_source);
+    EXPECT_TRUE(LogCapture::entries().empty()) << "the manager logs this, not the instance";
+    m_folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n");
+    EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
+    EXPECT_TRUE(instance.m_programLoaded);
+}
+
+TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines) {
+    m_folder.writeKernelSource(
+        "__kernel void convert_uyvy_422_to_rgba_yuv(__global uchar* p) { p[0] = 1; }\n"
+        "__kernel void create_false_color(__global uchar* p) { p[0] = 2; }\n"
+        "__kernel void helper_not_in_table(__global uchar* p) { p[0] = 3; }\n");
+    RendererInstance instance(m_device);
+    ASSERT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
+    for (size_t i = 0; i < kernelCount; ++i) {
+        const bool defined = i == static_cast<size_t>(KernelId::convertUyvy422) ||
+                             i == static_cast<size_t>(KernelId::createFalseColor);
+        EXPECT_EQ(instance.m_kernels[i].kernel() != nullptr, defined) << kernelNames[i];
+    }
+    EXPECT_EQ(instance.kernel(KernelId::convertUyvy422).kernel.getInfo<CL_KERNEL_FUNCTION_NAME>(),
+              "convert_uyvy_422_to_rgba_yuv");
+}
+
+TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog) {
+    m_folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { this is not C }\n");
+    RendererInstance instance(m_device);
+    LogCapture log;
+    ::testing::internal::CaptureStdout();
+    const uint32_t result = instance.loadProgram();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, qrw_rocl_res_kernel_not_built);
+    EXPECT_FALSE(instance.m_programLoaded);
+    const auto errors = LogCapture::texts(qrw_com_log_level_error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("OpenCL Error: [-11] CL_BUILD_PROGRAM_FAILURE\non line ", 0), 0u) << errors[0];
+    EXPECT_TRUE(errors[0].ends_with("\nin file src/qrw_renderer_opencl/renderer\n")) << errors[0];
+    EXPECT_EQ(out.rfind("Error building: ", 0), 0u) << out;
+    EXPECT_GT(out.size(), std::string("Error building: \n").size()) << "the compiler's log follows";
+}
+
+TEST(RendererInstance, withoutDeviceBuildFails) {
+    TempWorkingFolder folder;
+    folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n");
+    RendererInstance instance{cl::Device()};
+    LogCapture log;
+    EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_kernel_not_built);
+    EXPECT_EQ(LogCapture::texts(qrw_com_log_level_error).size(), 1u);
+}
+
+TEST(RendererInstance, destructionWaitsForTheFrameLock) {
+    auto instance = std::make_shared<RendererInstance>(cl::Device());
+    std::unique_lock render(instance->m_frameLock);  // a render in progress
+    std::atomic<bool> destroyed{false};
+    std::thread lastUser([&destroyed, held = std::move(instance)]() mutable {
+        held.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    render.unlock();
+    lastUser.join();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(ReadTextFile, wholeFileOrEmpty) {
+    TempWorkingFolder folder;
+    const std::string text("line one\n\0binary\r\nend", 21);
+    folder.writeKernelSource(text);
+    EXPECT_EQ(readTextFile(kernelSourcePath), text);
+    EXPECT_EQ(readTextFile("bin/missing.cl"), "");
+    EXPECT_EQ(readTextFile("bin"), "") << "a folder reads as empty";
+}
+
+TEST(ConvertKernel, entryOfEachFormat) {
+    EXPECT_EQ(convertKernelFor(qrw_rocl_pixfmt_rgba_8888), KernelId::convertRgba8888);
+    EXPECT_EQ(convertKernelFor(qrw_rocl_pixfmt_bgra_8888), KernelId::convertBgra8888);
+    for (uint32_t f = 3; f <= 10; ++f) {
+        EXPECT_EQ(static_cast<size_t>(convertKernelFor(f)), f - 1);
+    }
+}
+
+}  // namespace
+}  // namespace qrw::renderer

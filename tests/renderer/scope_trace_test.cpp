@@ -1,0 +1,321 @@
+// The traces sit where the graticules say: test signals run through the
+// device's convert, accumulate and image kernels, and every lit pixel is
+// checked against the scope geometry the graticule painters use.
+
+#include "renderer/kernel_harness.h"
+#include "renderer/kernel_reference.h"
+#include "views/geometry/scope_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+namespace quarvo::reference {
+namespace {
+
+namespace geo = quarvo::geometry;
+
+#define REQUIRE_HARNESS()                                                                                              \
+    if (!KernelHarness::shared()) GTEST_SKIP() << KernelHarness::why()
+
+struct Scopes {
+    WaveformImages waveforms;
+    ScopeImages squares;
+};
+
+Scopes render(PixelFormat format, const Bytes& source, std::uint32_t w, std::uint32_t h, std::uint32_t cs) {
+    KernelHarness& k = *KernelHarness::shared();
+    const Converted frame = k.convert(format, source, w, h, cs);
+    const float gain = waveformGain(h);
+    const WaveformAccumulators acc = k.accumulateWaveforms(frame, w, h, {});
+    const Counters uv = k.accumulateUvScope(frame, w, h, {});
+    const Counters xyz = k.accumulateXyzScope(frame, w, h, {}, cs);
+    const Counters diamond = k.accumulateDiamondScope(frame, w, h, {});
+    return {k.createWaveformImages(acc, w, cs, gain), k.createScopeImages(uv, xyz, diamond, w, gain)};
+}
+
+struct Pixel {
+    int x, y;
+    auto operator<=>(const Pixel&) const = default;
+};
+
+std::vector<Pixel> lit(const Bytes& image, int width) {
+    std::vector<Pixel> out;
+    for (std::size_t i = 0; i < image.size() / 4; ++i) {
+        if (image[i * 4 + 3] != 0) {
+            out.push_back({static_cast<int>(i % width), static_cast<int>(i / width)});
+        }
+    }
+    return out;
+}
+
+// Distance from a horizontal line at `row` to the span [y, y + 1) of a pixel.
+double rowDistance(int y, double row) {
+    return std::max({0.0, row - (y + 1.0), y - row});
+}
+
+// Distance per axis from a pixel's centre to a point.
+bool centreWithin(Pixel p, geo::Point t, double tolerance) {
+    return std::fabs(p.x + 0.5 - t.x) <= tolerance + 1e-9 && std::fabs(p.y + 0.5 - t.y) <= tolerance + 1e-9;
+}
+
+Bytes rgbaFrame(std::uint32_t w, std::uint32_t h, const std::function<std::array<int, 3>(std::uint32_t, std::uint32_t)>& f) {
+    Bytes out;
+    out.reserve(std::size_t{w} * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const auto c = f(x, y);
+            out.insert(out.end(), {static_cast<std::uint8_t>(c[0]), static_cast<std::uint8_t>(c[1]),
+                                   static_cast<std::uint8_t>(c[2]), 255});
+        }
+    }
+    return out;
+}
+
+Bytes flatUyvy(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+    Bytes out;
+    for (std::size_t i = 0; i < std::size_t{w} * h / 2; ++i) {
+        out.insert(out.end(), {cb, y, cr, y});
+    }
+    return out;
+}
+
+constexpr std::uint32_t colorSpaces[] = {1, 2, 3};
+constexpr int flatCodes[] = {0, 16, 128, 235, 255};
+constexpr geo::WaveformScale scales[] = {geo::WaveformScale::percentage, geo::WaveformScale::bits};
+constexpr double lineTolerance = 1.5;
+constexpr double chromaLineTolerance = 4.0;
+
+// The columns a parade component may use.
+bool inThird(int k, int column) {
+    return column >= geo::paradeSeparatorOffset(k) && column <= geo::paradeSeparatorOffset(k + 1);
+}
+
+TEST(ScopeTraces, flatLumaFieldsLieOnTheirGraticuleLines) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 640, h = 16;
+    for (std::uint32_t cs : colorSpaces) {
+        for (int code : flatCodes) {
+            SCOPED_TRACE(testing::Message() << "colour space " << cs << ", Y' " << code);
+            const Scopes s = render(PixelFormat::uyvy422, flatUyvy(w, h, static_cast<std::uint8_t>(code), 128, 128), w, h, cs);
+            const auto luma = lit(s.waveforms[wfLuma], waveformW);
+            ASSERT_EQ(luma.size(), std::size_t{waveformW}) << "one lit pixel per column";
+            const auto parade = lit(s.waveforms[wfYuvParade], waveformW);
+            for (geo::WaveformScale scale : scales) {
+                const double line = geo::graticuleValueRow(geo::WaveformKind::luma, scale,
+                                                           geo::graticuleValueOfCode(geo::WaveformKind::luma, scale, code));
+                for (Pixel p : luma) {
+                    ASSERT_LE(rowDistance(p.y, line), lineTolerance) << "scale " << int(scale) << " column " << p.x;
+                }
+                const geo::WaveformKind yuv = geo::WaveformKind::yuvParade;
+                const double yLine = geo::graticuleValueRow(yuv, scale, geo::graticuleValueOfCode(yuv, scale, code));
+                const double cLine = geo::graticuleValueRow(
+                    yuv, scale, geo::graticuleValueOfCode(yuv, scale, 128, geo::YuvComponent::cb));
+                for (Pixel p : parade) {
+                    const bool lumaThird = p.x < geo::paradeSeparatorOffset(1);
+                    if (lumaThird) {
+                        ASSERT_LE(rowDistance(p.y, yLine), lineTolerance) << "Y' column " << p.x;
+                    } else if (p.y != geo::waveformRow(code)) {
+                        ASSERT_LE(rowDistance(p.y, cLine), chromaLineTolerance) << "chroma column " << p.x;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 640, h = 16;
+    for (std::uint32_t cs : colorSpaces) {
+        for (int code : flatCodes) {
+            SCOPED_TRACE(testing::Message() << "colour space " << cs << ", code " << code);
+            const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) {
+                return std::array<int, 3>{code, code, code};
+            }), w, h, cs);
+            const auto overlay = lit(s.waveforms[wfRgb], waveformW);
+            const auto parade = lit(s.waveforms[wfRgbParade], waveformW);
+            const auto blacks = lit(s.waveforms[wfRgbBlacks], waveformW);
+            ASSERT_EQ(overlay.size(), std::size_t{waveformW});
+            ASSERT_EQ(parade.size(), std::size_t{waveformW});
+            for (geo::WaveformScale scale : scales) {
+                const auto lineOf = [&](geo::WaveformKind kind) {
+                    return geo::graticuleValueRow(kind, scale, geo::graticuleValueOfCode(kind, scale, code));
+                };
+                for (Pixel p : overlay) {
+                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbOverlayed)), lineTolerance);
+                }
+                for (Pixel p : parade) {
+                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbParade)), lineTolerance);
+                }
+                for (Pixel p : blacks) {
+                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbBlackLevel)), lineTolerance)
+                        << "black level, scale " << int(scale);
+                }
+            }
+            // Codes above 38.4 fall off the top of the black-level image.
+            EXPECT_EQ(blacks.size(), code <= 38 ? std::size_t{waveformW} : 0u);
+        }
+    }
+}
+
+TEST(ScopeTraces, rampColumnsFollowTheFrameColumnsAndTheParadeThirds) {
+    REQUIRE_HARNESS();
+    for (std::uint32_t w : {1000u, 333u, 1920u}) {
+        SCOPED_TRACE(testing::Message() << "width " << w);
+        const std::uint32_t h = 4;
+        const auto level = [w](std::uint32_t x) { return static_cast<int>(x * 255 / (w - 1)); };
+        // Red ramps up, green is flat, blue ramps down: each parade third shows its own.
+        const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](std::uint32_t x, auto) {
+            return std::array<int, 3>{level(x), 100, 255 - level(x)};
+        }), w, h, 2);
+        std::set<Pixel> overlay, parade;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const int codes[3] = {level(x), 100, 255 - level(x)};
+            for (int k = 0; k < 3; ++k) {
+                overlay.insert({geo::waveformColumn(x, w), geo::waveformRow(codes[k])});
+                parade.insert({geo::paradeColumn(k, x, w), geo::waveformRow(codes[k])});
+                ASSERT_TRUE(inThird(k, geo::paradeColumn(k, x, w)));
+            }
+        }
+        const auto gotOverlay = lit(s.waveforms[wfRgb], waveformW);
+        const auto gotParade = lit(s.waveforms[wfRgbParade], waveformW);
+        EXPECT_EQ(std::set<Pixel>(gotOverlay.begin(), gotOverlay.end()), overlay);
+        EXPECT_EQ(std::set<Pixel>(gotParade.begin(), gotParade.end()), parade);
+    }
+}
+
+struct Bar {
+    const char* name;
+    int r, g, b;
+};
+
+constexpr Bar bars100[] = {{"red", 255, 0, 0},   {"magenta", 255, 0, 255}, {"blue", 0, 0, 255},
+                           {"cyan", 0, 255, 255}, {"green", 0, 255, 0},    {"yellow", 255, 255, 0}};
+
+std::vector<Bar> barsAt(double fraction) {
+    std::vector<Bar> out;
+    for (const Bar& b : bars100) {
+        out.push_back({b.name, static_cast<int>(std::lround(b.r * fraction)), static_cast<int>(std::lround(b.g * fraction)),
+                       static_cast<int>(std::lround(b.b * fraction))});
+    }
+    return out;
+}
+
+Bytes barFrame(const std::vector<Bar>& bars, std::uint32_t w, std::uint32_t h) {
+    return rgbaFrame(w, h, [&](std::uint32_t x, auto) {
+        const Bar& b = bars[x * bars.size() / w];
+        return std::array<int, 3>{b.r, b.g, b.b};
+    });
+}
+
+TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 600, h = 8;
+    for (std::uint32_t cs : colorSpaces) {
+        for (double fraction : {1.0, 0.75}) {
+            SCOPED_TRACE(testing::Message() << "colour space " << cs << ", bars at " << fraction);
+            const std::vector<Bar> bars = barsAt(fraction);
+            const Scopes s = render(PixelFormat::rgba8888, barFrame(bars, w, h), w, h, cs);
+            const auto vector = lit(s.squares[scVector], scopeN);
+            for (const Bar& b : bars) {
+                const geo::Point target = geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs));
+                const bool hit = std::any_of(vector.begin(), vector.end(), [&](Pixel p) { return centreWithin(p, target, 1.0); });
+                EXPECT_TRUE(hit) << b.name << " target (" << target.x << ", " << target.y << ")";
+            }
+            for (Pixel p : vector) {
+                const bool nearSome = std::any_of(bars.begin(), bars.end(), [&](const Bar& b) {
+                    return centreWithin(p, geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs)), 1.0);
+                });
+                EXPECT_TRUE(nearSome) << "stray pixel (" << p.x << ", " << p.y << ")";
+            }
+        }
+    }
+}
+
+TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints) {
+    struct Case {
+        geo::ColorSpace space;
+        Bar bar;
+        geo::Point expected;
+    };
+    const Case cases[] = {
+        {geo::ColorSpace::bt709, {"red", 255, 0, 0}, {102.34, 16.00}},
+        {geo::ColorSpace::bt709, {"blue", 0, 0, 255}, {240.00, 138.27}},
+        {geo::ColorSpace::bt709, {"red 75 %", 191, 0, 0}, {108.78, 44.11}},
+        {geo::ColorSpace::bt601, {"red", 255, 0, 0}, {90.20, 16.00}},
+    };
+    for (const Case& c : cases) {
+        const geo::Point p = geo::vectorscopePoint(c.bar.r, c.bar.g, c.bar.b, c.space);
+        EXPECT_NEAR(p.x, c.expected.x, 0.006) << c.bar.name;
+        EXPECT_NEAR(p.y, c.expected.y, 0.006) << c.bar.name;
+    }
+}
+
+TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint) {
+    REQUIRE_HARNESS();
+    for (std::uint32_t cs : colorSpaces) {
+        SCOPED_TRACE(testing::Message() << "colour space " << cs);
+        const geo::Primaries p = geo::primaries(static_cast<geo::ColorSpace>(cs));
+        struct Patch {
+            std::array<int, 3> rgb;
+            geo::Chromaticity target;
+        };
+        const Patch patches[] = {{{255, 0, 0}, p.red},     {{0, 255, 0}, p.green},   {{0, 0, 255}, p.blue},
+                                 {{128, 0, 0}, p.red},     {{32, 32, 32}, geo::d65}, {{128, 128, 128}, geo::d65},
+                                 {{255, 255, 255}, geo::d65}};
+        for (const Patch& patch : patches) {
+            const std::uint32_t w = 64, h = 4;
+            const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return patch.rgb; }), w, h, cs);
+            const auto chroma = lit(s.squares[scChroma], scopeN);
+            ASSERT_EQ(chroma.size(), 1u) << patch.rgb[0] << " " << patch.rgb[1] << " " << patch.rgb[2];
+            EXPECT_TRUE(centreWithin(chroma[0], geo::chromaticityPoint(patch.target), 1.0))
+                << "lit (" << chroma[0].x << ", " << chroma[0].y << ") for " << patch.rgb[0] << " " << patch.rgb[1]
+                << " " << patch.rgb[2];
+        }
+        // Black has no chromaticity.
+        const Scopes black = render(PixelFormat::rgba8888, rgbaFrame(64, 4, [](auto, auto) { return std::array<int, 3>{0, 0, 0}; }), 64, 4, cs);
+        EXPECT_TRUE(lit(black.squares[scChroma], scopeN).empty());
+    }
+}
+
+TEST(ScopeTraces, diamondCornersAreHitByTheirColours) {
+    REQUIRE_HARNESS();
+    struct Case {
+        const char* name;
+        std::array<int, 3> rgb;
+        std::vector<Pixel> expected;
+    };
+    const Case cases[] = {
+        {"green", {0, 255, 0}, {{0, 64}, {0, 192}}},
+        {"blue", {0, 0, 255}, {{255, 64}, {128, 128}}},
+        {"red", {255, 0, 0}, {{128, 128}, {255, 192}}},
+        {"black", {0, 0, 0}, {{128, 128}}},
+        {"white", {255, 255, 255}, {{127, 0}, {127, 255}}},
+    };
+    for (const Case& c : cases) {
+        const std::uint32_t w = 64, h = 4;
+        const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return c.rgb; }), w, h, 2);
+        const auto got = lit(s.squares[scDiamond], scopeN);
+        EXPECT_EQ(std::set<Pixel>(got.begin(), got.end()), std::set<Pixel>(c.expected.begin(), c.expected.end()))
+            << c.name;
+    }
+}
+
+TEST(ScopeTraces, emptyBinsAreTransparent) {
+    REQUIRE_HARNESS();
+    const Scopes s = render(PixelFormat::rgba8888, barFrame(barsAt(1.0), 600, 8), 600, 8, 2);
+    for (const Bytes* image : {&s.waveforms[wfLuma], &s.waveforms[wfYuvParade], &s.squares[scVector], &s.squares[scDiamond]}) {
+        for (std::size_t i = 0; i < image->size(); i += 4) {
+            if ((*image)[i + 3] == 0) {
+                ASSERT_EQ((*image)[i] | (*image)[i + 1] | (*image)[i + 2], 0) << "pixel " << i / 4;
+            }
+        }
+        EXPECT_LT(lit(*image, image->size() == scopeCounters * 4 ? scopeN : waveformW).size(), image->size() / 4 / 4);
+    }
+}
+
+} // namespace
+} // namespace quarvo::reference
