@@ -16,3 +16,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE slow
+
+# The host and the plug-in share pixel memory between the UI thread and the
+# raster thread: their tests run once more under ThreadSanitizer. Only their
+# targets are built (label tsan); Debian's Qt is not instrumented, and the
+# hand-off between those threads uses standard-library locks that it sees.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRW_WERROR="$werror" \
+  -DQRW_SANITIZE=thread -DQRW_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" -j "$jobs" --target pixel_surface_plugin quarvo_host_codec_tests \
+  quarvo_host_tests quarvo_pixel_surface_tests
+TSAN_OPTIONS=second_deadlock_stack=1 \
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L tsan -LE slow

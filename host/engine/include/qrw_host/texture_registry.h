@@ -1,0 +1,94 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "qrw_host_api/plugin_api.h"
+#include "qrw_host/texture_image.h"
+#include "qrw_host/ui_dispatcher.h"
+
+struct QrwTextureRegistrar;
+
+namespace qrw::host {
+
+// The external textures and the raster thread that fills them.
+//
+// Marking a frame available only queues a job. The raster thread takes jobs
+// in order: for a copy it calls the texture's copy callback, copies
+// width x height x 4 bytes into a new image of the texture, calls the
+// descriptor's release callback and then publishes the image and asks the UI
+// thread to repaint; for an unregistration it posts the completion to the UI
+// thread, which therefore runs after every copy of that texture has ended.
+//
+// Threads: the texture table, the job queue and the published images are
+// guarded by m_mutex, which is never held while a plug-in callback runs.
+// Registration and unregistration belong to the UI thread; marking a frame
+// available and reading images are safe from any thread.
+class TextureRegistry {
+ public:
+  // The largest width or height a descriptor may have; bigger ones are
+  // refused and the texture keeps its last image.
+  static constexpr std::size_t kMaxSide = 16384;
+
+  using FrameCallback = std::function<void(std::int64_t textureId)>;
+  using Probe = std::function<void(std::int64_t textureId)>;
+
+  TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame);
+  TextureRegistry(const TextureRegistry&) = delete;
+  TextureRegistry& operator=(const TextureRegistry&) = delete;
+  ~TextureRegistry();
+
+  QrwTextureRegistrarRef handle();
+
+  std::int64_t registerTexture(QrwPixelBufferCopyCallback callback, void* userData);
+  bool markFrameAvailable(std::int64_t textureId);
+  bool unregisterTexture(std::int64_t textureId, QrwTextureUnregisteredCallback done, void* userData);
+
+  // The texture's last copied image; null before the first copy, for an
+  // image of no pixels and for an unknown id.
+  std::shared_ptr<const TextureImage> image(std::int64_t textureId) const;
+  bool contains(std::int64_t textureId) const;
+
+  // Runs on the raster thread while a descriptor is held, before its pixels
+  // are copied: a seam for measuring and for tests.
+  void setProbe(Probe probe);
+
+  // Finishes every queued job and stops the raster thread; later
+  // unregistrations complete at once.
+  void stop();
+
+ private:
+  struct Texture;
+  struct ImagePool;
+  struct Job {
+    std::int64_t textureId;
+    bool unregister;
+    QrwTextureUnregisteredCallback done;
+    void* userData;
+  };
+
+  void rasterLoop();
+  void copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
+
+  UiDispatcher& m_dispatcher;
+  FrameCallback m_onFrame;
+  std::unique_ptr<QrwTextureRegistrar> m_handle;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::map<std::int64_t, std::shared_ptr<Texture>> m_textures;
+  std::deque<Job> m_jobs;
+  std::int64_t m_nextId = 1;
+  std::shared_ptr<const Probe> m_probe;
+  bool m_stopping = false;
+  std::thread m_raster;
+};
+
+}  // namespace qrw::host
