@@ -1,0 +1,129 @@
+// The fifteen C entry points. Each checks its handle through the registry and
+// hands the work to the finder or receiver behind it.
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "fatal_error.h"
+#include "finder.h"
+#include "ndi_abi.h"
+#include "receiver.h"
+#include "runtime_registry.h"
+#include "source_directory.h"
+
+namespace {
+
+using namespace qrw::ndi;
+
+// Test-only switches: set to anything but "" or "0" to provoke the two
+// start-up refusals of a real runtime. The application never sets them.
+constexpr const char* cpuUnsupportedVariable = "QRW_NDI_TEST_CPU_UNSUPPORTED";
+constexpr const char* refuseInitializeVariable = "QRW_NDI_TEST_REFUSE_INITIALIZE";
+
+bool switchedOn(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+const SourceDirectory::Entry* lookUp(const NDIlib_source_t* source) {
+  if (source == nullptr) return nullptr;
+  const auto& directory = SourceDirectory::instance();
+  if (source->p_ndi_name != nullptr) return directory.findByName(source->p_ndi_name);
+  if (source->p_url_address != nullptr) return directory.findByUrl(source->p_url_address);
+  return nullptr;
+}
+
+// What v5_load hands back; callers only test it for null.
+constexpr char functionTableMarker[] = "NDI runtime v5 function table";
+
+}  // namespace
+
+extern "C" {
+
+const void* NDIlib_v5_load(void) { return functionTableMarker; }
+
+bool NDIlib_is_supported_CPU(void) { return !switchedOn(cpuUnsupportedVariable); }
+
+bool NDIlib_initialize(void) {
+  if (!switchedOn(cpuUnsupportedVariable) && !switchedOn(refuseInitializeVariable)) {
+    SourceDirectory::instance();
+    return true;
+  }
+  return false;
+}
+
+const char* NDIlib_version(void) { return "NDI generated-source runtime 5.0.0 (Quarvo)"; }
+
+void NDIlib_destroy(void) { RuntimeRegistry::instance().checkNothingOutstanding("NDIlib_destroy"); }
+
+NDIlib_find_instance_t NDIlib_find_create2(const NDIlib_find_create_t* p_create_settings) {
+  // Groups and extra addresses don't matter: every generated source is public.
+  const bool showLocal = p_create_settings == nullptr || p_create_settings->show_local_sources;
+  return RuntimeRegistry::instance().addFinder(
+      std::make_shared<Finder>(showLocal, Finder::Clock::now()));
+}
+
+void NDIlib_find_destroy(NDIlib_find_instance_t p_instance) {
+  RuntimeRegistry::instance().removeFinder(p_instance, "NDIlib_find_destroy")->close();
+}
+
+bool NDIlib_find_wait_for_sources(NDIlib_find_instance_t p_instance, uint32_t timeout_in_ms) {
+  return RuntimeRegistry::instance()
+      .finder(p_instance, "NDIlib_find_wait_for_sources")
+      ->waitForSources(std::chrono::milliseconds(timeout_in_ms));
+}
+
+const NDIlib_source_t* NDIlib_find_get_current_sources(NDIlib_find_instance_t p_instance,
+                                                       uint32_t* p_no_sources) {
+  return RuntimeRegistry::instance()
+      .finder(p_instance, "NDIlib_find_get_current_sources")
+      ->currentSources(p_no_sources);
+}
+
+NDIlib_recv_instance_t NDIlib_recv_create_v3(const NDIlib_recv_create_v3_t* p_create_settings) {
+  // Frames come in their source's own FourCC whatever colour format is asked
+  // for, so every FourCC path of a caller can be exercised.
+  std::string name = p_create_settings != nullptr && p_create_settings->p_ndi_recv_name != nullptr
+                         ? p_create_settings->p_ndi_recv_name
+                         : "unnamed receiver";
+  auto receiver = std::make_shared<Receiver>(std::move(name));
+  if (p_create_settings != nullptr) receiver->connect(lookUp(&p_create_settings->source_to_connect_to));
+  return RuntimeRegistry::instance().addReceiver(std::move(receiver));
+}
+
+void NDIlib_recv_destroy(NDIlib_recv_instance_t p_instance) {
+  RuntimeRegistry::instance().removeReceiver(p_instance, "NDIlib_recv_destroy")->close();
+}
+
+void NDIlib_recv_connect(NDIlib_recv_instance_t p_instance, const NDIlib_source_t* p_src) {
+  RuntimeRegistry::instance().receiver(p_instance, "NDIlib_recv_connect")->connect(lookUp(p_src));
+}
+
+uint32_t NDIlib_recv_capture_v3(NDIlib_recv_instance_t p_instance,
+                                NDIlib_video_frame_v2_t* p_video_data,
+                                NDIlib_audio_frame_v3_t* /*p_audio_data: never sent*/,
+                                NDIlib_metadata_frame_t* p_metadata, uint32_t timeout_in_ms) {
+  return RuntimeRegistry::instance()
+      .receiver(p_instance, "NDIlib_recv_capture_v3")
+      ->capture(p_instance, p_video_data, p_metadata, std::chrono::milliseconds(timeout_in_ms));
+}
+
+void NDIlib_recv_free_video_v2(NDIlib_recv_instance_t p_instance,
+                               const NDIlib_video_frame_v2_t* p_video_data) {
+  constexpr const char* function = "NDIlib_recv_free_video_v2";
+  if (p_video_data == nullptr) fatalError(function, "null frame");
+  RuntimeRegistry::instance().releaseFrame(FrameKind::video, p_instance, p_video_data->p_data,
+                                           function);
+}
+
+void NDIlib_recv_free_metadata(NDIlib_recv_instance_t p_instance,
+                               const NDIlib_metadata_frame_t* p_metadata) {
+  constexpr const char* function = "NDIlib_recv_free_metadata";
+  if (p_metadata == nullptr) fatalError(function, "null frame");
+  RuntimeRegistry::instance().releaseFrame(FrameKind::metadata, p_instance, p_metadata->p_data,
+                                           function);
+}
+
+}  // extern "C"
