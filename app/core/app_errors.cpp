@@ -1,0 +1,53 @@
+#include "app_errors.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+namespace qrw {
+
+namespace {
+
+constexpr int kMaxFrames = 64;
+
+// backtrace_symbols gives "file(mangled+0x1f) [0x...]": show the name demangled.
+std::string demangleFrame(const char* frame)
+{
+    std::string text(frame);
+    const auto open = text.find('(');
+    const auto plus = text.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1) {
+        return text;
+    }
+    const std::string mangled = text.substr(open + 1, plus - open - 1);
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+    if (status != 0 || !name) {
+        return text;
+    }
+    return text.substr(0, open + 1) + name.get() + text.substr(plus);
+}
+
+} // namespace
+
+std::string captureStackTrace(int skipFrames)
+{
+    std::array<void*, kMaxFrames> frames{};
+    const int count = backtrace(frames.data(), kMaxFrames);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(
+        backtrace_symbols(frames.data(), count), &std::free);
+    std::string trace;
+    if (!symbols) {
+        return trace;
+    }
+    for (int i = skipFrames; i < count; ++i) {
+        trace += "#" + std::to_string(i - skipFrames) + " " + demangleFrame(symbols.get()[i]) + "\n";
+    }
+    return trace;
+}
+
+} // namespace qrw

@@ -1,0 +1,266 @@
+#include "app_logger.h"
+
+#include "app_errors.h"
+#include "build_info.h"
+#include "known_folders.h"
+#include "log_format.h"
+#include "qrw_error.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtGlobal>
+
+namespace qrw {
+
+namespace {
+
+constexpr auto kShutdownPoll = std::chrono::milliseconds(20);
+constexpr auto kShutdownLimit = std::chrono::milliseconds(500);
+constexpr int kMaxSameSecondFiles = 1000;
+const QString kLogFolder = QStringLiteral("Quarvo/logs");
+
+} // namespace
+
+AppLogger::AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock)
+    : m_events(events)
+    , m_clock(std::move(clock))
+    , m_timerContext(std::make_unique<QObject>())
+{
+    m_resetSubscription = m_events.logCountersReset.subscribe([this](const NoArgs&) { resetCounters(); });
+    addEntry(firstEntry, LogServices::main, nullptr, LogLevel::info);
+}
+
+AppLogger::~AppLogger()
+{
+    if (m_resetSubscription) {
+        m_events.logCountersReset.unsubscribe(*m_resetSubscription);
+    }
+}
+
+AppLogger& AppLogger::instance()
+{
+    static AppLogger logger(AppEvents::instance(), buildLine(BuildInfo::current()));
+    static const bool opening = [] {
+        const auto open = [] {
+            try {
+                logger.openLogFile(knownFolders::documents());
+            } catch (const std::exception& e) {
+                // Memory logging goes on; the entries stay pending.
+                qWarning("Could not open the log file: %s", e.what());
+            }
+        };
+        // From the event loop when there is one: the first entries wait in
+        // the pending list meanwhile.
+        if (QCoreApplication::instance() != nullptr) {
+            QTimer::singleShot(0, QCoreApplication::instance(), open);
+        } else {
+            open();
+        }
+        return true;
+    }();
+    (void)opening;
+    return logger;
+}
+
+template <typename Arg>
+void AppLogger::broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, const char* name)
+{
+    // A failing listener must not cost the entry its file line or the trim.
+    try {
+        event.broadcast(argument);
+    } catch (const std::exception& e) {
+        qWarning("A %s handler failed: %s", name, e.what());
+    } catch (...) {
+        qWarning("A %s handler failed", name);
+    }
+}
+
+void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error,
+                         LogLevel level)
+{
+    auto entry = std::make_shared<const LogEntry>(
+        LogEntry{level, category, message + formatErrorSuffix(error), m_clock()});
+    m_entries.push_back(entry);
+    m_pending.push_back(entry);
+    ++m_totalCount;
+
+    if (level == LogLevel::error) {
+        ++m_errorsSinceReset;
+        broadcastGuarded(m_events.errorLogged, NoArgs{}, "errorLogged");
+        broadcastGuarded(m_events.errorNotice, ErrorNoticeArgs{message}, "errorNotice");
+    } else if (level == LogLevel::fatal) {
+        ++m_fatalsSinceReset;
+    }
+    broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
+
+    if (m_writeToFile) {
+        flushPending();
+    }
+    if (m_totalCount % kTrimInterval == 0) {
+        trimEntries();
+    }
+}
+
+void AppLogger::openLogFile(const QString& documentsFolder)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock().time_since_epoch()).count();
+    const QString stamp = QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString folder = documentsFolder + QStringLiteral("/") + kLogFolder;
+    m_logFolder = folder;
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the log folder " + folder.toStdString());
+    }
+    auto file = std::make_unique<QFile>();
+    for (int n = 1; n <= kMaxSameSecondFiles; ++n) {
+        const QString name = n == 1 ? stamp + QStringLiteral(".log")
+                                    : stamp + QStringLiteral("_") + QString::number(n) + QStringLiteral(".log");
+        file->setFileName(folder + QStringLiteral("/") + name);
+        // NewOnly: never truncate the file of another start.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_sink = std::move(file);
+            return;
+        }
+        if (!file->exists()) {
+            throw FileSystemError("Cannot create the log file " + file->fileName().toStdString() + ": "
+                                  + file->errorString().toStdString());
+        }
+    }
+    throw FileSystemError("Too many log files named " + stamp.toStdString());
+}
+
+QString AppLogger::logFilePath() const
+{
+    return m_sink ? m_sink->fileName() : QString();
+}
+
+void AppLogger::flushPending()
+{
+    if (!m_sink) {
+        return;
+    }
+    for (const auto& entry : m_pending) {
+        const std::string line = formatLogLine(*entry);
+        if (!line.empty()) {
+            m_sink->write(line.data(), static_cast<qint64>(line.size()));
+        }
+    }
+    m_pending = {};
+}
+
+void AppLogger::trimEntries()
+{
+    const std::size_t first = m_entries.size() > kKeptEntries ? m_entries.size() - kKeptEntries : 0;
+    m_entries = std::vector<LogEntryPtr>(m_entries.begin() + static_cast<std::ptrdiff_t>(first), m_entries.end());
+}
+
+void AppLogger::resetCounters()
+{
+    m_errorsSinceReset = 0;
+    m_fatalsSinceReset = 0;
+}
+
+void AppLogger::finishShutdown()
+{
+    if (m_sink) {
+        m_sink->close();
+    }
+    if (m_resetSubscription) {
+        m_events.logCountersReset.unsubscribe(*m_resetSubscription);
+        m_resetSubscription.reset();
+    }
+}
+
+void AppLogger::shutdown(std::function<void()> done)
+{
+    if (!m_writeToFile) {
+        finishShutdown();
+        done();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, start, done = std::move(done), poll]() {
+        if (m_pending.empty() || std::chrono::steady_clock::now() - start >= kShutdownLimit) {
+            finishShutdown();
+            auto finished = done;
+            *poll = nullptr; // breaks the self-reference
+            finished();
+            return;
+        }
+        QTimer::singleShot(kShutdownPoll, m_timerContext.get(), [poll] {
+            if (*poll) {
+                (*poll)();
+            }
+        });
+    };
+    QTimer::singleShot(kShutdownPoll, m_timerContext.get(), [poll] {
+        if (*poll) {
+            (*poll)();
+        }
+    });
+}
+
+void logMessage(const std::string& message, LogServices category, const std::exception* error, LogLevel level)
+{
+    AppLogger::instance().addEntry(message, category, error, level);
+}
+
+void logInfo(const std::string& message, LogServices category)
+{
+    logMessage(message, category, nullptr, LogLevel::info);
+}
+
+void logSuccess(const std::string& message, LogServices category)
+{
+    logMessage(message, category, nullptr, LogLevel::success);
+}
+
+void logWarning(const std::string& message, LogServices category)
+{
+    logMessage(message, category, nullptr, LogLevel::warning);
+}
+
+void logError(AppLogger& logger, const std::string& message, LogServices category, const std::exception* error)
+{
+    if (error == nullptr) {
+        const QRWError own(message);
+        logger.addEntry(message, category, &own, LogLevel::error);
+    } else {
+        logger.addEntry(message, category, error, LogLevel::error);
+    }
+}
+
+void logFatal(AppLogger& logger, const std::string& message, LogServices category, const std::exception* error)
+{
+    if (error == nullptr) {
+        const QRWError own(message);
+        logger.addEntry(message, category, &own, LogLevel::fatal);
+    } else {
+        logger.addEntry(message, category, error, LogLevel::fatal);
+    }
+}
+
+void logError(const std::string& message, LogServices category, const std::exception* error)
+{
+    logError(AppLogger::instance(), message, category, error);
+}
+
+void logFatal(const std::string& message, LogServices category, const std::exception* error)
+{
+    logFatal(AppLogger::instance(), message, category, error);
+}
+
+AppLogger& startLogger()
+{
+    return AppLogger::instance();
+}
+
+void shutdownLogger(std::function<void()> done)
+{
+    AppLogger::instance().shutdown(std::move(done));
+}
+
+} // namespace qrw

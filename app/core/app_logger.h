@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app_events.h"
+#include "log_entry.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFile;
+class QObject;
+
+namespace qrw {
+
+// The one log of the application. It keeps the newest entries in memory for
+// the logs panel and crash reports, counts errors and fatals for the toolbar
+// badge, announces every entry through AppEvents and, while file output is on,
+// appends each entry as a line to a log file created afresh at every start.
+// Adding an entry is synchronous and cheap; the file is opened from the event
+// loop, and until then entries wait in the pending list. UI thread only:
+// workers send their log texts to the UI thread as messages.
+class AppLogger {
+public:
+    using Clock = std::function<LogClock::time_point()>;
+
+    // The list is cut back to this many entries ...
+    static constexpr std::size_t kKeptEntries = 500;
+    // ... after every this many entries.
+    static constexpr std::int64_t kTrimInterval = 100;
+
+    // Adds `firstEntry` (the build line) as its first entry at level info.
+    AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock = &LogClock::now);
+    ~AppLogger();
+    AppLogger(const AppLogger&) = delete;
+    AppLogger& operator=(const AppLogger&) = delete;
+
+    // The process's logger, created on first use; it opens its log file under
+    // the documents folder from the event loop.
+    static AppLogger& instance();
+
+    void addEntry(const std::string& message, LogServices category, const std::exception* error, LogLevel level);
+
+    // Creates "Quarvo/logs" under the documents folder and a new file
+    // "qrw_yyyyMMdd_HHmmss.log" in it; a start within the same second as an
+    // earlier one gets a numbered name instead of emptying the earlier file.
+    // Writes nothing. Raises FileSystemError.
+    void openLogFile(const QString& documentsFolder);
+
+    // Only sets the switch: pending lines are written by the next entry.
+    void setWriteToFile(bool enabled) { m_writeToFile = enabled; }
+    bool writeToFile() const { return m_writeToFile; }
+
+    void resetCounters();
+
+    // Waits (at most 500 ms, in the event loop) until pending entries are
+    // written, closes the file and stops listening to counter resets; then
+    // calls `done`.
+    void shutdown(std::function<void()> done);
+
+    // Replaced at every trim: fetch anew on each use.
+    const std::vector<LogEntryPtr>& entries() const { return m_entries; }
+    const std::vector<LogEntryPtr>& pending() const { return m_pending; }
+    const std::optional<QString>& logFolder() const { return m_logFolder; }
+    QString logFilePath() const;
+    std::int64_t errorsSinceReset() const { return m_errorsSinceReset; }
+    std::int64_t fatalsSinceReset() const { return m_fatalsSinceReset; }
+    std::int64_t totalCount() const { return m_totalCount; }
+
+private:
+    void flushPending();
+    void trimEntries();
+    void finishShutdown();
+    template <typename Arg>
+    void broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, const char* name);
+
+    AppEvents& m_events;
+    Clock m_clock;
+    std::unique_ptr<QFile> m_sink;
+    std::optional<QString> m_logFolder;
+    bool m_writeToFile = false;
+    std::vector<LogEntryPtr> m_entries;
+    std::vector<LogEntryPtr> m_pending;
+    std::int64_t m_errorsSinceReset = 0;
+    std::int64_t m_fatalsSinceReset = 0;
+    std::int64_t m_totalCount = 0;
+    std::optional<HandlerId> m_resetSubscription;
+    std::unique_ptr<QObject> m_timerContext;
+};
+
+// Entry points every part of the application calls; each uses the process's
+// logger. logError and logFatal without an error supply a QRWError holding the
+// message and the stack of the call.
+void logMessage(const std::string& message, LogServices category = LogServices::main,
+                const std::exception* error = nullptr, LogLevel level = LogLevel::info);
+void logInfo(const std::string& message, LogServices category = LogServices::main);
+void logSuccess(const std::string& message, LogServices category = LogServices::main);
+void logWarning(const std::string& message, LogServices category = LogServices::main);
+void logError(const std::string& message, LogServices category = LogServices::main,
+              const std::exception* error = nullptr);
+void logFatal(const std::string& message, LogServices category = LogServices::main,
+              const std::exception* error = nullptr);
+
+// The same two with an explicit logger.
+void logError(AppLogger& logger, const std::string& message, LogServices category = LogServices::main,
+              const std::exception* error = nullptr);
+void logFatal(AppLogger& logger, const std::string& message, LogServices category = LogServices::main,
+              const std::exception* error = nullptr);
+
+AppLogger& startLogger();
+void shutdownLogger(std::function<void()> done);
+
+} // namespace qrw

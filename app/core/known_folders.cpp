@@ -1,0 +1,44 @@
+#include "known_folders.h"
+
+#include "app_errors.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace qrw::knownFolders {
+
+namespace {
+
+const QString kProductFolder = QStringLiteral("Quarvo");
+
+QString ensureFolder(QStandardPaths::StandardLocation location)
+{
+    const QString base = QStandardPaths::writableLocation(location);
+    if (base.isEmpty()) {
+        throw FileSystemError("No user folder is known for this platform location");
+    }
+    const QString folder = base + QStringLiteral("/") + kProductFolder;
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    }
+    return folder;
+}
+
+} // namespace
+
+QString documents()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString applicationSupport()
+{
+    return ensureFolder(QStandardPaths::GenericConfigLocation);
+}
+
+QString applicationData()
+{
+    return ensureFolder(QStandardPaths::GenericDataLocation);
+}
+
+} // namespace qrw::knownFolders

@@ -1,0 +1,78 @@
+#include "log_format.h"
+
+#include "app_errors.h"
+#include "qrw_error.h"
+
+#include <QDateTime>
+
+namespace qrw {
+
+std::string formatLogLine(const LogEntry& entry)
+{
+    std::string line;
+    line += "[";
+    line += logLevelTag(entry.level);
+    line += "] [";
+    line += logServiceTag(entry.category);
+    line += "] [";
+    line += formatLogTime(entry.time, true);
+    line += "] ";
+    line += stripAnsi(entry.message);
+    line += "\n";
+    return line;
+}
+
+std::string formatLogTime(LogClock::time_point time, bool withSeconds)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return local.toString(withSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm")).toStdString();
+}
+
+std::string stripAnsi(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            std::size_t j = i + 2;
+            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) {
+                ++j;
+            }
+            if (j < text.size() && text[j] == 'm') {
+                i = j + 1;
+                continue;
+            }
+        }
+        out += text[i];
+        ++i;
+    }
+    return out;
+}
+
+std::string formatErrorSuffix(const std::exception* error)
+{
+    if (error == nullptr) {
+        return {};
+    }
+    if (const auto* traced = dynamic_cast<const TracedError*>(error)) {
+        return "\n" + std::string(error->what()) + "\n" + traced->stackTrace();
+    }
+    if (const auto* own = dynamic_cast<const QRWError*>(error)) {
+        std::string suffix = "\n";
+        suffix += ansiRedBold;
+        suffix += "Message:";
+        suffix += ansiReset;
+        suffix += " ";
+        suffix += ansiRed;
+        suffix += own->what();
+        suffix += ansiReset;
+        suffix += "\n";
+        suffix += own->stackTrace();
+        return suffix;
+    }
+    return "\n" + std::string(error->what());
+}
+
+} // namespace qrw

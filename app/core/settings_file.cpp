@@ -1,0 +1,79 @@
+#include "settings_file.h"
+
+#include "app_errors.h"
+#include "known_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace qrw {
+
+namespace {
+
+constexpr int kPrettyIndent = 2;
+const QString kFileName = QStringLiteral("config.json");
+
+} // namespace
+
+SettingsFile::SettingsFile(QString folder) : m_folder(std::move(folder)) {}
+
+SettingsFile SettingsFile::standard()
+{
+    return SettingsFile(knownFolders::applicationSupport());
+}
+
+QString SettingsFile::path() const
+{
+    return m_folder + QStringLiteral("/") + kFileName;
+}
+
+bool SettingsFile::exists() const
+{
+    return QFile::exists(path());
+}
+
+AppSettings SettingsFile::read() const
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError("Cannot read " + path().toStdString() + ": " + file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError("Cannot read " + path().toStdString() + ": " + file.errorString().toStdString());
+    }
+    AppSettings::Json json;
+    try {
+        json = AppSettings::Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (const AppSettings::Json::parse_error& e) {
+        throw FormatError(e.what());
+    }
+    if (!json.is_object()) {
+        throw FormatError("Invalid JSON object");
+    }
+    return AppSettings::fromJson(json);
+}
+
+std::string SettingsFile::text(const AppSettings& settings, Layout layout)
+{
+    return layout == Layout::pretty ? settings.toJson().dump(kPrettyIndent) : settings.toJson().dump();
+}
+
+void SettingsFile::write(const AppSettings& settings, Layout layout) const
+{
+    if (!QDir().mkpath(m_folder)) {
+        throw FileSystemError("Cannot create the folder " + m_folder.toStdString());
+    }
+    const std::string content = text(settings, layout);
+    QSaveFile file(path());
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileSystemError("Cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
+    }
+    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())
+        || !file.commit()) {
+        throw FileSystemError("Cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
+    }
+}
+
+} // namespace qrw

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app_settings.h"
+
+#include <QString>
+
+namespace qrw {
+
+// "config.json" in the application-support folder: one JSON object with the
+// keys of AppSettings. Every write goes to a new file that then replaces the
+// old one, so a crash mid-write never leaves a half-written file.
+class SettingsFile {
+public:
+    enum class Layout { compact, pretty };
+
+    explicit SettingsFile(QString folder);
+    // The file in the user's application-support folder. Raises FileSystemError.
+    static SettingsFile standard();
+
+    const QString& folder() const { return m_folder; }
+    QString path() const;
+    bool exists() const;
+
+    // Raises FileSystemError, FormatError (undecodable text, or "Invalid JSON
+    // object" for anything but an object) and the errors of AppSettings::fromJson.
+    AppSettings read() const;
+
+    // Creates the folder when it is missing. Raises FileSystemError.
+    void write(const AppSettings& settings, Layout layout) const;
+
+    // The text written: compact without any whitespace, or pretty with two
+    // spaces a level.
+    static std::string text(const AppSettings& settings, Layout layout);
+
+private:
+    QString m_folder;
+};
+
+} // namespace qrw

@@ -1,0 +1,37 @@
+#include "settings_loading.h"
+
+#include "app_logger.h"
+#include "crash_report_setup.h"
+#include "renderer_settings_target.h"
+#include "settings_saver.h"
+
+namespace qrw {
+
+void readSettingsFile(const SettingsFile& file, AppSettingsNotifier& settings, RendererSettingsTarget& renderer,
+                      AppLogger& logger)
+{
+    if (file.exists()) {
+        AppSettings record = file.read();
+        settings.setLoaded(record);
+        renderer.applyRendererSettings(record);
+        logger.setWriteToFile(record.enableLogging);
+        return;
+    }
+    file.write(settings.state(), SettingsFile::Layout::compact);
+    logger.setWriteToFile(settings.state().enableLogging);
+}
+
+std::function<void(const std::string&)> logSaveFailure(AppLogger& logger)
+{
+    return [&logger](const std::string& error) { logError(logger, "Failed to save settings file: " + error); };
+}
+
+AppSettingsNotifier::SaveHook settingsSaveHook(SettingsSaver& saver, CrashReporter& reporter)
+{
+    return [&saver, &reporter](const AppSettings& record) {
+        putSettingsIntoCrashScope(reporter, record);
+        saver.save(record);
+    };
+}
+
+} // namespace qrw

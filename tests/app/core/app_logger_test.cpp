@@ -1,0 +1,212 @@
+#include "app_logger.h"
+#include "log_format.h"
+#include "qt_test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qrw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// 2026-12-16 09:05:03.250 UTC; the tests run with TZ=UTC.
+const LogClock::time_point kMorning = LogClock::time_point(1797411903250ms);
+
+std::string readFile(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll().toStdString();
+}
+
+class AppLoggerTest : public ::testing::Test {
+protected:
+    AppLoggerTest() { test::testApp(); }
+
+    void add(const std::string& message, LogLevel level = LogLevel::info,
+             LogServices category = LogServices::main)
+    {
+        logger.addEntry(message, category, nullptr, level);
+    }
+
+    test::TemporaryHome home;
+    AppEvents events;
+    LogClock::time_point now = kMorning;
+    AppLogger logger{events, "build line\n", [this] { return now; }};
+};
+
+TEST_F(AppLoggerTest, listIsCutToTheNewest500AfterEvery100thEntry)
+{
+    std::size_t seenByLastHandler = 0;
+    events.logUpdated.subscribe([&](const NoArgs&) { seenByLastHandler = logger.entries().size(); });
+    // Entry 1 is the build line; the checkpoints count every entry ever made.
+    const std::map<std::int64_t, std::pair<std::size_t, std::size_t>> checkpoints = {
+        // total -> (size at rest, size the handler saw)
+        {100, {100, 100}}, {500, {500, 500}}, {599, {599, 599}}, {600, {500, 600}}, {700, {500, 600}},
+    };
+    for (std::int64_t n = 2; n <= 700; ++n) {
+        add("entry " + std::to_string(n));
+        if (const auto it = checkpoints.find(n); it != checkpoints.end()) {
+            SCOPED_TRACE("after entry " + std::to_string(n));
+            EXPECT_EQ(logger.entries().size(), it->second.first);
+            EXPECT_EQ(seenByLastHandler, it->second.second);
+        }
+        if (n == 600) {
+            EXPECT_EQ(logger.entries().front()->message, "entry 101");
+            EXPECT_EQ(logger.entries().back()->message, "entry 600");
+        }
+    }
+    EXPECT_EQ(logger.totalCount(), 700);
+}
+
+TEST_F(AppLoggerTest, fileGetsPendingEntriesInOrderOnceOutputIsOn)
+{
+    add("before the file");
+    logger.openLogFile(home.path() + "/Documents");
+    add("file open, output off");
+    EXPECT_EQ(logger.pending().size(), 3u);
+
+    logger.setWriteToFile(true);
+    EXPECT_EQ(logger.pending().size(), 3u) << "switching on writes nothing by itself";
+    now += 2s;
+    add("\x1b[31mred\x1b[0m warning", LogLevel::warning, LogServices::ndi);
+    EXPECT_TRUE(logger.pending().empty());
+    EXPECT_EQ(logger.entries().back()->message, "\x1b[31mred\x1b[0m warning") << "the entry keeps its colours";
+
+    bool done = false;
+    logger.shutdown([&done] { done = true; });
+    ASSERT_TRUE(test::runUntil([&done] { return done; }));
+    EXPECT_EQ(readFile(logger.logFilePath()),
+              "[INFO] [MAIN] [09:05:03] build line\n\n"
+              "[INFO] [MAIN] [09:05:03] before the file\n"
+              "[INFO] [MAIN] [09:05:03] file open, output off\n"
+              "[WARN] [NDI] [09:05:05] red warning\n");
+}
+
+TEST_F(AppLoggerTest, shutdownWithOutputOffClosesAtOnceAndDropsPending)
+{
+    logger.openLogFile(home.path() + "/Documents");
+    add("never written");
+    bool done = false;
+    logger.shutdown([&done] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(readFile(logger.logFilePath()), "");
+    EXPECT_FALSE(events.logCountersReset.broadcast()) << "the logger stops listening at shutdown";
+}
+
+TEST_F(AppLoggerTest, logFileIsNamedByStartTimeAndNeverEmptiesAnEarlierOne)
+{
+    const QString documents = home.path() + "/Documents";
+    logger.openLogFile(documents);
+    logger.setWriteToFile(true);
+    add("first start");
+    bool done = false;
+    logger.shutdown([&done] { done = true; });
+    ASSERT_TRUE(test::runUntil([&done] { return done; }));
+
+    AppLogger second(events, "second build line\n", [this] { return now; });
+    second.openLogFile(documents);
+
+    const QString folder = documents + "/Quarvo/logs";
+    ASSERT_TRUE(logger.logFolder().has_value());
+    EXPECT_EQ(*logger.logFolder(), folder);
+    EXPECT_EQ(logger.logFilePath(), folder + "/qrw_20261216_090503.log");
+    EXPECT_EQ(second.logFilePath(), folder + "/qrw_20261216_090503_2.log");
+    EXPECT_NE(readFile(logger.logFilePath()).find("first start"), std::string::npos);
+}
+
+TEST_F(AppLoggerTest, errorAndFatalEntriesAreCountedAndAnnounced)
+{
+    std::vector<std::string> raised;
+    events.errorLogged.subscribe([&](const NoArgs&) { raised.push_back("errorLogged"); });
+    events.errorNotice.subscribe([&](const ErrorNoticeArgs& a) { raised.push_back("errorNotice:" + a.message); });
+    events.logUpdated.subscribe([&](const NoArgs&) { raised.push_back("logUpdated"); });
+
+    logError(logger, "disk full");
+    EXPECT_EQ(raised, (std::vector<std::string>{"errorLogged", "errorNotice:disk full", "logUpdated"}));
+    raised.clear();
+    logFatal(logger, "no GPU");
+    add("bare fatal", LogLevel::fatal);
+    add("warning", LogLevel::warning);
+    EXPECT_EQ(raised, (std::vector<std::string>{"logUpdated", "logUpdated", "logUpdated"}));
+    EXPECT_EQ(logger.errorsSinceReset(), 1);
+    EXPECT_EQ(logger.fatalsSinceReset(), 2);
+
+    const std::string& stored = logger.entries()[1]->message;
+    const std::string expectedStart = "disk full\n\x1b[31;1mMessage:\x1b[0m \x1b[31mQRWError: disk full\x1b[0m\n";
+    EXPECT_EQ(stored.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_GT(stored.size(), expectedStart.size()) << "the stack trace of the call follows";
+    EXPECT_EQ(logger.entries()[3]->message, "bare fatal") << "only logError and logFatal supply a QRWError";
+
+    EXPECT_TRUE(events.logCountersReset.broadcast());
+    EXPECT_EQ(logger.errorsSinceReset(), 0);
+    EXPECT_EQ(logger.fatalsSinceReset(), 0);
+    EXPECT_EQ(logger.totalCount(), 5);
+}
+
+TEST_F(AppLoggerTest, failingHandlerNeverEscapesTheLoggingCall)
+{
+    logger.openLogFile(home.path() + "/Documents");
+    logger.setWriteToFile(true);
+    std::vector<std::string> notices;
+    events.errorLogged.subscribe([](const NoArgs&) { throw std::runtime_error("badge broke"); });
+    events.errorNotice.subscribe([&](const ErrorNoticeArgs& a) { notices.push_back(a.message); });
+    events.logUpdated.subscribe([](const NoArgs&) { throw std::runtime_error("panel broke"); });
+
+    EXPECT_NO_THROW(logError(logger, "still logged"));
+    EXPECT_EQ(notices, std::vector<std::string>{"still logged"});
+    EXPECT_TRUE(logger.pending().empty()) << "the flush still ran";
+    EXPECT_EQ(logger.errorsSinceReset(), 1);
+}
+
+TEST(LogFormat, linesAndTimes)
+{
+    const LogClock::time_point sevenOhFive = LogClock::time_point(1797404703000ms); // 07:05:03 UTC
+    const LogClock::time_point evening = LogClock::time_point(1797454800000ms);     // 21:00:00 UTC
+    EXPECT_EQ(formatLogTime(sevenOhFive), "07:05");
+    EXPECT_EQ(formatLogTime(sevenOhFive, true), "07:05:03");
+    EXPECT_EQ(formatLogTime(evening, true), "21:00:00");
+
+    struct Case {
+        LogLevel level;
+        LogServices category;
+        std::string message;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {LogLevel::warning, LogServices::ndi, "late frame", "[WARN] [NDI] [07:05:03] late frame\n"},
+        {LogLevel::success, LogServices::textures, "ok", "[SUCC] [TEX] [07:05:03] ok\n"},
+        {LogLevel::fatal, LogServices::crashReporter, "a\nb", "[FATAL] [SEN] [07:05:03] a\nb\n"},
+        {LogLevel::error, LogServices::versionControl, "\x1b[31;1mbold\x1b[0m", "[ERROR] [VER] [07:05:03] bold\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatLogLine(LogEntry{c.level, c.category, c.message, sevenOhFive}), c.line);
+    }
+}
+
+TEST(LogFormat, stripAnsiRemovesOnlyColourCodes)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\x1b[31mred\x1b[0m", "red"},
+        {"\x1b[31;1m\x1b[0m", ""},
+        {"\x1b[1;2;3mx", "x"},
+        {"\x1b[31", "\x1b[31"},           // unterminated: kept
+        {"\x1b[3a1m", "\x1b[3a1m"},       // not digits and semicolons: kept
+        {"[31m plain brackets", "[31m plain brackets"},
+        {"tail\x1b", "tail\x1b"},
+    };
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(stripAnsi(input), expected);
+    }
+}
+
+} // namespace
+} // namespace qrw

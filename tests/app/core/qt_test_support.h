@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+namespace qrw::test {
+
+// One application object for the whole test binary: ports and timers need
+// its event loop. Kept for the life of the process.
+inline QCoreApplication& testApp()
+{
+    static int argc = 1;
+    static char name[] = "quarvo_core_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Runs the event loop until `done` holds or the time is up; gives `done()`.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    testApp();
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// Points HOME and the XDG folders at a fresh temporary folder, so nothing a
+// test does reaches the real home.
+class TemporaryHome {
+public:
+    TemporaryHome()
+    {
+        const QByteArray root = m_dir.path().toUtf8();
+        setenv("HOME", root.constData(), 1);
+        setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").constData(), 1);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace qrw::test

@@ -1,0 +1,223 @@
+#include "app_errors.h"
+#include "app_logger.h"
+#include "app_settings_notifier.h"
+#include "known_folders.h"
+#include "qt_test_support.h"
+#include "recording_crash_reporter.h"
+#include "renderer_settings_target.h"
+#include "settings_file.h"
+#include "settings_loading.h"
+#include "settings_saver.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qrw {
+namespace {
+
+std::string readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "<missing>";
+    }
+    return file.readAll().toStdString();
+}
+
+void writeText(const QString& path, const std::string& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+// A record with every field away from its default.
+AppSettings everyFieldChanged()
+{
+    AppSettings s;
+    s.audioLevelEnabled = true;
+    s.audioOutputEnabled = true;
+    s.audioDeviceName = "Speakers \"L\"";
+    s.audioAPIName = "ALSA";
+    s.colorFilter[3] = 0.25;
+    s.colorFilter[19] = -1.5;
+    s.colorFilterEnabled = true;
+    s.coloredVectorscopeBoxes = false;
+    s.showSMPTEVectorscopeBoxes = false;
+    s.enableLogging = false;
+    s.colorSpaceOverride = RendererColorSpace::bt2020;
+    s.lutEnabled = true;
+    s.lutPath = "/luts/ü.cube";
+    s.lutIntensity = 0.5;
+    s.falseColorMapPath = "/maps/a.json";
+    s.falseColorFromPreset = false;
+    s.falseColorPresetIndex = 3;
+    s.linesEnabled[2] = false;
+    s.peakingEnabled = true;
+    s.peakingColor = {255, 0, 0, 128};
+    s.peakingThreshold = 0.1;
+    s.peakingGain = 2.0;
+    s.edgeDetectionMethod = EdgeDetectionMethod::laplacian;
+    s.scaleEnabled[4] = false;
+    s.scaleTypes[1] = WFScaleTypes::bits;
+    s.scopeLayout = {ScopeTypes::yuvParade, ScopeTypes::rgbBlackLevel, ScopeTypes::yuvParade};
+    s.squareScopeType = SquareScopeTypes::diamond;
+    s.vScopeScale = 2.0;
+    s.zebraThreshold = 0.9;
+    s.selectedGPUDeviceIndex = 1;
+    return s;
+}
+
+class FakeRenderer : public RendererSettingsTarget {
+public:
+    void applyRendererSettings(const AppSettings& settings) override { applied.push_back(settings); }
+    std::vector<AppSettings> applied;
+};
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    SettingsFileTest() { test::testApp(); }
+
+    test::TemporaryHome home;
+    SettingsFile file{home.path() + "/config/Quarvo"};
+    AppEvents events;
+    AppLogger logger{events, "build line\n"};
+    FakeRenderer renderer;
+};
+
+TEST_F(SettingsFileTest, roundTripCompactThenPretty)
+{
+    file.write(AppSettings{}, SettingsFile::Layout::compact);
+    const std::string compact = readText(file.path());
+    EXPECT_EQ(compact.find_first_of(" \n"), std::string::npos);
+    EXPECT_EQ(file.read(), AppSettings{});
+
+    const AppSettings changed = everyFieldChanged();
+    file.write(changed, SettingsFile::Layout::pretty);
+    const std::string pretty = readText(file.path());
+    EXPECT_EQ(pretty.substr(0, 30), "{\n  \"audioLevelEnabled\": true,");
+    EXPECT_NE(pretty.find("\"colorFilter\": [\n    1.0,\n    0.0,"), std::string::npos);
+    EXPECT_EQ(file.read(), changed);
+    EXPECT_TRUE(QDir(file.folder()).entryList(QDir::Files) == QStringList{"config.json"})
+        << "no temporary file is left behind";
+}
+
+TEST_F(SettingsFileTest, startUpReadsAppliesOrCreates)
+{
+    AppSettingsNotifier settings;
+    // A fresh installation: created compact from the defaults, nothing applied.
+    readSettingsFile(file, settings, renderer, logger);
+    EXPECT_EQ(readText(file.path()), SettingsFile::text(AppSettings{}, SettingsFile::Layout::compact));
+    EXPECT_TRUE(renderer.applied.empty());
+    EXPECT_TRUE(logger.writeToFile());
+
+    // An existing file: made current and applied; logging follows it.
+    file.write(everyFieldChanged(), SettingsFile::Layout::pretty);
+    readSettingsFile(file, settings, renderer, logger);
+    EXPECT_EQ(settings.state(), everyFieldChanged());
+    ASSERT_EQ(renderer.applied.size(), 1u);
+    EXPECT_EQ(renderer.applied[0], everyFieldChanged());
+    EXPECT_FALSE(logger.writeToFile());
+}
+
+TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string message; // a part of the FormatError text; empty for a type error
+    };
+    const std::vector<Case> cases = {
+        {"array", "[1, 2]", "Invalid JSON object"},
+        {"truncated", R"({"audioLevelEnabled": fal)", "parse error"},
+        {"wrong type", R"({"audioLevelEnabled": 1})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettingsNotifier settings;
+        QDir().mkpath(file.folder());
+        writeText(file.path(), c.content);
+        if (c.message.empty()) {
+            EXPECT_THROW(readSettingsFile(file, settings, renderer, logger), TypeError);
+        } else {
+            try {
+                readSettingsFile(file, settings, renderer, logger);
+                ADD_FAILURE() << "accepted";
+            } catch (const FormatError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            }
+        }
+        EXPECT_EQ(settings.state(), AppSettings{});
+        EXPECT_TRUE(renderer.applied.empty());
+        EXPECT_EQ(readText(file.path()), c.content);
+    }
+}
+
+TEST_F(SettingsFileTest, savesEndWithTheNewestRecordOnDisk)
+{
+    RecordingCrashReporter reporter;
+    SettingsSaver saver(file, logSaveFailure(logger));
+    AppSettingsNotifier settings(settingsSaveHook(saver, reporter));
+    for (int i = 0; i < 200; ++i) {
+        settings.setVScopeScale(1.0 + i / 100.0);
+    }
+    saver.waitIdle();
+    EXPECT_EQ(file.read().vScopeScale, 1.0 + 199 / 100.0);
+    EXPECT_EQ(readText(file.path()).substr(0, 2), "{\n") << "saves are pretty";
+    EXPECT_EQ(reporter.contexts().at("settings"), settings.state().toJson());
+}
+
+TEST_F(SettingsFileTest, failedSaveIsLoggedAsAnError)
+{
+    // A plain file where the folder belongs: the folder cannot be made.
+    writeText(home.path() + "/blocked", "x");
+    SettingsSaver saver(SettingsFile(home.path() + "/blocked/Quarvo"), logSaveFailure(logger));
+    saver.save(AppSettings{});
+    saver.waitIdle();
+    ASSERT_TRUE(test::runUntil([this] { return logger.errorsSinceReset() == 1; }));
+    EXPECT_EQ(logger.entries().back()->level, LogLevel::error);
+    EXPECT_EQ(logger.entries().back()->message.rfind("Failed to save settings file: ", 0), 0u);
+}
+
+TEST(KnownFolders, settingsAndDataLiveInTheUsersXdgFolders)
+{
+    test::TemporaryHome home;
+    EXPECT_EQ(knownFolders::documents(), home.path() + "/Documents");
+    EXPECT_EQ(SettingsFile::standard().path(), home.path() + "/config/Quarvo/config.json");
+    EXPECT_TRUE(QDir(home.path() + "/config/Quarvo").exists()) << "the support folder is created";
+    EXPECT_EQ(knownFolders::applicationData(), home.path() + "/data/Quarvo");
+}
+
+TEST(AppSettingsNotifier, settersReplaceTheRecordAndSaveEveryTime)
+{
+    std::vector<AppSettings> saved;
+    AppSettingsNotifier settings([&saved](const AppSettings& s) { saved.push_back(s); });
+    int watched = 0;
+    std::vector<std::optional<int>> gpuChanges;
+    const StateWatch watch = settings.watch([&watched](const AppSettings&) { ++watched; });
+    const StateWatch gpu = settings.watchSelectedGpuIndex([&](const std::optional<int>& i) { gpuChanges.push_back(i); });
+
+    settings.setColorFilterEnabled();
+    EXPECT_TRUE(settings.state().colorFilterEnabled);
+    settings.setColorFilterEnabled();
+    EXPECT_FALSE(settings.state().colorFilterEnabled);
+    settings.setColorFilterEnabled(false); // the same value is still saved
+    settings.setScopeLayoutSlot(2, ScopeTypes::rgbBlackLevel);
+    EXPECT_THROW(settings.setScopeLayoutSlot(3, ScopeTypes::luma), ArgumentError);
+    settings.update([](AppSettings& s) { s.selectedGPUDeviceIndex = 1; });
+    settings.update([](AppSettings& s) { s.zebraThreshold = 0.5; });
+
+    EXPECT_EQ(saved.size(), 6u);
+    EXPECT_EQ(watched, 6);
+    EXPECT_EQ(saved.back(), settings.state());
+    EXPECT_EQ(settings.state().scopeLayout[2], ScopeTypes::rgbBlackLevel);
+    EXPECT_EQ(gpuChanges, std::vector<std::optional<int>>{1}) << "the GPU watch hears only its own field";
+}
+
+} // namespace
+} // namespace qrw
