@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app_settings.h"
+
+#include <qrw_renderer_opencl.h>
+
+namespace qrw {
+
+// A colour as the views hold it: four channels from 0 to 1.
+using DisplayColor = AppSettings::DisplayColor;
+
+// One stop of a false-colour map: an IRE level and the colour from there up.
+struct ColormapStop {
+    double level = 0;
+    DisplayColor color;
+
+    bool operator==(const ColormapStop&) const = default;
+};
+
+// Each channel times 255, rounded half away from zero, in the renderer's byte order.
+Rgba8 colorToRgba8(const DisplayColor& color);
+
+} // namespace qrw

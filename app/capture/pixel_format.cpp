@@ -1,0 +1,85 @@
+#include "pixel_format.h"
+
+#include <cmath>
+
+namespace qrw {
+
+namespace {
+constexpr std::int64_t kTenBitBlockPixels = 48;
+constexpr std::int64_t kTenBitBlockBytes = 128;
+} // namespace
+
+std::optional<std::int64_t> packedRowBytes(qrw_rocl_pixfmt_e format, std::int64_t width)
+{
+    switch (format) {
+    case qrw_rocl_pixfmt_rgba_8888:
+    case qrw_rocl_pixfmt_bgra_8888:
+    case qrw_rocl_pixfmt_argb_8888:
+    case qrw_rocl_pixfmt_bgrx_8888:
+        return width * 4;
+    case qrw_rocl_pixfmt_bgr_888_inverse_y:
+    case qrw_rocl_pixfmt_rgb_888:
+        return width * 3;
+    case qrw_rocl_pixfmt_uyvy_422:
+    case qrw_rocl_pixfmt_yuyv_422:
+        return width * 2;
+    case qrw_rocl_pixfmt_nv12:
+        return width;
+    case qrw_rocl_pixfmt_uyvy_10bit_422:
+        return (width + kTenBitBlockPixels - 1) / kTenBitBlockPixels * kTenBitBlockBytes;
+    case qrw_rocl_pixfmt_none:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> frameByteSize(qrw_rocl_pixfmt_e format, std::int64_t width, std::int64_t height)
+{
+    if (format == qrw_rocl_pixfmt_nv12) {
+        // A half-resolution chroma plane after the luma plane.
+        return static_cast<std::int64_t>(std::ceil(static_cast<double>(width) * 1.5 * static_cast<double>(height)));
+    }
+    const auto row = packedRowBytes(format, width);
+    if (!row) {
+        return std::nullopt;
+    }
+    return height * *row;
+}
+
+qrw_rocl_pixfmt_e fourccToPixelFormat(NDIlib_FourCC_video_type_e fourcc)
+{
+    switch (fourcc) {
+    case NDIlib_FourCC_video_type_UYVY:
+        return qrw_rocl_pixfmt_uyvy_422;
+    case NDIlib_FourCC_video_type_NV12:
+        return qrw_rocl_pixfmt_nv12;
+    case NDIlib_FourCC_video_type_BGRA:
+        return qrw_rocl_pixfmt_bgra_8888;
+    case NDIlib_FourCC_video_type_BGRX:
+        return qrw_rocl_pixfmt_bgrx_8888;
+    case NDIlib_FourCC_video_type_RGBA:
+    case NDIlib_FourCC_video_type_RGBX:
+        return qrw_rocl_pixfmt_rgba_8888;
+    default:
+        return qrw_rocl_pixfmt_none;
+    }
+}
+
+bool isThumbnailFormat(qrw_rocl_pixfmt_e format)
+{
+    switch (format) {
+    case qrw_rocl_pixfmt_uyvy_422:
+    case qrw_rocl_pixfmt_bgra_8888:
+    case qrw_rocl_pixfmt_bgrx_8888:
+    case qrw_rocl_pixfmt_nv12:
+    case qrw_rocl_pixfmt_bgr_888_inverse_y:
+    case qrw_rocl_pixfmt_yuyv_422:
+    case qrw_rocl_pixfmt_argb_8888:
+    case qrw_rocl_pixfmt_uyvy_10bit_422:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace qrw

@@ -1,0 +1,166 @@
+#include "reference_frame.h"
+
+#include "app_errors.h"
+#include "base64.h"
+#include "pixel_format.h"
+#include "renderer_enums.h"
+
+#include <cmath>
+#include <functional>
+#include <string_view>
+
+namespace qrw {
+
+namespace {
+
+using Json = ReferenceFrame::Json;
+
+// The range of instants a date can hold, in ms either side of the epoch.
+constexpr std::int64_t kMaxEpochMilliseconds = 8'640'000'000'000'000;
+// Doubles beyond this cannot be truncated into an int64.
+constexpr double kInt64Limit = 9.2e18;
+
+const Json& requireKey(const Json& object, std::string_view key)
+{
+    const auto it = object.find(key);
+    if (it == object.end()) {
+        throw TypeError("Missing key \"" + std::string(key) + "\" in the still");
+    }
+    return *it;
+}
+
+std::int64_t readNumber(const Json& object, std::string_view key)
+{
+    const Json& value = requireKey(object, key);
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
+            throw ArgumentError("\"" + std::string(key) + "\" is out of range");
+        }
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > kInt64Limit) {
+            throw ArgumentError("\"" + std::string(key) + "\" is out of range");
+        }
+        return static_cast<std::int64_t>(std::trunc(number));
+    }
+    throw TypeError("\"" + std::string(key) + "\" must be a number, not " + std::string(value.type_name()));
+}
+
+std::vector<std::uint8_t> readBase64(const Json& value, std::string_view key)
+{
+    if (!value.is_string()) {
+        throw TypeError("\"" + std::string(key) + "\" must be a string, not " + std::string(value.type_name()));
+    }
+    return base64::decode(value.get_ref<const std::string&>());
+}
+
+// Whatever renders a still reads at least one packed frame of its size and
+// format, and 160 x 90 pixels of its thumbnail.
+void checkSizes(const ReferenceFrame& frame)
+{
+    const auto inRange = [](std::int64_t v) { return v >= 1 && v <= kMaxFrameDimension; };
+    if (!inRange(frame.width) || !inRange(frame.height)) {
+        throw ArgumentError("Still size " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
+                            + " is out of range (1 to " + std::to_string(kMaxFrameDimension) + " each)");
+    }
+    const auto needed = frameByteSize(frame.format, frame.width, frame.height);
+    if (!needed) {
+        throw ArgumentError("Still format " + enumText(frame.format) + " has no frame size");
+    }
+    if (static_cast<std::int64_t>(frame.bytes.size()) < *needed) {
+        throw ArgumentError("Still holds " + std::to_string(frame.bytes.size()) + " bytes, expected at least "
+                            + std::to_string(*needed));
+    }
+    if (frame.thumbnail && frame.thumbnail->size() != ReferenceFrame::kThumbnailBytes) {
+        throw ArgumentError("Still thumbnail holds " + std::to_string(frame.thumbnail->size()) + " bytes, expected "
+                            + std::to_string(ReferenceFrame::kThumbnailBytes));
+    }
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+template <typename T>
+void combine(std::size_t& seed, const T& value)
+{
+    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+std::string bytesText(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        text += (i > 0 ? ", " : "") + std::to_string(bytes[i]);
+    }
+    return text + "]";
+}
+
+} // namespace
+
+Json ReferenceFrame::toJson() const
+{
+    Json object = Json::object();
+    object["width"] = width;
+    object["height"] = height;
+    object["format"] = static_cast<std::int64_t>(format);
+    object["timestamp"] = floorDiv(timestamp.time_since_epoch().count(), 1000);
+    object["bytes"] = base64::encode(bytes);
+    object["thumbnail"] = thumbnail ? Json(base64::encode(*thumbnail)) : Json(nullptr);
+    return object;
+}
+
+ReferenceFrame ReferenceFrame::fromJson(const Json& object)
+{
+    if (!object.is_object()) {
+        throw TypeError("A still must be a JSON object, not " + std::string(object.type_name()));
+    }
+    ReferenceFrame frame;
+    frame.width = readNumber(object, "width");
+    frame.height = readNumber(object, "height");
+    const std::int64_t format = readNumber(object, "format");
+    frame.format = enumFromIndex<qrw_rocl_pixfmt_e>(format);
+    const std::int64_t milliseconds = readNumber(object, "timestamp");
+    if (milliseconds > kMaxEpochMilliseconds || milliseconds < -kMaxEpochMilliseconds) {
+        throw std::out_of_range("Still timestamp " + std::to_string(milliseconds) + " ms is out of range");
+    }
+    frame.timestamp = StillTime(std::chrono::milliseconds(milliseconds));
+    frame.bytes = readBase64(requireKey(object, "bytes"), "bytes");
+    const auto thumbnail = object.find("thumbnail");
+    if (thumbnail != object.end() && !thumbnail->is_null()) {
+        frame.thumbnail = readBase64(*thumbnail, "thumbnail");
+    }
+    checkSizes(frame);
+    return frame;
+}
+
+std::string ReferenceFrame::toString() const
+{
+    return "ReferenceFrame(width: " + std::to_string(width) + ", height: " + std::to_string(height)
+           + ", format: " + enumText(format) + ", timestamp: " + std::to_string(timestamp.time_since_epoch().count())
+           + ", bytes: " + bytesText(bytes) + ", thumbnail: " + (thumbnail ? bytesText(*thumbnail) : "null") + ")";
+}
+
+std::size_t hashValue(const ReferenceFrame& frame)
+{
+    std::size_t seed = std::hash<std::string_view>{}("ReferenceFrame");
+    combine(seed, frame.width);
+    combine(seed, frame.height);
+    combine(seed, static_cast<std::uint32_t>(frame.format));
+    combine(seed, frame.timestamp.time_since_epoch().count());
+    for (const std::uint8_t b : frame.bytes) {
+        combine(seed, b);
+    }
+    if (frame.thumbnail) {
+        for (const std::uint8_t b : *frame.thumbnail) {
+            combine(seed, b);
+        }
+    }
+    return seed;
+}
+
+} // namespace qrw

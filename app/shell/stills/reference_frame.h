@@ -1,0 +1,56 @@
+#pragma once
+
+#include <qrw_renderer_opencl.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qrw {
+
+// The capture time of a still: an instant at microsecond resolution, shown
+// and filed in local time.
+using StillTime = std::chrono::sys_time<std::chrono::microseconds>;
+
+// One captured raw frame ("still") with its optional thumbnail. Immutable
+// value; copied into the one-shot workers that write, read and render it.
+struct ReferenceFrame {
+    using Json = nlohmann::ordered_json;
+
+    static constexpr std::int64_t kThumbnailWidth = 160;
+    static constexpr std::int64_t kThumbnailHeight = 90;
+    static constexpr std::size_t kThumbnailBytes = kThumbnailWidth * kThumbnailHeight * 4;
+
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    qrw_rocl_pixfmt_e format = qrw_rocl_pixfmt_none;
+    StillTime timestamp{};
+    // The frame exactly as the source delivered it, in `format`.
+    std::vector<std::uint8_t> bytes;
+    // 160 x 90 RGBA, rows top to bottom.
+    std::optional<std::vector<std::uint8_t>> thumbnail;
+
+    bool operator==(const ReferenceFrame&) const = default;
+
+    // Keys width, height, format, timestamp (ms since the epoch), bytes and
+    // thumbnail (base64 or null), in this order.
+    Json toJson() const;
+
+    // Raises TypeError for a missing or mistyped key, ArgumentError for a
+    // format outside the enum ("Invalid value for qrw_rocl_pixfmt_e") or for
+    // sizes that do not fit each other (width and height 1 to 16384, bytes at
+    // least one packed frame, a thumbnail of exactly 57,600 bytes),
+    // std::out_of_range for a timestamp no date can hold and FormatError for
+    // bad base64.
+    static ReferenceFrame fromJson(const Json& object);
+
+    std::string toString() const;
+};
+
+std::size_t hashValue(const ReferenceFrame& frame);
+
+} // namespace qrw

@@ -1,0 +1,137 @@
+#include "still_file.h"
+
+#include "app_errors.h"
+#include "pixel_format.h"
+#include "still_gzip_codec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtDebug>
+
+#include <unistd.h>
+
+namespace qrw {
+
+namespace {
+
+QDateTime localTime(StillTime time)
+{
+    const std::int64_t us = time.time_since_epoch().count();
+    const std::int64_t ms = us / 1000 - ((us % 1000 != 0 && us < 0) ? 1 : 0);
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+}
+
+bool isDateFolderName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{7,9}$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+std::uint64_t maxStillJsonBytes()
+{
+    constexpr std::uint64_t kLargestFrame = static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
+    const auto base64Size = [](std::uint64_t bytes) { return (bytes + 2) / 3 * 4; };
+    constexpr std::uint64_t kKeysAndNumbers = 1024;
+    return base64Size(kLargestFrame) + base64Size(ReferenceFrame::kThumbnailBytes) + kKeysAndNumbers;
+}
+
+QString formatDateStamp(StillTime time)
+{
+    const QDate date = localTime(time).date();
+    return QString::number(date.year()) + QStringLiteral("%1%2").arg(date.month(), 2, 10, QChar('0')).arg(date.day(), 2, 10, QChar('0'));
+}
+
+QString formatDateTimeStamp(StillTime time)
+{
+    const QTime clock = localTime(time).time();
+    return formatDateStamp(time)
+           + QStringLiteral("_%1%2%3")
+                 .arg(clock.hour(), 2, 10, QChar('0'))
+                 .arg(clock.minute(), 2, 10, QChar('0'))
+                 .arg(clock.second(), 2, 10, QChar('0'));
+}
+
+QString stillFolderName(const std::optional<QString>& folderName, StillTime time)
+{
+    if (!folderName || folderName->isEmpty() || isDateFolderName(*folderName)) {
+        return formatDateStamp(time);
+    }
+    const QString& name = *folderName;
+    if (name.contains(QChar('/')) || name.contains(QChar('\\')) || name == QStringLiteral(".")
+        || name == QStringLiteral("..")) {
+        throw ArgumentError("Not a stills folder name: " + name.toStdString());
+    }
+    return name;
+}
+
+QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
+                                const ReferenceFrame& frame)
+{
+    const QString folder = documentsFolder + QStringLiteral("/") + QString::fromUtf8(kStillsRoot) + QStringLiteral("/")
+                           + stillFolderName(folderName, frame.timestamp);
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    }
+    const QString path = folder + QStringLiteral("/") + formatDateTimeStamp(frame.timestamp) + QStringLiteral(".")
+                         + QString::fromUtf8(kStillExtension) + QStringLiteral(".gz");
+    const std::vector<std::uint8_t> content = stillGzipCodec::compress(frame.toJson().dump());
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw FileSystemError("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    const auto size = static_cast<qint64>(content.size());
+    if (file.write(reinterpret_cast<const char*>(content.data()), size) != size || !file.flush()
+        || ::fsync(file.handle()) != 0) {
+        throw FileSystemError("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    return path;
+}
+
+StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fileBytes, std::uint64_t maxJsonBytes)
+{
+    ReferenceFrame::Json object;
+    try {
+        const std::string text = stillGzipCodec::decompress(fileBytes, maxJsonBytes);
+        // The parser refuses malformed UTF-8 inside strings; outside them any
+        // byte that is not JSON is a syntax error already.
+        object = ReferenceFrame::Json::parse(text);
+        if (!object.is_object()) {
+            throw TypeError("A still must be a JSON object, not " + std::string(object.type_name()));
+        }
+    } catch (const std::exception& e) {
+        return {std::nullopt, std::string(e.what())};
+    }
+    try {
+        return {ReferenceFrame::fromJson(object), std::nullopt};
+    } catch (const std::exception& e) {
+        const auto* traced = dynamic_cast<const TracedError*>(&e);
+        qDebug("Error: %s\n%s", e.what(), traced != nullptr ? traced->stackTrace().c_str() : "");
+        return {std::nullopt, std::string(e.what())};
+    }
+}
+
+StillDecodeResult decodeReferenceFrameFile(const QString& path)
+{
+    try {
+        if (!QFileInfo::exists(path)) {
+            return {};
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {std::nullopt, "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString()};
+        }
+        const QByteArray data = file.readAll();
+        const std::vector<std::uint8_t> bytes(data.begin(), data.end());
+        return decodeReferenceFrameBytes(bytes, maxStillJsonBytes());
+    } catch (const std::exception& e) {
+        return {std::nullopt, std::string(e.what())};
+    }
+}
+
+} // namespace qrw

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "reference_frame.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// The still file: one gzip-compressed compact JSON document per still, filed
+// under "Quarvo/stills/<folder>/yyyyMMdd_HHmmss.qrstill.gz" in the documents
+// folder. Writer and reader touch no shared state and run on any thread.
+namespace qrw {
+
+inline constexpr const char* kStillsRoot = "Quarvo/stills";
+inline constexpr const char* kStillExtension = "qrstill";
+
+// The largest JSON a still of the largest accepted frame can hold:
+// decompression stops there.
+std::uint64_t maxStillJsonBytes();
+
+// yyyyMMdd and yyyyMMdd_HHmmss of the instant in local time.
+QString formatDateStamp(StillTime time);
+QString formatDateTimeStamp(StillTime time);
+
+// The folder a still goes into: `folderName`, or the capture date when there
+// is none or the whole name is seven to nine digits. A name that is not one
+// plain path component (a separator, "." or "..") raises ArgumentError.
+QString stillFolderName(const std::optional<QString>& folderName, StillTime time);
+
+// Writes the file (folders created as needed, flushed to the disk) and gives
+// its path. Raises FileSystemError.
+QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
+                                const ReferenceFrame& frame);
+
+struct StillDecodeResult {
+    std::optional<ReferenceFrame> frame;
+    std::optional<std::string> error;
+};
+
+// (none, none) for a missing file; otherwise the frame or the error. Never raises.
+StillDecodeResult decodeReferenceFrameFile(const QString& path);
+// The same for the bytes of a file, with a bound for the decompressed JSON.
+StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fileBytes, std::uint64_t maxJsonBytes);
+
+} // namespace qrw

@@ -1,0 +1,237 @@
+#include "log_recorder.h"
+#include "ndi_enums.h"
+#include "ndi_service.h"
+#include "packed_video_frame.h"
+#include "pixel_format.h"
+#include "recording_crash_reporter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace qrw {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class NdiServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { installCrashReporter(std::make_unique<RecordingCrashReporter>()); }
+
+    void TearDown() override
+    {
+        unsetenv("QRW_NDI_TEST_CPU_UNSUPPORTED");
+        unsetenv("QRW_NDI_TEST_REFUSE_INITIALIZE");
+    }
+
+    static NdiLibrary& library() { return NdiLibrary::instance(); }
+
+    static void disposeNow(NdiService& service)
+    {
+        bool done = false;
+        service.dispose([&done] { done = true; });
+        ASSERT_TRUE(done);
+    }
+
+    // Waits for the discovery to announce every source of `names`, then hands
+    // the finder's array to the service.
+    static void discover(NdiService& service, const std::vector<std::string>& names)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            library().findWaitForSources(service.finder(), 500);
+            std::uint32_t count = 0;
+            const NDIlib_source_t* array = library().findGetCurrentSources(service.finder(), &count);
+            service.replaceSources(array, count);
+            std::size_t found = 0;
+            for (const std::string& name : names) {
+                for (const NdiSource& source : service.sources()) {
+                    found += source.name().find(name) != std::string::npos ? 1 : 0;
+                }
+            }
+            if (found >= names.size()) {
+                return;
+            }
+        }
+        FAIL() << "the sources were not announced in time";
+    }
+
+    static std::optional<std::size_t> indexOf(const NdiService& service, const std::string& name)
+    {
+        for (std::size_t i = 0; i < service.sources().size(); ++i) {
+            if (service.sources()[i].name().find(name) != std::string::npos) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(NdiServiceTest, InitialisesAndDisposesInOrder)
+{
+    test::LogRecorder log;
+    {
+        NdiService service(library());
+        ASSERT_NE(service.finder(), nullptr);
+        ASSERT_NE(service.receiver(), nullptr);
+        disposeNow(service);
+        EXPECT_TRUE(service.disposed());
+        EXPECT_EQ(service.finder(), nullptr);
+        EXPECT_EQ(service.receiver(), nullptr);
+    }
+    const auto lines = log.messages(LogServices::ndi);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[0], "CPU is supported: Yes");
+    EXPECT_THAT(lines[1], ::testing::StartsWith("\x1b[34;1m"));
+    EXPECT_THAT(lines[1], ::testing::EndsWith("\x1b[0m"));
+    EXPECT_GT(lines[1].size(), std::strlen("\x1b[34;1m\x1b[0m"));
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
+                ElementsAre("Library initialized", "Finder Instance Created", "Receiver Instance Created",
+                            "Destroyed Finder Instance.", "Released Finder Settings.", "Destroyed Receiver Instance.",
+                            "Library successfully disposed."));
+    EXPECT_EQ(log.levelOf("Library initialized"), LogLevel::success);
+    EXPECT_EQ(log.levelOf("Receiver Instance Created"), LogLevel::info);
+    EXPECT_EQ(log.levelOf("Library successfully disposed."), LogLevel::success);
+}
+
+TEST_F(NdiServiceTest, FillsTheSettingsBlocksAtTheRuntimesOffsets)
+{
+    NdiService service(library());
+    const auto* find = reinterpret_cast<const std::uint8_t*>(service.findSettings());
+    const auto* recv = reinterpret_cast<const std::uint8_t*>(service.receiverSettings());
+    const auto at = [](const std::uint8_t* base, std::size_t offset, auto value) {
+        std::memcpy(&value, base + offset, sizeof value);
+        return value;
+    };
+    EXPECT_EQ(at(find, 0, std::uint8_t{}), 1);
+    EXPECT_EQ(at(find, 8, static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(at(find, 16, static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(at(recv, 0, static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(at(recv, 8, static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(at(recv, 16, std::int32_t{}), 1);
+    EXPECT_EQ(at(recv, 20, std::int32_t{}), 100);
+    EXPECT_EQ(at(recv, 24, std::uint8_t{}), 0);
+    EXPECT_STREQ(at(recv, 32, static_cast<const char*>(nullptr)), "Quarvo NDI Receiver");
+    disposeNow(service);
+}
+
+TEST_F(NdiServiceTest, RefusesARuntimeThatWillNotStart)
+{
+    const struct {
+        const char* variable;
+        const char* error;
+        const char* cpuLine;
+    } cases[] = {
+        {"QRW_NDI_TEST_CPU_UNSUPPORTED", "CPU not supported", "CPU is supported: No"},
+        {"QRW_NDI_TEST_REFUSE_INITIALIZE", "Could not initialize NDI", "CPU is supported: Yes"},
+    };
+    for (const auto& c : cases) {
+        setenv(c.variable, "1", 1);
+        test::LogRecorder log;
+        try {
+            NdiService service(library());
+            ADD_FAILURE() << "constructed despite " << c.variable;
+        } catch (const NdiInitializationError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_THAT(log.messages(LogServices::ndi), ElementsAre(c.cpuLine)) << "no finder or receiver";
+        unsetenv(c.variable);
+    }
+    // The runtime is usable again afterwards.
+    NdiService service(library());
+    disposeNow(service);
+}
+
+TEST_F(NdiServiceTest, RefusesNullHandles)
+{
+    NDIlib_video_frame_v2_t frame{};
+    std::uint32_t count = 0;
+    EXPECT_THROW(library().findDestroy(nullptr), ArgumentError);
+    EXPECT_THROW(library().findWaitForSources(nullptr, 0), ArgumentError);
+    EXPECT_THROW(library().findGetCurrentSources(nullptr, &count), ArgumentError);
+    EXPECT_THROW(library().recvDestroy(nullptr), ArgumentError);
+    EXPECT_THROW(library().recvConnect(nullptr, nullptr), ArgumentError);
+    EXPECT_THROW(library().recvCaptureV3(nullptr, &frame, nullptr, 0), ArgumentError);
+    EXPECT_THROW(library().recvFreeVideoV2(nullptr, &frame), ArgumentError);
+    EXPECT_THROW(library().recvFreeMetadata(nullptr, nullptr), ArgumentError);
+}
+
+TEST_F(NdiServiceTest, SourceAtReadsTheListPosition)
+{
+    const std::string names[] = {"First", "Second", "Third"};
+    const std::string urls[] = {"10.0.0.1:5961", "10.0.0.2:5961", "10.0.0.3:5961"};
+    const NDIlib_source_t array[] = {
+        {names[0].c_str(), urls[0].c_str()}, {names[1].c_str(), urls[1].c_str()}, {nullptr, urls[2].c_str()}};
+    NdiService service(library());
+    service.replaceSources(array, 3);
+    EXPECT_EQ(service.sourceArray(), array);
+    const NdiSource third = service.sourceAt(2);
+    EXPECT_EQ(third.entry(), reinterpret_cast<std::uintptr_t>(array) + 32);
+    EXPECT_EQ(third.name(), "Unknown");
+    EXPECT_EQ(third.url(), "10.0.0.3:5961");
+    EXPECT_EQ(service.sourceAt(0).name(), "First");
+    EXPECT_THROW(service.sourceAt(3), ArgumentError);
+    disposeNow(service);
+    EXPECT_TRUE(service.sources().empty());
+    EXPECT_EQ(service.sourceArray(), nullptr);
+}
+
+// The generated sources can be discovered and opened through the service,
+// and every frame they send fits what the road expects of it.
+TEST_F(NdiServiceTest, CapturesTheDiscoveredSources)
+{
+    NdiService service(library());
+    discover(service, {"Bars 1080p59.94", "Alpha 720p50", "Bars 576p50"});
+
+    const struct {
+        const char* name;
+        NDIlib_FourCC_video_type_e fourcc;
+        int width;
+        int height;
+    } cases[] = {
+        {"Bars 1080p59.94", NDIlib_FourCC_video_type_UYVY, 1920, 1080},
+        {"Alpha 720p50", NDIlib_FourCC_video_type_BGRA, 1280, 720},
+        {"Bars 576p50", NDIlib_FourCC_video_type_UYVY, 720, 576},
+    };
+    for (const auto& c : cases) {
+        const auto index = indexOf(service, c.name);
+        std::string listed;
+        for (const NdiSource& s : service.sources()) {
+            listed += s.name() + "; ";
+        }
+        ASSERT_TRUE(index) << c.name << " not in " << listed;
+        const NdiSource source = service.sourceAt(*index);
+        // A newer list replaces the finder's array; the source opens from its copies.
+        std::uint32_t count = 0;
+        const NDIlib_source_t* newer = library().findGetCurrentSources(service.finder(), &count);
+        service.replaceSources(newer, count);
+        library().recvConnect(service.receiver(), source.connectEntry());
+
+        NDIlib_video_frame_v2_t frame{};
+        bool gotVideo = false;
+        for (int round = 0; round < 20 && !gotVideo; ++round) {
+            const auto type = frameTypeFromValue(library().recvCaptureV3(service.receiver(), &frame, nullptr, 200));
+            gotVideo = type == NDIlib_frame_type_video;
+        }
+        ASSERT_TRUE(gotVideo) << c.name;
+        EXPECT_EQ(fourccFromValue(static_cast<std::uint32_t>(frame.FourCC)), c.fourcc) << c.name;
+        EXPECT_EQ(frame.xres, c.width);
+        EXPECT_EQ(frame.yres, c.height);
+        const auto packed = PackedVideoFrame::pack(frame, fourccToPixelFormat(frame.FourCC));
+        EXPECT_TRUE(packed.frame) << packed.error;
+        if (packed.frame) {
+            EXPECT_EQ(packed.frame->byteCount(), frameByteSize(fourccToPixelFormat(frame.FourCC), c.width, c.height));
+        }
+        library().recvFreeVideoV2(service.receiver(), &frame);
+    }
+    library().recvConnect(service.receiver(), nullptr);
+    disposeNow(service);
+}
+
+} // namespace
+} // namespace qrw

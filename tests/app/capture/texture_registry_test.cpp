@@ -1,0 +1,264 @@
+#include "native_buffer.h"
+#include "texture_registry.h"
+
+#include <qrw_host/host.h>
+#include <qrw_host/plugin_registrant.h>
+#include <qrw_host_client/binary_messenger.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace qrw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+QApplication& testApplication()
+{
+    static int argc = 1;
+    static char name[] = "quarvo_texture_slot_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+template <typename Done>
+bool pumpUntil(Done done, std::chrono::milliseconds timeout = 10s)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(100us);
+    }
+    return true;
+}
+
+// A frame of width x height RGBA in native memory, each byte from the seed.
+std::uint8_t* nativeFrame(std::int32_t width, std::int32_t height, std::uint8_t seed)
+{
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::uint8_t* buffer = allocateNativeBuffer(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        buffer[i] = static_cast<std::uint8_t>(seed + i);
+    }
+    return buffer;
+}
+
+// The application's end of "pixel_surface" on a host that loaded the
+// plug-in from the installation folder. Releases are recorded with their
+// time and then done for real.
+class TextureRegistryTest : public ::testing::Test {
+protected:
+    struct Release {
+        std::uint8_t* buffer;
+        Clock::time_point at;
+    };
+
+    void SetUp() override
+    {
+        testApplication();
+        m_host = std::make_unique<host::Host>();
+        host::PluginRegistrant::registerAll(*m_host, {"pixel_surface"});
+        m_messenger = std::make_unique<host::BinaryMessenger>(m_host->messenger());
+        m_channel = std::make_unique<host::MethodChannel>(*m_messenger, "pixel_surface");
+    }
+
+    void TearDown() override
+    {
+        pumpUntil([] { return false; }, 50ms); // pending releases
+        // The slots' last buffers are theirs to the end; give them back once
+        // the host, and with it the raster thread, is gone.
+        std::vector<std::uint8_t*> shown;
+        if (TextureRegistry* registry = TextureRegistry::instance()) {
+            for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
+                if (TextureSlotNotifier* notifier = registry->slot(slot)) {
+                    shown.push_back(notifier->read().buffer);
+                }
+            }
+        }
+        m_channel.reset();
+        m_messenger.reset();
+        m_host.reset();
+        for (std::uint8_t* buffer : shown) {
+            releaseNativeBuffer(buffer);
+        }
+    }
+
+    TextureRegistry& registerAll()
+    {
+        std::optional<bool> result;
+        TextureRegistry::registerAll(
+            *m_channel, m_host.get(), [&](bool allNew) { result = allNew; },
+            [](const std::string& error) { ADD_FAILURE() << error; }, recordRelease());
+        EXPECT_TRUE(pumpUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result, true);
+        return *TextureRegistry::instance();
+    }
+
+    TextureRegistry::Release recordRelease()
+    {
+        return [this](std::uint8_t* buffer) {
+            m_released.push_back({buffer, Clock::now()});
+            releaseNativeBuffer(buffer);
+        };
+    }
+
+    bool shows(std::int64_t textureId, std::uint8_t seed, std::int32_t width, std::int32_t height)
+    {
+        const auto image = m_host->textureImage(textureId);
+        if (!image || image->width != static_cast<std::size_t>(width)
+            || image->height != static_cast<std::size_t>(height)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+            if (image->pixels[i] != static_cast<std::uint8_t>(seed + i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<host::Host> m_host;
+    std::unique_ptr<host::BinaryMessenger> m_messenger;
+    std::unique_ptr<host::MethodChannel> m_channel;
+    std::vector<Release> m_released;
+};
+
+TEST_F(TextureRegistryTest, RegistersTwentySlotsOnceEach)
+{
+    TextureRegistry& registry = registerAll();
+    std::vector<std::int64_t> ids;
+    for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
+        TextureSlotNotifier* notifier = registry.slot(slot);
+        ASSERT_NE(notifier, nullptr) << slot;
+        EXPECT_EQ(notifier->read().size(), (std::pair<double, double>{0.0, 0.0}));
+        EXPECT_EQ(notifier->read().buffer, nullptr);
+        ids.push_back(notifier->read().textureId);
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "texture ids are distinct";
+    EXPECT_EQ(registry.slot(TextureRegistry::kSlotCount), nullptr);
+
+    std::optional<bool> again;
+    registry.registerSlot(3, [&](bool added) { again = added; }, {});
+    EXPECT_EQ(again, false) << "answered at once, without a call";
+}
+
+TEST_F(TextureRegistryTest, ReleasesEachReplacedBufferOnce20msAfterTheNextAnswer)
+{
+    TextureRegistry& registry = registerAll();
+    TextureSlotNotifier& slot = *registry.slot(TextureRegistry::kLumaSlot);
+    const std::int64_t textureId = slot.read().textureId;
+
+    std::uint8_t* a = nativeFrame(4, 2, 10);
+    std::uint8_t* b = nativeFrame(4, 2, 20);
+    std::optional<Clock::time_point> answeredA;
+    std::optional<Clock::time_point> answeredB;
+    // Both in flight before either is answered, as the live road sends them.
+    registry.updateFrame(TextureRegistry::kLumaSlot, a, 4, 2, [&] { answeredA = Clock::now(); });
+    registry.updateFrame(TextureRegistry::kLumaSlot, b, 4, 2, [&] { answeredB = Clock::now(); });
+    ASSERT_TRUE(pumpUntil([&] { return answeredA && answeredB; }));
+    EXPECT_TRUE(m_released.empty()) << "nothing is released at the answer itself";
+    EXPECT_EQ(slot.read().buffer, b);
+
+    ASSERT_TRUE(pumpUntil([&] { return !m_released.empty(); }));
+    pumpUntil([] { return false; }, 60ms);
+    ASSERT_EQ(m_released.size(), 1u) << "A once, B kept, and the empty first buffer never";
+    EXPECT_EQ(m_released[0].buffer, a);
+    // The timer keeps millisecond accuracy.
+    EXPECT_GE(m_released[0].at - *answeredB, TextureRegistry::kReleaseDelay - 1ms);
+    EXPECT_TRUE(pumpUntil([&] { return shows(textureId, 20, 4, 2); })) << "the host copied B's pixels";
+}
+
+TEST_F(TextureRegistryTest, SlotTakesTheNewSizeBeforeTheNewBuffer)
+{
+    TextureRegistry& registry = registerAll();
+    TextureSlotNotifier& slot = *registry.slot(TextureRegistry::kPictureSlot);
+    std::vector<TextureSlot> seen;
+    const StateWatch watch = slot.watch([&](const TextureSlot& value) { seen.push_back(value); });
+
+    std::uint8_t* small = nativeFrame(2, 2, 1);
+    std::uint8_t* large = nativeFrame(8, 4, 2);
+    bool done = false;
+    registry.updateFrame(TextureRegistry::kPictureSlot, small, 2, 2, {});
+    registry.updateFrame(TextureRegistry::kPictureSlot, large, 8, 4, [&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_EQ(seen.size(), 4u);
+    const std::tuple<std::int32_t, std::int32_t, std::uint8_t*> expected[] = {
+        {2, 2, nullptr}, {8, 4, nullptr}, {8, 4, small}, {8, 4, large}};
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(seen[i].width, seen[i].height, seen[i].buffer), expected[i]) << "change " << i;
+    }
+
+    // The view is exactly the frame size.
+    const auto view = registry.textureView(TextureRegistry::kPictureSlot);
+    EXPECT_EQ(view->size(), QSize(8, 4));
+}
+
+TEST_F(TextureRegistryTest, UpdateOfAnUnregisteredSlotReleasesAtOnce)
+{
+    TextureRegistry& registry = registerAll();
+    std::uint8_t* buffer = nativeFrame(2, 2, 0);
+    bool done = false;
+    registry.updateFrame(TextureRegistry::kSlotCount, buffer, 2, 2, [&] { done = true; });
+    EXPECT_TRUE(done);
+    ASSERT_EQ(m_released.size(), 1u);
+    EXPECT_EQ(m_released[0].buffer, buffer);
+}
+
+TEST_F(TextureRegistryTest, UnregisterAllEmptiesTheMapAndThePlugin)
+{
+    TextureRegistry& registry = registerAll();
+    const std::int64_t firstTexture = registry.slot(0)->read().textureId;
+    const auto view = registry.textureView(0, host::FilterQuality::none);
+    EXPECT_EQ(view->size(), QSize(0, 0)) << "before the first frame";
+
+    bool done = false;
+    registry.unregisterAll([&] { done = true; });
+    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
+        EXPECT_EQ(registry.slot(slot), nullptr) << slot;
+    }
+    // The plug-in knows none of the slots any more.
+    std::string code;
+    host::ValueMap arguments;
+    arguments.emplace(host::Value("id"), host::Value(0));
+    m_channel->invokeMethod("UnregisterTexture", host::Value(std::move(arguments)),
+                            std::make_unique<host::MethodResultFunctions>(
+                                [&](const host::Value&) { code = "success"; },
+                                [&](const std::string& c, const std::string&, const host::Value&) { code = c; },
+                                [&] { code = "notImplemented"; }));
+    ASSERT_TRUE(pumpUntil([&] { return !code.empty(); }));
+    EXPECT_EQ(code, "-2");
+    EXPECT_EQ(m_host->textureImage(firstTexture), nullptr);
+}
+
+TEST_F(TextureRegistryTest, RegistrationFailsWithoutThePlugin)
+{
+    host::Host bare;
+    host::BinaryMessenger messenger(bare.messenger());
+    host::MethodChannel channel(messenger, "pixel_surface");
+    std::optional<std::string> failure;
+    bool done = false;
+    TextureRegistry::registerAll(
+        channel, &bare, [&](bool) { done = true; }, [&](const std::string& error) { failure = error; });
+    ASSERT_TRUE(pumpUntil([&] { return failure.has_value(); }));
+    EXPECT_FALSE(done);
+    EXPECT_THAT(*failure, ::testing::HasSubstr("RegisterTexture of slot 0 failed"));
+    EXPECT_EQ(TextureRegistry::instance()->slot(0), nullptr);
+}
+
+} // namespace
+} // namespace qrw

@@ -1,0 +1,226 @@
+#include "base64.h"
+#include "reference_frame.h"
+#include "still_file.h"
+#include "still_gzip_codec.h"
+
+#include "app_errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace qrw {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace std::chrono;
+
+// The tests run with TZ=UTC, so local time is UTC.
+StillTime at(int year, unsigned month, unsigned day, int hour, int minute, int second, int microsecond)
+{
+    const sys_days date = std::chrono::year(year) / std::chrono::month(month) / std::chrono::day(day);
+    return StillTime(date + hours(hour) + minutes(minute) + seconds(second) + microseconds(microsecond));
+}
+
+ReferenceFrame sampleFrame(StillTime time, bool withThumbnail)
+{
+    ReferenceFrame frame;
+    frame.width = 6;
+    frame.height = 2;
+    frame.format = qrw_rocl_pixfmt_uyvy_422;
+    frame.timestamp = time;
+    frame.bytes.resize(24);
+    std::iota(frame.bytes.begin(), frame.bytes.end(), std::uint8_t{250}); // wraps through 255 to 0
+    if (withThumbnail) {
+        frame.thumbnail = std::vector<std::uint8_t>(ReferenceFrame::kThumbnailBytes, 0x7f);
+    }
+    return frame;
+}
+
+std::vector<std::uint8_t> gzipText(const std::string& text)
+{
+    return stillGzipCodec::compress(text);
+}
+
+ReferenceFrame::Json sampleJson()
+{
+    return sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), false).toJson();
+}
+
+TEST(Base64, EncodesAndDecodesTheStandardVectors)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+    };
+    for (const auto& [plain, encoded] : cases) {
+        const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
+        EXPECT_EQ(base64::encode(bytes), encoded);
+        EXPECT_EQ(base64::decode(encoded), bytes) << encoded;
+    }
+}
+
+TEST(Base64, RefusesMalformedText)
+{
+    for (const char* text : {"Zg=", "Zm9", "Zm9v\n", "Zm-v", "Zm_v", "Z===", "Zg==Zm9v", "Zm=v", "===="}) {
+        EXPECT_THROW(base64::decode(text), FormatError) << text;
+    }
+}
+
+TEST(ReferenceFrame, JsonHasTheKeysInOrderAndMillisecondTimestamps)
+{
+    const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 123'999), false);
+    EXPECT_EQ(frame.toJson().dump(),
+              R"({"width":6,"height":2,"format":7,"timestamp":1743761730123,"bytes":")"
+                  + base64::encode(frame.bytes) + R"(","thumbnail":null})");
+
+    // Toward negative infinity before the epoch.
+    ReferenceFrame early = frame;
+    early.timestamp = StillTime(microseconds(-1));
+    EXPECT_EQ(early.toJson()["timestamp"], -1);
+}
+
+TEST(ReferenceFrame, ReadsNumbersAndOptionalThumbnails)
+{
+    ReferenceFrame::Json json = sampleJson();
+    json["width"] = 6.9;
+    json["height"] = 2.0;
+    json.erase("thumbnail");
+    const ReferenceFrame frame = ReferenceFrame::fromJson(json);
+    EXPECT_EQ(frame.width, 6);
+    EXPECT_EQ(frame.height, 2);
+    EXPECT_FALSE(frame.thumbnail);
+
+    json["thumbnail"] = base64::encode(std::vector<std::uint8_t>(ReferenceFrame::kThumbnailBytes, 1));
+    EXPECT_EQ(ReferenceFrame::fromJson(json).thumbnail->size(), ReferenceFrame::kThumbnailBytes);
+}
+
+TEST(StillFile, RoundTripKeepsTheFrameToTheMillisecond)
+{
+    QTemporaryDir documents;
+    for (const bool withThumbnail : {false, true}) {
+        const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 23, 59, 59, 999'456), withThumbnail);
+        const QString path = writeReferenceFrameFile(documents.path(), std::nullopt, frame);
+        EXPECT_EQ(path, documents.path() + "/Quarvo/stills/20250404/20250404_235959.qrstill.gz");
+
+        const StillDecodeResult read = decodeReferenceFrameFile(path);
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_FALSE(read.error);
+        ReferenceFrame expected = frame;
+        expected.timestamp = at(2025, 4, 4, 23, 59, 59, 999'000);
+        EXPECT_EQ(*read.frame, expected);
+        EXPECT_EQ(hashValue(*read.frame), hashValue(expected));
+    }
+}
+
+TEST(StillFile, SameSecondInOneFolderLeavesTheLaterCapture)
+{
+    QTemporaryDir documents;
+    ReferenceFrame first = sampleFrame(at(2025, 4, 4, 10, 15, 30, 100'000), false);
+    ReferenceFrame second = sampleFrame(at(2025, 4, 4, 10, 15, 30, 900'000), false);
+    second.bytes.assign(second.bytes.size(), 0x42);
+    const QString a = writeReferenceFrameFile(documents.path(), QString("Set A"), first);
+    const QString b = writeReferenceFrameFile(documents.path(), QString("Set A"), second);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(QDir(documents.path() + "/Quarvo/stills/Set A").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(decodeReferenceFrameFile(b).frame->bytes, second.bytes);
+}
+
+TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
+{
+    const StillTime time = at(2025, 4, 4, 10, 15, 30, 0);
+    const std::pair<std::optional<QString>, QString> cases[] = {
+        {std::nullopt, "20250404"},     {QString(""), "20250404"},       {QString("2025040"), "20250404"},
+        {QString("20250404"), "20250404"}, {QString("123456789"), "20250404"}, {QString("1234567890"), "1234567890"},
+        {QString("2025-04-04"), "2025-04-04"}, {QString("Set A"), "Set A"}, {QString("x20250404"), "x20250404"},
+    };
+    for (const auto& [name, folder] : cases) {
+        EXPECT_EQ(stillFolderName(name, time), folder) << name.value_or("none").toStdString();
+    }
+    // A folder name is one component: it never leads out of the stills root.
+    for (const char* name : {"..", ".", "../outside", "a/b", "a\\b"}) {
+        EXPECT_THROW(stillFolderName(QString(name), time), ArgumentError) << name;
+    }
+}
+
+TEST(StillFile, MissingFileIsNeitherFrameNorError)
+{
+    QTemporaryDir documents;
+    const StillDecodeResult read = decodeReferenceFrameFile(documents.path() + "/none.qrstill.gz");
+    EXPECT_FALSE(read.frame);
+    EXPECT_FALSE(read.error);
+}
+
+TEST(StillFile, MalformedContentGivesAnError)
+{
+    const auto withKey = [](const char* key, ReferenceFrame::Json value) {
+        ReferenceFrame::Json json = sampleJson();
+        json[key] = std::move(value);
+        return gzipText(json.dump());
+    };
+    const auto withoutKey = [](const char* key) {
+        ReferenceFrame::Json json = sampleJson();
+        json.erase(key);
+        return gzipText(json.dump());
+    };
+    std::vector<std::uint8_t> truncated = gzipText(sampleJson().dump());
+    truncated.resize(truncated.size() / 2);
+
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* error;
+    } cases[] = {
+        {"empty file", {}, "Not gzip data"},
+        {"not gzip", {'{', '}', 0, 1, 2}, "Not gzip data"},
+        {"truncated gzip", truncated, "truncated"},
+        {"not UTF-8", gzipText("{\"width\":\"\xff\xfe\"}"), "UTF-8"},
+        {"not JSON", gzipText("width: 6"), "parse error"},
+        {"JSON array", gzipText("[1,2,3]"), "must be a JSON object"},
+        {"width as text", withKey("width", "6"), "\"width\" must be a number"},
+        {"missing height", withoutKey("height"), "Missing key \"height\""},
+        {"bytes as number", withKey("bytes", 5), "\"bytes\" must be a string"},
+        {"thumbnail as list", withKey("thumbnail", ReferenceFrame::Json::array()), "\"thumbnail\" must be a string"},
+        {"format 11", withKey("format", 11), "Invalid value for qrw_rocl_pixfmt_e"},
+        {"format none", withKey("format", 0), "has no frame size"},
+        {"timestamp beyond dates", withKey("timestamp", 8'640'000'000'000'001), "out of range"},
+        {"bad base64 character", withKey("bytes", "AAAA*AAA"), "Invalid base64"},
+        {"base64 length", withKey("bytes", "AAAAA"), "Invalid base64"},
+        {"base64 inner padding", withKey("bytes", "AA==AAAA"), "Invalid base64"},
+        {"short bytes", withKey("bytes", base64::encode(std::vector<std::uint8_t>(23))), "expected at least 24"},
+        {"zero width", withKey("width", 0), "out of range"},
+        {"huge height", withKey("height", 16385), "out of range"},
+        {"width beyond int64", withKey("width", 1e300), "out of range"},
+        {"short thumbnail", withKey("thumbnail", base64::encode(std::vector<std::uint8_t>(100))), "thumbnail holds 100"},
+    };
+    for (const auto& c : cases) {
+        const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
+        EXPECT_FALSE(read.frame) << c.name;
+        ASSERT_TRUE(read.error) << c.name;
+        EXPECT_THAT(*read.error, HasSubstr(c.error)) << c.name;
+    }
+}
+
+TEST(StillFile, DecompressionStopsAtTheBound)
+{
+    const std::vector<std::uint8_t> file = gzipText(sampleJson().dump());
+    const std::uint64_t size = sampleJson().dump().size();
+    EXPECT_TRUE(decodeReferenceFrameBytes(file, size).frame);
+    const StillDecodeResult read = decodeReferenceFrameBytes(file, size - 1);
+    EXPECT_FALSE(read.frame);
+    EXPECT_THAT(read.error.value_or(""), HasSubstr("exceeds"));
+
+    // A small file that inflates far: refused long before it is all in memory.
+    const std::vector<std::uint8_t> bomb = gzipText(std::string(64 << 20, ' '));
+    EXPECT_LT(bomb.size(), 1u << 20);
+    EXPECT_THAT(decodeReferenceFrameBytes(bomb, 1 << 20).error.value_or(""), HasSubstr("exceeds"));
+}
+
+} // namespace
+} // namespace qrw
