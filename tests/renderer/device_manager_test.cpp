@@ -77,6 +77,9 @@ struct EnumerationCase {
     uint32_t expectedSelection;
 };
 
+// Keeps the case name, not a byte dump, in test listings.
+void PrintTo(const EnumerationCase& c, std::ostream* os) { *os << c.name; }
+
 class DeviceEnumeration : public ::testing::TestWithParam<EnumerationCase> {};
 
 TEST_P(DeviceEnumeration, keepsNumbersAndSelects) {
@@ -145,6 +148,8 @@ struct ScoreCase {
     FakeDevice device;
     float expectedScore;
 };
+
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 
 class DeviceScore : public ::testing::TestWithParam<ScoreCase> {};
 
