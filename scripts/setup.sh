@@ -20,5 +20,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+bash "$root/scripts/fetch-assets.sh"
 cmake -S "$root" -B "$build" -G Ninja "$@"
 cmake --build "$build" -j "$(nproc)"

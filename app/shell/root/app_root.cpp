@@ -1,0 +1,186 @@
+#include "app_root.h"
+
+#include "app_theme.h"
+#include "crash_reporter.h"
+#include "loading_screen.h"
+#include "resize_edges.h"
+#include "shutdown_screen.h"
+#include "ui_state_notifier.h"
+
+#include <QLinearGradient>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace qrw {
+
+namespace {
+
+const QColor backgroundTopLeft{0x05, 0x05, 0x05};
+const QColor backgroundBottomRight{0x0F, 0x0F, 0x0F};
+
+Qt::CursorShape cursorFor(Qt::Edges edges)
+{
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = ((edges & Qt::LeftEdge) && (edges & Qt::TopEdge)) ||
+                             ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge));
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    if (horizontal) {
+        return Qt::SizeHorCursor;
+    }
+    if (vertical) {
+        return Qt::SizeVerCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
+    : QWidget(parent), m_uiState(uiState), m_parts(std::move(parts)), m_column(new QVBoxLayout(this))
+{
+    buildAppTheme().applyTo(*this);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMouseTracking(true);
+    // The root holds the focus until a view asks for it, so that no window
+    // button starts out painted as focused.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
+    setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_column->setSpacing(0);
+    m_titleBar = new TitleBar(uiState, m_parts.titleBar, this);
+    m_column->addWidget(m_titleBar);
+    m_dialogs = new DialogHost(this);
+    rebuild(uiState.state());
+    m_watch = uiState.watch([this](const UIState& state) { rebuild(state); });
+}
+
+QWidget* AppRoot::screenForAppState(AppState state)
+{
+    switch (state) {
+    case AppState::loading:
+        return new LoadingScreen(m_uiState, this);
+    case AppState::main:
+        if (m_parts.mainScreen) {
+            return m_parts.mainScreen(this);
+        }
+        return new QWidget(this);
+    case AppState::shutdown:
+        return new ShutdownScreen(m_uiState, this);
+    }
+    return new QWidget(this);
+}
+
+void AppRoot::rebuild(const UIState& state)
+{
+    m_hasResizeEdges = !state.isFullscreen;
+    const int margin = m_hasResizeEdges ? resizeEdge : 0;
+    m_column->setContentsMargins(margin, margin, margin, margin);
+    if (m_screen && state.appState == m_shownState) {
+        return;
+    }
+    QWidget* next = screenForAppState(state.appState);
+    if (m_screen) {
+        // The layout hands back the old screen's item for us to delete.
+        delete m_column->replaceWidget(m_screen, next);
+        m_screen->hide();
+        m_screen->deleteLater();
+    } else {
+        m_column->addWidget(next, 1);
+    }
+    m_screen = next;
+    m_shownState = state.appState;
+    m_screen->show();
+    m_dialogs->raise();
+}
+
+void AppRoot::openSourceSelector()
+{
+    if (isSourceDialogOpen() || !m_parts.sourceSelector) {
+        return;
+    }
+    crashReporter().addBreadcrumb("Opening source dialog", "ui.interaction", "info");
+    // The id is known only after open() returns; the close function looks it up then.
+    auto id = std::make_shared<DialogHost::DialogId>(DialogHost::noDialog);
+    QWidget* content = m_parts.sourceSelector([this, id] { m_dialogs->close(*id); });
+    *id = m_dialogs->open(content, [this] {
+        m_sourceDialog = DialogHost::noDialog;
+        crashReporter().addBreadcrumb("Closed source dialog", "ui.interaction", "info");
+    });
+    m_sourceDialog = *id;
+}
+
+void AppRoot::toggleSourceSelector()
+{
+    if (isSourceDialogOpen()) {
+        m_dialogs->close(m_sourceDialog);
+    } else {
+        openSourceSelector();
+    }
+}
+
+void AppRoot::openShortcutOverview()
+{
+    if (m_uiState.state().showKeyboardShortcuts || !m_parts.shortcutOverview) {
+        return;
+    }
+    m_uiState.setShowKeyboardShortcuts(true);
+    auto id = std::make_shared<DialogHost::DialogId>(DialogHost::noDialog);
+    QWidget* content = m_parts.shortcutOverview([this, id] { m_dialogs->close(*id); });
+    *id = m_dialogs->open(content, [this] {
+        m_shortcutDialog = DialogHost::noDialog;
+        m_uiState.setShowKeyboardShortcuts(false);
+    });
+    m_shortcutDialog = *id;
+}
+
+void AppRoot::toggleShortcutOverview()
+{
+    if (m_uiState.state().showKeyboardShortcuts) {
+        // Only the overview this view opened; never whatever lies on top.
+        if (m_shortcutDialog != DialogHost::noDialog) {
+            m_dialogs->close(m_shortcutDialog);
+        }
+    } else {
+        openShortcutOverview();
+    }
+}
+
+void AppRoot::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0.0, backgroundTopLeft);
+    gradient.setColorAt(1.0, backgroundBottomRight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+}
+
+void AppRoot::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::Edges edges = m_hasResizeEdges ? resizeEdgesAt(event->position().toPoint(), size(), resizeEdge) : Qt::Edges{};
+    if (event->button() == Qt::LeftButton && edges) {
+        if (QWindow* handle = window()->windowHandle()) {
+            handle->startSystemResize(edges);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AppRoot::mouseMoveEvent(QMouseEvent* event)
+{
+    const Qt::Edges edges = m_hasResizeEdges ? resizeEdgesAt(event->position().toPoint(), size(), resizeEdge) : Qt::Edges{};
+    setCursor(cursorFor(edges));
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace qrw

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app_state.h"
+#include "dialog_host.h"
+#include "state_holder.h"
+#include "title_bar.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace qrw {
+
+class UIStateNotifier;
+struct UIState;
+
+// The view the window shows for its whole life: the theme, the rounded
+// gradient background, the 4 px resize edges of the frameless window, the
+// title bar and below it the screen of the current phase, and the dialog host
+// on which every dialog opens. At most one source selector and one shortcut
+// overview are open at a time; their toggles close their own dialog. UI
+// thread.
+class AppRoot : public QWidget {
+    Q_OBJECT
+public:
+    // Builds a dialog's content; the function closes that dialog.
+    using DialogFactory = std::function<QWidget*(std::function<void()> close)>;
+
+    struct Parts {
+        // The screen of the main phase.
+        std::function<QWidget*(QWidget* parent)> mainScreen;
+        DialogFactory sourceSelector;
+        DialogFactory shortcutOverview;
+        TitleBar::Hooks titleBar;
+    };
+
+    static constexpr int resizeEdge = 4;
+    static constexpr int cornerRadius = 10;
+
+    AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent = nullptr);
+
+    // A new view of the screen of that phase.
+    QWidget* screenForAppState(AppState state);
+
+    void openSourceSelector();
+    void toggleSourceSelector();
+    void openShortcutOverview();
+    void toggleShortcutOverview();
+
+    bool isSourceDialogOpen() const { return m_sourceDialog != DialogHost::noDialog; }
+    AppState shownState() const { return m_shownState; }
+    QWidget* currentScreen() const { return m_screen; }
+    TitleBar& titleBar() { return *m_titleBar; }
+    DialogHost& dialogHost() { return *m_dialogs; }
+    bool hasResizeEdges() const { return m_hasResizeEdges; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild(const UIState& state);
+
+    UIStateNotifier& m_uiState;
+    Parts m_parts;
+    QVBoxLayout* m_column;
+    TitleBar* m_titleBar;
+    DialogHost* m_dialogs;
+    QWidget* m_screen = nullptr;
+    AppState m_shownState = AppState::loading;
+    bool m_hasResizeEdges = true;
+    DialogHost::DialogId m_sourceDialog = DialogHost::noDialog;
+    DialogHost::DialogId m_shortcutDialog = DialogHost::noDialog;
+    StateWatch m_watch;
+};
+
+} // namespace qrw

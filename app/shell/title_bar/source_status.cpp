@@ -1,0 +1,73 @@
+#include "source_status.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace qrw {
+
+namespace {
+
+constexpr double microsPerSecond = 1'000'000.0;
+constexpr double millisPerMicro = 0.001;
+constexpr std::size_t padWidth = 5;
+const QColor loadRed = QColor::fromRgba(0xA7FF6145);
+const QColor loadGreen = QColor::fromRgba(0xA775FF75);
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string pad(std::string text)
+{
+    if (text.size() < padWidth) {
+        text.insert(0, padWidth - text.size(), '0');
+    }
+    return text;
+}
+
+int lerpChannel(int from, int to, double t)
+{
+    // Truncated, as a colour blend of whole channel values is.
+    return std::clamp(static_cast<int>(from + (to - from) * t), 0, 255);
+}
+
+} // namespace
+
+std::string sourceSummaryText(const SourceStatusInputs& inputs)
+{
+    const std::string name = inputs.sourceName.value_or("No Source");
+    return name + " " + std::to_string(static_cast<long long>(inputs.frameWidth)) + " x " +
+           std::to_string(static_cast<long long>(inputs.frameHeight));
+}
+
+double processingLoad(const SourceStatusInputs& inputs)
+{
+    if (inputs.frameRate == 0.0 || inputs.lastLatencyMicros == 0) {
+        return 0.0;
+    }
+    return microsPerSecond / static_cast<double>(inputs.lastLatencyMicros) / inputs.frameRate;
+}
+
+std::string frameStatsText(const SourceStatusInputs& inputs)
+{
+    const double shownFps = std::clamp(inputs.fps, 0.0, std::max(0.0, inputs.frameRate));
+    const double maxFps =
+        inputs.meanLatencyMicros != 0.0 ? microsPerSecond / inputs.meanLatencyMicros : 0.0;
+    return pad(fixed(shownFps, 1)) + "/" + fixed(inputs.frameRate, 1) + "fps " +
+           pad(fixed(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2)) + "ms avg: " +
+           pad(fixed(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms " +
+           pad(fixed(maxFps, 2)) + "fps (max)";
+}
+
+QColor frameStatsColor(double load)
+{
+    const double t = std::isnan(load) ? 0.0 : std::clamp(load, 0.0, 1.0);
+    return QColor(lerpChannel(loadRed.red(), loadGreen.red(), t), lerpChannel(loadRed.green(), loadGreen.green(), t),
+                  lerpChannel(loadRed.blue(), loadGreen.blue(), t), lerpChannel(loadRed.alpha(), loadGreen.alpha(), t));
+}
+
+} // namespace qrw

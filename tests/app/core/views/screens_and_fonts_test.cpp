@@ -1,0 +1,122 @@
+#include "app_events.h"
+#include "app_style.h"
+#include "font_registry.h"
+#include "icons.h"
+#include "linear_progress_indicator.h"
+#include "loading_screen.h"
+#include "shutdown_screen.h"
+#include "ui_state_notifier.h"
+#include "widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+
+namespace qrw {
+namespace {
+
+using test::settle;
+using test::widgetApp;
+
+TEST(FontRegistry, mapsReportedFamiliesToTheNamesTheViewsUse)
+{
+    struct Case {
+        QString reported;
+        QString app;
+    };
+    const Case cases[] = {
+        {"Open Sans", "OpenSans"},
+        {"Roboto Mono", "RobotoMono"},
+        {"Material Icons", "MaterialIcons"},
+        {"FluentSystemIcons-Regular", "FluentSystemIcons-Regular"},
+        {"Open Sans Light", "Open Sans Light"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FontRegistry::appFamilyFor(c.reported), c.app);
+    }
+}
+
+TEST(FontRegistry, installedFontsResolveByTheViewsNames)
+{
+    widgetApp();
+    EXPECT_EQ(QFontInfo(QFont("OpenSans")).family(), "Open Sans");
+    EXPECT_EQ(QFontInfo(QFont("RobotoMono")).family(), "Roboto Mono");
+}
+
+TEST(IconTable, everyIconIsAGlyphOfItsFont)
+{
+    widgetApp();
+    for (const IconGlyph& icon : iconTable) {
+        const QFont font(icon.family.toString());
+        EXPECT_EQ(FontRegistry::appFamilyFor(QFontInfo(font).family()), icon.family.toString())
+            << std::string(icon.name) << ": the font is not installed";
+        EXPECT_TRUE(QFontMetrics(font).inFontUcs4(icon.codePoint)) << std::string(icon.name) << " has no glyph";
+    }
+}
+
+class StatusScreenTest : public ::testing::Test {
+protected:
+    StatusScreenTest() : m_uiState(m_events) { widgetApp(); }
+
+    AppEvents m_events;
+    UIStateNotifier m_uiState;
+};
+
+TEST_F(StatusScreenTest, loadingStatusLineHasANormalAndAnErrorForm)
+{
+    LoadingScreen screen(m_uiState);
+    screen.resize(1000, 600);
+    screen.show();
+    settle();
+    EXPECT_EQ(screen.progressBar().width(), 200);
+
+    struct Case {
+        std::string text;
+        bool isError;
+        bool selectable;
+        bool progressShown;
+        bool statusShown;
+    };
+    const Case cases[] = {
+        {"Loading settings...", false, false, true, true},
+        // The very end of the start: only the progress bar.
+        {"", false, false, true, false},
+        {"ERROR reading settings file: bad\nYou might need to fix it:\n/home/u/config.json", true, true, false, true},
+        // Error texts come from outside: shown as they are, never as markup.
+        {"<b>bold</b> &amp; <i>x</i>", true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        m_uiState.setStatusText(c.text, c.isError);
+        EXPECT_EQ(screen.statusLabel().text().toStdString(), c.text);
+        EXPECT_EQ(screen.statusLabel().textFormat(), Qt::PlainText);
+        EXPECT_EQ(screen.statusLabel().textInteractionFlags().testFlag(Qt::TextSelectableByMouse), c.selectable)
+            << c.text;
+        EXPECT_EQ(screen.progressBar().isVisible(), c.progressShown) << c.text;
+        EXPECT_EQ(screen.statusLabel().isVisible(), c.statusShown) << c.text;
+        EXPECT_EQ(screen.statusLabel().font().pixelSize(), LoadingScreen::statusTextSize);
+    }
+    EXPECT_TRUE(screen.statusLabel().styleSheet().contains(colorRedAccent.name(QColor::HexArgb)));
+
+    screen.resize(1500, 600);
+    settle();
+    EXPECT_EQ(screen.progressBar().width(), 300);
+}
+
+TEST_F(StatusScreenTest, shutdownScreenFollowsTheStatusText)
+{
+    ShutdownScreen screen(m_uiState);
+    screen.resize(800, 600);
+    screen.show();
+    m_uiState.setStatusText("Shutting down NDI®...");
+    EXPECT_EQ(screen.statusLabel().text(), QString::fromUtf8("Shutting down NDI®..."));
+    m_uiState.setStatusText("Closing...");
+    EXPECT_EQ(screen.statusLabel().text(), "Closing...");
+    settle();
+    EXPECT_EQ(screen.progressBar().width(), 160);
+    EXPECT_TRUE(screen.progressBar().isVisible());
+}
+
+} // namespace
+} // namespace qrw

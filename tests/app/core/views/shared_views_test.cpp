@@ -1,0 +1,224 @@
+#include "closable_panel.h"
+#include "count_badge.h"
+#include "icon_action_button.h"
+#include "open_folder_button.h"
+#include "option_dropdown.h"
+#include "widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace qrw {
+namespace {
+
+using test::settle;
+using test::widgetApp;
+
+TEST(ShortcutTooltip, textNamesTheKeysInBrackets)
+{
+    struct Case {
+        std::optional<ShortcutKeys> keys;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, "Help "},
+        {ShortcutKeys{}, "Help []"},
+        {ShortcutKeys{Qt::Key_F1}, "Help [F1]"},
+        {ShortcutKeys{Qt::Key_F1, Qt::Key_S}, "Help [F1 + S]"},
+        {ShortcutKeys{Qt::Key_F11}, "Help [F11]"},
+        {ShortcutKeys{Qt::Key_Escape, Qt::Key_Delete}, "Help [Escape + Delete]"},
+        // Characters show in upper case, also those Qt codes in lower case.
+        {ShortcutKeys{'h', Qt::Key_Plus}, "Help [H + +]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortcutTooltip::text("Help", c.keys), c.expected);
+    }
+}
+
+TEST(IconActionButton, iconColourFollowsActionAndActiveFlag)
+{
+    const auto action = [] {};
+    const QColor highlight(Qt::green);
+    const QColor own(Qt::yellow);
+    struct Case {
+        bool hasAction;
+        std::optional<bool> active;
+        std::optional<QColor> iconColor;
+        std::optional<QColor> highlightColor;
+        QColor expected;
+    };
+    const Case cases[] = {
+        {false, true, own, highlight, colorDisabledIcon},
+        {false, std::nullopt, std::nullopt, std::nullopt, colorDisabledIcon},
+        {true, true, own, std::nullopt, colorActiveIcon},
+        {true, true, own, highlight, highlight},
+        {true, false, own, highlight, own},
+        {true, std::nullopt, std::nullopt, highlight, QColor(Qt::white)},
+    };
+    for (const Case& c : cases) {
+        IconActionButton::Fields fields;
+        if (c.hasAction) {
+            fields.onPressed = action;
+        }
+        fields.active = c.active;
+        fields.iconColor = c.iconColor;
+        fields.highlightColor = c.highlightColor;
+        EXPECT_EQ(IconActionButton::iconColorFor(fields), c.expected);
+    }
+}
+
+TEST(IconActionButton, runsItsActionOnlyWhenEnabledAndNotBusy)
+{
+    widgetApp();
+    int presses = 0;
+    IconActionButton::Fields fields{.label = "Capture", .onPressed = [&presses] { ++presses; }, .icon = icons::video};
+    IconActionButton button(fields);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(button.tooltipText(), "Capture ");
+
+    fields.busy = true;
+    button.setFields(fields);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(button.size(), QSize(45, 45));
+
+    fields.busy = std::nullopt;
+    fields.onPressed = nullptr;
+    button.setFields(fields);
+    EXPECT_FALSE(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+}
+
+TEST(CountBadge, showsZeroWhenEnabledAndLetsClicksThrough)
+{
+    widgetApp();
+    int clicks = 0;
+    auto* child = new QPushButton("Logs");
+    QObject::connect(child, &QPushButton::clicked, [&clicks] { ++clicks; });
+    CountBadge badge(child, 0, true);
+    badge.resize(60, 45);
+    badge.show();
+    settle();
+    EXPECT_TRUE(badge.isBadgeShown());
+    EXPECT_EQ(badge.badgeText(), "0");
+    // The badge sits over the child's top right corner; the press reaches the child.
+    const QPoint underBadge(badge.width() - CountBadge::overhang - 3, 3);
+    QWidget* hit = badge.childAt(underBadge);
+    ASSERT_EQ(hit, child);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&badge, underBadge));
+    EXPECT_EQ(clicks, 1);
+
+    badge.setBadgeEnabled(false);
+    EXPECT_FALSE(badge.isBadgeShown());
+}
+
+class ClosablePanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* layout = new QVBoxLayout(&m_window);
+        m_outside = new QLineEdit(&m_window);
+        m_inside = new QLineEdit;
+        m_panel = new ClosablePanel([this] { ++m_closes; }, m_inside, Qt::AlignTop | Qt::AlignRight, &m_window);
+        layout->addWidget(m_outside);
+        layout->addWidget(m_panel);
+        m_window.resize(400, 300);
+        m_window.show();
+        QApplication::setActiveWindow(&m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        settle();
+    }
+
+    // First: the widgets below need the application.
+    QApplication& m_app = widgetApp();
+
+    void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m_window, Qt::Key_Escape); }
+
+    QWidget m_window;
+    QLineEdit* m_outside = nullptr;
+    QLineEdit* m_inside = nullptr;
+    ClosablePanel* m_panel = nullptr;
+    int m_closes = 0;
+};
+
+TEST_F(ClosablePanelTest, escapeClosesOnlyWhileTheFocusIsInside)
+{
+    // The panel took the focus when it was shown.
+    EXPECT_TRUE(m_panel->hasPanelFocus());
+    EXPECT_DOUBLE_EQ(m_panel->decoration().borderWidth, 0.5);
+    pressEscape();
+    EXPECT_EQ(m_closes, 1);
+
+    // A click elsewhere takes the focus away: Escape does nothing.
+    QTest::mouseClick(m_outside, Qt::LeftButton);
+    EXPECT_FALSE(m_panel->hasPanelFocus());
+    EXPECT_DOUBLE_EQ(m_panel->decoration().borderWidth, 0.0);
+    pressEscape();
+    EXPECT_EQ(m_closes, 1);
+
+    // A click into the panel's own control brings it back.
+    QTest::mouseClick(m_inside, Qt::LeftButton);
+    EXPECT_TRUE(m_panel->hasPanelFocus());
+    pressEscape();
+    EXPECT_EQ(m_closes, 2);
+}
+
+TEST_F(ClosablePanelTest, closeButtonClosesAndGivesTheFocusAway)
+{
+    QTest::mouseClick(&m_panel->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(m_closes, 1);
+    EXPECT_FALSE(m_panel->hasPanelFocus());
+    pressEscape();
+    EXPECT_EQ(m_closes, 1);
+}
+
+TEST(OpenFolderButton, isDisabledUntilRebuiltAfterTheFolderExists)
+{
+    widgetApp();
+    QTemporaryDir root;
+    const QString folder = root.filePath("logs");
+    OpenFolderButton button(folder);
+    EXPECT_FALSE(button.button().isEnabled());
+    EXPECT_EQ(IconActionButton::iconColorFor(button.button().fields()), colorDisabledIcon);
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(button.button().isEnabled());
+    button.rebuild();
+    EXPECT_TRUE(button.button().isEnabled());
+    EXPECT_EQ(button.button().tooltipText(), "Open Folder in Explorer ");
+}
+
+TEST(OptionDropdown, showsTheValueOrTheHintAndReportsTheChoice)
+{
+    widgetApp();
+    std::vector<int> chosen;
+    OptionDropdown<int>::Fields fields{[&chosen](const int& v) { chosen.push_back(v); }, std::nullopt,
+                                       "Custom Filter", false, {{1, "<b>One</b>"}, {2, "Two"}}};
+    OptionDropdown<int> dropdown(fields);
+    EXPECT_EQ(dropdown.combo().currentIndex(), -1);
+    EXPECT_EQ(dropdown.combo().placeholderText(), "Custom Filter");
+    EXPECT_EQ(dropdown.layout()->contentsMargins().left(), 8);
+
+    fields.value = 2;
+    fields.dense = true;
+    dropdown.setFields(fields);
+    EXPECT_EQ(dropdown.combo().currentText(), "Two");
+    EXPECT_EQ(dropdown.layout()->contentsMargins().left(), 0);
+    emit dropdown.combo().activated(0);
+    EXPECT_EQ(chosen, std::vector<int>{1});
+
+    fields.onChanged = nullptr;
+    dropdown.setFields(fields);
+    EXPECT_FALSE(dropdown.combo().isEnabled());
+}
+
+} // namespace
+} // namespace qrw

@@ -1,0 +1,205 @@
+#include "app_events.h"
+#include "app_root.h"
+#include "crash_reporter.h"
+#include "loading_screen.h"
+#include "recording_crash_reporter.h"
+#include "resize_edges.h"
+#include "shutdown_screen.h"
+#include "ui_state_notifier.h"
+#include "app/core/views/widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace qrw {
+namespace {
+
+using test::settle;
+
+// The main screen stand-in, told apart by its name.
+QWidget* namedScreen(QWidget* parent)
+{
+    auto* screen = new QWidget(parent);
+    screen->setObjectName("main screen");
+    return screen;
+}
+
+// A dialog with a text field that counts how often it was built.
+AppRoot::DialogFactory countingDialog(const QString& name, int& built)
+{
+    return [name, &built](std::function<void()>) {
+        ++built;
+        auto* content = new QWidget;
+        content->setObjectName(name);
+        auto* layout = new QVBoxLayout(content);
+        layout->addWidget(new QLineEdit(content));
+        content->setMinimumSize(300, 200);
+        return content;
+    };
+}
+
+class AppRootTest : public ::testing::Test {
+protected:
+    AppRootTest() : m_uiState(m_events)
+    {
+        test::widgetApp();
+        auto recorder = std::make_unique<RecordingCrashReporter>();
+        m_crash = recorder.get();
+        installCrashReporter(std::move(recorder));
+        AppRoot::Parts parts{namedScreen, countingDialog("source selector", m_sourceBuilt),
+                             countingDialog("shortcut overview", m_overviewBuilt), {}};
+        m_root = std::make_unique<AppRoot>(m_uiState, std::move(parts));
+        m_root->resize(1280, 720);
+        m_root->show();
+        QApplication::setActiveWindow(m_root.get());
+        settle();
+    }
+
+    std::vector<std::string> interactionCrumbs() const
+    {
+        std::vector<std::string> messages;
+        for (const Breadcrumb& crumb : m_crash->breadcrumbs()) {
+            if (crumb.category == "ui.interaction") {
+                messages.push_back(crumb.message);
+            }
+        }
+        return messages;
+    }
+
+    AppEvents m_events;
+    UIStateNotifier m_uiState;
+    RecordingCrashReporter* m_crash = nullptr;
+    int m_sourceBuilt = 0;
+    int m_overviewBuilt = 0;
+    std::unique_ptr<AppRoot> m_root;
+};
+
+TEST_F(AppRootTest, showsTheScreenOfThePhase)
+{
+    EXPECT_NE(qobject_cast<LoadingScreen*>(m_root->currentScreen()), nullptr);
+    m_uiState.setStatusText("Loading settings...");
+    QWidget* loading = m_root->currentScreen();
+    EXPECT_EQ(m_root->currentScreen(), loading) << "a status change keeps the screen";
+
+    m_uiState.setAppState(AppState::main);
+    EXPECT_EQ(m_root->currentScreen()->objectName(), "main screen");
+    EXPECT_EQ(m_root->shownState(), AppState::main);
+
+    m_uiState.setAppState(AppState::shutdown);
+    EXPECT_NE(qobject_cast<ShutdownScreen*>(m_root->currentScreen()), nullptr);
+    settle();
+    EXPECT_TRUE(m_root->currentScreen()->isVisible());
+    EXPECT_EQ(m_root->findChildren<LoadingScreen*>().size(), 0) << "replaced screens are released";
+}
+
+TEST_F(AppRootTest, resizeEdgesExceptInFullScreen)
+{
+    EXPECT_TRUE(m_root->hasResizeEdges());
+    EXPECT_EQ(m_root->titleBar().geometry().topLeft(), QPoint(AppRoot::resizeEdge, AppRoot::resizeEdge));
+    m_uiState.toggleFullscreen();
+    EXPECT_FALSE(m_root->hasResizeEdges());
+    settle();
+    EXPECT_EQ(m_root->titleBar().geometry().topLeft(), QPoint(0, 0));
+    m_uiState.toggleFullscreen();
+    EXPECT_TRUE(m_root->hasResizeEdges());
+}
+
+TEST(ResizeEdges, bandsAlongEachSideAndBothAtCorners)
+{
+    const QSize size(100, 50);
+    struct Case {
+        QPoint point;
+        Qt::Edges edges;
+    };
+    const Case cases[] = {
+        {{50, 25}, {}},
+        {{0, 25}, Qt::LeftEdge},
+        {{3, 25}, Qt::LeftEdge},
+        {{4, 25}, {}},
+        {{96, 25}, Qt::RightEdge},
+        {{50, 0}, Qt::TopEdge},
+        {{50, 49}, Qt::BottomEdge},
+        {{1, 1}, Qt::LeftEdge | Qt::TopEdge},
+        {{99, 49}, Qt::RightEdge | Qt::BottomEdge},
+        {{99, 0}, Qt::RightEdge | Qt::TopEdge},
+        {{100, 25}, {}},
+        {{-1, 25}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resizeEdgesAt(c.point, size, AppRoot::resizeEdge), c.edges) << c.point.x() << "," << c.point.y();
+    }
+}
+
+TEST_F(AppRootTest, sourceSelectorOpensOnceAndItsToggleClosesIt)
+{
+    m_root->openSourceSelector();
+    m_root->openSourceSelector();
+    EXPECT_EQ(m_sourceBuilt, 1);
+    EXPECT_EQ(m_root->dialogHost().count(), 1);
+    EXPECT_TRUE(m_root->isSourceDialogOpen());
+
+    m_root->toggleSourceSelector();
+    EXPECT_FALSE(m_root->isSourceDialogOpen());
+    EXPECT_EQ(m_root->dialogHost().count(), 0);
+    m_root->toggleSourceSelector();
+    EXPECT_TRUE(m_root->isSourceDialogOpen());
+    EXPECT_EQ(m_sourceBuilt, 2);
+    EXPECT_EQ(interactionCrumbs(),
+              (std::vector<std::string>{"Opening source dialog", "Closed source dialog", "Opening source dialog"}));
+}
+
+TEST_F(AppRootTest, togglesCloseTheirOwnDialogNotTheTopmost)
+{
+    m_root->openSourceSelector();
+    m_root->openShortcutOverview();
+    ASSERT_EQ(m_root->dialogHost().count(), 2);
+    EXPECT_TRUE(m_uiState.state().showKeyboardShortcuts);
+
+    m_root->toggleSourceSelector();
+    EXPECT_FALSE(m_root->isSourceDialogOpen());
+    ASSERT_EQ(m_root->dialogHost().count(), 1);
+    EXPECT_EQ(m_root->dialogHost().topContent()->objectName(), "shortcut overview");
+
+    m_root->openSourceSelector();
+    m_root->toggleShortcutOverview();
+    EXPECT_FALSE(m_uiState.state().showKeyboardShortcuts);
+    ASSERT_EQ(m_root->dialogHost().count(), 1);
+    EXPECT_EQ(m_root->dialogHost().topContent()->objectName(), "source selector");
+    EXPECT_TRUE(m_root->isSourceDialogOpen());
+}
+
+TEST_F(AppRootTest, escapeAndAClickOutsideCloseTheTopDialog)
+{
+    struct Case {
+        const char* what;
+        std::function<void(AppRoot&)> act;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Escape in the dialog's text field",
+         [](AppRoot&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, true},
+        {"a click on the barrier",
+         [](AppRoot& root) { QTest::mouseClick(&root.dialogHost(), Qt::LeftButton, {}, QPoint(5, 5)); }, true},
+        {"a click inside the dialog",
+         [](AppRoot& root) {
+             QWidget* content = root.dialogHost().topContent();
+             QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(5, 5));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        m_root->openShortcutOverview();
+        settle();
+        ASSERT_TRUE(m_uiState.state().showKeyboardShortcuts) << c.what;
+        c.act(*m_root);
+        EXPECT_EQ(!m_uiState.state().showKeyboardShortcuts, c.closes) << c.what;
+        EXPECT_EQ(m_root->dialogHost().count() == 0, c.closes) << c.what;
+        m_root->dialogHost().closeTop();
+    }
+}
+
+} // namespace
+} // namespace qrw
