@@ -16,16 +16,24 @@ NdiService& NdiService::instance()
     return service;
 }
 
-NdiService::NdiService(NdiLibrary& library) : m_library(library)
+NdiService::NdiService(NdiLibrary& library) : m_library(library), m_api(CaptureApi::live(library))
 {
     initialize();
 }
 
 NdiService::~NdiService()
 {
-    // A service that was never disposed still returns its handles.
+    *m_alive = false;
+    // A service that was never disposed still returns its handles, once no
+    // worker thread uses them.
     if (!m_disposed) {
         try {
+            killVideoWorker();
+            killMetadataWorker();
+            raiseDiscoveryStop();
+            if (!joinRetired()) {
+                return;
+            }
             releaseAll();
         } catch (...) {
         }
@@ -128,8 +136,9 @@ void NdiService::stopAudioCapture(std::function<void()> done)
 
 void NdiService::stopCapture(std::function<void()> done)
 {
-    // No video or metadata worker runs yet; only the audio step remains.
-    stopAudioCapture(std::move(done));
+    stopVideoWorker([this, done = std::move(done)]() mutable {
+        stopMetadataWorker([this, done = std::move(done)]() mutable { stopAudioCapture(std::move(done)); });
+    });
 }
 
 void NdiService::dispose(std::function<void()> done)
@@ -141,8 +150,16 @@ void NdiService::dispose(std::function<void()> done)
         return;
     }
     m_disposed = true;
+    // A running search sees its stop flag at its next wait; the finder goes
+    // only once its thread has ended.
+    raiseDiscoveryStop();
     stopCapture([this, done = std::move(done)] {
-        releaseAll();
+        if (joinRetired()) {
+            releaseAll();
+        } else {
+            logError("NDI worker did not end in time; finder, receiver and runtime are left in place.",
+                     LogServices::ndi);
+        }
         if (done) {
             done();
         }

@@ -1,12 +1,21 @@
 #pragma once
 
+#include "buffer_ledger.h"
+#include "capture_api.h"
+#include "live_frame.h"
+#include "metadata_worker.h"
 #include "ndi_library.h"
 #include "ndi_source.h"
+#include "reference_frame.h"
+#include "video_worker.h"
 
 #include <ndi_abi.h>
 
+#include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,9 +33,24 @@ public:
 // the discovered sources as NdiSource copies and tears everything down at
 // shutdown. Construction is the initialisation: it completes or raises.
 // UI thread only; the workers get the finder and receiver as plain handles.
+// It runs the three workers: one discovery search at a time, and while a
+// source is open the video and metadata receivers. Each worker's UI-side
+// handler belongs to that worker: messages of a worker that was replaced or
+// killed are dropped, and the buffers they carry with them.
 class NdiService {
 public:
     static constexpr const char* kReceiverName = "Quarvo NDI Receiver";
+    static constexpr int kStopPollRounds = 21;
+    static constexpr std::chrono::milliseconds kStopPollInterval{250};
+    // How long a single-frame request waits for its frame.
+    static constexpr std::chrono::milliseconds kSingleFrameTimeout{2000};
+    // How long dispose waits for each worker thread before it gives up on it.
+    static constexpr std::chrono::milliseconds kJoinTimeout{2000};
+
+    using SlotUpdate = std::function<void(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height)>;
+    using FrameCallback = std::function<void(const LiveFrame&)>;
+    using MetadataCallback = std::function<void(const NdiMetadataMessage&)>;
+    using SingleFrameDone = std::function<void(std::optional<ReferenceFrame>)>;
 
     // Created on first use with NdiLibrary::instance().
     static NdiService& instance();
@@ -63,7 +87,62 @@ public:
     const NDIlib_source_t* sourceArray() const { return m_sourceArray; }
     NdiLibrary& library() { return m_library; }
 
+    // The native calls of the workers; the runtime's and renderer's by default.
+    void setCaptureApi(CaptureApi api) { m_api = std::move(api); }
+    // Where each rendered image goes (the texture slots); without one the
+    // buffers are released at once.
+    void setSlotUpdate(SlotUpdate update) { m_slotUpdate = std::move(update); }
+    // The discovery's search time; ten seconds.
+    void setSearchTime(std::chrono::milliseconds time) { m_searchTime = time; }
+
+    // One search; `onChange` after every list, `done` when the search has
+    // ended (at once when refused).
+    void updateSources(std::function<void()> onChange, std::function<void()> done = {});
+    bool isDiscoveryRunning() const { return m_discovery != nullptr; }
+
+    void startVideoWorker(const NdiSource& source, FrameCallback onFrame, const VideoRenderState& render);
+    void stopVideoWorker(std::function<void()> done);
+    void killVideoWorker();
+    bool isVideoWorkerRunning() const { return m_video != nullptr; }
+    // A still of the next frame; none without a running source, when the
+    // worker ends first or after kSingleFrameTimeout.
+    void getSingleFrame(SingleFrameDone done);
+
+    void send(const WorkerMessage& message);
+    void sendMask(const MaskRect& rect, bool active);
+    void sendPeaking(bool enabled, qrw_rocl_edge_detection_method_e method, std::uint32_t argb, double threshold,
+                     double gain);
+    void sendZebra(double threshold);
+    void sendColorSpaceOverride(qrw_rocl_colorspace_e colorSpace);
+
+    void startMetadataWorker(const NdiSource& source, MetadataCallback onMetadata);
+    void stopMetadataWorker(std::function<void()> done);
+    void killMetadataWorker();
+    bool isMetadataWorkerRunning() const { return m_metadata != nullptr; }
+
+    // For tests: whether the running worker's control port has arrived.
+    bool hasVideoWorkerPort() const;
+    bool hasMetadataWorkerPort() const;
+
 private:
+    struct DiscoveryRun;
+    struct VideoRun;
+    struct MetadataRun;
+    struct RawRequest;
+
+    void onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& run, const WorkerMessage& message);
+    void onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, const WorkerMessage& message);
+    void onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run, const WorkerMessage& message);
+    void handleFrame(VideoRun& run, const VideoFrameResult& frame);
+    void onRawFrameReply(const std::shared_ptr<RawRequest>& request, const WorkerMessage& message);
+    void finishRawRequest(const std::shared_ptr<RawRequest>& request, std::optional<ReferenceFrame> frame);
+    void finishAllRawRequests();
+    void pollVideo(int round, std::function<void()> done);
+    void pollMetadata(int round, std::function<void()> done);
+    void retire(std::unique_ptr<Worker> worker);
+    void raiseDiscoveryStop();
+    bool joinRetired();
+
     void initialize();
     void checkSupportedCpu();
     void logVersion();
@@ -79,6 +158,18 @@ private:
     std::vector<NdiSource> m_sources;
     bool m_disposed = false;
     bool m_runtimeInitialized = false;
+
+    CaptureApi m_api;
+    SlotUpdate m_slotUpdate;
+    std::chrono::milliseconds m_searchTime{10'000};
+    std::shared_ptr<DiscoveryRun> m_discovery;
+    std::shared_ptr<VideoRun> m_video;
+    std::shared_ptr<MetadataRun> m_metadata;
+    std::list<std::shared_ptr<RawRequest>> m_rawRequests;
+    // Killed workers whose threads may still run; joined before the handles go.
+    std::vector<std::unique_ptr<Worker>> m_retired;
+    // Timers and late answers touch nothing of a destroyed service.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace qrw

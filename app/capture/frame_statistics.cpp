@@ -1,0 +1,51 @@
+#include "frame_statistics.h"
+
+#include "video_worker.h"
+
+namespace qrw {
+
+void SampleRing::add(double value)
+{
+    m_items[m_index] = value;
+    m_index = (m_index + 1) % kCapacity;
+}
+
+std::size_t SampleRing::filled() const
+{
+    std::size_t count = 0;
+    for (const auto& item : m_items) {
+        count += item.has_value() ? 1 : 0;
+    }
+    return count;
+}
+
+double SampleRing::mean() const
+{
+    double sum = 0;
+    std::size_t count = 0;
+    for (const auto& item : m_items) {
+        if (item) {
+            sum += *item;
+            ++count;
+        }
+    }
+    return count == 0 ? 0.0 : sum / static_cast<double>(count);
+}
+
+FrameStatistics::FrameStatistics(Clock now) : m_now(now ? std::move(now) : Clock(epochMicros)) {}
+
+void FrameStatistics::addFrame(std::chrono::microseconds latency)
+{
+    m_lastLatency = latency;
+    const std::int64_t now = m_now();
+    m_fps = 1'000'000.0 / static_cast<double>(now - m_lastFrameTime);
+    m_lastFrameTime = now;
+    m_latencies.add(static_cast<double>(latency.count()));
+    ++m_frameCount;
+    if (m_frameCount % 10 == 0) {
+        m_meanLatency = m_latencies.mean();
+    }
+    m_listeners.callAll();
+}
+
+} // namespace qrw

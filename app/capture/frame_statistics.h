@@ -1,0 +1,63 @@
+#pragma once
+
+#include "handler_list.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace qrw {
+
+// The last kCapacity values added; older ones are overwritten.
+class SampleRing {
+public:
+    static constexpr std::size_t kCapacity = 250;
+
+    void add(double value);
+    // Sum of the filled slots divided by their number; 0 while empty.
+    double mean() const;
+    std::size_t filled() const;
+    const std::array<std::optional<double>, kCapacity>& items() const { return m_items; }
+    std::size_t index() const { return m_index; }
+
+private:
+    std::size_t m_index = 0;
+    std::array<std::optional<double>, kCapacity> m_items{};
+};
+
+// Render latency and frame rate of the live frames, for the whole
+// application's life (never reset between sources). UI thread.
+class FrameStatistics {
+public:
+    using Clock = std::function<std::int64_t()>;
+
+    // `now` gives microseconds since the epoch; the system clock by default.
+    explicit FrameStatistics(Clock now = {});
+
+    // Records one frame and notifies. The mean is recomputed every tenth frame.
+    void addFrame(std::chrono::microseconds latency);
+
+    const SampleRing& latencies() const { return m_latencies; }
+    double meanLatency() const { return m_meanLatency; }
+    std::int64_t lastFrameTime() const { return m_lastFrameTime; }
+    double fps() const { return m_fps; }
+    std::chrono::microseconds lastLatency() const { return m_lastLatency; }
+    std::int64_t frameCount() const { return m_frameCount; }
+
+    HandlerId listen(std::function<void()> listener) { return m_listeners.add(std::move(listener)); }
+    void unlisten(HandlerId id) { m_listeners.remove(id); }
+
+private:
+    Clock m_now;
+    SampleRing m_latencies;
+    double m_meanLatency = 0;
+    std::int64_t m_lastFrameTime = 0;
+    double m_fps = 0;
+    std::chrono::microseconds m_lastLatency{0};
+    std::int64_t m_frameCount = 0;
+    HandlerList<> m_listeners;
+};
+
+} // namespace qrw

@@ -1,0 +1,41 @@
+#include "live_road_state.h"
+
+namespace qrw {
+
+StateHolder<SourceStats>& sourceStatsProvider()
+{
+    static StateHolder<SourceStats> holder;
+    return holder;
+}
+
+StateHolder<std::optional<NdiTimecode>>& timecodeProvider()
+{
+    static StateHolder<std::optional<NdiTimecode>> holder{std::nullopt};
+    return holder;
+}
+
+FrameStatistics& frameStatisticsProvider()
+{
+    static FrameStatistics statistics;
+    return statistics;
+}
+
+void updateSourceStats(std::optional<std::int64_t> fourCC, double width, double height,
+                       std::optional<double> aspectRatio, double frameRate)
+{
+    sourceStatsProvider().replace(SourceStats{width, height, frameRate, fourCC, aspectRatio});
+}
+
+void resetSourceStats()
+{
+    sourceStatsProvider().replace(SourceStats{});
+}
+
+void onLiveFrame(const LiveFrame& frame)
+{
+    updateSourceStats(frame.fourCC, frame.width, frame.height, frame.aspectRatio, frame.frameRate);
+    frameStatisticsProvider().addFrame(frame.latency);
+    timecodeProvider().replace(NdiTimecode{frame.timecode});
+}
+
+} // namespace qrw

@@ -1,0 +1,638 @@
+#include "ndi_service.h"
+
+#include "app_logger.h"
+#include "crash_reporter.h"
+#include "discovery_worker.h"
+#include "native_buffer.h"
+#include "pixel_format.h"
+#include "receive_port.h"
+#include "renderer_enums.h"
+#include "span_status.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cstring>
+#include <thread>
+
+namespace qrw {
+
+namespace {
+
+WorkerMessage onExitMessage()
+{
+    return WorkerMessage::text("onExit");
+}
+
+// The worker start pattern: exit notice and error list both go to the port.
+Worker::Options startOptions(const ReceivePort& port)
+{
+    Worker::Options options;
+    options.onExit = port.sendPort();
+    options.onError = port.sendPort();
+    options.exitMessage = onExitMessage();
+    options.paused = true;
+    return options;
+}
+
+// {"info" | "error" | "warning": text} logged in category ndi; false for other messages.
+bool logWorkerMessage(const WorkerMessage& message)
+{
+    for (const char* level : {"info", "error", "warning"}) {
+        if (hasShape(message, {{level, MessageKind::text}})) {
+            const std::string& text = message.find(level)->asText();
+            if (level[0] == 'i') {
+                logInfo(text, LogServices::ndi);
+            } else if (level[0] == 'e') {
+                logError(text, LogServices::ndi);
+            } else {
+                logWarning(text, LogServices::ndi);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void logDisposed(const char* operation)
+{
+    logError(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
+}
+
+template <typename F>
+void later(const std::shared_ptr<bool>& alive, std::chrono::milliseconds delay, F action)
+{
+    QTimer::singleShot(delay, [weak = std::weak_ptr<bool>(alive), action = std::move(action)]() mutable {
+        const auto token = weak.lock();
+        if (token && *token) {
+            action();
+        }
+    });
+}
+
+} // namespace
+
+struct NdiService::DiscoveryRun {
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<ReceivePort> port;
+    std::shared_ptr<SourceListHandshake> handshake = std::make_shared<SourceListHandshake>();
+    std::shared_ptr<PerformanceSpan> transaction;
+    std::function<void()> onChange;
+    std::function<void()> done;
+};
+
+struct NdiService::VideoRun {
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<ReceivePort> port;
+    std::optional<SendPort> workerPort;
+    std::shared_ptr<BufferLedger> ledger = std::make_shared<BufferLedger>();
+    FrameCallback onFrame;
+};
+
+struct NdiService::MetadataRun {
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<ReceivePort> port;
+    std::optional<SendPort> workerPort;
+    MetadataCallback onMetadata;
+};
+
+struct NdiService::RawRequest {
+    std::unique_ptr<ReceivePort> port;
+    SendPort replyPort;
+    std::shared_ptr<BufferLedger> ledger;
+    SingleFrameDone done;
+};
+
+// ---- discovery ----
+
+void NdiService::updateSources(std::function<void()> onChange, std::function<void()> done)
+{
+    crashReporter().addBreadcrumb("Enumerate NDI Sources", "ndi");
+    std::shared_ptr<PerformanceSpan> transaction =
+        crashReporter().startTransaction("Enumerate NDI Sources", "enumerate_sources_ndi");
+    if (m_disposed || m_discovery) {
+        if (m_disposed) {
+            logDisposed("updateSources");
+        }
+        transaction->finish(SpanStatus::failedPrecondition);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    auto run = std::make_shared<DiscoveryRun>();
+    run->transaction = std::move(transaction);
+    run->onChange = std::move(onChange);
+    run->done = std::move(done);
+    std::weak_ptr<DiscoveryRun> weakRun = run;
+    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
+        if (const auto alive = weakRun.lock()) {
+            onDiscoveryWorkerMessage(alive, message);
+        }
+    });
+    DiscoveryWorkerStart start{run->port->sendPort(), m_finder, m_searchTime};
+    run->worker = Worker::spawn(
+        [start, api = m_api, handshake = run->handshake](WorkerContext& context) {
+            discoveryWorkerMain(context, start, api, *handshake);
+        },
+        WorkerMessage(), startOptions(*run->port));
+    m_discovery = run;
+    run->worker->resume();
+    logInfo("Started Source Isolate", LogServices::ndi);
+}
+
+void NdiService::onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& run, const WorkerMessage& message)
+{
+    if (hasShape(message, {{"pSources", MessageKind::integer}, {"sourceCount", MessageKind::integer}})) {
+        // A list that arrives after disposal names an array of a finder that is going away.
+        if (!m_disposed && run == m_discovery) {
+            const auto count = static_cast<std::uint32_t>(message.find("sourceCount")->asInteger());
+            logInfo("Found " + std::to_string(count) + " NDI Sources.", LogServices::ndi);
+            const auto* array = reinterpret_cast<const NDIlib_source_t*>(
+                static_cast<std::uintptr_t>(message.find("pSources")->asInteger()));
+            replaceSources(count == 0 ? m_sourceArray : array, count);
+            run->handshake->markRead();
+            if (run->onChange) {
+                run->onChange();
+            }
+        } else {
+            run->handshake->markRead();
+        }
+        return;
+    }
+    if (message.isText("onExit")) {
+        run->port->close();
+        if (m_discovery == run) {
+            retire(std::move(run->worker));
+            m_discovery.reset();
+        }
+        run->transaction->finish();
+        logInfo("Ended Source Isolate", LogServices::ndi);
+        if (auto done = std::exchange(run->done, {})) {
+            done();
+        }
+        return;
+    }
+    logInfo("Received from Source Isolate: " + messageText(message), LogServices::ndi);
+}
+
+// ---- video ----
+
+void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame, const VideoRenderState& render)
+{
+    if (m_disposed) {
+        logDisposed("getFrames");
+        return;
+    }
+    crashReporter().addBreadcrumb("Start NDI Frame Capture", "ndi");
+    // One video worker at a time: a caller that did not stop the last one replaces it.
+    killVideoWorker();
+    auto run = std::make_shared<VideoRun>();
+    run->onFrame = std::move(onFrame);
+    std::weak_ptr<VideoRun> weakRun = run;
+    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
+        if (const auto alive = weakRun.lock()) {
+            onVideoWorkerMessage(alive, message);
+        }
+    });
+    VideoWorkerStart start{source.connectEntry(), m_receiver, run->port->sendPort(), render};
+    start.render.zebraEnabled = false;
+    run->worker = Worker::spawn(
+        [start, source, api = m_api, ledger = run->ledger](WorkerContext& context) {
+            videoWorkerMain(context, start, api, ledger);
+        },
+        WorkerMessage(), startOptions(*run->port));
+    m_video = run;
+    run->worker->resume();
+    logInfo("Started Video Isolate", LogServices::ndi);
+}
+
+void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, const WorkerMessage& message)
+{
+    if (run != m_video) {
+        return; // a replaced worker: its buffers went with its ledger
+    }
+    if (const std::optional<VideoFrameResult> frame = VideoFrameResult::fromMessage(message)) {
+        handleFrame(*run, *frame);
+        return;
+    }
+    if (message.is(MessageKind::port)) {
+        run->workerPort = message.asPort();
+        qDebug() << "received capture isolate sendPort";
+        return;
+    }
+    if (message.isText("onExit")) {
+        killVideoWorker();
+        logInfo("Ended Video Isolate", LogServices::ndi);
+        return;
+    }
+    if (logWorkerMessage(message)) {
+        return;
+    }
+    logInfo("Received from Video Isolate: " + messageText(message), LogServices::ndi);
+}
+
+void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
+{
+    const BufferLedger::Frame buffers = frame.allocated();
+    if (run.ledger->hasNewerFrame(buffers)) {
+        // The UI fell behind: the newest frame wins.
+        run.ledger->releaseFrame(buffers);
+        return;
+    }
+    if (!run.ledger->takeFrame(buffers)) {
+        return;
+    }
+    if (run.workerPort) {
+        run.workerPort->send(WorkerMessage::text("pause"));
+    }
+    const auto width = static_cast<std::int32_t>(frame.width);
+    const auto height = static_cast<std::int32_t>(frame.height);
+    for (std::size_t i = 0; i < frame.buffers.size(); ++i) {
+        std::uint8_t* buffer = frame.buffers[i];
+        if (buffer == nullptr) {
+            continue;
+        }
+        const bool picture = i < 2;
+        const bool square = i == 5 || i == 8 || i == 9;
+        const std::int32_t w = picture ? width : (square ? 256 : 580);
+        const std::int32_t h = picture ? height : 256;
+        if (m_slotUpdate) {
+            m_slotUpdate(kLiveSlots[i], buffer, w, h);
+        } else {
+            releaseNativeBuffer(buffer);
+        }
+    }
+    if (run.onFrame) {
+        LiveFrame live;
+        live.frameRate = frame.frameRate.value_or(0.0);
+        live.latency = std::chrono::microseconds(epochMicros() - frame.renderStartTime.value_or(0));
+        if (!frame.renderStartTime) {
+            live.latency = std::chrono::microseconds(0);
+        }
+        live.width = static_cast<double>(frame.width);
+        live.height = static_cast<double>(frame.height);
+        live.timecode = frame.timecode.value_or(0);
+        live.timestamp = frame.timestamp.value_or(0);
+        live.fourCC = frame.fourCC;
+        live.aspectRatio = frame.aspectRatio.value_or(0.0);
+        run.onFrame(live);
+    }
+    if (run.workerPort) {
+        run.workerPort->send(WorkerMessage::text("resume"));
+    }
+}
+
+void NdiService::stopVideoWorker(std::function<void()> done)
+{
+    crashReporter().addBreadcrumb("Stop NDI Frame Capture", "ndi");
+    // The worker's inbox is its control port: a stop right after the start
+    // reaches the worker even before the port's announcement has.
+    if (m_video) {
+        m_video->worker->inbox().send(WorkerMessage::text("end"));
+    }
+    if (!m_video) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    pollVideo(0, std::move(done));
+}
+
+void NdiService::pollVideo(int round, std::function<void()> done)
+{
+    qDebug() << "waiting for video isolate to end";
+    if (round >= kStopPollRounds) {
+        killVideoWorker();
+        logWarning("NDI capture isolate did not end in time! Terminating forcefully.", LogServices::ndi);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    later(m_alive, kStopPollInterval, [this, round, done = std::move(done)]() mutable {
+        if (!isVideoWorkerRunning()) {
+            if (done) {
+                done();
+            }
+            return;
+        }
+        pollVideo(round + 1, std::move(done));
+    });
+}
+
+void NdiService::killVideoWorker()
+{
+    const std::shared_ptr<VideoRun> run = std::exchange(m_video, nullptr);
+    if (!run) {
+        return;
+    }
+    run->port->close();
+    run->worker->kill();
+    // Dropped messages and frames not yet handed on are released here.
+    run->ledger->close();
+    retire(std::move(run->worker));
+    finishAllRawRequests();
+}
+
+void NdiService::getSingleFrame(SingleFrameDone done)
+{
+    if (m_disposed) {
+        logDisposed("getSingleFrame");
+        done(std::nullopt);
+        return;
+    }
+    if (!m_video || !m_video->workerPort) {
+        logError("Cannot get single frame without a running source", LogServices::ndi);
+        done(std::nullopt);
+        return;
+    }
+    auto request = std::make_shared<RawRequest>();
+    request->ledger = m_video->ledger;
+    request->done = std::move(done);
+    std::weak_ptr<RawRequest> weakRequest = request;
+    request->port = std::make_unique<ReceivePort>([this, weakRequest](const WorkerMessage& message) {
+        if (const auto alive = weakRequest.lock()) {
+            onRawFrameReply(alive, message);
+        }
+    });
+    request->replyPort = request->port->sendPort();
+    m_rawRequests.push_back(request);
+    WorkerMessage::Map map;
+    map.emplace("getFrame", WorkerMessage::port(request->replyPort));
+    m_video->workerPort->send(WorkerMessage::map(std::move(map)));
+    later(m_alive, kSingleFrameTimeout, [this, weakRequest] {
+        if (const auto alive = weakRequest.lock()) {
+            finishRawRequest(alive, std::nullopt);
+        }
+    });
+}
+
+void NdiService::onRawFrameReply(const std::shared_ptr<RawRequest>& request, const WorkerMessage& message)
+{
+    const std::optional<RawFrameMessage> raw = RawFrameMessage::fromMessage(message);
+    if (!raw || !request->ledger->takeRaw(raw->address, request->replyPort)) {
+        return;
+    }
+    NativeBuffer copy(raw->address);
+    const std::optional<std::int64_t> bytes = frameByteSize(raw->format, raw->width, raw->height);
+    if (!bytes) {
+        logError("Unsupported format: " + enumText(raw->format), LogServices::ndi);
+        finishRawRequest(request, std::nullopt);
+        return;
+    }
+    ReferenceFrame frame;
+    frame.width = raw->width;
+    frame.height = raw->height;
+    frame.format = raw->format;
+    frame.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    frame.bytes.assign(copy.get(), copy.get() + *bytes);
+    finishRawRequest(request, std::move(frame));
+}
+
+void NdiService::finishRawRequest(const std::shared_ptr<RawRequest>& requestRef, std::optional<ReferenceFrame> frame)
+{
+    // A copy: the reference may be the list's own entry.
+    const std::shared_ptr<RawRequest> request = requestRef;
+    const auto it = std::find(m_rawRequests.begin(), m_rawRequests.end(), request);
+    if (it == m_rawRequests.end()) {
+        return;
+    }
+    m_rawRequests.erase(it);
+    request->port->close();
+    // A copy that is still on its way is released rather than left behind.
+    request->ledger->releaseRawFor(request->replyPort);
+    if (auto done = std::exchange(request->done, {})) {
+        done(std::move(frame));
+    }
+}
+
+void NdiService::finishAllRawRequests()
+{
+    while (!m_rawRequests.empty()) {
+        finishRawRequest(m_rawRequests.front(), std::nullopt);
+    }
+}
+
+void NdiService::send(const WorkerMessage& message)
+{
+    if (m_video && m_video->workerPort) {
+        m_video->workerPort->send(message);
+    }
+}
+
+void NdiService::sendMask(const MaskRect& rect, bool active)
+{
+    WorkerMessage::Map map;
+    map.emplace("mTop", WorkerMessage::real(rect.top));
+    map.emplace("mLeft", WorkerMessage::real(rect.left));
+    map.emplace("mWidth", WorkerMessage::real(rect.right - rect.left));
+    map.emplace("mHeight", WorkerMessage::real(rect.bottom - rect.top));
+    map.emplace("mActive", WorkerMessage::boolean(active));
+    send(WorkerMessage::map(std::move(map)));
+}
+
+void NdiService::sendPeaking(bool enabled, qrw_rocl_edge_detection_method_e method, std::uint32_t argb,
+                             double threshold, double gain)
+{
+    WorkerMessage::Map peaking;
+    peaking.emplace("enabled", WorkerMessage::boolean(enabled));
+    peaking.emplace("threshold", WorkerMessage::real(threshold));
+    peaking.emplace("color", WorkerMessage::integer(argb));
+    peaking.emplace("edgeDetectionMethod", WorkerMessage::enumValue(kEdgeDetectionEnum, method));
+    peaking.emplace("gain", WorkerMessage::real(gain));
+    WorkerMessage::Map map;
+    map.emplace("peaking", WorkerMessage::map(std::move(peaking)));
+    send(WorkerMessage::map(std::move(map)));
+}
+
+void NdiService::sendZebra(double threshold)
+{
+    WorkerMessage::Map zebra;
+    zebra.emplace("enabled", WorkerMessage::boolean(false));
+    zebra.emplace("threshold", WorkerMessage::real(threshold));
+    WorkerMessage::Map map;
+    map.emplace("zebra", WorkerMessage::map(std::move(zebra)));
+    send(WorkerMessage::map(std::move(map)));
+}
+
+void NdiService::sendColorSpaceOverride(qrw_rocl_colorspace_e colorSpace)
+{
+    WorkerMessage::Map map;
+    map.emplace("colorSpaceOverride", WorkerMessage::integer(static_cast<std::int64_t>(colorSpace)));
+    send(WorkerMessage::map(std::move(map)));
+}
+
+bool NdiService::hasVideoWorkerPort() const
+{
+    return m_video && m_video->workerPort;
+}
+
+// ---- metadata ----
+
+void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback onMetadata)
+{
+    (void)source;
+    if (m_disposed) {
+        logDisposed("getMetadata");
+        return;
+    }
+    killMetadataWorker();
+    auto run = std::make_shared<MetadataRun>();
+    run->onMetadata = std::move(onMetadata);
+    std::weak_ptr<MetadataRun> weakRun = run;
+    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
+        if (const auto alive = weakRun.lock()) {
+            onMetadataWorkerMessage(alive, message);
+        }
+    });
+    MetadataWorkerStart start{run->port->sendPort(), m_receiver};
+    run->worker = Worker::spawn(
+        [start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); }, WorkerMessage(),
+        startOptions(*run->port));
+    m_metadata = run;
+    run->worker->resume();
+    logInfo("Started Metadata Isolate", LogServices::ndi);
+}
+
+void NdiService::onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run, const WorkerMessage& message)
+{
+    if (run != m_metadata) {
+        return;
+    }
+    if (message.is(MessageKind::port)) {
+        run->workerPort = message.asPort();
+        qDebug() << "received metadata isolate sendPort";
+        return;
+    }
+    if (message.isText("onExit")) {
+        killMetadataWorker();
+        logInfo("Ended Metadata Isolate", LogServices::ndi);
+        return;
+    }
+    if (const std::optional<NdiMetadataMessage> metadata = NdiMetadataMessage::fromMessage(message)) {
+        if (run->onMetadata) {
+            run->onMetadata(*metadata);
+        }
+        return;
+    }
+    logWorkerMessage(message);
+}
+
+void NdiService::stopMetadataWorker(std::function<void()> done)
+{
+    if (m_metadata) {
+        m_metadata->worker->inbox().send(WorkerMessage::text("end"));
+    }
+    if (!m_metadata) {
+        if (done) {
+            done();
+        }
+        return;
+    }
+    pollMetadata(0, std::move(done));
+}
+
+void NdiService::pollMetadata(int round, std::function<void()> done)
+{
+    qDebug() << "waiting for metadata isolate to end";
+    if (round >= kStopPollRounds) {
+        killMetadataWorker();
+        logWarning("NDI metadata isolate did not end in time! Terminating forcefully.", LogServices::ndi);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    later(m_alive, kStopPollInterval, [this, round, done = std::move(done)]() mutable {
+        if (!isMetadataWorkerRunning()) {
+            if (done) {
+                done();
+            }
+            return;
+        }
+        pollMetadata(round + 1, std::move(done));
+    });
+}
+
+void NdiService::killMetadataWorker()
+{
+    const std::shared_ptr<MetadataRun> run = std::exchange(m_metadata, nullptr);
+    if (!run) {
+        return;
+    }
+    run->port->close();
+    run->worker->kill();
+    retire(std::move(run->worker));
+}
+
+bool NdiService::hasMetadataWorkerPort() const
+{
+    return m_metadata && m_metadata->workerPort;
+}
+
+// ---- threads ----
+
+void NdiService::raiseDiscoveryStop()
+{
+    if (m_discovery && m_discovery->worker) {
+        m_discovery->worker->kill();
+    }
+}
+
+void NdiService::retire(std::unique_ptr<Worker> worker)
+{
+    if (!worker) {
+        return;
+    }
+    worker->kill();
+    std::erase_if(m_retired, [](const std::unique_ptr<Worker>& old) {
+        if (old->hasEnded()) {
+            old->join();
+            return true;
+        }
+        return false;
+    });
+    if (worker->hasEnded()) {
+        worker->join();
+        return;
+    }
+    m_retired.push_back(std::move(worker));
+}
+
+bool NdiService::joinRetired()
+{
+    if (m_discovery) {
+        const std::shared_ptr<DiscoveryRun> run = std::exchange(m_discovery, nullptr);
+        run->port->close();
+        run->transaction->finish(SpanStatus::cancelled);
+        retire(std::move(run->worker));
+        if (auto done = std::exchange(run->done, {})) {
+            done();
+        }
+    }
+    bool allEnded = true;
+    const auto deadline = std::chrono::steady_clock::now() + kJoinTimeout;
+    for (std::unique_ptr<Worker>& worker : m_retired) {
+        while (!worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (worker->hasEnded()) {
+            worker->join();
+            worker.reset();
+        } else {
+            allEnded = false;
+        }
+    }
+    if (!allEnded) {
+        // Destroying a worker joins it; one that would not end is left to run.
+        for (std::unique_ptr<Worker>& worker : m_retired) {
+            (void)worker.release();
+        }
+    }
+    m_retired.clear();
+    return allEnded;
+}
+
+} // namespace qrw

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "capture_sources.h"
+#include "live_road_state.h"
+#include "native_buffer.h"
+#include "ndi_service.h"
+#include "recording_crash_reporter.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace qrw::test {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+inline QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "quarvo_live_road_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+template <typename Done>
+inline bool pumpUntil(Done done, std::chrono::milliseconds timeout = 30s)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+// The slots as the road fills them: the last buffer of each slot is kept
+// (and released when replaced), like the texture slots do.
+class SlotRecorder {
+public:
+    ~SlotRecorder()
+    {
+        for (auto& [slot, entry] : m_slots) {
+            releaseNativeBuffer(entry.buffer);
+        }
+    }
+    void update(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height)
+    {
+        Entry& entry = m_slots[slot];
+        releaseNativeBuffer(entry.buffer);
+        entry = Entry{buffer, width, height, entry.updates + 1};
+    }
+    struct Entry {
+        std::uint8_t* buffer = nullptr;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        int updates = 0;
+    };
+    const Entry* slot(int slot) const
+    {
+        const auto it = m_slots.find(slot);
+        return it == m_slots.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::map<int, Entry> m_slots;
+};
+
+class LiveRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        application();
+        installCrashReporter(std::make_unique<RecordingCrashReporter>());
+    }
+
+    void SetUp() override
+    {
+        m_service = std::make_unique<NdiService>(NdiLibrary::instance());
+        m_service->setSlotUpdate([this](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
+            m_slots.update(slot, buffer, w, h);
+        });
+    }
+
+    void TearDown() override
+    {
+        bool done = false;
+        m_service->dispose([&done] { done = true; });
+        ASSERT_TRUE(pumpUntil([&done] { return done; }));
+    }
+
+    // Searches until every name is listed; the search itself may go on.
+    void discover(const std::vector<std::string>& names)
+    {
+        m_service->setSearchTime(3000ms);
+        m_service->updateSources({}, {});
+        ASSERT_TRUE(pumpUntil([&] {
+            for (const std::string& name : names) {
+                if (!indexOf(name)) {
+                    return false;
+                }
+            }
+            return true;
+        }));
+    }
+
+    std::optional<std::size_t> indexOf(const std::string& name) const
+    {
+        for (std::size_t i = 0; i < m_service->sources().size(); ++i) {
+            if (m_service->sources()[i].name().find(name) != std::string::npos) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    void open(const std::string& name, VideoRenderState render = defaultRender())
+    {
+        const std::optional<std::size_t> index = indexOf(name);
+        ASSERT_TRUE(index) << name;
+        m_frames = 0;
+        m_service->startVideoWorker(m_service->sourceAt(*index), [this](const LiveFrame& frame) {
+            ++m_frames;
+            m_last = frame;
+        }, render);
+        ASSERT_TRUE(pumpUntil([this] { return m_service->hasVideoWorkerPort(); }));
+    }
+
+    void stopVideo()
+    {
+        bool stopped = false;
+        m_service->stopVideoWorker([&stopped] { stopped = true; });
+        ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    }
+
+    static VideoRenderState defaultRender()
+    {
+        VideoRenderState render;
+        render.scopeTypes = {ScopeTypes::luma};
+        render.squareScopeType = SquareScopeTypes::chroma;
+        return render;
+    }
+
+    std::unique_ptr<NdiService> m_service;
+    SlotRecorder m_slots;
+    int m_frames = 0;
+    LiveFrame m_last;
+};
+
+} // namespace qrw::test

@@ -1,0 +1,274 @@
+#include "live_road_fixture.h"
+#include "log_recorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qrw::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
+{
+    discover({"Bars 1080p59.94"});
+    open("Bars 1080p59.94");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 5; }));
+    stopVideo();
+
+    const SlotRecorder::Entry* picture = m_slots.slot(0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, 1920);
+    EXPECT_EQ(picture->height, 1080);
+    // Seven 75 % bars across the top: white, yellow, cyan, green, magenta, red, blue.
+    const std::array<std::array<int, 3>, 7> bars = {{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
+                                                      {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const std::size_t x = (2 * i + 1) * 1920 / 14;
+        const std::uint8_t* pixel = picture->buffer + (100 * 1920 + x) * 4;
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(pixel[c], bars[i][c], 3) << "bar " << i << " channel " << c;
+        }
+    }
+    // Luma waveform and chromaticity only, besides picture and false colour.
+    for (const int slot : {2, 4, 16}) {
+        EXPECT_NE(m_slots.slot(slot), nullptr) << slot;
+    }
+    for (const int slot : {6, 8, 10, 12, 14, 18}) {
+        EXPECT_EQ(m_slots.slot(slot), nullptr) << slot;
+    }
+    EXPECT_EQ(m_slots.slot(4)->width, 580);
+    EXPECT_EQ(m_slots.slot(16)->width, 256);
+    EXPECT_NEAR(m_last.frameRate, 59.94, 0.01);
+    EXPECT_EQ(m_last.width, 1920.0);
+    EXPECT_GT(m_last.latency.count(), 0);
+}
+
+TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
+{
+    LogRecorder log;
+    discover({"I420 1080p25", "Metadata Only"});
+    for (const char* name : {"I420 1080p25", "Metadata Only"}) {
+        open(name);
+        pumpUntil([] { return false; }, 600ms);
+        stopVideo();
+        EXPECT_EQ(m_frames, 0) << name;
+    }
+    const auto lines = log.messages(LogServices::ndi);
+    const auto unsupported = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420", 0) == 0;
+    });
+    EXPECT_GE(unsupported, 5);
+}
+
+TEST_F(LiveRoadTest, SingleFrameRequests)
+{
+    discover({"Bars 576p50"});
+    open("Bars 576p50");
+    // The first render builds the renderer's program; the requests come after it.
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 1; }));
+    std::vector<std::optional<ReferenceFrame>> answers;
+    const auto record = [&answers](std::optional<ReferenceFrame> frame) { answers.push_back(std::move(frame)); };
+    // Two requests before the next frame: only the second is served, the first gives up.
+    m_service->getSingleFrame(record);
+    m_service->getSingleFrame(record);
+    ASSERT_TRUE(pumpUntil([&answers] { return answers.size() == 2; }, 5s));
+    const auto served = std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); });
+    EXPECT_EQ(served, 1);
+    for (const auto& answer : answers) {
+        if (answer) {
+            EXPECT_EQ(answer->width, 720);
+            EXPECT_EQ(answer->format, qrw_rocl_pixfmt_uyvy_422);
+            EXPECT_EQ(answer->bytes.size(), 720u * 576u * 2u);
+        }
+    }
+    stopVideo();
+
+    // A worker that captures nothing and then ends answers none.
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t*, std::uint32_t) {
+        std::this_thread::sleep_for(20ms);
+        return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+    };
+    m_service->setCaptureApi(api);
+    open("Bars 576p50");
+    m_service->getSingleFrame(record);
+    stopVideo();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_FALSE(answers[2]);
+    m_service->getSingleFrame(record);
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_FALSE(answers[3]);
+}
+
+TEST_F(LiveRoadTest, PaddedRowsAndFailedRendersWithAStandIn)
+{
+    LogRecorder log;
+    discover({"Bars 576p50"});
+    // Frames of 4 x 2 BGRA with 8 bytes of padding per row; the first render fails.
+    auto frees = std::make_shared<std::atomic<int>>(0);
+    auto renders = std::make_shared<std::atomic<int>>(0);
+    auto packedOk = std::make_shared<std::atomic<bool>>(true);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(2 * 24, 0);
+    for (int y = 0; y < 2; ++y) {
+        for (int i = 0; i < 16; ++i) {
+            (*pixels)[static_cast<std::size_t>(y * 24 + i)] = static_cast<std::uint8_t>(y * 16 + i);
+        }
+    }
+    api.captureVideo = [pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
+        std::this_thread::sleep_for(20ms);
+        *frame = NDIlib_video_frame_v2_t{};
+        frame->xres = 4;
+        frame->yres = 2;
+        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
+        frame->frame_rate_N = 50;
+        frame->frame_rate_D = 1;
+        frame->p_data = pixels->data();
+        frame->line_stride_in_bytes = 24;
+        return static_cast<std::uint32_t>(NDIlib_frame_type_video);
+    };
+    api.freeVideo = [frees](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) { ++*frees; };
+    api.renderLive = [renders, packedOk](const std::uint8_t* src, FrameSize size, qrw_rocl_pixfmt_e, DstPointers dst,
+                                         qrw_rocl_colorspace_e, MaskParams, PeakingParams, ZebraParams) {
+        for (std::size_t i = 0; i < 32; ++i) {
+            if (src[i] != i) {
+                packedOk->store(false);
+            }
+        }
+        std::memset(dst.img_rgba, 7, size.width * size.height * 4);
+        return ++*renders == 1 ? qrw_rocl_res_cl_error : qrw_rocl_res_ok;
+    };
+    m_service->setCaptureApi(api);
+    open("Bars 576p50");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 2; }));
+    stopVideo();
+    EXPECT_TRUE(packedOk->load());
+    EXPECT_EQ(frees->load(), renders->load());
+    const auto lines = log.messages(LogServices::ndi);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.rfind("failed to render: [qrw_rocl_result_e.qrw_rocl_res_cl_error]", 0) == 0;
+                            }),
+              1);
+    // The failed render handed nothing over.
+    EXPECT_EQ(m_slots.slot(0)->updates, m_frames);
+}
+
+TEST_F(LiveRoadTest, OpeningsRunOneAfterTheOtherAndStopResets)
+{
+    LogRecorder log;
+    discover({"Bars 576p50", "Alpha 720p50"});
+    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{{640, 360, 1280, 720}, true}; });
+    int opened = 0;
+    // The second opening starts only once the first has started its workers,
+    // and stops them before it starts its own.
+    opener.openSource(false, static_cast<int>(*indexOf("Bars 576p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    opener.openSource(false, static_cast<int>(*indexOf("Alpha 720p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    ASSERT_TRUE(pumpUntil([&opened] { return opened == 2; }));
+    ASSERT_TRUE(currentSourceProvider().read());
+    EXPECT_THAT(captureSourceName(*currentSourceProvider().read()), HasSubstr("Alpha 720p50"));
+    ASSERT_TRUE(pumpUntil([] { return sourceStatsProvider().read().width == 1280.0; }));
+    EXPECT_EQ(sourceStatsProvider().read().fourCC, static_cast<std::int64_t>(NDIlib_FourCC_video_type_BGRA));
+
+    const auto main = log.messages(LogServices::main);
+    EXPECT_EQ(std::count_if(main.begin(), main.end(),
+                            [](const std::string& l) { return l.rfind("Opening NDI Source ", 0) == 0; }),
+              2);
+    const auto ndi = log.messages(LogServices::ndi);
+    const auto firstStart = std::find(ndi.begin(), ndi.end(), "Started Video Isolate");
+    const auto secondStart = std::find(firstStart + 1, ndi.end(), "Started Video Isolate");
+    ASSERT_NE(secondStart, ndi.end());
+    // The first worker ended by itself before the second started.
+    EXPECT_NE(std::find(firstStart, secondStart, "Ended Video Isolate"), secondStart);
+    EXPECT_NE(std::find(firstStart, secondStart, "Ended Metadata Isolate"), secondStart);
+
+    bool stopped = false;
+    opener.stopAllSources([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_FALSE(currentSourceProvider().read());
+    EXPECT_EQ(sourceStatsProvider().read(), SourceStats{});
+    EXPECT_FALSE(m_service->isVideoWorkerRunning());
+    EXPECT_FALSE(m_service->isMetadataWorkerRunning());
+    EXPECT_EQ(log.levelOf("All sources stopped."), LogLevel::success);
+}
+
+TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
+{
+    LogRecorder log;
+    discover({"Bars 576p50"});
+    const NdiSource source = m_service->sourceAt(*indexOf("Bars 576p50"));
+    open("Bars 576p50");
+    std::vector<NdiMetadataMessage> received;
+    m_service->startMetadataWorker(source, [&received](const NdiMetadataMessage& m) { received.push_back(m); });
+    ASSERT_TRUE(pumpUntil([&received] { return !received.empty(); }, 5s));
+    // The sender counts the terminating zero.
+    ASSERT_FALSE(received[0].text.empty());
+    EXPECT_EQ(received[0].text.back(), '\0');
+    EXPECT_GT(received[0].timecode, 0);
+    bool stopped = false;
+    m_service->stopMetadataWorker([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    stopVideo();
+
+    auto captured = std::make_shared<std::atomic<int>>(0);
+    auto freed = std::make_shared<std::atomic<int>>(0);
+    auto text = std::make_shared<std::string>("<a>\xC3</a>");
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureMetadata = [captured, text](NDIlib_recv_instance_t, NDIlib_metadata_frame_t* frame, std::uint32_t) {
+        std::this_thread::sleep_for(10ms);
+        ++*captured;
+        *frame = NDIlib_metadata_frame_t{};
+        frame->length = static_cast<int>(text->size());
+        frame->p_data = text->data();
+        return static_cast<std::uint32_t>(NDIlib_frame_type_metadata);
+    };
+    api.freeMetadata = [freed](NDIlib_recv_instance_t, const NDIlib_metadata_frame_t*) { ++*freed; };
+    m_service->setCaptureApi(api);
+    m_service->startMetadataWorker(source, {});
+    ASSERT_TRUE(pumpUntil([this] { return !m_service->isMetadataWorkerRunning(); }, 5s));
+    EXPECT_EQ(captured->load(), 1);
+    EXPECT_EQ(freed->load(), 1);
+    EXPECT_TRUE(log.levelOf("Ended Metadata Isolate"));
+}
+
+TEST_F(LiveRoadTest, DiscoveryInTwoWavesAndARefusedSecondSearch)
+{
+    LogRecorder log;
+    m_service->setSearchTime(3500ms);
+    int changes = 0;
+    bool ended = false;
+    m_service->updateSources([&changes] { ++changes; }, [&ended] { ended = true; });
+    bool refused = false;
+    m_service->updateSources([] { FAIL() << "a refused search calls nothing"; }, [&refused] { refused = true; });
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(pumpUntil([&ended] { return ended; }));
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(indexOf("Bars 2160p29.97"));
+    const auto lines = log.messages(LogServices::ndi);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Found ", 0) == 0; }),
+              2);
+    EXPECT_EQ(lines.back(), "Ended Source Isolate");
+}
+
+TEST_F(LiveRoadTest, DisposeDuringASearchWaitsForTheWorker)
+{
+    m_service->setSearchTime(10'000ms);
+    bool ended = false;
+    m_service->updateSources({}, [&ended] { ended = true; });
+    pumpUntil([] { return false; }, 200ms);
+    const auto began = Clock::now();
+    bool disposed = false;
+    m_service->dispose([&disposed] { disposed = true; });
+    ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
+    EXPECT_LT(Clock::now() - began, 2500ms);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(m_service->finder(), nullptr);
+}
+
+} // namespace
+} // namespace qrw::test
