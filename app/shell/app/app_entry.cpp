@@ -1,0 +1,223 @@
+#include "app_entry.h"
+
+#include "app_logger.h"
+#include "capture_sources.h"
+#include "crash_report_setup.h"
+#include "font_registry.h"
+#include "lifecycle_services.h"
+#include "live_road_state.h"
+#include "local_crash_reporter.h"
+#include "main_screen_placeholder.h"
+#include "main_window_manager.h"
+#include "native_buffer.h"
+#include "ndi_service.h"
+#include "renderer_service.h"
+#include "settings_file.h"
+#include "settings_loading.h"
+#include "settings_saver.h"
+#include "source_selector_factory.h"
+#include "texture_registry.h"
+#include "ui_state_notifier.h"
+
+#include <qrw_host/host.h>
+#include <qrw_host/plugin_registrant.h>
+#include <qrw_host_client/binary_messenger.h>
+#include <qrw_host_client/method_channel.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <memory>
+
+namespace qrw {
+
+namespace {
+
+void startCaptureServices()
+{
+    // The order matters: the renderer lists its GPUs before NDI starts.
+    (void)RendererService::instance();
+    (void)NdiService::instance();
+}
+
+// Writes what the failed start logged, the fatal entry included, to the log
+// file before the process ends.
+void endFailedStart(AppLogger& logger)
+{
+    // The log file is opened from the event loop.
+    QCoreApplication::processEvents();
+    logger.setWriteToFile(true);
+    logInfo("Exiting...");
+    QEventLoop loop;
+    bool finished = false;
+    logger.shutdown([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished) {
+        loop.exec();
+    }
+}
+
+LifecycleServices standardServices(host::MethodChannel& channel, host::Host& host)
+{
+    LifecycleServices services;
+    services.registerTextures = [&channel, &host](LifecycleServices::Done done, LifecycleServices::Failed failed) {
+        TextureRegistry::registerAll(channel, &host, [done](bool) { done(); }, failed);
+    };
+    services.isRendererInitialized = [] { return RendererService::instance().isRendererInitialized(); };
+    services.readSettings = [] {
+        readSettingsFile(SettingsFile::standard(), appSettingsHolder(), RendererService::instance(),
+                         AppLogger::instance());
+    };
+    services.settingsPath = [] { return SettingsFile::standard().path(); };
+    services.disposeNdi = [](LifecycleServices::Done done) { NdiService::instance().dispose(done); };
+    services.unregisterTextures = [](LifecycleServices::Done done) {
+        if (TextureRegistry* registry = TextureRegistry::instance()) {
+            registry->unregisterAll(done);
+        } else {
+            done();
+        }
+    };
+    services.disposeRenderer = [] { RendererService::instance().dispose(); };
+    services.shutdownLogger = [](LifecycleServices::Done done) { shutdownLogger(done); };
+    return services;
+}
+
+// The window and everything it talks to, torn down in reverse order.
+struct RunningApp {
+    std::unique_ptr<host::Host> host;
+    std::unique_ptr<host::BinaryMessenger> messenger;
+    std::unique_ptr<host::MethodChannel> channel;
+    std::unique_ptr<SettingsSaver> saver;
+    std::unique_ptr<SourceOpener> opener;
+    std::unique_ptr<MainWindowManager> window;
+    std::vector<StateWatch> statusWatches;
+    std::optional<HandlerId> statisticsListener;
+
+    ~RunningApp()
+    {
+        statusWatches.clear();
+        if (statisticsListener) {
+            frameStatisticsProvider().unlisten(*statisticsListener);
+        }
+        window.reset();
+        opener.reset();
+        channel.reset();
+        messenger.reset();
+        host.reset();
+    }
+};
+
+void prepareMainWindow(RunningApp& running)
+{
+    running.host = std::make_unique<host::Host>();
+    host::PluginRegistrant::registerAll(*running.host, {"pixel_surface"});
+    running.messenger = std::make_unique<host::BinaryMessenger>(running.host->messenger());
+    running.channel = std::make_unique<host::MethodChannel>(*running.messenger, "pixel_surface");
+
+    NdiService& ndi = NdiService::instance();
+    ndi.setSlotUpdate([](int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height) {
+        if (TextureRegistry* registry = TextureRegistry::instance()) {
+            registry->updateFrame(slot, buffer, width, height);
+        } else {
+            releaseNativeBuffer(buffer);
+        }
+    });
+    running.opener = std::make_unique<SourceOpener>(ndi, [] { return SourceOpener::Mask{}; });
+
+    FontRegistry::registerFolder(FontRegistry::defaultFolder());
+    installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
+    running.saver = std::make_unique<SettingsSaver>(SettingsFile::standard(), logSaveFailure(AppLogger::instance()));
+    appSettingsHolder().setSaveHook(settingsSaveHook(*running.saver, crashReporter()));
+
+    // The screens are built before the window exists; they find it here.
+    auto window = std::make_shared<MainWindowManager*>(nullptr);
+    AppRoot::Parts parts;
+    parts.mainScreen = [window](QWidget* parent) -> QWidget* {
+        return new MainScreenPlaceholder(
+            [window] {
+                if (*window) {
+                    (*window)->appRoot().openSourceSelector();
+                }
+            },
+            parent);
+    };
+    parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
+    running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
+                                                         std::move(parts));
+    *window = running.window.get();
+    running.opener->setRebuild([window] { (*window)->update(); });
+
+    // The title bar follows the running source and its statistics.
+    TitleBar* titleBar = &running.window->appRoot().titleBar();
+    const auto refreshStatus = [titleBar] {
+        SourceStatusInputs inputs;
+        if (const auto& source = currentSourceProvider().read()) {
+            inputs.sourceName = captureSourceName(*source);
+        }
+        const SourceStats& stats = sourceStatsProvider().read();
+        inputs.frameWidth = stats.width;
+        inputs.frameHeight = stats.height;
+        inputs.frameRate = stats.frameRate;
+        const FrameStatistics& frames = frameStatisticsProvider();
+        inputs.fps = frames.fps();
+        inputs.lastLatencyMicros = frames.lastLatency().count();
+        inputs.meanLatencyMicros = frames.meanLatency();
+        titleBar->setStatusInputs(inputs);
+    };
+    running.statusWatches.push_back(currentSourceProvider().watch([refreshStatus](const auto&) { refreshStatus(); }));
+    running.statusWatches.push_back(sourceStatsProvider().watch([refreshStatus](const auto&) { refreshStatus(); }));
+    running.statisticsListener = frameStatisticsProvider().listen(refreshStatus);
+}
+
+} // namespace
+
+std::string startErrorText(const std::string& error)
+{
+    return "Quarvo could not start:\n" + error;
+}
+
+void showStartFailureMessageBox(const std::string& text, int style)
+{
+    QMessageBox box(style == kStartFailureBoxStyle ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    QString::fromLatin1(kStartFailureCaption), QString::fromStdString(text), QMessageBox::Ok);
+    // Paths and error texts come from outside: never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int runApp(QApplication& app, AppEntryOptions options)
+{
+    // Every "bin/" path is the installation's, wherever the program was started from.
+    QDir::setCurrent(options.installFolder ? *options.installFolder : QCoreApplication::applicationDirPath());
+    const StartFailureBox showBox = options.showBox ? options.showBox : StartFailureBox(&showStartFailureMessageBox);
+    AppLogger& logger = startLogger();
+    RunningApp running;
+    try {
+        const InstallFileDigests digests = options.digests ? *options.digests : BuildInfo::current().installFileDigests;
+        if (!verifyInstallFiles(logger, digests, QDir::currentPath(), showBox)) {
+            endFailedStart(logger);
+            return 1;
+        }
+        if (options.startCaptureServices) {
+            options.startCaptureServices();
+        } else {
+            startCaptureServices();
+        }
+        prepareMainWindow(running);
+    } catch (const std::exception& e) {
+        logFatal(logger, "Failed to start Quarvo.", LogServices::main, &e);
+        showBox(startErrorText(e.what()), kStartFailureBoxStyle);
+        endFailedStart(logger);
+        return 1;
+    }
+    running.window->show();
+    running.window->activateWindow();
+    return app.exec();
+}
+
+} // namespace qrw

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace qrw {
+
+// The operations the start-up and shutdown sequences call, so the window
+// manager reaches the capture engine and the logger only through them. Each
+// asynchronous one calls its `done` on the UI thread.
+struct LifecycleServices {
+    using Done = std::function<void()>;
+    using Failed = std::function<void(const std::string& error)>;
+
+    // Registers the texture slots; `failed` with the error text instead of `done`.
+    std::function<void(Done done, Failed failed)> registerTextures;
+    std::function<bool()> isRendererInitialized;
+    // Reads "config.json" and applies it, or creates it from the defaults.
+    // Raises the settings file's errors.
+    std::function<void()> readSettings;
+    // The settings file, for the text that tells the user where it is.
+    std::function<QString()> settingsPath;
+    std::function<void(Done done)> disposeNdi;
+    std::function<void(Done done)> unregisterTextures;
+    std::function<void()> disposeRenderer;
+    std::function<void(Done done)> shutdownLogger;
+};
+
+} // namespace qrw

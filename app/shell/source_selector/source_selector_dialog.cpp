@@ -1,0 +1,251 @@
+#include "source_selector_dialog.h"
+
+#include "app_style.h"
+#include "icon_action_button.h"
+#include "icon_button.h"
+#include "icons.h"
+#include "panel_decoration.h"
+#include "progress_ring.h"
+#include "shortcut_tooltip.h"
+#include "string_similarity.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qrw {
+
+namespace {
+
+const QColor dialogBackground{20, 20, 20};
+const QColor headerBackground{5, 5, 5};
+const QColor stopRed{0xF4, 0x43, 0x36};
+constexpr int kTitleSize = 25;
+constexpr int kRingDiameter = 15;
+constexpr int kRingStroke = 2;
+constexpr int kSearchMinWidth = 100;
+constexpr int kSearchMaxWidth = 250;
+constexpr int kStatusMaxHeight = 200;
+constexpr int kItemGap = 4;
+constexpr std::chrono::milliseconds kRefreshTooltipWait{333};
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, std::function<void()> close,
+                                           QWidget* parent)
+    : QWidget(parent), m_sources(std::move(sources)), m_onChoose(std::move(onChoose)), m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("sourceSelectorDialog"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 20);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = plainLabel(QStringLiteral("Select Source"), this);
+    title->setFont(baseTextStyle().withSize(kTitleSize).font());
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    titleRow->addWidget(title);
+    titleRow->addStretch();
+    m_ring = new ProgressRing(kRingDiameter, kRingStroke, colorActiveIcon, this);
+    m_ring->hide();
+    titleRow->addWidget(m_ring);
+    auto* closeButton = new IconButton(icons::close, this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setIconColor(colorDisabledIcon);
+    connect(closeButton, &QAbstractButton::clicked, this, [this] { m_close(); });
+    titleRow->addWidget(closeButton);
+    column->addLayout(titleRow);
+
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setMinimumWidth(kSearchMinWidth);
+    m_search->setMaximumWidth(kSearchMaxWidth);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(35, 35, 35); color: white; border: none;"
+                                           " border-radius: %1px; padding: 4px 8px; }")
+                                .arg(radiusSmall));
+    auto* searchIcon = plainLabel(icons::search.text(), this);
+    // The theme's style sheet sets the text family on every widget, so the
+    // icon family has to be named there too, or a fallback font draws the glyph.
+    searchIcon->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 18px;")
+                                  .arg(icons::search.family.toString()));
+    searchRow->addWidget(searchIcon);
+    searchRow->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    auto* refresh = new IconActionButton(
+        {.label = QStringLiteral("Refresh Sources"), .onPressed = [this] { refreshSources(); }, .icon = icons::refreshSources});
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    new ShortcutTooltip(QStringLiteral("Refresh"), refresh, kRefreshTooltipWait);
+    searchRow->addWidget(refresh);
+    searchRow->addStretch();
+    column->addLayout(searchRow);
+
+    auto* actions = new QHBoxLayout;
+    auto* scroll = new QScrollArea(this);
+    scroll->setFixedSize(kBoxWidth, kBoxHeight);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* box = new QWidget;
+    box->setFixedWidth(kListWidth);
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    auto* header = plainLabel(QStringLiteral("NDI®"), box);
+    header->setAlignment(Qt::AlignCenter);
+    header->setAutoFillBackground(true);
+    header->setStyleSheet(QStringLiteral("background: rgb(5, 5, 5); color: white; padding: 6px;"));
+    boxColumn->addWidget(header);
+    m_status = plainLabel(QString(), box);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setFont(baseTextStyle().withSize(kTitleSize).font());
+    m_status->setStyleSheet(QStringLiteral("color: grey;"));
+    m_status->setMaximumHeight(kStatusMaxHeight);
+    boxColumn->addWidget(m_status);
+    m_listArea = new QWidget(box);
+    m_listArea->setStyleSheet(QStringLiteral("QPushButton { background: rgb(35, 35, 35); color: white; border: none;"
+                                             " border-radius: %1px; padding: 8px; }"
+                                             " QPushButton:hover { background: %2; }")
+                                  .arg(radiusSmall)
+                                  .arg(colorFocus.name()));
+    m_list = new QVBoxLayout(m_listArea);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(0);
+    boxColumn->addWidget(m_listArea);
+    boxColumn->addStretch();
+    scroll->setWidget(box);
+    scroll->setWidgetResizable(true);
+    actions->addWidget(scroll);
+
+    auto* stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    stopButton->setObjectName(QStringLiteral("stopButton"));
+    const PanelDecoration stopLook = roundedPanelDecoration(withOpacity(stopRed, 0.2));
+    stopButton->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1, %2, %3, %4); color: %5; border: none;"
+                                             " border-radius: %6px; padding: 8px 32px; }")
+                                  .arg(stopLook.fill.red())
+                                  .arg(stopLook.fill.green())
+                                  .arg(stopLook.fill.blue())
+                                  .arg(stopLook.fill.alpha())
+                                  .arg(stopRed.name())
+                                  .arg(stopLook.radius));
+    connect(stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    actions->addWidget(stopButton, 0, Qt::AlignTop);
+    column->addLayout(actions);
+
+    rebuild();
+}
+
+void SourceSelectorDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    roundedPanelDecoration(dialogBackground).paint(painter, rect());
+}
+
+void SourceSelectorDialog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_refreshScheduled) {
+        return;
+    }
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] { refreshSources(); });
+}
+
+void SourceSelectorDialog::refreshSources()
+{
+    if (!m_searching && m_sources.search) {
+        m_searching = true;
+        rebuild();
+        QPointer<SourceSelectorDialog> self(this);
+        m_sources.search(
+            [self] {
+                if (self) {
+                    self->rebuild();
+                }
+            },
+            [self] {
+                if (self) {
+                    self->m_searching = false;
+                    self->rebuild();
+                }
+            });
+    }
+    rebuild();
+}
+
+void SourceSelectorDialog::rebuild()
+{
+    m_ring->setVisible(m_searching);
+    m_names.clear();
+    if (m_sources.names) {
+        for (const std::string& name : m_sources.names()) {
+            m_names.push_back(QString::fromStdString(name));
+        }
+    }
+    m_order = similarityOrder(m_names, m_search->text());
+
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool empty = m_names.empty();
+    m_status->setVisible(empty);
+    m_listArea->setVisible(!empty);
+    m_status->setText(m_searching ? QStringLiteral("Searching...") : QStringLiteral("No Sources Found"));
+    for (std::size_t row = 0; row < m_order.size(); ++row) {
+        const std::size_t position = m_order[row];
+        // A button's text is plain: a name with '&' shows as it is, no mnemonic.
+        QString label = m_names[position];
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        auto* button = new QPushButton(label, m_listArea);
+        button->setObjectName(m_names[position]);
+        connect(button, &QPushButton::clicked, this, [this, position] {
+            m_onChoose(false, static_cast<int>(position));
+            m_close();
+        });
+        m_list->addSpacing(kItemGap);
+        m_list->addWidget(button);
+        m_list->addSpacing(kItemGap);
+    }
+}
+
+std::vector<QString> SourceSelectorDialog::shownNames() const
+{
+    std::vector<QString> names;
+    for (std::size_t position : m_order) {
+        names.push_back(m_names[position]);
+    }
+    return names;
+}
+
+QString SourceSelectorDialog::statusText() const
+{
+    return m_status->isVisibleTo(const_cast<SourceSelectorDialog*>(this)) ? m_status->text() : QString();
+}
+
+void SourceSelectorDialog::chooseRow(int row)
+{
+    const std::size_t position = m_order.at(static_cast<std::size_t>(row));
+    m_onChoose(false, static_cast<int>(position));
+    m_close();
+}
+
+void SourceSelectorDialog::stop()
+{
+    m_onChoose(true, std::nullopt);
+    m_close();
+}
+
+} // namespace qrw

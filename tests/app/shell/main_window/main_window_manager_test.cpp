@@ -1,0 +1,387 @@
+#include "app_errors.h"
+#include "app_events.h"
+#include "app_logger.h"
+#include "app_settings_notifier.h"
+#include "crash_reporter.h"
+#include "main_window_manager.h"
+#include "recording_crash_reporter.h"
+#include "renderer_settings_target.h"
+#include "settings_file.h"
+#include "settings_loading.h"
+#include "ui_state_notifier.h"
+#include "app/core/views/widget_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace qrw {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class NoRenderer : public RendererSettingsTarget {
+public:
+    void applyRendererSettings(const AppSettings&) override { ++applied; }
+    int applied = 0;
+};
+
+struct Status {
+    std::string text;
+    bool isError = false;
+    bool operator==(const Status&) const = default;
+};
+
+void PrintTo(const Status& status, std::ostream* out)
+{
+    *out << (status.isError ? "error " : "") << '"' << status.text << '"';
+}
+
+// A window over services that record every call; the settings step reads a
+// real "config.json" in a folder of its own.
+class MainWindowManagerTest : public ::testing::Test {
+protected:
+    MainWindowManagerTest() : m_uiState(m_events), m_settingsFile(m_folder.path())
+    {
+        test::widgetApp();
+        auto recorder = std::make_unique<RecordingCrashReporter>();
+        m_crash = recorder.get();
+        installCrashReporter(std::move(recorder));
+        m_firstEntry = AppLogger::instance().totalCount();
+        m_watch = m_uiState.watch([this](const UIState& state) {
+            const Status status{state.statusText, state.isStatusError};
+            if (m_statuses.empty() || !(m_statuses.back() == status)) {
+                m_statuses.push_back(status);
+            }
+        });
+
+        m_services.registerTextures = [this](LifecycleServices::Done done, LifecycleServices::Failed failed) {
+            m_calls.push_back("registerTextures");
+            if (holdTextures) {
+                m_heldTextures = done;
+            } else if (textureError.empty()) {
+                done();
+            } else {
+                failed(textureError);
+            }
+        };
+        m_services.isRendererInitialized = [this] {
+            m_calls.push_back("isRendererInitialized");
+            return rendererInitialized;
+        };
+        m_services.readSettings = [this] {
+            m_calls.push_back("readSettings");
+            readSettingsFile(m_settingsFile, m_settings, m_renderer, AppLogger::instance());
+        };
+        m_services.settingsPath = [this] { return m_settingsFile.path(); };
+        m_services.disposeNdi = [this](LifecycleServices::Done done) {
+            m_calls.push_back("disposeNdi");
+            if (ndiFails) {
+                throw std::runtime_error("receiver gone");
+            }
+            if (holdNdi) {
+                m_heldNdi = done;
+            } else {
+                done();
+            }
+        };
+        m_services.unregisterTextures = [this](LifecycleServices::Done done) {
+            m_calls.push_back("unregisterTextures");
+            done();
+        };
+        m_services.disposeRenderer = [this] { m_calls.push_back("disposeRenderer"); };
+        m_services.shutdownLogger = [this](LifecycleServices::Done done) {
+            m_calls.push_back("shutdownLogger");
+            done();
+        };
+    }
+
+    ~MainWindowManagerTest() override
+    {
+        m_window.reset();
+        test::settle();
+        installCrashReporter(std::make_unique<RecordingCrashReporter>());
+    }
+
+    void start(std::chrono::milliseconds pause = std::chrono::milliseconds(1))
+    {
+        AppRoot::Parts parts;
+        parts.mainScreen = [](QWidget* parent) { return new QWidget(parent); };
+        m_window = std::make_unique<MainWindowManager>(m_uiState, m_services, std::move(parts),
+                                                       MainWindowManager::Options{pause});
+        m_window->show();
+    }
+
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); }
+    bool startupEnded()
+    {
+        return waitFor([this] { return !m_window->isInitializing() && m_crash->transactions().size() >= 1; });
+    }
+
+    // The messages logged since the test began.
+    std::vector<std::string> logged() const
+    {
+        std::vector<std::string> messages;
+        const auto& entries = AppLogger::instance().entries();
+        const auto fresh = static_cast<std::size_t>(AppLogger::instance().totalCount() - m_firstEntry);
+        for (std::size_t i = entries.size() > fresh ? entries.size() - fresh : 0; i < entries.size(); ++i) {
+            messages.push_back(entries[i]->message);
+        }
+        return messages;
+    }
+    bool loggedStartingWith(const std::string& text) const
+    {
+        for (const std::string& message : logged()) {
+            if (message.rfind(text, 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> spans(const std::string& transaction) const
+    {
+        std::vector<std::string> result;
+        for (const TransactionRecord& record : m_crash->transactions()) {
+            if (record.name != transaction) {
+                continue;
+            }
+            for (const auto& child : record.root->children) {
+                result.push_back(child->operation + " " +
+                                 (child->status ? std::string(spanStatusText(*child->status)) : std::string("-")));
+            }
+        }
+        return result;
+    }
+
+    void writeSettingsText(const QByteArray& text)
+    {
+        QFile file(m_settingsFile.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    bool holdTextures = false;
+    std::string textureError;
+    bool rendererInitialized = true;
+    bool holdNdi = false;
+    bool ndiFails = false;
+
+    AppEvents m_events;
+    UIStateNotifier m_uiState;
+    QTemporaryDir m_folder;
+    SettingsFile m_settingsFile;
+    AppSettingsNotifier m_settings;
+    NoRenderer m_renderer;
+    LifecycleServices m_services;
+    RecordingCrashReporter* m_crash = nullptr;
+    std::int64_t m_firstEntry = 0;
+    StateWatch m_watch;
+    std::vector<Status> m_statuses;
+    std::vector<std::string> m_calls;
+    LifecycleServices::Done m_heldTextures;
+    LifecycleServices::Done m_heldNdi;
+    std::unique_ptr<MainWindowManager> m_window;
+};
+
+TEST_F(MainWindowManagerTest, OpensAsTheFramelessTitledWindow)
+{
+    start();
+    EXPECT_EQ(m_window->windowTitle(), "Quarvo");
+    EXPECT_EQ(m_window->size(), QSize(1280, 720));
+    EXPECT_TRUE(m_window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(m_window->testAttribute(Qt::WA_TranslucentBackground));
+}
+
+TEST_F(MainWindowManagerTest, SuccessfulStartShowsEachStatusAndReachesMain)
+{
+    start();
+    ASSERT_TRUE(startupEnded());
+    EXPECT_THAT(m_statuses, ElementsAre(Status{"Initializing renderer..."}, Status{"Checking GPU and Renderer..."},
+                                        Status{"Loading settings..."}, Status{""}));
+    EXPECT_EQ(m_uiState.state().appState, AppState::main);
+    EXPECT_TRUE(m_uiState.state().texturesInitialized);
+    EXPECT_THAT(spans("Initialization"),
+                ElementsAre("initialize_textures ok", "initialize_gpu ok", "initialize_settings ok"));
+    EXPECT_TRUE(loggedStartingWith("Initialization complete."));
+    EXPECT_EQ(m_window->appRoot().shownState(), AppState::main);
+}
+
+TEST_F(MainWindowManagerTest, MissingSettingsFileIsCreatedFromTheDefaults)
+{
+    start();
+    ASSERT_TRUE(startupEnded());
+    ASSERT_TRUE(m_settingsFile.exists());
+    EXPECT_EQ(m_settingsFile.read(), AppSettings{});
+    EXPECT_EQ(m_renderer.applied, 0);
+}
+
+TEST_F(MainWindowManagerTest, TexturesAlreadyRegisteredAreNotRegisteredAgain)
+{
+    m_uiState.setTexturesInitialized(true);
+    start();
+    ASSERT_TRUE(startupEnded());
+    EXPECT_THAT(m_calls, ElementsAre("isRendererInitialized", "readSettings"));
+    EXPECT_EQ(m_uiState.state().appState, AppState::main);
+}
+
+struct FailedStartCase {
+    const char* name;
+    std::string textureError;
+    bool rendererInitialized;
+    QByteArray settingsText; // empty: no file
+    bool settingsFolderInstead;
+    std::vector<std::string> spans;
+    std::string statusStart;
+    std::string fatal;
+};
+
+void PrintTo(const FailedStartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailedStartTest : public MainWindowManagerTest, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(FailedStartTest, StopsOnTheLoadingScreenWithTheErrorText)
+{
+    const FailedStartCase& c = GetParam();
+    textureError = c.textureError;
+    rendererInitialized = c.rendererInitialized;
+    if (!c.settingsText.isEmpty()) {
+        writeSettingsText(c.settingsText);
+    }
+    if (c.settingsFolderInstead) {
+        // A folder where the file should be: it exists but cannot be read.
+        ASSERT_TRUE(QDir().mkpath(m_settingsFile.path()));
+    }
+    start();
+    ASSERT_TRUE(startupEnded());
+    EXPECT_EQ(m_uiState.state().appState, AppState::loading);
+    EXPECT_TRUE(m_uiState.state().isStatusError);
+    EXPECT_THAT(m_uiState.state().statusText, StartsWith(c.statusStart));
+    EXPECT_THAT(spans("Initialization"), ElementsAreArray(c.spans));
+    EXPECT_TRUE(loggedStartingWith(c.fatal)) << c.fatal;
+    EXPECT_EQ(AppLogger::instance().entries().back()->level, LogLevel::fatal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedStartTest,
+    ::testing::Values(
+        FailedStartCase{"TexturesRefused", "slot 3 refused", true, {}, false, {"initialize_textures unknown_error"},
+                        "ERROR initializing renderer:\nslot 3 refused", "Failed initializing textured"},
+        FailedStartCase{"RendererNotInitialised", "", false, {}, false,
+                        {"initialize_textures ok", "initialize_gpu unknown_error"}, "error initializing renderer.",
+                        "Failed to initialize renderer."},
+        FailedStartCase{"SettingsWrongType", "", true, R"({"enableLogging": "yes"})", false,
+                        {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
+                        "ERROR reading settings file: ", "Failed to read settings File."},
+        FailedStartCase{"SettingsNotJson", "", true, "{not json", false,
+                        {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
+                        "ERROR reading settings file: ", "Failed to read settings File."},
+        FailedStartCase{"SettingsUnreadable", "", true, {}, true,
+                        {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
+                        "ERROR: failed to read settings file: ", "Failed to read settings File."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowManagerTest, SettingsErrorNamesTheFileToFix)
+{
+    writeSettingsText(R"({"enableLogging": "yes"})");
+    start();
+    ASSERT_TRUE(startupEnded());
+    EXPECT_THAT(m_uiState.state().statusText,
+                HasSubstr("\nYou might need to manually fix or delete the settings file:\n" +
+                          m_settingsFile.path().toStdString()));
+}
+
+TEST_F(MainWindowManagerTest, CloseShutsDownInOrderThenClosesTheWindow)
+{
+    start();
+    ASSERT_TRUE(startupEnded());
+    m_calls.clear();
+    m_statuses = {Status{""}};
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "disposeRenderer", "shutdownLogger"));
+    EXPECT_THAT(m_statuses, ElementsAre(Status{""}, Status{"Shutting down NDI®..."}, Status{"Shutting down renderer..."},
+                                        Status{"Closing..."}));
+    EXPECT_EQ(m_uiState.state().appState, AppState::shutdown);
+    EXPECT_FALSE(m_uiState.state().texturesInitialized);
+    EXPECT_THAT(spans("shutdown"),
+                ElementsAre("shutdown_ndi -", "shutdown_textures -", "shutdown_gpu -", "shutdown_logger -"));
+    EXPECT_TRUE(loggedStartingWith("Disposed Textures."));
+    EXPECT_TRUE(loggedStartingWith("Exiting..."));
+    std::vector<std::string> crumbs;
+    for (const Breadcrumb& crumb : m_crash->breadcrumbs()) {
+        crumbs.push_back(crumb.message);
+    }
+    EXPECT_THAT(crumbs, ::testing::IsSupersetOf({"MainWindowManager initialized", "Initialized Textures",
+                                                 "Initialized GPU", "Initialized Settings",
+                                                 "MainWindowManager closing window", "Disposed NDI Service"}));
+}
+
+TEST_F(MainWindowManagerTest, ShutdownDuringTextureRegistrationStopsTheStartup)
+{
+    holdTextures = true;
+    start();
+    ASSERT_TRUE(waitFor([this] { return m_heldTextures != nullptr; }));
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
+    m_heldTextures();
+    test::settle();
+    QTest::qWait(20);
+    EXPECT_THAT(m_calls, ElementsAre("registerTextures", "disposeNdi", "unregisterTextures", "disposeRenderer",
+                                     "shutdownLogger"));
+    EXPECT_EQ(m_uiState.state().appState, AppState::shutdown);
+    EXPECT_FALSE(m_uiState.state().texturesInitialized);
+    EXPECT_THAT(spans("Initialization"), ElementsAre("initialize_textures cancelled"));
+}
+
+TEST_F(MainWindowManagerTest, ShutdownDuringAPauseRunsNoLaterStep)
+{
+    start(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitFor([this] { return m_uiState.state().texturesInitialized; }));
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
+    QTest::qWait(400);
+    EXPECT_THAT(m_calls, ElementsAre("registerTextures", "disposeNdi", "unregisterTextures", "disposeRenderer",
+                                     "shutdownLogger"));
+    EXPECT_EQ(m_uiState.state().appState, AppState::shutdown);
+}
+
+TEST_F(MainWindowManagerTest, SecondCloseDuringShutdownIsIgnored)
+{
+    holdNdi = true;
+    start();
+    ASSERT_TRUE(startupEnded());
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return m_heldNdi != nullptr; }));
+    m_window->close();
+    EXPECT_TRUE(m_window->isVisible());
+    m_heldNdi();
+    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
+    EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "disposeNdi"), 1);
+    EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "shutdownLogger"), 1);
+}
+
+TEST_F(MainWindowManagerTest, FailingShutdownStepStillFlushesTheLogAndCloses)
+{
+    ndiFails = true;
+    start();
+    ASSERT_TRUE(startupEnded());
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
+    EXPECT_THAT(m_calls, ::testing::IsSupersetOf({"unregisterTextures", "disposeRenderer", "shutdownLogger"}));
+    EXPECT_TRUE(loggedStartingWith("A shutdown step failed."));
+}
+
+} // namespace
+} // namespace qrw

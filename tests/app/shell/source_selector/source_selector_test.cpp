@@ -1,0 +1,135 @@
+#include "source_selector_dialog.h"
+#include "string_similarity.h"
+#include "app/core/views/widget_test_support.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace qrw {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct SimilarityCase {
+    const char* a;
+    const char* b;
+    double expected;
+};
+
+TEST(StringSimilarity, IsTheDiceCoefficientOfBigrams)
+{
+    const SimilarityCase cases[] = {
+        {"night", "nacht", 0.25}, // ni ig gh ht against na ac ch ht: one shared
+        {"a", "a", 1.0},          // equal texts, though shorter than a bigram
+        {"a", "b", 0.0},
+        {"", "", 1.0},
+        {"", "cam", 0.0},
+        {"ab", "ab", 1.0},
+        {"aa", "aaaa", 0.5},      // a repeated bigram counts once per occurrence
+        {"cam 2", "cam2", 1.0},   // white space at a word boundary goes
+        // "studio(cam2)" and "studio(cam1)": 9 of 11 bigrams shared
+        {"studio (cam 2)", "studio (cam 1)", 18.0 / 22.0},
+    };
+    for (const SimilarityCase& c : cases) {
+        EXPECT_DOUBLE_EQ(stringSimilarity(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.expected)
+            << c.a << " / " << c.b;
+    }
+}
+
+TEST(StringSimilarity, OrdersTheMostSimilarFirst)
+{
+    const std::vector<QString> names = {"STUDIO (Cam 1)", "STUDIO (Cam 2)", "OFFICE (Slides)"};
+    EXPECT_THAT(similarityOrder(names, "cam 2"), ElementsAre(1u, 0u, 2u));
+    EXPECT_THAT(similarityOrder(names, ""), ElementsAre(0u, 1u, 2u));
+    EXPECT_GT(compareBySimilarity("cam 2", names[0], names[1]), 0);
+    EXPECT_EQ(compareBySimilarity("cam 2", names[0], names[0]), 0);
+}
+
+// A dialog over a discovery the test drives by hand.
+class SourceSelectorDialogTest : public ::testing::Test {
+protected:
+    SourceSelectorDialogTest()
+    {
+        test::widgetApp();
+        SourceSelectorDialog::Sources sources;
+        sources.names = [this] { return m_names; };
+        sources.search = [this](std::function<void()> onChange, std::function<void()> done) {
+            ++m_searches;
+            m_onChange = std::move(onChange);
+            m_done = std::move(done);
+        };
+        m_dialog = std::make_unique<SourceSelectorDialog>(
+            std::move(sources),
+            [this](bool stop, std::optional<int> index) { m_choices.emplace_back(stop, index); },
+            [this] { ++m_closed; });
+        m_dialog->show();
+        test::settle();
+    }
+
+    void discover(std::vector<std::string> names)
+    {
+        m_names = std::move(names);
+        m_onChange();
+    }
+
+    std::vector<std::string> m_names;
+    int m_searches = 0;
+    std::function<void()> m_onChange;
+    std::function<void()> m_done;
+    std::vector<std::pair<bool, std::optional<int>>> m_choices;
+    int m_closed = 0;
+    std::unique_ptr<SourceSelectorDialog> m_dialog;
+};
+
+TEST_F(SourceSelectorDialogTest, SearchesOnceAfterOpeningUntilTheDiscoveryEnds)
+{
+    EXPECT_EQ(m_searches, 1);
+    EXPECT_TRUE(m_dialog->isSearching());
+    EXPECT_EQ(m_dialog->statusText(), "Searching...");
+    m_dialog->refreshSources();
+    EXPECT_EQ(m_searches, 1);
+    m_done();
+    EXPECT_FALSE(m_dialog->isSearching());
+    EXPECT_EQ(m_dialog->statusText(), "No Sources Found");
+    m_dialog->refreshSources();
+    EXPECT_EQ(m_searches, 2);
+}
+
+TEST_F(SourceSelectorDialogTest, ChoosingOpensTheSourceTheButtonShows)
+{
+    discover({"STUDIO (Cam 1)", "STUDIO (Cam 2)", "OFFICE (Slides)"});
+    m_dialog->searchField().setText("cam 2");
+    EXPECT_THAT(m_dialog->shownNames(), ElementsAre("STUDIO (Cam 2)", "STUDIO (Cam 1)", "OFFICE (Slides)"));
+    auto* first = m_dialog->findChild<QPushButton*>("STUDIO (Cam 2)");
+    ASSERT_NE(first, nullptr);
+    first->click();
+    ASSERT_EQ(m_choices.size(), 1u);
+    EXPECT_EQ(m_choices[0], std::make_pair(false, std::optional<int>(1)));
+    EXPECT_EQ(m_closed, 1);
+
+    m_dialog->searchField().clear();
+    EXPECT_THAT(m_dialog->shownNames(), ElementsAre("STUDIO (Cam 1)", "STUDIO (Cam 2)", "OFFICE (Slides)"));
+}
+
+TEST_F(SourceSelectorDialogTest, StopChoosesNothingButStop)
+{
+    m_dialog->findChild<QPushButton*>("stopButton")->click();
+    ASSERT_EQ(m_choices.size(), 1u);
+    EXPECT_EQ(m_choices[0], std::make_pair(true, std::optional<int>()));
+    EXPECT_EQ(m_closed, 1);
+}
+
+TEST_F(SourceSelectorDialogTest, LateListsAfterTheDialogIsGoneAreIgnored)
+{
+    m_dialog.reset();
+    m_names = {"Bars 1080p59.94"};
+    m_onChange();
+    m_done();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace qrw
