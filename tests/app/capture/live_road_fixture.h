@@ -4,6 +4,7 @@
 #include "live_road_state.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
+#include "renderer_library.h"
 #include "recording_crash_reporter.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,9 @@ protected:
     {
         application();
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
+        // The program builds the live renderer's kernels during start-up; do the
+        // same here, so no worker's first frame waits for a kernel build.
+        ASSERT_EQ(RendererLibrary::instance().toggleLut(0, false), qrw_rocl_res_ok);
     }
 
     void SetUp() override

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -22,6 +23,9 @@ struct FailedStartCase {
     std::vector<std::string> presentFiles;
     const char* serviceError; // null: the services start
     std::string boxText;
+    // Only one case uses the program's own folder, so cases running at the same
+    // time never share their install files.
+    bool programFolder = false;
 };
 
 void PrintTo(const FailedStartCase& c, std::ostream* out)
@@ -39,7 +43,10 @@ TEST_P(FailedAppStartTest, LogsShowsTheBoxAndEndsWithAnError)
 {
     const FailedStartCase& c = GetParam();
     QApplication& app = test::widgetApp();
-    const QString folder = QCoreApplication::applicationDirPath();
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    const QString folder =
+        c.programFolder ? QCoreApplication::applicationDirPath() : QDir(install.path()).canonicalPath();
     InstallFileDigests digests;
     for (const std::string& path : kInstallFiles) {
         const QString file = folder + "/" + QString::fromStdString(path);
@@ -64,6 +71,9 @@ TEST_P(FailedAppStartTest, LogsShowsTheBoxAndEndsWithAnError)
     AppEntryOptions options;
     options.showBox = [&boxes](const std::string& text, int style) { boxes.emplace_back(text, style); };
     options.digests = digests;
+    if (!c.programFolder) {
+        options.installFolder = folder;
+    }
     options.startCaptureServices = [&servicesStarted, &c] {
         servicesStarted = true;
         if (c.serviceError != nullptr) {
@@ -94,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedStartCase{"InstallFilesMissing",
                         {"bin/libquarvo_renderer_opencl.so"},
                         nullptr,
-                        startFailureText({"bin/qrw_renderer_opencl_program.cl", "bin/libndi.so.5"})},
+                        startFailureText({"bin/qrw_renderer_opencl_program.cl", "bin/libndi.so.5"}), true},
         FailedStartCase{"ServicesFail", kInstallFiles, "Could not initialize NDI",
                         startErrorText("Could not initialize NDI")}),
     [](const auto& info) { return std::string(info.param.name); });
