@@ -206,6 +206,13 @@ void TextureRegistry::unregisterAll(std::function<void()> done)
 void TextureRegistry::unregisterFrom(std::size_t position, std::vector<int> slotOrder, std::function<void()> done)
 {
     if (position >= slotOrder.size()) {
+        // Every slot's unregistration has completed, so nothing reads the
+        // buffers they still show: they go with their slots.
+        for (const Entry& entry : m_entries) {
+            if (std::uint8_t* buffer = entry.notifier->read().buffer) {
+                m_release(buffer);
+            }
+        }
         m_entries.clear();
         if (done) {
             done();

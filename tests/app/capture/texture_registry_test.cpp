@@ -224,10 +224,17 @@ TEST_F(TextureRegistryTest, UnregisterAllEmptiesTheMapAndThePlugin)
     const std::int64_t firstTexture = registry.slot(0)->read().textureId;
     const auto view = registry.textureView(0, host::FilterQuality::none);
     EXPECT_EQ(view->size(), QSize(0, 0)) << "before the first frame";
+    std::uint8_t* shown = nativeFrame(2, 2, 5);
+    bool answered = false;
+    registry.updateFrame(TextureRegistry::kLumaSlot, shown, 2, 2, [&] { answered = true; });
+    ASSERT_TRUE(pumpUntil([&] { return answered; }));
 
     bool done = false;
     registry.unregisterAll([&] { done = true; });
     ASSERT_TRUE(pumpUntil([&] { return done; }));
+    // The buffer a slot still showed goes with the slot.
+    ASSERT_EQ(m_released.size(), 1u);
+    EXPECT_EQ(m_released[0].buffer, shown);
     for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
         EXPECT_EQ(registry.slot(slot), nullptr) << slot;
     }
