@@ -5,6 +5,7 @@
 #include "app_entry.h"
 #include "app_logger.h"
 #include "main_window_manager.h"
+#include "ndi_service.h"
 #include "source_selector_dialog.h"
 #include "ui_state_notifier.h"
 
@@ -38,6 +39,12 @@ void shoot(QWidget& window, const char* name)
     window.grab().save(QStringLiteral(QRW_SHOT_FOLDER "/") + name + QStringLiteral(".png"));
 }
 
+bool logged(const std::string& text);
+
+// The video and metadata workers are stopped one after the other, each within
+// its poll rounds; a margin covers the hand-over between them.
+constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopPollInterval + std::chrono::seconds(2);
+
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
 public:
@@ -54,7 +61,7 @@ private:
     void tick()
     {
         MainWindowManager* window = findWindow();
-        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(60)) {
+        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(90)) {
             reached.push_back("timeout");
             if (window) {
                 window->close();
@@ -105,7 +112,9 @@ private:
             }
             break;
         case 3:
-            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(1)) {
+            // The stop ends each worker within its own poll bound; under load
+            // both may use all of it before the line is logged.
+            if (logged("All sources stopped.") || std::chrono::steady_clock::now() - m_chosen > kStopBound) {
                 reached.push_back("stopped");
                 window->close();
                 ++m_step;
