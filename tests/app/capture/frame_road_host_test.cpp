@@ -31,8 +31,10 @@ QApplication& testApplication()
     return *app;
 }
 
+// Generous: the renderer's first program build on a CPU device under the
+// sanitizers, on a loaded machine, can take most of a minute.
 template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds timeout = 30s)
+bool pumpUntil(Done done, std::chrono::milliseconds timeout = 90s)
 {
     const auto deadline = Clock::now() + timeout;
     while (!done()) {

@@ -29,8 +29,10 @@ inline QCoreApplication& application()
     return *app;
 }
 
+// Generous: the renderer's first program build on a CPU device under the
+// sanitizers, on a loaded machine, can take most of a minute.
 template <typename Done>
-inline bool pumpUntil(Done done, std::chrono::milliseconds timeout = 30s)
+inline bool pumpUntil(Done done, std::chrono::milliseconds timeout = 90s)
 {
     const auto deadline = Clock::now() + timeout;
     while (!done()) {

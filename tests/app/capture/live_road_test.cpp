@@ -49,18 +49,23 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
 TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 {
     LogRecorder log;
+    const auto unsupported = [&log] {
+        const auto lines = log.messages(LogServices::ndi);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420", 0)
+                   == 0;
+        });
+    };
     discover({"I420 1080p25", "Metadata Only"});
-    for (const char* name : {"I420 1080p25", "Metadata Only"}) {
-        open(name);
-        pumpUntil([] { return false; }, 600ms);
-        stopVideo();
-        EXPECT_EQ(m_frames, 0) << name;
-    }
-    const auto lines = log.messages(LogServices::ndi);
-    const auto unsupported = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420", 0) == 0;
-    });
-    EXPECT_GE(unsupported, 5);
+    // Every refused frame is logged, and none reaches the slots.
+    open("I420 1080p25");
+    EXPECT_TRUE(pumpUntil([&unsupported] { return unsupported() >= 5; }));
+    stopVideo();
+    EXPECT_EQ(m_frames, 0);
+    open("Metadata Only");
+    pumpUntil([] { return false; }, 600ms);
+    stopVideo();
+    EXPECT_EQ(m_frames, 0);
 }
 
 TEST_F(LiveRoadTest, SingleFrameRequests)
