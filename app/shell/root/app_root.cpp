@@ -4,6 +4,7 @@
 #include "crash_reporter.h"
 #include "loading_screen.h"
 #include "resize_edges.h"
+#include "shortcut_dispatcher.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
 
@@ -149,6 +150,15 @@ void AppRoot::toggleShortcutOverview()
     } else {
         openShortcutOverview();
     }
+}
+
+void AppRoot::buildShortcutActions(ShortcutServices services)
+{
+    ShortcutRootActions actions{[this] { toggleSourceSelector(); }, [this] { toggleShortcutOverview(); },
+                                [this] { toggleFullscreenAction(m_uiState, *window()); }};
+    delete m_shortcuts;
+    m_shortcuts = new ShortcutDispatcher(*this, shortcutActionMap(services, actions),
+                                         [this] { return m_shownState == AppState::main; }, this);
 }
 
 void AppRoot::paintEvent(QPaintEvent*)

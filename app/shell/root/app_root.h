@@ -2,6 +2,7 @@
 
 #include "app_state.h"
 #include "dialog_host.h"
+#include "shortcut_actions.h"
 #include "state_holder.h"
 #include "title_bar.h"
 
@@ -13,15 +14,16 @@ class QVBoxLayout;
 
 namespace qrw {
 
+class ShortcutDispatcher;
 class UIStateNotifier;
 struct UIState;
 
 // The view the window shows for its whole life: the theme, the rounded
 // gradient background, the 4 px resize edges of the frameless window, the
-// title bar and below it the screen of the current phase, and the dialog host
-// on which every dialog opens. At most one source selector and one shortcut
-// overview are open at a time; their toggles close their own dialog. UI
-// thread.
+// title bar and below it the screen of the current phase, the dialog host on
+// which every dialog opens, and the shortcut keys while the main screen is
+// shown. At most one source selector and one shortcut overview are open at a
+// time; their toggles close their own dialog. UI thread.
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +50,12 @@ public:
     void toggleSourceSelector();
     void openShortcutOverview();
     void toggleShortcutOverview();
+    // Binds the shortcut table's keys to their handlers and this view's
+    // toggles. The keys work while the main screen is shown, on its dialogs
+    // too; a later call replaces the earlier bindings.
+    void buildShortcutActions(ShortcutServices services);
+    // Null until the keys are bound.
+    const ShortcutDispatcher* shortcuts() const { return m_shortcuts; }
 
     bool isSourceDialogOpen() const { return m_sourceDialog != DialogHost::noDialog; }
     AppState shownState() const { return m_shownState; }
@@ -74,6 +82,7 @@ private:
     bool m_hasResizeEdges = true;
     DialogHost::DialogId m_sourceDialog = DialogHost::noDialog;
     DialogHost::DialogId m_shortcutDialog = DialogHost::noDialog;
+    ShortcutDispatcher* m_shortcuts = nullptr;
     StateWatch m_watch;
 };
 

@@ -1,0 +1,131 @@
+#include "toolbar_fixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+
+namespace qrw {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using test::settle;
+
+class ErrorNoticeTest : public ::testing::Test, public test::ToolbarFixture {
+protected:
+    void logError(const std::string& message)
+    {
+        m_logger.addEntry(message, LogServices::main, nullptr, LogLevel::error);
+        settle();
+    }
+    std::vector<QString> waiting() const { return m_bars->waitingTexts(); }
+};
+
+TEST_F(ErrorNoticeTest, barsShowOneAtATimeInOrderForFiveSecondsEach)
+{
+    logError("first");
+    logError("second");
+    ASSERT_NE(m_bars->current(), nullptr);
+    EXPECT_EQ(m_bars->currentText(), "first");
+    EXPECT_THAT(waiting(), ElementsAre("second"));
+
+    const MessageBar& bar = *m_bars->current();
+    EXPECT_EQ(bar.width(), 400);
+    EXPECT_EQ(bar.geometry().center().x(), m_window.rect().center().x());
+    EXPECT_EQ(bar.geometry().bottom(), m_window.height() - 1 - MessageBarService::kBottomMargin);
+    EXPECT_TRUE(bar.isVisible());
+    ASSERT_NE(bar.actionButton(), nullptr);
+    EXPECT_EQ(bar.actionButton()->text(), "Open Logs");
+    const QImage image = m_window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(bar.geometry().left() + 8, bar.geometry().center().y()), Toolbar::kErrorRed);
+
+    m_timer->fire();
+    settle();
+    EXPECT_EQ(m_bars->currentText(), "second");
+    EXPECT_TRUE(waiting().empty());
+    m_timer->fire();
+    settle();
+    EXPECT_EQ(m_bars->current(), nullptr);
+    EXPECT_THAT(m_timer->durations, ElementsAre(std::chrono::milliseconds(5000), std::chrono::milliseconds(5000)));
+}
+
+TEST_F(ErrorNoticeTest, theQueueIsBoundedAndARepeatedTextIsNotQueuedAgain)
+{
+    // An error at frame rate: the same texts over and over.
+    for (int round = 0; round < 100; ++round) {
+        for (const char* text : {"showing", "a", "b"}) {
+            logError(text);
+        }
+    }
+    EXPECT_EQ(m_bars->currentText(), "showing");
+    EXPECT_THAT(waiting(), ElementsAre("a", "b"));
+
+    // Beyond the bound the oldest waiting bar goes.
+    for (const char* text : {"c", "d", "e", "f", "g"}) {
+        logError(text);
+    }
+    EXPECT_EQ(m_bars->currentText(), "showing");
+    EXPECT_THAT(waiting(), ElementsAreArray(std::vector<QString>{"c", "d", "e", "f", "g"}));
+    ASSERT_EQ(MessageBarService::kMaxWaiting, 5u);
+
+    // Once a bar has gone its text may come again.
+    m_timer->fire();
+    logError("showing");
+    EXPECT_EQ(m_bars->currentText(), "c");
+    EXPECT_THAT(waiting(), ElementsAreArray(std::vector<QString>{"d", "e", "f", "g", "showing"}));
+}
+
+TEST_F(ErrorNoticeTest, openLogsOpensThePanelAndHidesTheBar)
+{
+    logError("first");
+    logError("second");
+    ASSERT_TRUE(m_toolbar->logsBadge().isBadgeShown());
+    m_bars->current()->actionButton()->click();
+    settle();
+    EXPECT_TRUE(m_uiState.state().showLogs);
+    EXPECT_FALSE(m_toolbar->logsBadge().isBadgeShown());
+    EXPECT_EQ(m_bars->currentText(), "second");
+    // Pressed again with the panel open, it keeps the panel open.
+    m_bars->current()->actionButton()->click();
+    settle();
+    EXPECT_TRUE(m_uiState.state().showLogs);
+    EXPECT_EQ(m_bars->current(), nullptr);
+
+    logError("third");
+    m_bars->current()->closeButton().click();
+    settle();
+    EXPECT_EQ(m_bars->current(), nullptr);
+    EXPECT_FALSE(m_timer->running());
+}
+
+TEST_F(ErrorNoticeTest, theMessageIsShownAsPlainTextEvenWhenEmpty)
+{
+    for (const char* text : {"<b>Kernel</b> failed &amp; stopped", "", "Ünïcödé ✓"}) {
+        SCOPED_TRACE(text);
+        logError(text);
+        ASSERT_NE(m_bars->current(), nullptr);
+        EXPECT_EQ(m_bars->currentText(), QString::fromUtf8(text));
+        const auto labels = m_bars->current()->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
+        m_timer->fire();
+        settle();
+    }
+}
+
+TEST_F(ErrorNoticeTest, barsOutliveTheToolbarThatShowedThem)
+{
+    logError("first");
+    logError("second");
+    delete m_toolbar;
+    m_toolbar = nullptr;
+    m_bars->current()->actionButton()->click();
+    settle();
+    EXPECT_TRUE(m_uiState.state().showLogs);
+    EXPECT_EQ(m_bars->currentText(), "second");
+}
+
+} // namespace
+} // namespace qrw
