@@ -83,6 +83,8 @@ public:
 
     // The slot's notifier, or null when the slot is not registered.
     TextureSlotNotifier* slot(int slot);
+    // The host that draws the slots' textures; null where no view is built.
+    host::Host* host() const { return m_host; }
 
     // A view of exactly the slot's frame size showing its texture, rebuilt on
     // every change of the slot. The slot must be registered.
