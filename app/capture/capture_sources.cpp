@@ -274,4 +274,21 @@ void broadcastColorSpaceOverride(NdiService& ndi, qrw_rocl_colorspace_e colorSpa
     DeckLinkService::instance().sendColorSpaceOverride(colorSpace);
 }
 
+WorkerMessage scopeSetMessage(const std::vector<ScopeTypes>& kinds)
+{
+    WorkerMessage::List values;
+    values.reserve(kinds.size());
+    for (const ScopeTypes kind : kinds) {
+        values.push_back(WorkerMessage::enumValue(kScopeTypesEnum, enumIndex(kind)));
+    }
+    return WorkerMessage::set(std::move(values));
+}
+
+void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds)
+{
+    const WorkerMessage message = scopeSetMessage(kinds);
+    ndi.send(message);
+    DeckLinkService::instance().send(message);
+}
+
 } // namespace qrw

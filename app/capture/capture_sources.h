@@ -123,6 +123,10 @@ void broadcastZebra(NdiService& ndi, double threshold);
 void broadcastPeaking(NdiService& ndi, bool enabled, qrw_rocl_edge_detection_method_e method, std::uint32_t argb,
                       double threshold, double gain);
 void broadcastColorSpaceOverride(NdiService& ndi, qrw_rocl_colorspace_e colorSpace);
+// The waveform kinds the video worker renders from its next frame on, as the
+// set message it accepts; a kind given twice is sent once.
+WorkerMessage scopeSetMessage(const std::vector<ScopeTypes>& kinds);
+void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds);
 
 // The render parameters of a newly opened source, from the settings and the mask.
 VideoRenderState renderStateFrom(const AppSettings& settings, const MaskRect& rect, bool active);

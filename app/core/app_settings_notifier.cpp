@@ -4,6 +4,19 @@
 
 namespace qrw {
 
+namespace {
+
+std::size_t kindIndex(ScopeTypes kind)
+{
+    const auto index = static_cast<std::size_t>(kind);
+    if (index >= AppSettings::kScopeKinds) {
+        throw ArgumentError("Invalid waveform kind " + std::to_string(index));
+    }
+    return index;
+}
+
+} // namespace
+
 AppSettingsNotifier::AppSettingsNotifier(SaveHook save) : m_save(std::move(save)) {}
 
 AppSettingsNotifier& AppSettingsNotifier::instance()
@@ -58,6 +71,24 @@ void AppSettingsNotifier::setScopeLayoutSlot(int slot, ScopeTypes type)
         throw ArgumentError("Invalid waveform slot " + std::to_string(slot));
     }
     update([slot, type](AppSettings& s) { s.scopeLayout[static_cast<std::size_t>(slot)] = type; });
+}
+
+void AppSettingsNotifier::setScaleType(ScopeTypes kind, WFScaleTypes value)
+{
+    const std::size_t index = kindIndex(kind);
+    update([index, value](AppSettings& s) { s.scaleTypes[index] = value; });
+}
+
+void AppSettingsNotifier::setLinesEnabled(ScopeTypes kind, std::optional<bool> value)
+{
+    const std::size_t index = kindIndex(kind);
+    update([index, value](AppSettings& s) { s.linesEnabled[index] = value.value_or(!s.linesEnabled[index]); });
+}
+
+void AppSettingsNotifier::setScaleEnabled(ScopeTypes kind, std::optional<bool> value)
+{
+    const std::size_t index = kindIndex(kind);
+    update([index, value](AppSettings& s) { s.scaleEnabled[index] = value.value_or(!s.scaleEnabled[index]); });
 }
 
 } // namespace qrw

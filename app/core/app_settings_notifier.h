@@ -46,6 +46,12 @@ public:
     void setColorFilterEnabled(std::optional<bool> value = std::nullopt);
     // Raises ArgumentError for a slot outside 0 to 2.
     void setScopeLayoutSlot(int slot, ScopeTypes type);
+    // The waveform options of one kind, shared by every slot that shows it.
+    // Each raises ArgumentError for a kind outside ScopeTypes; the switches
+    // flip when no value is given.
+    void setScaleType(ScopeTypes kind, WFScaleTypes value);
+    void setLinesEnabled(ScopeTypes kind, std::optional<bool> value = std::nullopt);
+    void setScaleEnabled(ScopeTypes kind, std::optional<bool> value = std::nullopt);
 
 private:
     StateHolder<AppSettings> m_state;

@@ -43,6 +43,8 @@ inline constexpr IconGlyph add{"add", iconFamily::filled, 61706};
 inline constexpr IconGlyph fitWidth{"fitWidth", iconFamily::filled, 0xE13E};
 inline constexpr IconGlyph fitHeight{"fitHeight", iconFamily::filled, 0xE13C};
 inline constexpr IconGlyph search{"search", iconFamily::regular, 0xF690};
+// The options of a scope tile: the waveform slots and the square scope.
+inline constexpr IconGlyph scopeOptions{"scopeOptions", iconFamily::regular, 0xF588};
 // Material Icons, by meaning.
 inline constexpr IconGlyph minimize{"minimize", iconFamily::material, 0xE931};
 inline constexpr IconGlyph close{"close", iconFamily::material, 0xE5CD};
@@ -58,7 +60,7 @@ inline constexpr std::array iconTable{
     icons::keyboardShortcuts, icons::splitHorizontal, icons::add,
     icons::fitWidth,        icons::fitHeight,       icons::minimize,
     icons::close,           icons::toolbarCollapse, icons::toolbarExpand,
-    icons::openFolder,      icons::search,
+    icons::openFolder,      icons::search,          icons::scopeOptions,
 };
 
 } // namespace qrw

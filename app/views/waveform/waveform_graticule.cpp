@@ -1,0 +1,56 @@
+#include "waveform_graticule.h"
+
+#include <cmath>
+
+namespace qrw {
+
+namespace geo = geometry;
+
+std::string graticuleLabelText(double value)
+{
+    // The steps are fractions such as 38.4 / 19, so a whole value may arrive
+    // a few ulps below itself and would otherwise lose one.
+    constexpr double snap = 1e-9;
+    const double nearest = std::round(value);
+    const double v = std::fabs(value - nearest) < snap ? nearest : value;
+    const long long whole = static_cast<long long>(std::trunc(v));
+    return std::to_string(whole);
+}
+
+WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
+{
+    const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale);
+    const double left = waveformLeftMargin(input.labels);
+    const double right = input.canvasWidth - (geo::labelledLeftMargin - left);
+
+    WaveformGraticule out;
+    for (int i = 0; i <= scale.intervals; ++i) {
+        const double row = geo::graticuleLineRow(input.kind, input.scale, i);
+        if (input.labels && (scale.intervals - i) % scale.labelStep == 0) {
+            out.labels.push_back({graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)),
+                                  {graticuleLabelLeft, row}});
+        }
+        if (input.lines) {
+            const double y = row + geo::waveformImageTop;
+            out.lines.push_back({{left, y}, {right, y}, graticuleLineOpacity});
+        }
+    }
+    if (!input.lines) {
+        return out;
+    }
+    double opacity = graticuleLineOpacity;
+    if (geo::usesStudioLines(input.kind, input.scale)) {
+        opacity = graticuleFaintOpacity;
+        out.lines.push_back({{left, graticuleTop}, {right, graticuleTop}, opacity});
+        out.lines.push_back({{left, graticuleBottom}, {right, graticuleBottom}, opacity});
+    }
+    if (input.kind == geo::WaveformKind::rgbParade || input.kind == geo::WaveformKind::yuvParade) {
+        for (int border = 1; border < geo::paradeParts; ++border) {
+            const double x = left + geo::paradeSeparatorOffset(border);
+            out.lines.push_back({{x, graticuleTop}, {x, graticuleBottom}, opacity});
+        }
+    }
+    return out;
+}
+
+} // namespace qrw

@@ -1,0 +1,75 @@
+#pragma once
+
+// The scale of a waveform tile as geometry: the lines with their opacity and
+// the value labels with their boxes, on the tile's 600 x 276 canvas. Pure:
+// WaveformGraticulePainter only draws what this returns.
+
+#include "views/geometry/scope_geometry.h"
+
+#include <string>
+#include <vector>
+
+namespace qrw {
+
+namespace geometry = ::quarvo::geometry;
+
+// A canvas position.
+struct GraticulePoint {
+    double x = 0.0;
+    double y = 0.0;
+    bool operator==(const GraticulePoint&) const = default;
+};
+
+struct GraticuleLine {
+    GraticulePoint from;
+    GraticulePoint to;
+    // Of white.
+    double opacity = 0.0;
+    bool operator==(const GraticuleLine&) const = default;
+};
+
+struct GraticuleLabel {
+    std::string text;
+    // Top-left corner of the label's box; the text is centred in it.
+    GraticulePoint topLeft;
+    bool operator==(const GraticuleLabel&) const = default;
+};
+
+struct WaveformGraticule {
+    std::vector<GraticuleLine> lines;
+    std::vector<GraticuleLabel> labels;
+};
+
+struct WaveformGraticuleInput {
+    geometry::WaveformKind kind = geometry::WaveformKind::luma;
+    geometry::WaveformScale scale = geometry::WaveformScale::percentage;
+    bool lines = true;
+    bool labels = true;
+    double canvasWidth = geometry::waveformCanvasWidth;
+};
+
+inline constexpr double graticuleLineOpacity = 0.5;
+// The studio-range limits, and the parade separators beside them.
+inline constexpr double graticuleFaintOpacity = 0.2;
+inline constexpr double graticuleLineWidth = 0.5;
+inline constexpr double graticuleLabelWidth = 20.0;
+inline constexpr double graticuleLabelLeft = 1.0;
+// Canvas rows of the image's first and last rows: the limit lines and the separators' ends.
+inline constexpr double graticuleTop = geometry::waveformImageTop;
+inline constexpr double graticuleBottom = geometry::waveformImageTop + geometry::waveformHeight - 1;
+
+// Left margin of the image on the canvas: room for the labels, or the plain margin.
+constexpr double waveformLeftMargin(bool labels)
+{
+    return labels ? geometry::labelledLeftMargin : geometry::unlabelledLeftMargin;
+}
+
+// Lines from top to bottom, then the two limit lines, then the separators;
+// labels from top to bottom.
+WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input);
+
+// A label's text: the value truncated toward zero. Values a rounding error
+// short of a whole number count as that number.
+std::string graticuleLabelText(double value);
+
+} // namespace qrw

@@ -1,0 +1,141 @@
+#include "waveform_options_button.h"
+
+#include "app_settings_notifier.h"
+#include "app_style.h"
+#include "option_switch.h"
+#include "panel_decoration.h"
+#include "waveform_kind.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace qrw {
+
+namespace {
+
+constexpr int rowSpacing = 8;
+constexpr int popupPadding = 10;
+
+QWidget* switchRow(const QString& text, OptionSwitch* toggle, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(text, row);
+    label->setFont(textBody().font());
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(label);
+    layout->addStretch(1);
+    toggle->setParent(row);
+    layout->addWidget(toggle);
+    return row;
+}
+
+QPushButton* scaleButton(WFScaleTypes scale, QWidget* parent)
+{
+    auto* button = new QPushButton(QString::fromUtf8(scaleTypeButtonText(scale).data(),
+                                                     static_cast<qsizetype>(scaleTypeButtonText(scale).size())),
+                                   parent);
+    button->setFont(textBody().withWeight(QFont::Bold).font());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+void styleScaleButton(QPushButton& button, bool selected)
+{
+    button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: %2px;"
+                                        " padding: 4px 0px; %3 }")
+                             .arg((selected ? colorPrimary : colorDeepBlue).name())
+                             .arg(radiusSmall)
+                             .arg(textBody().withWeight(QFont::Bold).css()));
+}
+
+} // namespace
+
+WaveformOptionsPopup::WaveformOptionsPopup(ScopeTypes kind, QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
+    , m_kind(kind)
+    , m_labels(new OptionSwitch)
+    , m_lines(new OptionSwitch)
+    , m_percent(scaleButton(WFScaleTypes::percentage, this))
+    , m_bits(scaleButton(WFScaleTypes::bits, this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(popupWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(popupPadding, popupPadding, popupPadding, popupPadding);
+    layout->setSpacing(rowSpacing);
+    layout->addWidget(switchRow(QStringLiteral("Labels"), m_labels, this));
+    layout->addWidget(switchRow(QStringLiteral("Lines"), m_lines, this));
+    auto* scales = new QHBoxLayout;
+    scales->setSpacing(rowSpacing);
+    scales->addWidget(m_percent, 1);
+    scales->addWidget(m_bits, 1);
+    layout->addLayout(scales);
+
+    AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+    QObject::connect(m_labels, &QAbstractButton::clicked, this,
+                     [this](bool on) { AppSettingsNotifier::instance().setScaleEnabled(m_kind, on); });
+    QObject::connect(m_lines, &QAbstractButton::clicked, this,
+                     [this](bool on) { AppSettingsNotifier::instance().setLinesEnabled(m_kind, on); });
+    QObject::connect(m_percent, &QPushButton::clicked, this,
+                     [this] { AppSettingsNotifier::instance().setScaleType(m_kind, WFScaleTypes::percentage); });
+    QObject::connect(m_bits, &QPushButton::clicked, this,
+                     [this] { AppSettingsNotifier::instance().setScaleType(m_kind, WFScaleTypes::bits); });
+    showOptions(settings.state());
+    m_watch = settings.watch([this](const AppSettings& next) { showOptions(next); });
+    adjustSize();
+}
+
+void WaveformOptionsPopup::showOptions(const AppSettings& settings)
+{
+    const WaveformKindOptions options = waveformKindOptions(settings, m_kind);
+    {
+        const QSignalBlocker labels(m_labels);
+        const QSignalBlocker lines(m_lines);
+        m_labels->setChecked(options.labels);
+        m_lines->setChecked(options.lines);
+    }
+    styleScaleButton(*m_percent, options.scale == WFScaleTypes::percentage);
+    styleScaleButton(*m_bits, options.scale == WFScaleTypes::bits);
+    update();
+}
+
+void WaveformOptionsPopup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    roundedPanelDecoration(colorPanel).paint(painter, QRectF(rect()));
+}
+
+WaveformOptionsButton::WaveformOptionsButton(ScopeTypes kind, QWidget* parent)
+    : IconButton(icons::scopeOptions, parent), m_kind(kind)
+{
+    IconButtonStyle style = iconButtonStyle();
+    style.size = buttonSize;
+    style.radius = radiusSmall;
+    setButtonStyle(style);
+    setIconColor(Qt::white);
+    setIconPixelSize(iconSize);
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
+}
+
+WaveformOptionsPopup* WaveformOptionsButton::openPopup()
+{
+    if (m_popup) {
+        return m_popup;
+    }
+    // Built anew on each opening, for the kind the slot shows now.
+    m_popup = new WaveformOptionsPopup(m_kind, this);
+    // Mapped as one point: inside a scaled tile the popup's width is scaled too.
+    m_popup->move(mapToGlobal(QPoint(-m_popup->width(), height())));
+    m_popup->show();
+    return m_popup;
+}
+
+} // namespace qrw

@@ -1,0 +1,429 @@
+#include "app/core/views/widget_test_support.h"
+#include "app_errors.h"
+#include "app_settings_notifier.h"
+#include "capture_sources.h"
+#include "option_switch.h"
+#include "overlay_state.h"
+#include "scaled_canvas.h"
+#include "texture_slot_view.h"
+#include "ui_state_notifier.h"
+#include "video_worker.h"
+#include "waveform_options_button.h"
+#include "waveform_slot.h"
+#include "waveform_slot_header.h"
+#include "waveform_still_overlay.h"
+#include "waveform_tile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QGraphicsProxyWidget>
+#include <QPushButton>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qrw {
+namespace {
+
+using test::settle;
+using test::widgetApp;
+
+using Layout = std::array<ScopeTypes, AppSettings::kWaveformSlots>;
+
+// Every test starts from the default settings, the overlay off and the
+// texture slots not registered; saves and sent sets are recorded in order.
+class WaveformViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        widgetApp();
+        AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+        settings.setSaveHook([this](const AppSettings& saved) {
+            m_events.push_back("save");
+            m_saved.push_back(saved);
+        });
+        settings.setLoaded(AppSettings{});
+        OverlayState& overlay = OverlayState::instance();
+        overlay.setActive(false);
+        overlay.setMode(OverlayMode::splitVertical);
+        overlay.setSplitPosition(0.5);
+        overlay.setSideFlipped(false);
+        UIStateNotifier::instance().setTexturesInitialized(false);
+    }
+
+    void TearDown() override { AppSettingsNotifier::instance().setSaveHook({}); }
+
+    static void load(const Layout& layout)
+    {
+        AppSettings s;
+        s.scopeLayout = layout;
+        AppSettingsNotifier::instance().setLoaded(s);
+    }
+
+    ScopeSetSender recordSends()
+    {
+        return [this](const std::vector<ScopeTypes>& kinds) {
+            m_events.push_back("send");
+            m_sent.push_back(kinds);
+        };
+    }
+
+    std::vector<std::string> m_events;
+    std::vector<AppSettings> m_saved;
+    std::vector<std::vector<ScopeTypes>> m_sent;
+};
+
+TEST_F(WaveformViewsTest, EachKindShowsItsTexturesAndItsStillOverlay)
+{
+    struct Case {
+        ScopeTypes kind;
+        WaveformTextureSlots textures;
+        bool paradeOverlay;
+    };
+    const Case cases[] = {
+        {ScopeTypes::luma, {4, 5, false}, false},      {ScopeTypes::rgbOverlayed, {6, 7, false}, false},
+        {ScopeTypes::rgbParade, {8, 9, true}, true},   {ScopeTypes::yuvParade, {12, 13, true}, true},
+        {ScopeTypes::rgbBlackLevel, {14, 15, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumText(c.kind));
+        OverlayState::instance().setActive(false);
+        load({ScopeTypes::luma, c.kind, ScopeTypes::luma});
+        WaveformSlot slot(1, nullptr, recordSends());
+        WaveformTile& tile = slot.tile();
+        EXPECT_EQ(tile.textureSlots(), c.textures);
+        EXPECT_EQ(tile.stillOverlay(), nullptr);
+        // Before the slots are registered the texture layers are empty placeholders.
+        EXPECT_EQ(dynamic_cast<TextureSlotView*>(tile.liveTexture()), nullptr);
+
+        OverlayState::instance().setActive(true);
+        ASSERT_NE(tile.stillOverlay(), nullptr);
+        EXPECT_EQ(dynamic_cast<ParadeStillOverlay*>(tile.stillOverlay()) != nullptr, c.paradeOverlay);
+        EXPECT_EQ(dynamic_cast<WaveformStillOverlay*>(tile.stillOverlay()) != nullptr, !c.paradeOverlay);
+        EXPECT_EQ(dynamic_cast<TextureSlotView*>(tile.stillOverlay()->stillTexture()), nullptr);
+    }
+    EXPECT_TRUE(m_sent.empty());
+    EXPECT_TRUE(m_saved.empty());
+}
+
+TEST_F(WaveformViewsTest, StillOverlayFollowsTheSplitWithoutARebuild)
+{
+    load({ScopeTypes::rgbParade, ScopeTypes::luma, ScopeTypes::luma});
+    OverlayState& overlay = OverlayState::instance();
+    overlay.setActive(true);
+    WaveformSlot parade(0, nullptr, recordSends());
+    WaveformSlot luma(1, nullptr, recordSends());
+    StillWaveformOverlay* paradeStill = parade.tile().stillOverlay();
+    StillWaveformOverlay* lumaStill = luma.tile().stillOverlay();
+    overlay.setSplitPosition(0.25);
+    // The same overlay views take the new cut.
+    ASSERT_EQ(parade.tile().stillOverlay(), paradeStill);
+    ASSERT_EQ(luma.tile().stillOverlay(), lumaStill);
+    ASSERT_EQ(paradeStill->cut().size(), 3u);
+    EXPECT_NEAR(paradeStill->cut()[1].left, 580.0 / 3, 1e-9);
+    EXPECT_NEAR(paradeStill->cut()[1].width, 580.0 / 12, 1e-9);
+    EXPECT_EQ(lumaStill->cut(), (std::vector<ClipRect>{{0, 0, 145, 256}}));
+    overlay.setMode(OverlayMode::splitHorizontal);
+    EXPECT_EQ(paradeStill->cut(), (std::vector<ClipRect>{{0, 0, 580, 256}}));
+    EXPECT_EQ(lumaStill->cut(), (std::vector<ClipRect>{{0, 0, 580, 256}}));
+    overlay.setActive(false);
+    EXPECT_EQ(parade.tile().stillOverlay(), nullptr);
+}
+
+TEST_F(WaveformViewsTest, StillTextureShowsOnlyInsideTheCut)
+{
+    struct Case {
+        const char* name;
+        bool parade;
+        OverlayMode mode;
+        double position;
+        bool flipped;
+        // Whole columns of the 580 x 256 still, or none when nothing shows.
+        std::vector<QRect> visible;
+    };
+    const std::vector<Case> cases = {
+        {"vertical", false, OverlayMode::splitVertical, 0.25, false, {QRect(0, 0, 145, 256)}},
+        {"vertical flipped", false, OverlayMode::splitVertical, 0.25, true, {QRect(145, 0, 435, 256)}},
+        {"divider at the left edge", false, OverlayMode::splitVertical, 0.0, false, {}},
+        {"divider at the right edge flipped", false, OverlayMode::splitVertical, 1.0, true, {}},
+        {"horizontal", false, OverlayMode::splitHorizontal, 0.25, true, {QRect(0, 0, 580, 256)}},
+        {"parade", true, OverlayMode::splitVertical, 0.25, false,
+         {QRect(0, 0, 48, 256), QRect(193, 0, 49, 256), QRect(387, 0, 48, 256)}},
+        {"parade at the left edge", true, OverlayMode::splitVertical, 0.0, false, {}},
+    };
+    OverlayState& overlay = OverlayState::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay.setMode(c.mode);
+        overlay.setSplitPosition(c.position);
+        overlay.setSideFlipped(c.flipped);
+        auto texture = std::make_unique<QWidget>();
+        texture->setFixedSize(580, 256);
+        QWidget* still = texture.get();
+        std::unique_ptr<StillWaveformOverlay> view;
+        if (c.parade) {
+            view = std::make_unique<ParadeStillOverlay>(std::move(texture));
+        } else {
+            view = std::make_unique<WaveformStillOverlay>(std::move(texture));
+        }
+        view->show();
+        settle();
+        ASSERT_EQ(still->isVisible(), !c.visible.empty());
+        if (!c.visible.empty()) {
+            QRegion expected;
+            for (const QRect& r : c.visible) {
+                expected += r;
+            }
+            EXPECT_EQ(still->mask(), expected);
+        }
+    }
+}
+
+TEST_F(WaveformViewsTest, PickingAKindSavesTheLayoutBeforeSendingTheSet)
+{
+    struct Case {
+        const char* name;
+        Layout layout;
+        int slot;
+        std::optional<ScopeTypes> pick;
+        Layout saved;
+        std::vector<ScopeTypes> sent;
+    };
+    const Case cases[] = {
+        {"two slots with one kind send it once",
+         {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 0, ScopeTypes::rgbParade,
+         {ScopeTypes::rgbParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade},
+         {ScopeTypes::rgbParade, ScopeTypes::rgbOverlayed}},
+        {"middle slot", {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 1,
+         ScopeTypes::rgbBlackLevel, {ScopeTypes::luma, ScopeTypes::rgbBlackLevel, ScopeTypes::rgbParade},
+         {ScopeTypes::luma, ScopeTypes::rgbBlackLevel, ScopeTypes::rgbParade}},
+        {"none counts as luma", {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 2,
+         std::nullopt, {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::luma},
+         {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::luma}},
+        {"all three alike", {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::yuvParade}, 2, ScopeTypes::luma,
+         {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma}, {ScopeTypes::luma}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.layout);
+        m_events.clear();
+        m_saved.clear();
+        m_sent.clear();
+        WaveformSlot slot(c.slot, nullptr, recordSends());
+        WaveformSlotHeader& header = slot.tile().header();
+        if (c.pick) {
+            // Through the dropdown, as the user picks.
+            const auto& items = header.dropdown().fields().items;
+            const auto at = std::find_if(items.begin(), items.end(), [&](const auto& e) { return e.value == *c.pick; });
+            ASSERT_NE(at, items.end());
+            emit header.dropdown().combo().activated(static_cast<int>(at - items.begin()));
+        } else {
+            header.pick(std::nullopt);
+        }
+        ASSERT_EQ(m_events, (std::vector<std::string>{"save", "send"}));
+        EXPECT_EQ(m_saved.front().scopeLayout, c.saved);
+        EXPECT_EQ(m_sent.front(), c.sent);
+        // The slot follows its new kind.
+        const ScopeTypes kind = c.saved[static_cast<std::size_t>(c.slot)];
+        EXPECT_EQ(header.dropdown().combo().currentIndex(), static_cast<int>(kind));
+        EXPECT_EQ(header.optionsButton().kind(), kind);
+        EXPECT_EQ(slot.tile().textureSlots(), waveformTextureSlots(kind));
+    }
+}
+
+TEST_F(WaveformViewsTest, DropdownListsTheFiveKindsInsideTheTile)
+{
+    // The last kind is the worst case for a list that opens over its dropdown.
+    load({ScopeTypes::rgbBlackLevel, ScopeTypes::luma, ScopeTypes::luma});
+    WaveformSlot slot(0, nullptr, recordSends());
+    slot.resize(452, 231);
+    slot.show();
+    settle();
+    QComboBox& combo = slot.tile().header().dropdown().combo();
+    const QStringList expected = {"Luminance Waveform", "RGB Waveform", "RGB Parade", "YUV Parade", "Black Level"};
+    ASSERT_EQ(combo.count(), expected.size());
+    for (int i = 0; i < combo.count(); ++i) {
+        EXPECT_EQ(combo.itemText(i), expected[i]);
+    }
+    EXPECT_EQ(combo.currentIndex(), 4);
+
+    combo.showPopup();
+    settle();
+    const QGraphicsProxyWidget* list = combo.view()->window()->graphicsProxyWidget();
+    ASSERT_NE(list, nullptr) << "the list is not drawn in the scaled tile";
+    const QRectF tile(0, 0, WaveformTile::columnWidth, WaveformTile::columnHeight);
+    EXPECT_TRUE(tile.contains(list->sceneBoundingRect())) << "the list reaches outside the tile";
+    combo.hidePopup();
+}
+
+TEST_F(WaveformViewsTest, TheSetSentIsTheSetTheWorkerRenders)
+{
+    struct Case {
+        std::vector<ScopeTypes> kinds;
+        std::set<ScopeTypes> rendered;
+    };
+    const Case cases[] = {
+        {{ScopeTypes::rgbParade, ScopeTypes::luma, ScopeTypes::rgbParade}, {ScopeTypes::rgbParade, ScopeTypes::luma}},
+        {{ScopeTypes::rgbBlackLevel}, {ScopeTypes::rgbBlackLevel}},
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        VideoWorkerState state;
+        state.render.scopeTypes = {ScopeTypes::yuvParade};
+        const WorkerMessage message = scopeSetMessage(c.kinds);
+        EXPECT_EQ(message.asSet().size(), c.rendered.size());
+        videoWorkerControl(state, message);
+        EXPECT_EQ(state.render.scopeTypes, c.rendered);
+    }
+}
+
+TEST_F(WaveformViewsTest, OptionsBelongToTheKindAndReachEverySlotShowingIt)
+{
+    load({ScopeTypes::rgbParade, ScopeTypes::luma, ScopeTypes::rgbParade});
+    WaveformSlot first(0, nullptr, recordSends());
+    WaveformSlot other(1, nullptr, recordSends());
+    WaveformSlot same(2, nullptr, recordSends());
+    // Drawn at 1.5 times its size, the popup still hangs from the button's bottom-left corner.
+    first.resize(902, 461);
+    first.show();
+    settle();
+    WaveformOptionsButton& button = first.tile().header().optionsButton();
+    WaveformOptionsPopup* popup = button.openPopup();
+    settle();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->kind(), ScopeTypes::rgbParade);
+    EXPECT_EQ(popup->width(), WaveformOptionsPopup::popupWidth);
+    ASSERT_NE(popup->graphicsProxyWidget(), nullptr);
+    const QRectF hung = popup->graphicsProxyWidget()->sceneBoundingRect();
+    // The column's coordinates are the scene's.
+    const QPointF corner(button.mapTo(&first.tile().column(), QPoint(0, button.height())));
+    EXPECT_NEAR(hung.right(), corner.x(), 1.0);
+    EXPECT_NEAR(hung.top(), corner.y(), 1.0);
+    EXPECT_TRUE(QRectF(0, 0, WaveformTile::columnWidth, WaveformTile::columnHeight).contains(hung));
+
+    const auto parade = static_cast<std::size_t>(ScopeTypes::rgbParade);
+    const auto linesOf = [](const WaveformSlot& slot) {
+        return slot.tile().graticule().painter()->graticule(WaveformTile::canvasWidth).lines;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool(const AppSettings&)> stored;
+        std::function<bool()> shown;
+    };
+    const std::vector<Case> cases = {
+        {"labels off", [&] { popup->labelsSwitch().click(); },
+         [&](const AppSettings& s) { return !s.scaleEnabled[parade]; },
+         [&] { return !popup->labelsSwitch().isChecked() && same.tile().canvasMargins() == QMargins(10, 10, 10, 10); }},
+        {"lines off", [&] { popup->linesSwitch().click(); },
+         [&](const AppSettings& s) { return !s.linesEnabled[parade]; },
+         [&] { return !popup->linesSwitch().isChecked() && linesOf(same).empty() && linesOf(first).empty()
+                      && !linesOf(other).empty(); }},
+        {"8 bit", [&] { popup->bitsButton().click(); },
+         [&](const AppSettings& s) { return s.scaleTypes[parade] == WFScaleTypes::bits; },
+         [&] { return popup->bitsButton().styleSheet().contains(colorPrimary.name()); }},
+        {"percent", [&] { popup->percentButton().click(); },
+         [&](const AppSettings& s) { return s.scaleTypes[parade] == WFScaleTypes::percentage; },
+         [&] { return popup->percentButton().styleSheet().contains(colorPrimary.name())
+                      && popup->bitsButton().styleSheet().contains(colorDeepBlue.name()); }},
+        {"labels on", [&] { popup->labelsSwitch().click(); },
+         [&](const AppSettings& s) { return s.scaleEnabled[parade]; },
+         [&] { return same.tile().canvasMargins() == QMargins(22, 10, 0, 10); }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        cases[i].act();
+        ASSERT_EQ(m_saved.size(), i + 1);
+        EXPECT_TRUE(cases[i].stored(m_saved.back()));
+        EXPECT_TRUE(cases[i].shown());
+        // The other kinds keep their options.
+        AppSettings others = m_saved.back();
+        others.scaleEnabled[parade] = true;
+        others.linesEnabled[parade] = true;
+        others.scaleTypes[parade] = WFScaleTypes::percentage;
+        AppSettings defaults;
+        defaults.scopeLayout = m_saved.back().scopeLayout;
+        EXPECT_EQ(others, defaults);
+    }
+    EXPECT_EQ(other.tile().canvasMargins(), QMargins(22, 10, 0, 10));
+    // The options live in the graticule only: nothing goes to the worker.
+    EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(WaveformViewsTest, OptionSettersRefuseAKindOutsideTheEnum)
+{
+    AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+    const auto bad = static_cast<ScopeTypes>(enumCount<ScopeTypes>());
+    EXPECT_THROW(settings.setLinesEnabled(bad, false), ArgumentError);
+    EXPECT_THROW(settings.setScaleEnabled(bad), ArgumentError);
+    EXPECT_THROW(settings.setScaleType(bad, WFScaleTypes::bits), ArgumentError);
+    EXPECT_TRUE(m_saved.empty());
+    // Without a value a switch flips.
+    settings.setLinesEnabled(ScopeTypes::yuvParade);
+    settings.setLinesEnabled(ScopeTypes::yuvParade);
+    settings.setScaleEnabled(ScopeTypes::luma);
+    ASSERT_EQ(m_saved.size(), 3u);
+    EXPECT_FALSE(m_saved[0].linesEnabled[3]);
+    EXPECT_TRUE(m_saved[1].linesEnabled[3]);
+    EXPECT_FALSE(m_saved[2].scaleEnabled[0]);
+
+    for (int slot : {-1, 3}) {
+        EXPECT_THROW(WaveformSlot(slot, nullptr, recordSends()), ArgumentError) << slot;
+    }
+}
+
+TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
+{
+    struct Case {
+        const char* name;
+        bool labels;
+        int boxLeft;
+    };
+    const Case cases[] = {{"labels", true, 22}, {"no labels", false, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppSettingsNotifier::instance().setScaleEnabled(ScopeTypes::luma, c.labels);
+        WaveformSlot slot(0, nullptr, recordSends());
+        slot.resize(602, 308);
+        slot.show();
+        settle();
+        EXPECT_EQ(slot.tile().liveTexture()->pos(), QPoint(c.boxLeft, 10));
+        // Through the scaled view at 1:1: the canvas lies 1 px inside the frame, under the header.
+        const QImage shot = slot.grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(602, 308));
+        const auto at = [&](int x, int y) { return shot.pixelColor(1 + x, 1 + 30 + y); };
+        // Inside the box, between two lines: black.
+        EXPECT_EQ(at(c.boxLeft + 100, 40), QColor(Qt::black));
+        // Left of the box: the frame's panel.
+        EXPECT_EQ(at(c.boxLeft - 3, 40), colorPanel);
+        // Line 0 of the luminance scale in percent lies at y = 29.
+        EXPECT_GT(at(c.boxLeft + 100, 29).red(), 16);
+        EXPECT_LT(at(c.boxLeft + 100, 29).red(), 128);
+        EXPECT_EQ(at(c.boxLeft + 100, 31), QColor(Qt::black));
+    }
+}
+
+TEST_F(WaveformViewsTest, MarkerLayerRepaintsOnlyForANewInput)
+{
+    const WaveformMarkerPainter base(false, ColorPickerData{}, ScopeTypes::luma, true);
+    struct Case {
+        const char* name;
+        WaveformMarkerPainter next;
+        bool repaint;
+    };
+    const Case cases[] = {
+        {"same values", {false, ColorPickerData{}, ScopeTypes::luma, true}, false},
+        {"markers", {false, ColorPickerData({{1, {10, 20}}}, std::nullopt), ScopeTypes::luma, true}, true},
+        {"selected marker", {false, ColorPickerData({}, 0), ScopeTypes::luma, true}, true},
+        {"kind", {false, ColorPickerData{}, ScopeTypes::yuvParade, true}, true},
+        {"labels", {false, ColorPickerData{}, ScopeTypes::luma, false}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.next.shouldRepaint(base), c.repaint) << c.name;
+    }
+}
+
+} // namespace
+} // namespace qrw

@@ -1,0 +1,198 @@
+// The live luminance waveform of the stand-in bars source, drawn by a tile:
+// frames go from the generated NDI source through the video worker and the
+// renderer into the texture slots and the plug-in's textures, and the 75 %
+// bars' trace must lie where the graticule puts 75 %.
+
+#include "app/core/views/widget_test_support.h"
+#include "app_settings_notifier.h"
+#include "capture_sources.h"
+#include "native_buffer.h"
+#include "ndi_service.h"
+#include "recording_crash_reporter.h"
+#include "renderer_library.h"
+#include "scaled_canvas.h"
+#include "texture_registry.h"
+#include "texture_slot_view.h"
+#include "ui_state_notifier.h"
+#include "waveform_slot.h"
+#include "waveform_slot_header.h"
+#include "waveform_tile.h"
+
+#include <qrw_host/host.h>
+#include <qrw_host/plugin_registrant.h>
+#include <qrw_host_client/binary_messenger.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace qrw {
+namespace {
+
+using namespace std::chrono_literals;
+namespace geo = geometry;
+
+template <typename Done>
+bool pumpUntil(Done done, std::chrono::milliseconds timeout = 30s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+double brightness(QRgb pixel)
+{
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
+
+// The brightest row of column x between rows top and bottom (exclusive).
+int brightestRow(const QImage& image, int x, int top, int bottom)
+{
+    int best = top;
+    for (int y = top; y < bottom; ++y) {
+        if (brightness(image.pixel(x, y)) > brightness(image.pixel(x, best))) {
+            best = y;
+        }
+    }
+    return best;
+}
+
+// Distance from a horizontal line at `y` to the span [row, row + size) of a pixel row.
+double rowDistance(int row, double y, double size = 1.0)
+{
+    return std::max({0.0, y - (row + size), row - y});
+}
+
+TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
+{
+    test::widgetApp();
+    installCrashReporter(std::make_unique<RecordingCrashReporter>());
+    ASSERT_EQ(RendererLibrary::instance().toggleLut(0, false), qrw_rocl_res_ok);
+    auto hostEngine = std::make_unique<host::Host>();
+    host::PluginRegistrant::registerAll(*hostEngine, {"pixel_surface"});
+    auto messenger = std::make_unique<host::BinaryMessenger>(hostEngine->messenger());
+    auto channel = std::make_unique<host::MethodChannel>(*messenger, "pixel_surface");
+    std::optional<bool> registered;
+    TextureRegistry::registerAll(
+        *channel, hostEngine.get(), [&](bool allNew) { registered = allNew; },
+        [](const std::string& error) { ADD_FAILURE() << error; });
+    ASSERT_TRUE(pumpUntil([&] { return registered.has_value(); }));
+    TextureRegistry& registry = *TextureRegistry::instance();
+
+    auto service = std::make_unique<NdiService>(NdiLibrary::instance());
+    service->setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
+        registry.updateFrame(slot, buffer, w, h);
+    });
+    service->setSearchTime(1500ms);
+    bool searched = false;
+    service->updateSources({}, [&searched] { searched = true; });
+    ASSERT_TRUE(pumpUntil([&searched] { return searched; }));
+    std::optional<std::size_t> index;
+    for (std::size_t i = 0; i < service->sources().size(); ++i) {
+        if (service->sources()[i].name().find("Bars 1080p59.94") != std::string::npos) {
+            index = i;
+        }
+    }
+    ASSERT_TRUE(index);
+
+    // Slot 0 starts on the RGB waveform, so the worker renders no luminance image.
+    AppSettings settings;
+    settings.scopeLayout = {ScopeTypes::rgbOverlayed, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade};
+    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
+    AppSettingsNotifier::instance().setLoaded(settings);
+    AppSettingsNotifier::instance().setSaveHook({});
+    UIStateNotifier::instance().setTexturesInitialized(true);
+    int frames = 0;
+    service->startVideoWorker(service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; },
+                              renderStateFrom(settings, {}, false));
+    ASSERT_TRUE(pumpUntil([&] { return frames >= 3 && service->hasVideoWorkerPort(); }));
+    EXPECT_EQ(registry.slot(TextureRegistry::kLumaSlot)->read().buffer, nullptr);
+
+    {
+        WaveformSlot slot(0, nullptr, [&](const std::vector<ScopeTypes>& kinds) { broadcastScopeSet(*service, kinds); });
+        // Scale 2: the frame's inset of 1 around a 1200 x 612 column.
+        slot.resize(1202, 614);
+        slot.show();
+        // The user picks the luminance waveform: the worker is told, and the luma slot fills.
+        slot.tile().header().pick(ScopeTypes::luma);
+        ASSERT_EQ(slot.tile().textureSlots().live, TextureRegistry::kLumaSlot);
+        const std::int64_t texture = registry.slot(TextureRegistry::kLumaSlot)->read().textureId;
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto image = hostEngine->textureImage(texture);
+            return image != nullptr && image->width == geo::waveformWidth;
+        }));
+        ASSERT_NE(dynamic_cast<TextureSlotView*>(slot.tile().liveTexture()), nullptr);
+        const int rebuilds = slot.tile().rebuildCount();
+        const int before = frames;
+        ASSERT_TRUE(pumpUntil([&] { return frames >= before + 5; }));
+        EXPECT_EQ(slot.tile().rebuildCount(), rebuilds) << "a tile rebuilds per frame";
+        ASSERT_DOUBLE_EQ(slot.tile().scaledCanvas().scaleFactor(), 2.0);
+
+        // The 75 % grey bar fills the first seventh of the picture's width.
+        const int code = static_cast<int>(std::lround(geo::studioYCbCr(191.25, 191.25, 191.25, geo::ColorSpace::bt709).y));
+        const int left = slot.tile().canvasMargins().left();
+        const int columns[] = {10, 40, 70};
+        constexpr int searchRows = 20;
+        constexpr double traceBrightness = 3 * 64;
+        for (WFScaleTypes scale : {WFScaleTypes::percentage, WFScaleTypes::bits}) {
+            SCOPED_TRACE(enumText(scale));
+            AppSettingsNotifier::instance().setScaleType(ScopeTypes::luma, scale);
+            const geo::WaveformScale s = geometryScale(scale);
+            const double y = geo::graticuleValueRow(geo::WaveformKind::luma, s,
+                                                    geo::graticuleValueOfCode(geo::WaveformKind::luma, s, code))
+                             + geo::waveformImageTop;
+            test::settle();
+            const QImage canvas = slot.tile().canvas().grab().toImage();
+            const QImage scaled = slot.grab().toImage();
+            if (const QByteArray folder = qgetenv("QRW_SHOT_DIR"); !folder.isEmpty()) {
+                scaled.save(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("bars_luma_%1.png").arg(int(scale))));
+            }
+            // Only the bar lies this close to 75 %: the ramp is near black in these
+            // columns and the moving box at 100 %, which may saturate as brightly.
+            const int from = static_cast<int>(y) - searchRows;
+            const int to = static_cast<int>(y) + searchRows;
+            for (const int column : columns) {
+                const int x = left + column;
+                const int row = brightestRow(canvas, x, from, to);
+                EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace in column " << column;
+                EXPECT_LE(rowDistance(row, y), 1.5) << "column " << column << " row " << row << " line " << y;
+                // The same through the scaled view: the column sits 1 px inside the frame.
+                const int x2 = 1 + 2 * x;
+                const int top2 = 1 + 2 * (WaveformTile::columnHeight - WaveformTile::canvasHeight);
+                const int row2 = brightestRow(scaled, x2, top2 + 2 * from, top2 + 2 * to);
+                EXPECT_GT(brightness(scaled.pixel(x2, row2)), traceBrightness) << "scaled column " << column;
+                EXPECT_LE(rowDistance(row2 - top2, 2 * y, 1.0), 2 * 1.5 + 1) << "scaled column " << column;
+            }
+        }
+    }
+
+    UIStateNotifier::instance().setTexturesInitialized(false);
+    bool disposed = false;
+    service->dispose([&disposed] { disposed = true; });
+    ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
+    pumpUntil([] { return false; }, 50ms); // pending releases
+    std::vector<std::uint8_t*> shown;
+    for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
+        shown.push_back(registry.slot(slot)->read().buffer);
+    }
+    channel.reset();
+    messenger.reset();
+    hostEngine.reset();
+    for (std::uint8_t* buffer : shown) {
+        releaseNativeBuffer(buffer);
+    }
+}
+
+} // namespace
+} // namespace qrw
