@@ -7,17 +7,23 @@
 #include "lifecycle_services.h"
 #include "live_road_state.h"
 #include "local_crash_reporter.h"
-#include "main_screen_placeholder.h"
+#include "main_screen.h"
 #include "main_window_manager.h"
+#include "mask_for_opener.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
+#include "picture_view.h"
 #include "renderer_service.h"
+#include "shortcut_actions.h"
 #include "settings_file.h"
 #include "settings_loading.h"
 #include "settings_saver.h"
 #include "source_selector_factory.h"
+#include "still_capture_state.h"
 #include "texture_registry.h"
+#include "toolbar.h"
 #include "ui_state_notifier.h"
+#include "waveform_slot.h"
 
 #include <qrw_host/host.h>
 #include <qrw_host/plugin_registrant.h>
@@ -127,7 +133,8 @@ void prepareMainWindow(RunningApp& running)
             releaseNativeBuffer(buffer);
         }
     });
-    running.opener = std::make_unique<SourceOpener>(ndi, [] { return SourceOpener::Mask{}; });
+    // A newly opened source starts with the mask the picture view holds.
+    running.opener = std::make_unique<SourceOpener>(ndi, [] { return currentMaskForOpener(); });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
     installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
@@ -137,19 +144,29 @@ void prepareMainWindow(RunningApp& running)
     // The screens are built before the window exists; they find it here.
     auto window = std::make_shared<MainWindowManager*>(nullptr);
     AppRoot::Parts parts;
-    parts.mainScreen = [window](QWidget* parent) -> QWidget* {
-        return new MainScreenPlaceholder(
-            [window] {
-                if (*window) {
-                    (*window)->appRoot().openSourceSelector();
-                }
-            },
-            parent);
+    parts.mainScreen = [window, &ndi](QWidget* parent) -> QWidget* {
+        MainScreenViews views;
+        views.picture = [](QWidget* at) { return new PictureView({}, at); };
+        views.waveformSlot = [](int slot, QWidget* at) { return new WaveformSlot(slot, at); };
+        views.toolbar = [window, &ndi](QWidget* at) {
+            ToolbarServices services = standardToolbarServices(ndi);
+            // The error notices float over the main screen, under its dialogs.
+            services.noticeHost = at;
+            return new Toolbar(
+                [window] {
+                    if (*window) {
+                        (*window)->appRoot().openSourceSelector();
+                    }
+                },
+                [] { StillCaptureState::instance().captureStill(); }, std::move(services), at);
+        };
+        return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
     running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
                                                          std::move(parts));
     *window = running.window.get();
+    running.window->appRoot().buildShortcutActions(standardShortcutServices(ndi));
     running.opener->setRebuild([window] { (*window)->update(); });
 
     // The title bar follows the running source and its statistics.

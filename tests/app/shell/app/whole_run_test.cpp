@@ -1,13 +1,18 @@
 // Starts the application from the installation folder on a real X display and
 // drives it as a person would: wait for the main screen, open the source
-// selector, pick the stand-in's "Bars 1080p59.94", let frames arrive, stop it,
-// close the window; then checks the log of the whole run.
+// selector with its key, pick the stand-in's "Bars 1080p59.94", let frames
+// arrive, look at the main screen wide and narrow, stop the source, close the
+// window; then checks the log of the whole run.
 #include "app_entry.h"
 #include "app_logger.h"
+#include "live_road_state.h"
+#include "main_screen.h"
 #include "main_window_manager.h"
 #include "ndi_service.h"
+#include "picture_view.h"
 #include "source_selector_dialog.h"
 #include "ui_state_notifier.h"
+#include "waveform_slot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -41,9 +47,58 @@ void shoot(QWidget& window, const char* name)
 
 bool logged(const std::string& text);
 
+// The key of the source selector, pressed where the focus is.
+void pressSourceKey(QWidget& window)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key_S);
+}
+
+// The window sizes the main screen is looked at in, and the layout each gives.
+struct LayoutShot {
+    QSize size;
+    bool narrow;
+    const char* name;
+};
+constexpr LayoutShot kLayoutShots[] = {{{1600, 900}, false, "run_wide"}, {{1000, 900}, true, "run_narrow"}};
+
+// What is wrong with the main screen's scope grid for that layout; empty when right.
+std::string gridFault(MainWindowManager& window, bool narrow)
+{
+    auto* screen = window.findChild<MainScreen*>();
+    if (screen == nullptr) {
+        return "no main screen";
+    }
+    if (screen->isNarrowLayout() != narrow) {
+        return "layout is not " + std::string(narrow ? "narrow" : "wide");
+    }
+    auto* picture = dynamic_cast<PictureView*>(screen->findChild<QWidget*>("pictureView"));
+    if (picture == nullptr || !picture->isVisible() || picture->width() < 100 || picture->height() < 100) {
+        return "no picture view";
+    }
+    QRect cells[MainScreen::waveformSlotCount];
+    for (int slot = 0; slot < MainScreen::waveformSlotCount; ++slot) {
+        auto* view = dynamic_cast<WaveformSlot*>(screen->findChild<QWidget*>(QStringLiteral("waveformSlot%1").arg(slot)));
+        if (view == nullptr || !view->isVisible() || view->width() < 100) {
+            return "no waveform slot " + std::to_string(slot);
+        }
+        cells[slot] = view->geometry();
+    }
+    const bool oneRow = cells[0].top() == cells[1].top() && cells[1].top() == cells[2].top() &&
+                        cells[0].right() < cells[1].left() && cells[1].right() < cells[2].left();
+    const bool twoRows = cells[0].top() == cells[1].top() && cells[0].right() < cells[1].left() &&
+                         cells[2].top() > cells[0].bottom() && cells[2].left() == cells[0].left();
+    if (narrow ? !twoRows : !oneRow) {
+        return std::string("waveform slots not in ") + (narrow ? "two rows" : "one row");
+    }
+    return {};
+}
+
 // The video and metadata workers are stopped one after the other, each within
 // its poll rounds; a margin covers the hand-over between them.
 constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopPollInterval + std::chrono::seconds(2);
+
+constexpr auto kFirstFrameBound = std::chrono::seconds(30);
 
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
@@ -79,7 +134,7 @@ private:
             if (uiStateHolder().state().appState == AppState::main) {
                 shoot(*window, "run_main");
                 reached.push_back("main");
-                window->appRoot().openSourceSelector();
+                pressSourceKey(*window);
                 ++m_step;
             }
             break;
@@ -100,18 +155,48 @@ private:
             }
             break;
         case 2:
-            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3)) {
+            // Frames for a while, so the shots show the picture and its scopes;
+            // a renderer on the CPU may take long for the first one.
+            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3) &&
+                (sourceStatsProvider().read().width > 0 ||
+                 std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
                 reached.push_back("running");
                 shoot(*window, "run_source");
-                window->appRoot().openSourceSelector();
-                if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
-                    dialog->findChild<QPushButton*>("stopButton")->click();
-                }
+                window->resize(kLayoutShots[0].size);
                 m_chosen = std::chrono::steady_clock::now();
                 ++m_step;
             }
             break;
         case 3:
+        case 4: {
+            // A tick after the resize, so the layout pass has run.
+            const LayoutShot& shot = kLayoutShots[m_step - 3];
+            const std::string fault = gridFault(*window, shot.narrow);
+            if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                shoot(*window, shot.name);
+                reached.push_back(fault.empty() ? shot.name : shot.name + (": " + fault));
+                if (m_step == 3) {
+                    window->resize(kLayoutShots[1].size);
+                } else {
+                    pressSourceKey(*window);
+                }
+                m_chosen = std::chrono::steady_clock::now();
+                ++m_step;
+            }
+            break;
+        }
+        case 5:
+            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
+                dialog->findChild<QPushButton*>("stopButton")->click();
+                m_chosen = std::chrono::steady_clock::now();
+                ++m_step;
+            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                reached.push_back("no selector for the stop");
+                window->close();
+                m_step = 7;
+            }
+            break;
+        case 6:
             // The stop ends each worker within its own poll bound; under load
             // both may use all of it before the line is logged.
             if (logged("All sources stopped.") || std::chrono::steady_clock::now() - m_chosen > kStopBound) {
@@ -153,7 +238,8 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     options.showBox = [](const std::string& text, int) { ADD_FAILURE() << "start failed: " << text; };
 
     EXPECT_EQ(runApp(app, options), 0);
-    EXPECT_THAT(script.reached, ::testing::ElementsAre("main", "listed", "running", "stopped"));
+    EXPECT_THAT(script.reached,
+                ::testing::ElementsAre("main", "listed", "running", "run_wide", "run_narrow", "stopped"));
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "All sources stopped.",
                              "Disposed Textures.", "Released GPU Memory.", "Exiting..."}) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "animated_strip.h"
+
+#include <QScrollArea>
+
+#include <array>
+
+
+namespace qrw {
+
+// The side panels from top to bottom, and the width each keeps.
+enum class SidePanel { settings, colorFilterMenu, metadata, logs };
+inline constexpr int sidePanelCount = 4;
+inline constexpr std::array<int, sidePanelCount> sidePanelWidths{250, 350, 400, 500};
+constexpr int sidePanelWidth(SidePanel panel)
+{
+    return sidePanelWidths[static_cast<int>(panel)];
+}
+
+// The column of side panels beside the picture: the shown ones stacked
+// without gaps at its right edge, as wide as the widest, scrolled by the
+// user when they are higher than the space. UI thread.
+class SidePanelColumn : public QScrollArea {
+    Q_OBJECT
+public:
+    // Takes the four panel views in the order of SidePanel; each starts as given.
+    SidePanelColumn(std::array<QWidget*, sidePanelCount> panels, std::array<bool, sidePanelCount> shown,
+                    QWidget* parent = nullptr);
+
+    AnimatedStrip& strip(SidePanel panel) { return *m_strips[static_cast<int>(panel)]; }
+    void setFocusFallback(QWidget* fallback);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    std::array<AnimatedStrip*, sidePanelCount> m_strips{};
+};
+
+} // namespace qrw

@@ -1,0 +1,452 @@
+#include "main_screen.h"
+
+#include "placeholder_view.h"
+
+#include "app_events.h"
+#include "app_settings_notifier.h"
+#include "toolbar_strip.h"
+#include "ui_state_notifier.h"
+#include "app/core/views/widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace qrw {
+namespace {
+
+using test::settle;
+
+// A view with a text field, so focus and Tab have somewhere to go.
+QWidget* fieldView(const QString& name, QSize size, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setObjectName(name);
+    auto* layout = new QVBoxLayout(view);
+    auto* field = new QLineEdit(view);
+    field->setObjectName(name + "Field");
+    layout->addWidget(field);
+    view->setMinimumSize(size);
+    view->resize(size);
+    return view;
+}
+
+MainScreenViews::Factory fieldFactory(const QString& name, QSize size)
+{
+    return [name, size](QWidget* parent) { return fieldView(name, size, parent); };
+}
+
+// A view that asks for a height: the grid sizes the lower rows by it.
+QWidget* sizedView(const QString& name, int height, QWidget* parent)
+{
+    auto* view = new PlaceholderView(name, {0, height}, 0.0, parent);
+    view->setObjectName(name);
+    return view;
+}
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    static constexpr int slotHeight = 150;
+
+    MainScreenTest() : m_ui(m_events)
+    {
+        test::widgetApp();
+        m_ui.setAppState(AppState::main);
+    }
+
+    MainScreen& build(QSize size, QSize toolbarSize = {300, 45})
+    {
+        MainScreenViews views;
+        views.picture = fieldFactory("picture", {10, 10});
+        views.waveformSlot = [](int slot, QWidget* parent) {
+            return sizedView(QStringLiteral("slot%1").arg(slot), slotHeight, parent);
+        };
+        views.squareScope = [](QWidget* parent) { return sizedView("square", slotHeight, parent); };
+        views.toolbar = [toolbarSize](QWidget* parent) {
+            auto* toolbar = new QWidget(parent);
+            toolbar->setFixedSize(toolbarSize);
+            return toolbar;
+        };
+        views.settingsPanel = fieldFactory("settings", {250, 300});
+        views.colorFilterMenu = fieldFactory("filter", {350, 300});
+        views.metadataPanel = fieldFactory("metadata", {400, 300});
+        views.logsPanel = fieldFactory("logs", {500, 300});
+        views.stillsBrowser = fieldFactory("stills", {10, 100});
+        m_screen = std::make_unique<MainScreen>(m_ui, m_settings, std::move(views));
+        m_screen->resize(size);
+        m_screen->show();
+        QApplication::setActiveWindow(m_screen.get());
+        settle();
+        return *m_screen;
+    }
+
+    // Every strip's animation to its end, then the layouts.
+    void finishAnimations()
+    {
+        for (AnimatedStrip* strip : m_screen->findChildren<AnimatedStrip*>()) {
+            QVariantAnimation& animation = strip->animation();
+            if (animation.state() == QAbstractAnimation::Running) {
+                animation.setCurrentTime(animation.duration());
+            }
+        }
+        settle();
+    }
+
+    void setLogging(bool enabled)
+    {
+        m_settings.update([enabled](AppSettings& settings) { settings.enableLogging = enabled; });
+    }
+
+    AppEvents m_events;
+    UIStateNotifier m_ui;
+    AppSettingsNotifier m_settings;
+    std::unique_ptr<MainScreen> m_screen;
+};
+
+struct GridCase {
+    std::string name;
+    QSize size;
+    bool narrow;
+    // Each cell's view, x, width and row: -1 the upper row, then the lower rows from the top.
+    std::vector<std::tuple<const char*, int, int, int>> cells;
+};
+
+void PrintTo(const GridCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainScreenGridTest : public MainScreenTest, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(MainScreenGridTest, placesTheScopesForTheWindowAspect)
+{
+    const GridCase& c = GetParam();
+    MainScreen& screen = build(c.size);
+    EXPECT_EQ(screen.isNarrowLayout(), c.narrow);
+    const int rows = c.narrow ? 2 : 1;
+    const int upperHeight = c.size.height() - rows * slotHeight;
+    EXPECT_EQ(screen.pictureColumn()->parentWidget()->geometry().height(), upperHeight);
+    for (const auto& [name, x, width, row] : c.cells) {
+        const QWidget* cell = screen.findChild<QWidget*>(name);
+        ASSERT_NE(cell, nullptr) << name;
+        EXPECT_EQ(cell->geometry(), QRect(x, row < 0 ? 0 : upperHeight + row * slotHeight, width,
+                                          row < 0 ? upperHeight : slotHeight))
+            << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, MainScreenGridTest,
+    ::testing::Values(
+        GridCase{"wide", {1280, 720}, false,
+                 {{"square", 853, 427, -1}, {"slot0", 0, 427, 0}, {"slot1", 427, 426, 0}, {"slot2", 853, 427, 0}}},
+        GridCase{"narrow", {1000, 800}, true,
+                 {{"slot0", 0, 500, 0}, {"slot1", 500, 500, 0}, {"slot2", 0, 500, 1}, {"square", 500, 250, 1}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainScreenTest, laysOutAgainWhenTheWindowOrACellChangesSize)
+{
+    MainScreen& screen = build({1280, 720});
+    screen.resize(1000, 800);
+    settle();
+    EXPECT_TRUE(screen.isNarrowLayout());
+    EXPECT_EQ(screen.findChild<QWidget*>("square")->geometry(), QRect(500, 800 - slotHeight, 250, slotHeight));
+    screen.resize(1600, 900);
+    settle();
+    EXPECT_FALSE(screen.isNarrowLayout());
+    EXPECT_EQ(screen.findChild<QWidget*>("square")->geometry().x(), 1067);
+    // A slot that asks for more height takes it from the upper row.
+    QWidget* slot = screen.findChild<QWidget*>("slot1");
+    slot->setMinimumHeight(200);
+    settle();
+    EXPECT_EQ(slot->geometry(), QRect(533, 700, 534, 200));
+    EXPECT_EQ(screen.pictureColumn()->parentWidget()->height(), 700);
+}
+
+struct StripCase {
+    std::string name;
+    std::function<void(UIStateNotifier&)> change;
+    std::function<AnimatedStrip&(MainScreen&)> strip;
+    QSize endSize;
+};
+
+void PrintTo(const StripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainScreenStripTest : public MainScreenTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(MainScreenStripTest, growsToItsSizeAndShrinksToNothing)
+{
+    const StripCase& c = GetParam();
+    MainScreen& screen = build({1600, 900});
+    AnimatedStrip& strip = c.strip(screen);
+    c.change(m_ui);
+    finishAnimations();
+    EXPECT_EQ(strip.size(), c.endSize);
+    c.change(m_ui);
+    // It shrinks from its full size, drawn all the way down.
+    EXPECT_EQ(strip.progress(), 1.0);
+    if (strip.content()) {
+        EXPECT_TRUE(strip.content()->isVisible());
+    }
+    finishAnimations();
+    EXPECT_EQ(strip.height(), 0);
+    if (strip.content()) {
+        EXPECT_FALSE(strip.content()->isVisible());
+    }
+}
+
+AnimatedStrip& panel(MainScreen& screen, SidePanel which)
+{
+    return screen.sidePanel(which);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, MainScreenStripTest,
+    ::testing::Values(
+        StripCase{"settings", [](UIStateNotifier& ui) { ui.toggleSettings(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::settings); }, {250, 300}},
+        StripCase{"colorFilterMenu", [](UIStateNotifier& ui) { ui.toggleFilterMenu(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::colorFilterMenu); }, {350, 300}},
+        StripCase{"metadata", [](UIStateNotifier& ui) { ui.toggleMetadata(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::metadata); }, {400, 300}},
+        StripCase{"logs", [](UIStateNotifier& ui) { ui.toggleLogs(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::logs); }, {500, 300}},
+        // The timecode stand-in is 50 high; the strip follows the column's width.
+        StripCase{"timecode", [](UIStateNotifier& ui) { ui.toggleTimecode(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return s.timecodeStrip(); }, {1067, 50}},
+        StripCase{"stillsBrowser", [](UIStateNotifier& ui) { ui.toggleFrameBrowser(); },
+                  [](MainScreen& s) -> AnimatedStrip& { return s.stillsBrowserStrip(); }, {1067, 100}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MainScreenTest, collapsingTheToolbarGivesItsSpacerToThePicture)
+{
+    MainScreen& screen = build({1600, 900});
+    const int pictureHeight = screen.pictureView()->height();
+    EXPECT_EQ(screen.toolbarSpacer().height(), MainScreen::toolbarSpacerHeight);
+    m_ui.toggleToolbar();
+    screen.toolbarSpacer().animation().setCurrentTime(100);
+    settle();
+    const int halfway = screen.toolbarSpacer().height();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, MainScreen::toolbarSpacerHeight);
+    finishAnimations();
+    EXPECT_EQ(screen.toolbarSpacer().height(), 0);
+    EXPECT_EQ(screen.pictureView()->height(), pictureHeight + MainScreen::toolbarSpacerHeight);
+}
+
+TEST_F(MainScreenTest, showsTheLogsPanelOnlyWhileLoggingIsEnabled)
+{
+    setLogging(false);
+    MainScreen& screen = build({1600, 900});
+    AnimatedStrip& logs = screen.sidePanel(SidePanel::logs);
+    m_ui.toggleLogs(true);
+    finishAnimations();
+    EXPECT_EQ(logs.size(), QSize(0, 0));
+    setLogging(true);
+    finishAnimations();
+    EXPECT_EQ(logs.size(), QSize(500, 300));
+    setLogging(false);
+    finishAnimations();
+    EXPECT_EQ(logs.size(), QSize(0, 0));
+}
+
+TEST_F(MainScreenTest, cutsAPanelOffInsteadOfSqueezingIt)
+{
+    MainScreen& screen = build({1600, 900});
+    AnimatedStrip& logs = screen.sidePanel(SidePanel::logs);
+    m_ui.toggleLogs(true);
+    logs.animation().setCurrentTime(100);
+    settle();
+    EXPECT_GT(logs.width(), 0);
+    EXPECT_LT(logs.width(), 500);
+    EXPECT_EQ(logs.content()->width(), 500);
+    EXPECT_EQ(logs.content()->height(), 300);
+    // Centred: the cut is shared by the top and the bottom.
+    EXPECT_EQ(logs.content()->y(), (logs.height() - 300) / 2);
+    // Turned back half-way, it shrinks from where it is, not from the full size.
+    const double reached = logs.progress();
+    m_ui.toggleLogs(false);
+    EXPECT_DOUBLE_EQ(logs.animation().startValue().toDouble(), reached);
+    logs.animation().setCurrentTime(1);
+    EXPECT_LE(logs.progress(), reached);
+    EXPECT_GT(logs.progress(), 0.0);
+}
+
+TEST_F(MainScreenTest, stacksShownPanelsAtTheRightEdgeAndScrollsThem)
+{
+    MainScreen& screen = build({1600, 500});
+    m_ui.toggleSettings(true);
+    m_ui.toggleLogs(true);
+    finishAnimations();
+    const QWidget* upper = screen.pictureColumn()->parentWidget();
+    const QRect settings = screen.sidePanel(SidePanel::settings).geometry();
+    const QRect logs = screen.sidePanel(SidePanel::logs).geometry();
+    SidePanelColumn& column = screen.sidePanels();
+    EXPECT_EQ(settings.bottom() + 1, logs.top());
+    EXPECT_EQ(settings.right(), logs.right());
+    EXPECT_EQ(column.geometry().right(), upper->width() - 1);
+    EXPECT_EQ(logs.right(), column.viewport()->width() - 1);
+    // 600 px of panels in the 200 px above the lower row.
+    EXPECT_GT(column.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(screen.pictureColumn()->width(), upper->width() - column.width());
+}
+
+TEST_F(MainScreenTest, animatesOnTheEaseInOutCurve)
+{
+    // The cubic Bézier (0.42, 0), (0.58, 1) solved here by bisection on x.
+    const auto bezier = [](double x) {
+        const auto at = [](double t, double p1, double p2) {
+            const double u = 1 - t;
+            return 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t;
+        };
+        double low = 0.0;
+        double high = 1.0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = (low + high) / 2;
+            (at(mid, 0.42, 0.58) < x ? low : high) = mid;
+        }
+        return at(low, 0.0, 1.0);
+    };
+    MainScreen& screen = build({1600, 900});
+    AnimatedStrip& spacer = screen.toolbarSpacer();
+    EXPECT_EQ(spacer.animation().duration(), 200);
+    m_ui.toggleToolbar();
+    for (const int ms : {20, 50, 100, 150, 190}) {
+        spacer.animation().setCurrentTime(ms);
+        EXPECT_NEAR(spacer.progress(), 1.0 - bezier(ms / 200.0), 1e-3) << ms;
+    }
+}
+
+struct FocusCase {
+    std::string name;
+    // Takes the panel away again, fully or half-way.
+    int hideMs;
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainScreenFocusTest : public MainScreenTest, public ::testing::WithParamInterface<FocusCase> {};
+
+// The names of the widgets that Tab visits from the picture's field, round the whole chain.
+std::vector<QString> tabRound(int presses)
+{
+    std::vector<QString> visited;
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    return visited;
+}
+
+TEST_P(MainScreenFocusTest, aHiddenPanelNeverHoldsTheFocus)
+{
+    const FocusCase& c = GetParam();
+    MainScreen& screen = build({1600, 900});
+    m_ui.toggleSettings(true);
+    finishAnimations();
+    auto* field = screen.findChild<QLineEdit*>("settingsField");
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    const std::vector<QString> shownRound = tabRound(8);
+    EXPECT_NE(std::find(shownRound.begin(), shownRound.end(), "settingsField"), shownRound.end());
+
+    field->setFocus();
+    m_ui.toggleSettings(false);
+    screen.sidePanel(SidePanel::settings).animation().setCurrentTime(c.hideMs);
+    settle();
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), &screen);
+    screen.findChild<QLineEdit*>("pictureField")->setFocus();
+    for (const QString& name : tabRound(8)) {
+        EXPECT_TRUE(name.startsWith("picture") || name.isEmpty() || name == "mainScreen") << name.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hiding, MainScreenFocusTest,
+                         ::testing::Values(FocusCase{"halfWay", 100}, FocusCase{"fully", 200}),
+                         [](const auto& info) { return info.param.name; });
+
+struct ToolbarCase {
+    std::string name;
+    int toolbarWidth;
+    int stripWidth;
+    bool scrollBar;
+};
+
+void PrintTo(const ToolbarCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MainScreenToolbarTest : public MainScreenTest, public ::testing::WithParamInterface<ToolbarCase> {};
+
+TEST_P(MainScreenToolbarTest, scrollsAWideToolbarWithABarAlongItsTop)
+{
+    const ToolbarCase& c = GetParam();
+    MainScreen& screen = build({1000, 800}, {c.toolbarWidth, 45});
+    ToolbarStrip& strip = screen.toolbarStrip();
+    settle();
+    EXPECT_EQ(strip.pos(), QPoint(0, 0));
+    EXPECT_EQ(strip.width(), c.stripWidth);
+    EXPECT_EQ(strip.scrollBar().isVisible(), c.scrollBar);
+    const int barHeight = c.scrollBar ? ToolbarStrip::scrollBarHeight : 0;
+    EXPECT_EQ(strip.height(), 45 + barHeight);
+    if (c.scrollBar) {
+        EXPECT_EQ(strip.scrollBar().geometry().top(), 0);
+        // A turn of an ordinary mouse wheel moves it sideways.
+        QWidget* viewport = strip.toolbar()->parentWidget();
+        QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_GT(strip.scrollBar().value(), 0);
+        strip.scrollBar().setValue(strip.scrollBar().maximum());
+        EXPECT_EQ(strip.toolbar()->mapTo(&strip, QPoint(c.toolbarWidth, 0)).x(), c.stripWidth);
+    }
+}
+
+TEST_F(MainScreenTest, followsTheToolbarAsItCollapses)
+{
+    MainScreenViews views;
+    QWidget* buttons = nullptr;
+    views.toolbar = [&buttons](QWidget* parent) {
+        auto* toolbar = new QWidget(parent);
+        auto* row = new QHBoxLayout(toolbar);
+        row->setContentsMargins(0, 0, 0, 0);
+        buttons = new QWidget(toolbar);
+        buttons->setFixedSize(700, 45);
+        row->addWidget(buttons);
+        return toolbar;
+    };
+    MainScreen screen(m_ui, m_settings, std::move(views));
+    screen.resize(1600, 900);
+    screen.show();
+    settle();
+    EXPECT_EQ(screen.toolbarStrip().size(), QSize(700, 45));
+    buttons->setFixedWidth(45);
+    settle();
+    EXPECT_EQ(screen.toolbarStrip().size(), QSize(45, 45));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MainScreenToolbarTest,
+                         ::testing::Values(ToolbarCase{"fits", 700, 700, false},
+                                           ToolbarCase{"widerThanTheWindow", 1400, 1000, true}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace qrw
