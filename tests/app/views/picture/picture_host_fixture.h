@@ -1,18 +1,10 @@
 #pragma once
 
-#include "native_buffer.h"
-#include "texture_registry.h"
+#include "support/slot_host.h"
 #include "ui_state_notifier.h"
-
-#include <qrw_host/host.h>
-#include <qrw_host/plugin_registrant.h>
-#include <qrw_host_client/binary_messenger.h>
-#include <qrw_host_client/method_channel.h>
 
 #include <QApplication>
 #include <QColor>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <array>
 #include <chrono>
@@ -20,65 +12,21 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 
 namespace qrw::test {
 
-// The desktop host with the plug-in and the twenty texture slots, so a
-// picture view shows what the slots are given. Frames are handed over as the
-// live road does and waited for until the raster thread has copied them.
-class PictureHost {
+// The host's texture slots with the textures initialised, so a picture view
+// shows what the slots are given. Frames are handed over as the live road
+// does and waited for until the raster thread has copied them.
+class PictureHost : public SlotHost {
 public:
-    PictureHost()
-    {
-        host = std::make_unique<host::Host>();
-        host::PluginRegistrant::registerAll(*host, {"pixel_surface"});
-        messenger = std::make_unique<host::BinaryMessenger>(host->messenger());
-        channel = std::make_unique<host::MethodChannel>(*messenger, "pixel_surface");
-        bool registered = false;
-        TextureRegistry::registerAll(
-            *channel, host.get(), [&registered](bool) { registered = true; },
-            [](const std::string& error) { throw std::runtime_error(error); });
-        if (!pump([&registered] { return registered; })) {
-            throw std::runtime_error("the texture slots were not registered");
-        }
-        uiStateHolder().setTexturesInitialized(true);
-    }
-    PictureHost(const PictureHost&) = delete;
-    PictureHost& operator=(const PictureHost&) = delete;
-
-    // The slots keep the buffers they show; they go back once nothing reads them.
-    ~PictureHost()
-    {
-        uiStateHolder().setTexturesInitialized(false);
-        pump([] { return false; }, std::chrono::milliseconds(50));
-        std::array<std::uint8_t*, TextureRegistry::kSlotCount> shown{};
-        for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
-            shown[static_cast<std::size_t>(slot)] = registry().slot(slot)->read().buffer;
-        }
-        channel.reset();
-        messenger.reset();
-        host.reset();
-        for (std::uint8_t* buffer : shown) {
-            releaseNativeBuffer(buffer);
-        }
-    }
-
-    static TextureRegistry& registry() { return *TextureRegistry::instance(); }
+    PictureHost() { uiStateHolder().setTexturesInitialized(true); }
+    ~PictureHost() { uiStateHolder().setTexturesInitialized(false); }
 
     static bool pump(const std::function<bool()>& done,
                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > limit.count()) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return pumpEvents(done, limit);
     }
 
     // Hands a width x height picture, coloured by `colour(x, y)`, to the slot
@@ -108,9 +56,6 @@ public:
         }
     }
 
-    std::unique_ptr<host::Host> host;
-    std::unique_ptr<host::BinaryMessenger> messenger;
-    std::unique_ptr<host::MethodChannel> channel;
 };
 
 // Seven 75 % bars: white, yellow, cyan, green, magenta, red, blue.

@@ -7,6 +7,7 @@
 #include "mask_for_opener.h"
 #include "mask_state.h"
 #include "ndi_service.h"
+#include "support/generated_source.h"
 #include "overlay_state.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -326,16 +327,7 @@ TEST_F(PictureViewTest, ShowsTheRenderedBarsOfTheGeneratedSource)
     service->setSlotUpdate([](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
         PictureHost::registry().updateFrame(slot, buffer, w, h);
     });
-    service->setSearchTime(1500ms);
-    bool searched = false;
-    service->updateSources({}, [&searched] { searched = true; });
-    ASSERT_TRUE(PictureHost::pump([&searched] { return searched; }, 30s));
-    std::optional<std::size_t> index;
-    for (std::size_t i = 0; i < service->sources().size(); ++i) {
-        if (service->sources()[i].name().find("Bars 1080p59.94") != std::string::npos) {
-            index = i;
-        }
-    }
+    const std::optional<std::size_t> index = test::discoverSource(*service, "Bars 1080p59.94", 30s);
     ASSERT_TRUE(index);
     int frames = 0;
     VideoRenderState render;

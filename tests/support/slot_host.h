@@ -1,0 +1,86 @@
+#pragma once
+
+#include "native_buffer.h"
+#include "texture_registry.h"
+
+#include <qrw_host/host.h>
+#include <qrw_host/plugin_registrant.h>
+#include <qrw_host_client/binary_messenger.h>
+#include <qrw_host_client/method_channel.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace qrw::test {
+
+// Runs the event loop until `done` answers true; false when `limit` passed first.
+inline bool pumpEvents(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The desktop host with the "pixel_surface" plug-in and the twenty texture
+// slots registered, as the program has them once started. The slots keep
+// the buffers they show; they go back when this ends, after the host, so
+// nothing reads them any more. Needs a running Q(Core)Application.
+class SlotHost {
+public:
+    SlotHost()
+    {
+        host = std::make_unique<host::Host>();
+        host::PluginRegistrant::registerAll(*host, {"pixel_surface"});
+        messenger = std::make_unique<host::BinaryMessenger>(host->messenger());
+        channel = std::make_unique<host::MethodChannel>(*messenger, "pixel_surface");
+        bool registered = false;
+        std::string failure;
+        TextureRegistry::registerAll(
+            *channel, host.get(), [&registered](bool) { registered = true; },
+            [&failure](const std::string& error) { failure = error; });
+        if (!pumpEvents([&] { return registered || !failure.empty(); }, std::chrono::seconds(10)) || !registered) {
+            throw std::runtime_error("the texture slots were not registered: " + failure);
+        }
+    }
+    SlotHost(const SlotHost&) = delete;
+    SlotHost& operator=(const SlotHost&) = delete;
+
+    ~SlotHost()
+    {
+        pumpEvents([] { return false; }, std::chrono::milliseconds(50)); // pending releases
+        std::array<std::uint8_t*, TextureRegistry::kSlotCount> shown{};
+        for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
+            shown[static_cast<std::size_t>(slot)] = registry().slot(slot)->read().buffer;
+        }
+        channel.reset();
+        messenger.reset();
+        host.reset();
+        for (std::uint8_t* buffer : shown) {
+            releaseNativeBuffer(buffer);
+        }
+    }
+
+    static TextureRegistry& registry() { return *TextureRegistry::instance(); }
+
+    std::unique_ptr<host::Host> host;
+    std::unique_ptr<host::BinaryMessenger> messenger;
+    std::unique_ptr<host::MethodChannel> channel;
+};
+
+} // namespace qrw::test
