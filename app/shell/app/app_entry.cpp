@@ -13,6 +13,7 @@
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
+#include "placeholder_view.h"
 #include "renderer_service.h"
 #include "shortcut_actions.h"
 #include "settings_file.h"
@@ -163,6 +164,15 @@ void prepareMainWindow(RunningApp& running)
         return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
+    // Views of later builds stand here under their names, at their sizes.
+    parts.shortcutOverview = [](const std::function<void()>&) -> QWidget* {
+        return new PlaceholderView(QStringLiteral("Keyboard shortcut overview"), QSize(520, 640), 0.0);
+    };
+    parts.titleBar.helpButton = [](QWidget* parent) -> QWidget* {
+        auto* help = new PlaceholderView(QStringLiteral("Help"), QSize(60, TitleBar::barHeight), 0.0, parent);
+        help->setObjectName(QStringLiteral("helpButton"));
+        return help;
+    };
     running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
                                                          std::move(parts));
     *window = running.window.get();
