@@ -1,7 +1,5 @@
 #include "scaled_canvas.h"
 
-#include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -9,27 +7,9 @@
 
 namespace qrw {
 
-ScaledCanvas::ScaledCanvas(QWidget* content, QSize logicalSize, QWidget* parent)
-    : QGraphicsView(parent), m_content(content), m_logicalSize(logicalSize)
+ScaledCanvas::ScaledCanvas(QSize logicalSize, Place place, QWidget* parent)
+    : QWidget(parent), m_logicalSize(logicalSize), m_place(std::move(place)), m_area(QPoint(0, 0), logicalSize)
 {
-    auto* scene = new QGraphicsScene(this);
-    content->setFixedSize(logicalSize);
-    // The embedded widget is a window of its own: without this it would
-    // paint the window colour over the frame behind it.
-    content->setAttribute(Qt::WA_NoSystemBackground);
-    content->setAttribute(Qt::WA_TranslucentBackground);
-    m_proxy = scene->addWidget(content);
-    m_proxy->setPos(0, 0);
-    scene->setSceneRect(0, 0, logicalSize.width(), logicalSize.height());
-    setScene(scene);
-
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setAlignment(Qt::AlignCenter);
-    setBackgroundBrush(Qt::NoBrush);
-    setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
-    viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumSize(1, 1);
 }
@@ -41,21 +21,19 @@ int ScaledCanvas::heightForWidth(int width) const
 
 void ScaledCanvas::resizeEvent(QResizeEvent* event)
 {
-    QGraphicsView::resizeEvent(event);
-    fit();
-}
-
-void ScaledCanvas::fit()
-{
-    const QSize available = viewport()->size();
+    QWidget::resizeEvent(event);
+    const QSize available = size();
     const double sx = static_cast<double>(available.width()) / m_logicalSize.width();
     const double sy = static_cast<double>(available.height()) / m_logicalSize.height();
-    m_scale = std::max(0.0, std::min(sx, sy));
-    if (m_scale <= 0.0) {
-        return; // not laid out yet; a zero scale cannot be inverted
+    const double scale = std::max(0.0, std::min(sx, sy));
+    if (scale <= 0.0) {
+        return; // not laid out yet
     }
-    setTransform(QTransform::fromScale(m_scale, m_scale));
-    centerOn(m_logicalSize.width() / 2.0, m_logicalSize.height() / 2.0);
+    m_scale = scale;
+    const QSize scaled(static_cast<int>(std::lround(m_logicalSize.width() * scale)),
+                       static_cast<int>(std::lround(m_logicalSize.height() * scale)));
+    m_area = QRect(QPoint((available.width() - scaled.width()) / 2, (available.height() - scaled.height()) / 2), scaled);
+    m_place(m_scale, m_area);
 }
 
 } // namespace qrw

@@ -1,24 +1,26 @@
 #pragma once
 
-#include <QGraphicsView>
+#include <QWidget>
 
-class QGraphicsProxyWidget;
+#include <functional>
 
 namespace qrw {
 
-// Shows one widget of a fixed logical size scaled uniformly to fit, centred,
-// with its proportions kept. Widgets cannot scale their children, so the
-// content lives in a scene that the view scales; its popups are embedded
-// there too and scale with it. UI thread.
-class ScaledCanvas : public QGraphicsView {
+// Room for content of a fixed logical size, drawn scaled uniformly to fit,
+// centred, with its proportions kept. Widgets cannot scale their children,
+// so on every resize `place` gets the factor and the scaled content's
+// rectangle, and sizes and fonts the children to match. UI thread.
+class ScaledCanvas : public QWidget {
 public:
-    // Takes ownership of `content`, which must have no parent.
-    ScaledCanvas(QWidget* content, QSize logicalSize, QWidget* parent = nullptr);
+    using Place = std::function<void(double scale, const QRect& area)>;
 
-    QWidget* content() const { return m_content; }
+    ScaledCanvas(QSize logicalSize, Place place, QWidget* parent = nullptr);
+
     QSize logicalSize() const { return m_logicalSize; }
     // The factor the content is drawn with at the current size.
     double scaleFactor() const { return m_scale; }
+    // Where the scaled content lies.
+    QRect contentArea() const { return m_area; }
 
     QSize sizeHint() const override { return m_logicalSize; }
     bool hasHeightForWidth() const override { return true; }
@@ -28,12 +30,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fit();
-
-    QWidget* m_content;
     QSize m_logicalSize;
-    QGraphicsProxyWidget* m_proxy;
+    Place m_place;
     double m_scale = 1.0;
+    QRect m_area;
 };
 
 } // namespace qrw

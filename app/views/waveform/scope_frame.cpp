@@ -18,8 +18,27 @@ ScopeFrame::ScopeFrame(QWidget* child, QWidget* parent) : QWidget(parent), m_chi
 
 void ScopeFrame::paintEvent(QPaintEvent*)
 {
+    // The panel is opaque but for its rounded corners: the inside is filled
+    // straight away, each corner is copied from one small drawn panel.
+    const int r = radiusSmall;
+    const qreal ratio = devicePixelRatioF();
+    if (m_corners.isNull() || m_corners.devicePixelRatio() != ratio) {
+        m_corners = QImage(QSize(2 * r, 2 * r) * ratio, QImage::Format_ARGB32_Premultiplied);
+        m_corners.setDevicePixelRatio(ratio);
+        m_corners.fill(Qt::transparent);
+        QPainter corners(&m_corners);
+        roundedPanelDecoration(colorPanel).paint(corners, QRectF(0, 0, 2 * r, 2 * r));
+    }
     QPainter painter(this);
-    roundedPanelDecoration(colorPanel).paint(painter, QRectF(rect()));
+    const int w = width();
+    const int h = height();
+    painter.fillRect(QRect(r, 0, w - 2 * r, h), colorPanel);
+    painter.fillRect(QRect(0, r, r, h - 2 * r), colorPanel);
+    painter.fillRect(QRect(w - r, r, r, h - 2 * r), colorPanel);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+        const QPoint at(corner.x() * (w - r), corner.y() * (h - r));
+        painter.drawImage(QRect(at, QSize(r, r)), m_corners, QRectF(QPointF(corner) * r * ratio, QSizeF(r, r) * ratio));
+    }
 }
 
 } // namespace qrw

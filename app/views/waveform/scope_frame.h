@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace qrw {
 
 // The frame around each waveform tile and the square-scope panel: a dark
 // panel with the shared small corner radius, holding its child 1 px inside
-// every edge. UI thread.
+// every edge. It lies under every repaint of the scope inside, so only its
+// corners are drawn with anti-aliasing, once, and kept as an image.
+// UI thread.
 class ScopeFrame : public QWidget {
 public:
     static constexpr int inset = 1;
@@ -21,6 +24,7 @@ protected:
 
 private:
     QWidget* m_child;
+    QImage m_corners;
 };
 
 } // namespace qrw

@@ -9,8 +9,11 @@ namespace qrw {
 void WaveformBox::paint(QPainter& painter, const QRectF& rect) const
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // The fill lands on whole device pixels: anti-aliased, a box this large
+    // costs more than the rest of a tile's paint and looks no different.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(rect, fill);
+    painter.setRenderHint(QPainter::Antialiasing);
     QColor border = graticuleLabelColor;
     border.setAlphaF(static_cast<float>(borderOpacity));
     painter.fillRect(QRectF(rect.left(), rect.top(), borderWidth, rect.height()), border);

@@ -13,6 +13,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qrw {
 
 namespace {
@@ -116,13 +119,19 @@ void WaveformOptionsPopup::paintEvent(QPaintEvent*)
 WaveformOptionsButton::WaveformOptionsButton(ScopeTypes kind, QWidget* parent)
     : IconButton(icons::scopeOptions, parent), m_kind(kind)
 {
-    IconButtonStyle style = iconButtonStyle();
-    style.size = buttonSize;
-    style.radius = radiusSmall;
-    setButtonStyle(style);
     setIconColor(Qt::white);
-    setIconPixelSize(iconSize);
+    setScale(1.0);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
+}
+
+void WaveformOptionsButton::setScale(double scale)
+{
+    const auto scaled = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
+    IconButtonStyle style = iconButtonStyle();
+    style.size = scaled(buttonSize);
+    style.radius = scaled(radiusSmall);
+    setButtonStyle(style);
+    setIconPixelSize(scaled(iconSize));
 }
 
 WaveformOptionsPopup* WaveformOptionsButton::openPopup()
@@ -132,7 +141,6 @@ WaveformOptionsPopup* WaveformOptionsButton::openPopup()
     }
     // Built anew on each opening, for the kind the slot shows now.
     m_popup = new WaveformOptionsPopup(m_kind, this);
-    // Mapped as one point: inside a scaled tile the popup's width is scaled too.
     m_popup->move(mapToGlobal(QPoint(-m_popup->width(), height())));
     m_popup->show();
     return m_popup;

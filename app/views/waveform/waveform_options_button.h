@@ -56,6 +56,8 @@ public:
 
     ScopeTypes kind() const { return m_kind; }
     void setKind(ScopeTypes kind) { m_kind = kind; }
+    // Sized to a tile drawn at `scale`; the popup keeps its own size.
+    void setScale(double scale);
 
     // Opens the popup (or returns the open one).
     WaveformOptionsPopup* openPopup();

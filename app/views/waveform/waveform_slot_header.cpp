@@ -7,9 +7,21 @@
 
 #include <QHBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qrw {
 
 namespace {
+
+// The padding of the shared dropdown's style sheet.
+constexpr int comboPaddingY = 4;
+constexpr int comboPaddingX = 12;
+
+int scaled(int size, double scale)
+{
+    return std::max(1, static_cast<int>(std::lround(size * scale)));
+}
 
 OptionDropdown<ScopeTypes>::Fields dropdownFields(ScopeTypes kind, std::function<void(const ScopeTypes&)> onChanged)
 {
@@ -51,6 +63,7 @@ WaveformSlotHeader::WaveformSlotHeader(int slot, QWidget* parent, ScopeSetSender
     m_options = new WaveformOptionsButton(kind, right);
     rightRow->addWidget(m_options);
     row->addWidget(right, 1);
+    m_baseSheet = m_dropdown->combo().styleSheet();
     restyle();
 
     m_watch = settings.watch([this](const AppSettings& next) { showKind(waveformKindOfSlot(next, m_slot)); });
@@ -67,20 +80,45 @@ void WaveformSlotHeader::showKind(ScopeTypes kind)
 {
     if (m_dropdown->fields().value != kind) {
         m_dropdown->setFields(dropdownFields(kind, m_dropdown->fields().onChanged));
+        m_baseSheet = m_dropdown->combo().styleSheet();
         restyle();
     }
     m_options->setKind(kind);
 }
 
+void WaveformSlotHeader::setScale(double scale)
+{
+    setFixedHeight(scaled(height, scale));
+    m_options->setScale(scale);
+    // A new style sheet re-polishes the combo: only when a size changes.
+    const bool restyleNeeded = scaled(itemTextSize, scale) != scaled(itemTextSize, m_scale)
+                               || scaled(comboPaddingX, scale) != scaled(comboPaddingX, m_scale)
+                               || scaled(comboPaddingY, scale) != scaled(comboPaddingY, m_scale)
+                               || scaled(radiusLarge, scale) != scaled(radiusLarge, m_scale);
+    m_scale = scale;
+    if (restyleNeeded) {
+        restyle();
+    }
+}
+
 void WaveformSlotHeader::restyle()
 {
-    // The shared dropdown's look with the header's text size.
+    // The shared dropdown's look with the header's text size, its padding
+    // and corners scaled with the tile.
+    const TextStyle text = textBody().withSize(scaled(itemTextSize, m_scale));
     QComboBox& combo = m_dropdown->combo();
-    combo.setFont(textBody().font());
+    combo.setFont(text.font());
+    QString sheet = m_baseSheet;
+    sheet.replace(textThin().css(), text.css());
+    sheet.replace(QStringLiteral("padding: %1px %2px").arg(comboPaddingY).arg(comboPaddingX),
+                  QStringLiteral("padding: %1px %2px")
+                      .arg(scaled(comboPaddingY, m_scale))
+                      .arg(scaled(comboPaddingX, m_scale)));
+    sheet.replace(QStringLiteral("border-radius: %1px").arg(radiusLarge),
+                  QStringLiteral("border-radius: %1px").arg(scaled(radiusLarge, m_scale)));
     // The list opens below the header: opened over the dropdown, as the style
     // would place it, the entries above the current one fall outside the tile.
-    combo.setStyleSheet(combo.styleSheet().replace(textThin().css(), textBody().css())
-                        + QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    combo.setStyleSheet(sheet + QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
 } // namespace qrw

@@ -29,6 +29,9 @@ public:
     int slot() const { return m_slot; }
     // What a pick in the dropdown does; none counts as luma.
     void pick(std::optional<ScopeTypes> kind);
+    // Sizes the row, its text and its button to a tile drawn at `scale`.
+    void setScale(double scale);
+    double scale() const { return m_scale; }
 
     OptionDropdown<ScopeTypes>& dropdown() { return *m_dropdown; }
     WaveformOptionsButton& optionsButton() { return *m_options; }
@@ -39,6 +42,9 @@ private:
 
     int m_slot;
     ScopeSetSender m_send;
+    double m_scale = 1.0;
+    // The shared dropdown's own style sheet, before the header restyles it.
+    QString m_baseSheet;
     OptionDropdown<ScopeTypes>* m_dropdown;
     WaveformOptionsButton* m_options;
     StateWatch m_watch;

@@ -3,10 +3,8 @@
 #include "waveform_box.h"
 #include "waveform_graticule.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegion>
 
 #include <cmath>
 
@@ -19,70 +17,61 @@ constexpr int boxHeight = geometry::waveformHeight;
 
 } // namespace
 
-StillWaveformOverlay::StillWaveformOverlay(std::unique_ptr<QWidget> stillTexture, QWidget* parent)
-    : QWidget(parent), m_texture(stillTexture.release())
+StillWaveformOverlay::StillWaveformOverlay(std::unique_ptr<WaveformTexture> texture, std::function<void()> changed)
+    : m_texture(std::move(texture)), m_changed(std::move(changed))
 {
-    setFixedSize(boxWidth, boxHeight);
-    m_texture->setParent(this);
-    m_texture->installEventFilter(this);
     OverlayState& overlay = OverlayState::instance();
     const HandlerId id = overlay.listen([this] { apply(); });
     m_watch = StateWatch([id] { OverlayState::instance().unlisten(id); });
 }
+
+StillWaveformOverlay::~StillWaveformOverlay() = default;
 
 void StillWaveformOverlay::apply()
 {
     const OverlayState& overlay = OverlayState::instance();
     m_cut = cutFor(overlay);
     m_opaque = overlay.mode() == OverlayMode::splitVertical;
-
-    // The texture is scaled only by the tile, so it sits centred in the box.
-    const QSize size = m_texture->size();
-    const QPoint origin((boxWidth - size.width()) / 2, (boxHeight - size.height()) / 2);
-    m_texture->move(origin);
-    // A mask is made of whole pixels: each edge goes to the nearest column.
-    QRegion visible;
+    // The still's pixels show in whole columns: each edge goes to the nearest one.
+    m_visible = QRegion();
     for (const ClipRect& r : m_cut) {
         const int left = static_cast<int>(std::lround(r.left));
         const int right = static_cast<int>(std::lround(r.left + r.width));
         const int top = static_cast<int>(std::lround(r.top));
         const int bottom = static_cast<int>(std::lround(r.top + r.height));
         if (right > left && bottom > top) {
-            visible += QRect(left, top, right - left, bottom - top).translated(-origin);
+            m_visible += QRect(left, top, right - left, bottom - top);
         }
     }
-    // An empty mask would show everything, so a still without columns is hidden.
-    m_texture->setVisible(!visible.isEmpty());
-    if (!visible.isEmpty()) {
-        m_texture->setMask(visible);
-    }
-    update();
+    m_changed();
 }
 
-bool StillWaveformOverlay::eventFilter(QObject* watched, QEvent* event)
+void StillWaveformOverlay::paint(QPainter& painter, QPointF origin) const
 {
-    if (watched == m_texture && event->type() == QEvent::Resize) {
-        apply();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void StillWaveformOverlay::paintEvent(QPaintEvent*)
-{
+    painter.save();
+    painter.translate(origin);
     QPainterPath clip;
     for (const ClipRect& r : m_cut) {
         clip.addRect(QRectF(r.left, r.top, r.width, r.height));
     }
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipPath(clip);
+    painter.setClipPath(clip, Qt::IntersectClip);
     WaveformBox box;
     box.fill = m_opaque ? QColor(Qt::black) : QColor(0, 0, 0, static_cast<int>(std::lround(veilOpacity * 255)));
     box.paint(painter, QRectF(0, 0, boxWidth, boxHeight));
+    painter.restore();
+    if (m_texture && !m_visible.isEmpty()) {
+        painter.setClipRegion(m_visible, Qt::IntersectClip);
+        // Scaled only by the tile, the still sits centred in the box.
+        const QSize size = m_texture->size();
+        m_texture->paint(painter, QPointF((boxWidth - size.width()) / 2, (boxHeight - size.height()) / 2));
+    }
+    painter.restore();
 }
 
-WaveformStillOverlay::WaveformStillOverlay(std::unique_ptr<QWidget> stillTexture, QWidget* parent)
-    : StillWaveformOverlay(std::move(stillTexture), parent)
+WaveformStillOverlay::WaveformStillOverlay(std::unique_ptr<WaveformTexture> texture, std::function<void()> changed)
+    : StillWaveformOverlay(std::move(texture), std::move(changed))
 {
     apply();
 }
@@ -92,8 +81,8 @@ std::vector<ClipRect> WaveformStillOverlay::cutFor(const OverlayState& overlay) 
     return {waveformStillCut(overlay.mode(), overlay.splitPosition(), overlay.sideFlipped(), boxWidth, boxHeight)};
 }
 
-ParadeStillOverlay::ParadeStillOverlay(std::unique_ptr<QWidget> stillTexture, QWidget* parent)
-    : StillWaveformOverlay(std::move(stillTexture), parent)
+ParadeStillOverlay::ParadeStillOverlay(std::unique_ptr<WaveformTexture> texture, std::function<void()> changed)
+    : StillWaveformOverlay(std::move(texture), std::move(changed))
 {
     apply();
 }

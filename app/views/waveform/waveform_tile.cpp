@@ -7,24 +7,20 @@
 #include "scope_frame.h"
 #include "texture_registry.h"
 #include "ui_state_notifier.h"
-#include "waveform_box.h"
 #include "waveform_slot_header.h"
-#include "waveform_still_overlay.h"
 
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace qrw {
 
 namespace {
 
 constexpr int imageTop = static_cast<int>(geometry::waveformImageTop);
+constexpr int headerHeight = WaveformTile::columnHeight - WaveformTile::canvasHeight;
 
 } // namespace
-
-void WaveformBackgroundPainter::paint(QPainter& painter, const QSizeF&) const
-{
-    WaveformBox{Qt::black}.paint(painter, QRectF(m_left, imageTop, geometry::waveformWidth, WaveformTile::boxHeight));
-}
 
 QMargins WaveformTile::marginsFor(bool labels)
 {
@@ -37,23 +33,11 @@ WaveformTile::WaveformTile(const WaveformTextureSlots& textures, int slot, QWidg
     : QWidget(parent), m_slot(slot), m_textures(textures)
 {
     checkWaveformSlot(slot);
-    m_column = new QWidget;
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_header = new WaveformSlotHeader(slot, m_column, std::move(send));
-    m_header->setFixedWidth(columnWidth);
-    column->addWidget(m_header);
-    m_canvas = new QWidget(m_column);
-    m_canvas->setFixedSize(canvasWidth, canvasHeight);
-    column->addWidget(m_canvas);
-
-    const QSize canvasSize(canvasWidth, canvasHeight);
-    m_background = new PainterLayer<WaveformBackgroundPainter>(canvasSize, m_canvas);
-    m_graticule = new PainterLayer<WaveformGraticulePainter>(canvasSize, m_canvas);
-    m_markers = new PainterLayer<WaveformMarkerPainter>(canvasSize, m_canvas);
-
-    m_scaled = new ScaledCanvas(m_column, QSize(columnWidth, columnHeight));
+    m_scaled = new ScaledCanvas(QSize(columnWidth, columnHeight),
+                                [this](double scale, const QRect& area) { place(scale, area); });
+    m_header = new WaveformSlotHeader(slot, m_scaled, std::move(send));
+    m_canvas = new WaveformCanvas(m_scaled);
+    place(1.0, QRect(0, 0, columnWidth, columnHeight));
     auto* frame = new ScopeFrame(m_scaled, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,6 +53,17 @@ WaveformTile::WaveformTile(const WaveformTextureSlots& textures, int slot, QWidg
 
 WaveformTile::~WaveformTile() = default;
 
+void WaveformTile::place(double scale, const QRect& area)
+{
+    // The canvas starts where the scaled header ends, so the two meet on a pixel.
+    const int split = area.top() + static_cast<int>(std::lround(headerHeight * scale));
+    m_header->setScale(scale);
+    m_header->setFixedWidth(area.width());
+    m_header->setGeometry(area.left(), area.top(), area.width(), split - area.top());
+    m_canvas->setScale(scale);
+    m_canvas->move(area.left(), split);
+}
+
 void WaveformTile::setTextureSlots(const WaveformTextureSlots& textures)
 {
     if (textures == m_textures) {
@@ -78,12 +73,16 @@ void WaveformTile::setTextureSlots(const WaveformTextureSlots& textures)
     rebuild();
 }
 
-std::unique_ptr<QWidget> WaveformTile::textureView(const TextureLayers& layers, int textureSlot) const
+std::unique_ptr<WaveformTexture> WaveformTile::texture(const TextureLayers& layers, int textureSlot) const
 {
-    if (layers.initialized && layers.registry != nullptr && layers.registry->slot(textureSlot) != nullptr) {
-        return layers.registry->textureView(textureSlot, host::FilterQuality::none);
+    if (!layers.initialized || layers.registry == nullptr || layers.registry->host() == nullptr) {
+        return nullptr;
     }
-    return std::make_unique<QWidget>();
+    TextureSlotNotifier* notifier = layers.registry->slot(textureSlot);
+    if (notifier == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<WaveformTexture>(*layers.registry->host(), *notifier, [canvas = m_canvas] { canvas->update(); });
 }
 
 void WaveformTile::rebuild()
@@ -93,39 +92,27 @@ void WaveformTile::rebuild()
     const ScopeTypes kind = waveformKindOfSlot(settings, m_slot);
     const bool labels = waveformKindOptions(settings, kind).labels;
     m_margins = marginsFor(labels);
-    const QPoint imageOrigin(m_margins.left(), m_margins.top());
 
     const TextureLayers layers{m_textures, UIStateNotifier::instance().state().texturesInitialized,
                                OverlayState::instance().active(), TextureRegistry::instance()};
     if (!m_built || !(*m_built == layers)) {
-        delete m_live;
-        m_live = textureView(layers, layers.textures.live).release();
-        m_live->setParent(m_canvas);
-        delete m_still;
-        m_still = nullptr;
+        m_canvas->setLiveTexture(texture(layers, layers.textures.live));
+        std::unique_ptr<StillWaveformOverlay> still;
         if (layers.overlay) {
-            std::unique_ptr<QWidget> still = textureView(layers, layers.textures.still);
+            auto changed = [canvas = m_canvas] { canvas->update(); };
             if (layers.textures.parade) {
-                m_still = new ParadeStillOverlay(std::move(still), m_canvas);
+                still = std::make_unique<ParadeStillOverlay>(texture(layers, layers.textures.still), changed);
             } else {
-                m_still = new WaveformStillOverlay(std::move(still), m_canvas);
+                still = std::make_unique<WaveformStillOverlay>(texture(layers, layers.textures.still), changed);
             }
         }
+        m_canvas->setStillOverlay(std::move(still));
         m_built = layers;
     }
-    m_live->move(imageOrigin);
-    m_live->show();
-    if (m_still != nullptr) {
-        m_still->move(imageOrigin);
-        m_still->show();
-        m_still->raise();
-    }
-    m_graticule->raise();
-    m_markers->raise();
-
-    m_background->setPainter(WaveformBackgroundPainter(m_margins.left()));
-    m_graticule->setPainter(WaveformGraticulePainter(settings, m_slot));
-    m_markers->setPainter(WaveformMarkerPainter(false, ColorPickerState::instance().read(), kind, labels));
+    m_canvas->setImageOrigin(QPoint(m_margins.left(), m_margins.top()));
+    m_canvas->setBackground(WaveformBackgroundPainter(m_margins.left()));
+    m_canvas->setGraticule(WaveformGraticulePainter(settings, m_slot));
+    m_canvas->setMarkers(WaveformMarkerPainter(false, ColorPickerState::instance().read(), kind, labels));
 }
 
 } // namespace qrw

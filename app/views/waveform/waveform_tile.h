@@ -1,50 +1,37 @@
 #pragma once
 
-#include "painter_layer.h"
 #include "scope_set_sender.h"
 #include "state_holder.h"
-#include "waveform_graticule_painter.h"
+#include "waveform_canvas.h"
 #include "waveform_kind.h"
-#include "waveform_marker_painter.h"
 
 #include <QMargins>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace qrw {
 
 class ScaledCanvas;
-class StillWaveformOverlay;
 class TextureRegistry;
 class WaveformSlotHeader;
-
-// The black box behind the waveform image, placed at the image's margin.
-class WaveformBackgroundPainter {
-public:
-    explicit WaveformBackgroundPainter(double left) : m_left(left) {}
-    void paint(QPainter& painter, const QSizeF& size) const;
-    bool shouldRepaint(const WaveformBackgroundPainter& previous) const { return m_left != previous.m_left; }
-
-private:
-    double m_left;
-};
 
 // One waveform slot's tile: the header over a 600 x 276 canvas that stacks
 // the black box, the live waveform texture, the still waveform while the
 // overlay is on, the graticule and the marker layer. The 600 x 306 column is
-// scaled uniformly to fit the tile and framed by ScopeFrame.
+// scaled uniformly to fit the tile and framed by ScopeFrame: the canvas paints
+// itself at the scale, the header's widgets are sized and their text set to it.
 // It rebuilds on changes of the settings, the overlay, the colour-picker
-// markers and the UI state, never per frame: the textures repaint on their
-// own. UI thread.
+// markers and the UI state, never per frame: a new texture image repaints the
+// canvas alone. UI thread.
 class WaveformTile : public QWidget {
 public:
     static constexpr int columnWidth = 600;
     static constexpr int columnHeight = 306;
-    static constexpr int canvasWidth = 600;
-    static constexpr int canvasHeight = 276;
-    // The black box is one row shorter than the image it lies under.
-    static constexpr int boxHeight = 255;
+    static constexpr int canvasWidth = WaveformCanvas::logicalWidth;
+    static constexpr int canvasHeight = WaveformCanvas::logicalHeight;
+    static constexpr int boxHeight = WaveformCanvas::boxHeight;
 
     // Raises ArgumentError for a slot outside 0 to 2.
     WaveformTile(const WaveformTextureSlots& textures, int slot, QWidget* parent = nullptr, ScopeSetSender send = {});
@@ -59,17 +46,11 @@ public:
     QMargins canvasMargins() const { return m_margins; }
     int rebuildCount() const { return m_rebuilds; }
 
-    // The unscaled 600 x 306 column.
-    QWidget& column() const { return *m_column; }
-    QWidget& canvas() const { return *m_canvas; }
+    WaveformCanvas& canvas() const { return *m_canvas; }
     ScaledCanvas& scaledCanvas() const { return *m_scaled; }
     WaveformSlotHeader& header() const { return *m_header; }
-    // The live texture, or an empty placeholder before the slots are registered.
-    QWidget* liveTexture() const { return m_live; }
     // Null while the overlay is off.
-    StillWaveformOverlay* stillOverlay() const { return m_still; }
-    const PainterLayer<WaveformGraticulePainter>& graticule() const { return *m_graticule; }
-    const PainterLayer<WaveformMarkerPainter>& markers() const { return *m_markers; }
+    StillWaveformOverlay* stillOverlay() const { return m_canvas->stillOverlay(); }
 
     static QMargins marginsFor(bool labels);
 
@@ -83,7 +64,8 @@ private:
     };
 
     void rebuild();
-    std::unique_ptr<QWidget> textureView(const TextureLayers& layers, int textureSlot) const;
+    void place(double scale, const QRect& area);
+    std::unique_ptr<WaveformTexture> texture(const TextureLayers& layers, int textureSlot) const;
 
     int m_slot;
     WaveformTextureSlots m_textures;
@@ -91,15 +73,9 @@ private:
     int m_rebuilds = 0;
     std::optional<TextureLayers> m_built;
 
-    QWidget* m_column;
-    WaveformSlotHeader* m_header;
-    QWidget* m_canvas;
-    PainterLayer<WaveformBackgroundPainter>* m_background;
-    QWidget* m_live = nullptr;
-    StillWaveformOverlay* m_still = nullptr;
-    PainterLayer<WaveformGraticulePainter>* m_graticule;
-    PainterLayer<WaveformMarkerPainter>* m_markers;
     ScaledCanvas* m_scaled;
+    WaveformSlotHeader* m_header;
+    WaveformCanvas* m_canvas;
 
     StateWatch m_settingsWatch;
     StateWatch m_overlayWatch;

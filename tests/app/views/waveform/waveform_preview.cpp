@@ -10,12 +10,26 @@
 #include "waveform_slot_header.h"
 #include "waveform_tile.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPainter>
 
 #include <cstdio>
+
+namespace {
+
+// The slot with an open popup drawn where it hangs: popups are windows of their own.
+QImage withPopup(QWidget& slot, QWidget& popup)
+{
+    QImage shot = slot.grab().toImage();
+    QPainter painter(&shot);
+    painter.drawImage(slot.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab().toImage());
+    return shot;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -67,18 +81,19 @@ int main(int argc, char** argv)
     WaveformSlot slot(0, nullptr, none);
     slot.resize(902, 461);
     slot.show();
-    slot.tile().header().optionsButton().openPopup();
+    QWidget* popup = slot.tile().header().optionsButton().openPopup();
     QCoreApplication::processEvents();
     const QString popupPath = QDir(folder).filePath("waveform_options.png");
-    slot.grab().save(popupPath);
+    withPopup(slot, *popup).save(popupPath);
     // The kind dropdown open in a tile drawn at 3 / 4 of its size.
     WaveformSlot small(1, nullptr, none);
     small.resize(452, 231);
     small.show();
-    small.tile().header().dropdown().combo().showPopup();
+    QComboBox& combo = small.tile().header().dropdown().combo();
+    combo.showPopup();
     QCoreApplication::processEvents();
     const QString dropdownPath = QDir(folder).filePath("waveform_dropdown.png");
-    small.grab().save(dropdownPath);
+    withPopup(small, *combo.view()->window()).save(dropdownPath);
     std::printf("%s\n%s\n%s\n", qPrintable(sheetPath), qPrintable(popupPath), qPrintable(dropdownPath));
     return 0;
 }

@@ -4,8 +4,8 @@
 #include "capture_sources.h"
 #include "option_switch.h"
 #include "overlay_state.h"
+#include "scope_image_draw.h"
 #include "scaled_canvas.h"
-#include "texture_slot_view.h"
 #include "ui_state_notifier.h"
 #include "video_worker.h"
 #include "waveform_options_button.h"
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
-#include <QGraphicsProxyWidget>
+#include <QPainter>
 #include <QPushButton>
 
 #include <set>
@@ -96,13 +96,13 @@ TEST_F(WaveformViewsTest, EachKindShowsItsTexturesAndItsStillOverlay)
         EXPECT_EQ(tile.textureSlots(), c.textures);
         EXPECT_EQ(tile.stillOverlay(), nullptr);
         // Before the slots are registered the texture layers are empty placeholders.
-        EXPECT_EQ(dynamic_cast<TextureSlotView*>(tile.liveTexture()), nullptr);
+        EXPECT_EQ(tile.canvas().liveTexture(), nullptr);
 
         OverlayState::instance().setActive(true);
         ASSERT_NE(tile.stillOverlay(), nullptr);
         EXPECT_EQ(dynamic_cast<ParadeStillOverlay*>(tile.stillOverlay()) != nullptr, c.paradeOverlay);
         EXPECT_EQ(dynamic_cast<WaveformStillOverlay*>(tile.stillOverlay()) != nullptr, !c.paradeOverlay);
-        EXPECT_EQ(dynamic_cast<TextureSlotView*>(tile.stillOverlay()->stillTexture()), nullptr);
+        EXPECT_EQ(tile.stillOverlay()->stillTexture(), nullptr);
     }
     EXPECT_TRUE(m_sent.empty());
     EXPECT_TRUE(m_saved.empty());
@@ -159,25 +159,17 @@ TEST_F(WaveformViewsTest, StillTextureShowsOnlyInsideTheCut)
         overlay.setMode(c.mode);
         overlay.setSplitPosition(c.position);
         overlay.setSideFlipped(c.flipped);
-        auto texture = std::make_unique<QWidget>();
-        texture->setFixedSize(580, 256);
-        QWidget* still = texture.get();
         std::unique_ptr<StillWaveformOverlay> view;
         if (c.parade) {
-            view = std::make_unique<ParadeStillOverlay>(std::move(texture));
+            view = std::make_unique<ParadeStillOverlay>(nullptr);
         } else {
-            view = std::make_unique<WaveformStillOverlay>(std::move(texture));
+            view = std::make_unique<WaveformStillOverlay>(nullptr);
         }
-        view->show();
-        settle();
-        ASSERT_EQ(still->isVisible(), !c.visible.empty());
-        if (!c.visible.empty()) {
-            QRegion expected;
-            for (const QRect& r : c.visible) {
-                expected += r;
-            }
-            EXPECT_EQ(still->mask(), expected);
+        QRegion expected;
+        for (const QRect& r : c.visible) {
+            expected += r;
         }
+        EXPECT_EQ(view->visibleColumns(), expected);
     }
 }
 
@@ -251,10 +243,12 @@ TEST_F(WaveformViewsTest, DropdownListsTheFiveKindsInsideTheTile)
 
     combo.showPopup();
     settle();
-    const QGraphicsProxyWidget* list = combo.view()->window()->graphicsProxyWidget();
-    ASSERT_NE(list, nullptr) << "the list is not drawn in the scaled tile";
-    const QRectF tile(0, 0, WaveformTile::columnWidth, WaveformTile::columnHeight);
-    EXPECT_TRUE(tile.contains(list->sceneBoundingRect())) << "the list reaches outside the tile";
+    const QWidget* list = combo.view()->window();
+    ASSERT_TRUE(list->isVisible());
+    const QRect tile(slot.mapToGlobal(QPoint(0, 0)), slot.size());
+    const QRect shown(list->mapToGlobal(QPoint(0, 0)), list->size());
+    EXPECT_TRUE(tile.contains(shown)) << "the list reaches outside the tile";
+    EXPECT_GE(shown.top(), combo.mapToGlobal(combo.rect().bottomLeft()).y()) << "the list covers the dropdown";
     combo.hidePopup();
 }
 
@@ -295,17 +289,16 @@ TEST_F(WaveformViewsTest, OptionsBelongToTheKindAndReachEverySlotShowingIt)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->kind(), ScopeTypes::rgbParade);
     EXPECT_EQ(popup->width(), WaveformOptionsPopup::popupWidth);
-    ASSERT_NE(popup->graphicsProxyWidget(), nullptr);
-    const QRectF hung = popup->graphicsProxyWidget()->sceneBoundingRect();
-    // The column's coordinates are the scene's.
-    const QPointF corner(button.mapTo(&first.tile().column(), QPoint(0, button.height())));
+    EXPECT_TRUE(popup->isWindow());
+    const QRectF hung(popup->pos(), popup->size());
+    const QPointF corner(button.mapToGlobal(QPoint(0, button.height())));
     EXPECT_NEAR(hung.right(), corner.x(), 1.0);
     EXPECT_NEAR(hung.top(), corner.y(), 1.0);
-    EXPECT_TRUE(QRectF(0, 0, WaveformTile::columnWidth, WaveformTile::columnHeight).contains(hung));
+    EXPECT_TRUE(QRectF(first.mapToGlobal(QPoint(0, 0)), first.size()).contains(hung));
 
     const auto parade = static_cast<std::size_t>(ScopeTypes::rgbParade);
     const auto linesOf = [](const WaveformSlot& slot) {
-        return slot.tile().graticule().painter()->graticule(WaveformTile::canvasWidth).lines;
+        return slot.tile().canvas().graticule()->graticule(WaveformTile::canvasWidth).lines;
     };
     struct Case {
         const char* name;
@@ -389,7 +382,7 @@ TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
         slot.resize(602, 308);
         slot.show();
         settle();
-        EXPECT_EQ(slot.tile().liveTexture()->pos(), QPoint(c.boxLeft, 10));
+        EXPECT_EQ(slot.tile().canvas().imageOrigin(), QPoint(c.boxLeft, 10));
         // Through the scaled view at 1:1: the canvas lies 1 px inside the frame, under the header.
         const QImage shot = slot.grab().toImage();
         ASSERT_EQ(shot.size(), QSize(602, 308));
@@ -422,6 +415,68 @@ TEST_F(WaveformViewsTest, MarkerLayerRepaintsOnlyForANewInput)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.next.shouldRepaint(base), c.repaint) << c.name;
+    }
+}
+
+// A 580 x 256 scope image of one-pixel traces, drawn at the tile's scale:
+// shrunk, every trace stays at full brightness and the black between them
+// stays black; at 1:1 and above each trace keeps its exact pixels.
+TEST(ScopeImageDraw, EveryOnePixelTraceSurvivesAnyScale)
+{
+    constexpr int width = 580;
+    constexpr int height = 256;
+    constexpr int spacing = 16;
+    constexpr int first = 5;
+    struct Case {
+        double scale;
+        bool columns;
+    };
+    const Case cases[] = {{0.83, false}, {0.67, false}, {0.55, false}, {0.5, false}, {0.4, false}, {0.26, false},
+                          {0.83, true},  {0.4, true},   {1.0, false},  {1.0, true},  {1.5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << (c.columns ? " columns" : " rows"));
+        QImage image(width, height, QImage::Format_RGBA8888);
+        image.fill(Qt::black);
+        const int extent = c.columns ? width : height;
+        std::vector<int> traces;
+        for (int t = first; t < extent; t += spacing) {
+            traces.push_back(t);
+            for (int i = 0; i < (c.columns ? height : width); ++i) {
+                image.setPixelColor(c.columns ? t : i, c.columns ? i : t, QColor(0, 200, 0));
+            }
+        }
+        QImage out(static_cast<int>(std::ceil(width * c.scale)), static_cast<int>(std::ceil(height * c.scale)),
+                   QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::black);
+        {
+            QPainter painter(&out);
+            painter.scale(c.scale, c.scale);
+            drawScopeImage(painter, QRectF(0, 0, width, height), image);
+        }
+        // Along a trace, across the traces: output pixel at index i across.
+        const int across = static_cast<int>(std::floor(extent * c.scale));
+        const auto green = [&](int i) {
+            const int along = out.width() / 2 * (c.columns ? 0 : 1) + out.height() / 2 * (c.columns ? 1 : 0);
+            return c.columns ? qGreen(out.pixel(i, along)) : qGreen(out.pixel(along, i));
+        };
+        for (std::size_t k = 0; k < traces.size(); ++k) {
+            const int t = traces[k];
+            const int at = static_cast<int>(std::floor((t + 0.5) * c.scale));
+            int peak = 0;
+            for (int i = std::max(0, at - 1); i <= std::min(across - 1, at + 1); ++i) {
+                peak = std::max(peak, green(i));
+            }
+            EXPECT_GE(peak, 190) << "trace " << t << " faded or lost";
+            if (c.scale == 1.0) {
+                EXPECT_EQ(green(t), 200);
+                EXPECT_EQ(green(t - 1), 0) << "trace " << t << " is blurred at 1:1";
+                EXPECT_EQ(green(t + 1), 0) << "trace " << t << " is blurred at 1:1";
+            }
+            if (k + 1 < traces.size()) {
+                const int between = static_cast<int>(std::floor((t + spacing / 2.0 + 0.5) * c.scale));
+                EXPECT_EQ(green(between), 0) << "a trace spreads past " << t;
+            }
+        }
     }
 }
 

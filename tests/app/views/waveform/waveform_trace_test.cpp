@@ -4,15 +4,16 @@
 // bars' trace must lie where the graticule puts 75 %.
 
 #include "app/core/views/widget_test_support.h"
+#include "app/views/picture/picture_host_fixture.h"
 #include "app_settings_notifier.h"
 #include "capture_sources.h"
 #include "native_buffer.h"
+#include "overlay_state.h"
 #include "ndi_service.h"
 #include "recording_crash_reporter.h"
 #include "renderer_library.h"
 #include "scaled_canvas.h"
 #include "texture_registry.h"
-#include "texture_slot_view.h"
 #include "ui_state_notifier.h"
 #include "waveform_slot.h"
 #include "waveform_slot_header.h"
@@ -132,7 +133,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
             const auto image = hostEngine->textureImage(texture);
             return image != nullptr && image->width == geo::waveformWidth;
         }));
-        ASSERT_NE(dynamic_cast<TextureSlotView*>(slot.tile().liveTexture()), nullptr);
+        ASSERT_NE(slot.tile().canvas().liveTexture(), nullptr);
         const int rebuilds = slot.tile().rebuildCount();
         const int before = frames;
         ASSERT_TRUE(pumpUntil([&] { return frames >= before + 5; }));
@@ -145,6 +146,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         const int columns[] = {10, 40, 70};
         constexpr int searchRows = 20;
         constexpr double traceBrightness = 3 * 64;
+        double traceRow = 0;
         for (WFScaleTypes scale : {WFScaleTypes::percentage, WFScaleTypes::bits}) {
             SCOPED_TRACE(enumText(scale));
             AppSettingsNotifier::instance().setScaleType(ScopeTypes::luma, scale);
@@ -152,8 +154,9 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
             const double y = geo::graticuleValueRow(geo::WaveformKind::luma, s,
                                                     geo::graticuleValueOfCode(geo::WaveformKind::luma, s, code))
                              + geo::waveformImageTop;
+            traceRow = y;
             test::settle();
-            const QImage canvas = slot.tile().canvas().grab().toImage();
+            const QImage canvas = slot.tile().canvas().render(1.0);
             const QImage scaled = slot.grab().toImage();
             if (const QByteArray folder = qgetenv("QRW_SHOT_DIR"); !folder.isEmpty()) {
                 scaled.save(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("bars_luma_%1.png").arg(int(scale))));
@@ -175,6 +178,25 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
                 EXPECT_LE(rowDistance(row2 - top2, 2 * y, 1.0), 2 * 1.5 + 1) << "scaled column " << column;
             }
         }
+
+        // Drawn smaller than 1:1, as in the narrow layout, the trace still shows.
+        constexpr double narrow = 0.83;
+        slot.resize(2 + static_cast<int>(std::lround(WaveformTile::columnWidth * narrow)),
+                    2 + static_cast<int>(std::lround(WaveformTile::columnHeight * narrow)));
+        test::settle();
+        const double small = slot.tile().scaledCanvas().scaleFactor();
+        ASSERT_NEAR(small, narrow, 0.01);
+        const QImage shrunk = slot.grab().toImage();
+        if (const QByteArray folder = qgetenv("QRW_SHOT_DIR"); !folder.isEmpty()) {
+            shrunk.save(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("bars_luma_narrow.png")));
+        }
+        const QPoint canvasAt = slot.tile().canvas().mapTo(&slot, QPoint(0, 0));
+        for (const int column : columns) {
+            const int x = canvasAt.x() + static_cast<int>(std::floor((left + column + 0.5) * small));
+            const int near = canvasAt.y() + static_cast<int>(std::floor(traceRow * small));
+            const int row = brightestRow(shrunk, x, near - 3, near + 4);
+            EXPECT_GT(brightness(shrunk.pixel(x, row)), traceBrightness) << "no trace at 0.83 in column " << column;
+        }
     }
 
     UIStateNotifier::instance().setTexturesInitialized(false);
@@ -192,6 +214,105 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     for (std::uint8_t* buffer : shown) {
         releaseNativeBuffer(buffer);
     }
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A tile over the host's textures drawn smaller than 1:1, as in the narrow
+// layout: every one-row trace of the live image shows; a new image repaints
+// the canvas alone, without a rebuild; the still shows only in its cut.
+TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
+{
+    constexpr int spacing = 16;
+    constexpr int traceGreen = 200;
+    const auto traces = [](int shift) {
+        return [shift](int, int y) { return (y - shift) % spacing == 0 ? QColor(0, traceGreen, 0) : QColor(Qt::black); };
+    };
+    test::widgetApp();
+    AppSettings settings;
+    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma};
+    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
+    AppSettingsNotifier::instance().setLoaded(settings);
+    AppSettingsNotifier::instance().setSaveHook({});
+    OverlayState& overlay = OverlayState::instance();
+    overlay.setActive(false);
+    test::PictureHost host;
+    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, traces(5));
+    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::waveformWidth, geo::waveformHeight,
+                   [](int, int) { return QColor(0, 0, 255); });
+
+    // Where image pixel (x, y) lands in a grab of the slot.
+    const auto landing = [](const WaveformSlot& slot, double x, double y) {
+        const WaveformTile& tile = slot.tile();
+        const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
+        const double scale = tile.scaledCanvas().scaleFactor();
+        return QPoint(canvas.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + x + 0.5) * scale)),
+                      canvas.y() + static_cast<int>(std::floor((geo::waveformImageTop + y + 0.5) * scale)));
+    };
+    const auto tracesShown = [&](WaveformSlot& slot, int shift) {
+        const QImage shot = slot.grab().toImage();
+        for (int t = shift; t < geo::waveformHeight; t += spacing) {
+            const QPoint at = landing(slot, geo::waveformWidth / 2.0, t);
+            int peak = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                peak = std::max(peak, qGreen(shot.pixel(at.x(), at.y() + dy)));
+            }
+            EXPECT_GE(peak, traceGreen - 10) << "trace at row " << t << " lost";
+        }
+    };
+    for (const double scale : {0.83, 0.5, 0.3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+        slot.resize(2 + static_cast<int>(std::lround(WaveformTile::columnWidth * scale)),
+                    2 + static_cast<int>(std::lround(WaveformTile::columnHeight * scale)));
+        slot.show();
+        test::settle();
+        ASSERT_NEAR(slot.tile().scaledCanvas().scaleFactor(), scale, 0.01);
+        tracesShown(slot, 5);
+    }
+
+    WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+    slot.resize(500, 256);
+    slot.show();
+    test::settle();
+    const int rebuilds = slot.tile().rebuildCount();
+    PaintCounter canvasPaints(slot.tile().canvas());
+    PaintCounter headerPaints(slot.tile().header());
+    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, traces(13));
+    test::settle();
+    EXPECT_GT(canvasPaints.count, 0) << "a new image does not repaint the canvas";
+    EXPECT_EQ(headerPaints.count, 0) << "a new image repaints the header";
+    EXPECT_EQ(slot.tile().rebuildCount(), rebuilds);
+    tracesShown(slot, 13);
+
+    // The still's left half over the live image, on its opaque background.
+    overlay.setMode(OverlayMode::splitVertical);
+    overlay.setSplitPosition(0.5);
+    overlay.setSideFlipped(false);
+    overlay.setActive(true);
+    test::settle();
+    const QImage shot = slot.grab().toImage();
+    for (const int row : {13, 20}) {
+        const QRgb still = shot.pixel(landing(slot, 100, row));
+        EXPECT_EQ(qBlue(still), 255) << "row " << row;
+        EXPECT_EQ(qGreen(still), 0) << "row " << row;
+        const QRgb live = shot.pixel(landing(slot, 450, row));
+        EXPECT_EQ(qBlue(live), 0) << "row " << row;
+        EXPECT_EQ(qGreen(live), row == 13 ? traceGreen : 0) << "row " << row;
+    }
+    overlay.setActive(false);
 }
 
 } // namespace
