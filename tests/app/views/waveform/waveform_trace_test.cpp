@@ -7,9 +7,9 @@
 #include "app/views/picture/picture_host_fixture.h"
 #include "app_settings_notifier.h"
 #include "capture_sources.h"
-#include "native_buffer.h"
 #include "overlay_state.h"
 #include "ndi_service.h"
+#include "support/generated_source.h"
 #include "recording_crash_reporter.h"
 #include "renderer_library.h"
 #include "scaled_canvas.h"
@@ -19,10 +19,6 @@
 #include "waveform_slot_header.h"
 #include "waveform_tile.h"
 
-#include <qrw_host/host.h>
-#include <qrw_host/plugin_registrant.h>
-#include <qrw_host_client/binary_messenger.h>
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -30,7 +26,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
+#include <functional>
 
 namespace qrw {
 namespace {
@@ -38,18 +34,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace geo = geometry;
 
-template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds timeout = 30s)
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
+    return test::pumpEvents(done, timeout);
 }
 
 double brightness(QRgb pixel)
@@ -80,31 +67,14 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     test::widgetApp();
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     ASSERT_EQ(RendererLibrary::instance().toggleLut(0, false), qrw_rocl_res_ok);
-    auto hostEngine = std::make_unique<host::Host>();
-    host::PluginRegistrant::registerAll(*hostEngine, {"pixel_surface"});
-    auto messenger = std::make_unique<host::BinaryMessenger>(hostEngine->messenger());
-    auto channel = std::make_unique<host::MethodChannel>(*messenger, "pixel_surface");
-    std::optional<bool> registered;
-    TextureRegistry::registerAll(
-        *channel, hostEngine.get(), [&](bool allNew) { registered = allNew; },
-        [](const std::string& error) { ADD_FAILURE() << error; });
-    ASSERT_TRUE(pumpUntil([&] { return registered.has_value(); }));
-    TextureRegistry& registry = *TextureRegistry::instance();
+    test::SlotHost slotHost;
+    TextureRegistry& registry = slotHost.registry();
 
     auto service = std::make_unique<NdiService>(NdiLibrary::instance());
     service->setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
         registry.updateFrame(slot, buffer, w, h);
     });
-    service->setSearchTime(1500ms);
-    bool searched = false;
-    service->updateSources({}, [&searched] { searched = true; });
-    ASSERT_TRUE(pumpUntil([&searched] { return searched; }));
-    std::optional<std::size_t> index;
-    for (std::size_t i = 0; i < service->sources().size(); ++i) {
-        if (service->sources()[i].name().find("Bars 1080p59.94") != std::string::npos) {
-            index = i;
-        }
-    }
+    const std::optional<std::size_t> index = test::discoverSource(*service, "Bars 1080p59.94");
     ASSERT_TRUE(index);
 
     // Slot 0 starts on the RGB waveform, so the worker renders no luminance image.
@@ -130,7 +100,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         ASSERT_EQ(slot.tile().textureSlots().live, TextureRegistry::kLumaSlot);
         const std::int64_t texture = registry.slot(TextureRegistry::kLumaSlot)->read().textureId;
         ASSERT_TRUE(pumpUntil([&] {
-            const auto image = hostEngine->textureImage(texture);
+            const auto image = slotHost.host->textureImage(texture);
             return image != nullptr && image->width == geo::waveformWidth;
         }));
         ASSERT_NE(slot.tile().canvas().liveTexture(), nullptr);
@@ -203,17 +173,6 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     bool disposed = false;
     service->dispose([&disposed] { disposed = true; });
     ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
-    pumpUntil([] { return false; }, 50ms); // pending releases
-    std::vector<std::uint8_t*> shown;
-    for (int slot = 0; slot < TextureRegistry::kSlotCount; ++slot) {
-        shown.push_back(registry.slot(slot)->read().buffer);
-    }
-    channel.reset();
-    messenger.reset();
-    hostEngine.reset();
-    for (std::uint8_t* buffer : shown) {
-        releaseNativeBuffer(buffer);
-    }
 }
 
 // Counts the paint events a widget gets.
