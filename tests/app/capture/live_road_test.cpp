@@ -208,6 +208,9 @@ TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
     discover({"Bars 576p50"});
     const NdiSource source = m_service->sourceAt(*indexOf("Bars 576p50"));
     open("Bars 576p50");
+    // The first render builds the renderer's kernels on the CPU device; a
+    // worker stopped in the middle of that build would outlive the test.
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 1; }));
     std::vector<NdiMetadataMessage> received;
     m_service->startMetadataWorker(source, [&received](const NdiMetadataMessage& m) { received.push_back(m); });
     ASSERT_TRUE(pumpUntil([&received] { return !received.empty(); }, 5s));
