@@ -7,9 +7,7 @@
 #include "app_settings_notifier.h"
 #include "color_matrix.h"
 #include "picture_view.h"
-#ifdef QRW_BENCH_WAVEFORMS
 #include "waveform_slot.h"
-#endif
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -49,11 +47,9 @@ struct Scene {
         picture->setFixedHeight(kPictureHeight);
         column->addWidget(picture);
         auto* row = new QHBoxLayout();
-#ifdef QRW_BENCH_WAVEFORMS
         for (int slot = 0; slot < 3; ++slot) {
             row->addWidget(new WaveformSlot(slot, window.get(), [](const std::vector<ScopeTypes>&) {}));
         }
-#endif
         column->addLayout(row);
         window->show();
         test::settle();
@@ -102,12 +98,10 @@ void BM_PictureViewPaint(benchmark::State& state)
     paint(state, false);
 }
 
-#ifdef QRW_BENCH_WAVEFORMS
 void BM_PictureAndWaveformsPaint(benchmark::State& state)
 {
     paint(state, true);
 }
-#endif
 
 // The filter alone, on the display-sized buffer of a 1280 x 720 picture.
 void BM_ColorMatrixApply(benchmark::State& state)
@@ -137,6 +131,4 @@ void sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_PictureViewPaint)->Apply(sizes);
-#ifdef QRW_BENCH_WAVEFORMS
 BENCHMARK(BM_PictureAndWaveformsPaint)->Apply(sizes);
-#endif

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "native_buffer.h"
+#include "support/pump_events.h"
 #include "texture_registry.h"
 
 #include <qrw_host/host.h>
 #include <qrw_host/plugin_registrant.h>
 #include <qrw_host_client/binary_messenger.h>
 #include <qrw_host_client/method_channel.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <array>
 #include <chrono>
@@ -18,24 +16,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace qrw::test {
-
-// Runs the event loop until `done` answers true; false when `limit` passed first.
-inline bool pumpEvents(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit.count()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 // The desktop host with the "pixel_surface" plug-in and the twenty texture
 // slots registered, as the program has them once started. The slots keep

@@ -1,5 +1,7 @@
 #include "app_style.h"
 
+#include <QPointF>
+
 namespace qrw {
 
 QFont TextStyle::font() const
@@ -92,6 +94,13 @@ QColor withOpacity(const QColor& color, double opacity)
     QColor c = color;
     c.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return c;
+}
+
+QEasingCurve sizeAnimationCurve()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
 }
 
 } // namespace qrw

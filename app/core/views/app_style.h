@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QString>
 
@@ -68,5 +69,9 @@ IconButtonStyle iconButtonStyle();
 
 // The given colour at a fraction of its opacity.
 QColor withOpacity(const QColor& color, double opacity);
+
+// The ease-in-out curve (0.42, 0.0), (0.58, 1.0) on which the switchable
+// parts of the main screen animate their size.
+QEasingCurve sizeAnimationCurve();
 
 } // namespace qrw

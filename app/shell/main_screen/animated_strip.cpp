@@ -1,5 +1,7 @@
 #include "animated_strip.h"
 
+#include "app_style.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QSignalBlocker>
@@ -8,13 +10,6 @@
 #include <cmath>
 
 namespace qrw {
-
-QEasingCurve stripEasingCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 int naturalHeight(const QWidget& widget, int width)
 {
@@ -27,7 +22,7 @@ AnimatedStrip::AnimatedStrip(QWidget* content, StripShape shape, bool shown, QWi
 {
     setSizePolicy(m_shape.animatesWidth ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_animation.setDuration(static_cast<int>(stripAnimationDuration.count()));
-    m_animation.setEasingCurve(stripEasingCurve());
+    m_animation.setEasingCurve(sizeAnimationCurve());
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setProgress(value.toDouble()); });
     if (m_content) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QEasingCurve>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -10,9 +9,8 @@
 namespace qrw {
 
 // Every switchable strip and panel of the main screen animates its size
-// (never its opacity) over this time on this ease-in-out curve.
+// (never its opacity) over this time, on sizeAnimationCurve().
 inline constexpr std::chrono::milliseconds stripAnimationDuration{200};
-QEasingCurve stripEasingCurve();
 
 // The height a layout would give the widget at that width: its height for
 // the width, else its size hint, within its minimum and maximum.

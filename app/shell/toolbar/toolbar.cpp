@@ -2,6 +2,7 @@
 
 #include "app_logger.h"
 #include "app_settings_notifier.h"
+#include "app_style.h"
 #include "count_badge.h"
 #include "message_bar_service.h"
 #include "ndi_service.h"
@@ -14,7 +15,6 @@
 #include "ui_state_notifier.h"
 
 #include <QApplication>
-#include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -44,13 +44,6 @@ constexpr double stillGroupOpacity = 0.3;
 ShortcutKeys keysOf(ShortcutAction action)
 {
     return {shortcutEntryFor(action).activator.key};
-}
-
-QEasingCurve collapseCurve()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
 }
 
 std::optional<std::pair<double, double>> registrySlotSize(int slot)
@@ -146,7 +139,7 @@ Toolbar::Toolbar(std::function<void()> onSelectSource, std::function<void()> onC
 
     m_widthFactor = m_targetFactor = m_services.uiState.state().isToolbarExpanded ? 1.0 : 0.0;
     m_widthAnimation.setDuration(static_cast<int>(kCollapseDuration.count()));
-    m_widthAnimation.setEasingCurve(collapseCurve());
+    m_widthAnimation.setEasingCurve(sizeAnimationCurve());
     connect(&m_widthAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_widthFactor = value.toDouble();
         applyWidth();

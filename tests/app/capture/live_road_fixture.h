@@ -6,12 +6,14 @@
 #include "ndi_service.h"
 #include "renderer_library.h"
 #include "recording_crash_reporter.h"
+#include "support/pump_events.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -31,18 +33,9 @@ inline QCoreApplication& application()
 
 // Generous: the renderer's first program build on a CPU device under the
 // sanitizers, on a loaded machine, can take most of a minute.
-template <typename Done>
-inline bool pumpUntil(Done done, std::chrono::milliseconds timeout = 90s)
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 90s)
 {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
+    return test::pumpEvents(done, timeout);
 }
 
 // The slots as the road fills them: the last buffer of each slot is kept

@@ -1,4 +1,5 @@
 #include "native_buffer.h"
+#include "support/pump_events.h"
 #include "texture_registry.h"
 
 #include <qrw_host/host.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -31,18 +33,9 @@ QApplication& testApplication()
     return *app;
 }
 
-template <typename Done>
-bool pumpUntil(Done done, std::chrono::milliseconds timeout = 10s)
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
 {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(100us);
-    }
-    return true;
+    return test::pumpEvents(done, timeout);
 }
 
 // A frame of width x height RGBA in native memory, each byte from the seed.
