@@ -2,6 +2,7 @@
 
 #include "log_messages.h"
 #include "pixel_decode.h"
+#include "render_commands.h"
 
 #include <algorithm>
 #include <mutex>
@@ -17,16 +18,21 @@ namespace {
 
 // Makes `buffer` anew; a buffer that cannot be made is left none so that it
 // is never handed to a kernel, and the next render tries again.
-bool makeBuffer(cl::Buffer& buffer, const cl::Context& context, cl_mem_flags flags, uint64_t bytes, int line) {
-    buffer = cl::Buffer();
-    cl_int err = CL_SUCCESS;
-    cl::Buffer made(context, flags, static_cast<size_t>(bytes), nullptr, &err);
-    if (err != CL_SUCCESS || made() == nullptr) {
-        logClError(err != CL_SUCCESS ? err : CL_OUT_OF_RESOURCES, line);
+bool makeBuffer(RenderCommands& commands, cl::Buffer& buffer, const cl::Context& context, cl_mem_flags flags,
+                uint64_t bytes, int line) {
+    const cl_int err = commands.makeBuffer(context, flags, static_cast<size_t>(bytes), buffer);
+    if (err != CL_SUCCESS) {
+        logClError(err, line);
         return false;
     }
-    buffer = std::move(made);
     return true;
+}
+
+// The buffers whose size follows the frame's.
+void dropFrameBuffers(RendererInstance& in) {
+    for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
+        *b = cl::Buffer();
+    }
 }
 
 bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
@@ -37,7 +43,7 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
     bool ok = true;
     const auto frameBuffer = [&](cl::Buffer& b, cl_mem_flags flags, uint64_t bytes, bool make) {
         if (ok && make) {
-            ok = makeBuffer(b, in.m_context, flags, bytes, __LINE__);
+            ok = makeBuffer(*in.m_commands, b, in.m_context, flags, bytes, __LINE__);
         }
     };
     frameBuffer(in.m_source, readOnly, sourceBytes, makeSource);
@@ -56,6 +62,11 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
     }
     for (cl::Buffer* b : {&in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc}) {
         frameBuffer(*b, CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
+    }
+    if (!ok) {
+        // The size is already recorded, so buffers left from an older size
+        // would pass for this one at the next render: all are made again.
+        dropFrameBuffers(in);
     }
     return ok;
 }
@@ -280,13 +291,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
 
     cl::CommandQueue& kq = in.m_queueKernels;
     cl::CommandQueue& tq = in.m_queueTransfer;
+    RenderCommands& commands = *in.m_commands;
     const std::vector<cl::Event> none;
     Enqueuer enqueue;
 
     cl::Event written;
     enqueue("Error writing to src buffer: {}", __LINE__, [&] {
-        return tq.enqueueWriteBuffer(in.m_source, CL_FALSE, 0, static_cast<size_t>(sourceBytes), srcData, &none,
-                                     &written);
+        return commands.write(tq, in.m_source, static_cast<size_t>(sourceBytes), srcData, none, &written);
     });
     cl::Event filled[5];
     const std::pair<cl::Buffer*, uint64_t> accumulators[5] = {{&in.m_wfAccA, waveformAccumulatorBytes},
@@ -296,21 +307,21 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                                               {&in.m_diamondAcc, scopeAccumulatorBytes}};
     for (int i = 0; i < 5; ++i) {
         enqueue("Error filling buffer: {}", __LINE__, [&] {
-            return tq.enqueueFillBuffer(*accumulators[i].first, cl_uint{0}, 0,
-                                        static_cast<size_t>(accumulators[i].second), &none, &filled[i]);
+            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), none,
+                                     &filled[i]);
         });
     }
 
     cl::Event converted;
     enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&written});
-        return kq.enqueueNDRangeKernel(convert.kernel, cl::NullRange, cl::NDRange(static_cast<size_t>(pixels)),
-                                       cl::NullRange, &wait, &converted);
+        return commands.run(kq, convert.kernel, cl::NDRange(static_cast<size_t>(pixels)), cl::NullRange, wait,
+                            &converted);
     });
     cl::Event copied;
     enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        return tq.enqueueCopyBuffer(in.m_rgba, in.m_composite, 0, 0, static_cast<size_t>(pixels * 4), &wait, &copied);
+        return commands.copy(tq, in.m_rgba, in.m_composite, static_cast<size_t>(pixels * 4), wait, &copied);
     });
 
     const cl::NDRange frameRange(w, h);
@@ -319,7 +330,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         enqueue(message, line, [&] {
             const std::vector<cl::Event> wait = join({&copied}, lookEvents);
             cl::Event done;
-            const cl_int err = kq.enqueueNDRangeKernel(kernel, cl::NullRange, frameRange, cl::NullRange, &wait, &done);
+            const cl_int err = commands.run(kq, kernel, frameRange, cl::NullRange, wait, &done);
             if (err == CL_SUCCESS) {
                 lookEvents.push_back(done);
             }
@@ -339,21 +350,20 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event falseColored;
     enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        return kq.enqueueNDRangeKernel(falseColor.kernel, cl::NullRange, frameRange, cl::NullRange, &wait,
-                                       &falseColored);
+        return commands.run(kq, falseColor.kernel, frameRange, cl::NullRange, wait, &falseColored);
     });
     cl::Event accumulated;
     enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
         const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
-        return kq.enqueueNDRangeKernel(accumulateWaveforms.kernel, cl::NullRange, global,
-                                       cl::NDRange(1, waveformGroupRows), &wait, &accumulated);
+        return commands.run(kq, accumulateWaveforms.kernel, global, cl::NDRange(1, waveformGroupRows), wait,
+                            &accumulated);
     });
     cl::Event waveforms;
     enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&accumulated});
-        return kq.enqueueNDRangeKernel(createWaveforms.kernel, cl::NullRange, cl::NDRange(waveformWidth, waveformHeight),
-                                       cl::NDRange(1, waveformGroupRows), &wait, &waveforms);
+        return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight),
+                            cl::NDRange(1, waveformGroupRows), wait, &waveforms);
     });
 
     std::vector<cl::Event> scopeEvents;
@@ -362,7 +372,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         enqueue(message, line, [&] {
             const std::vector<cl::Event> wait = join({&converted, &fill});
             cl::Event done;
-            const cl_int err = kq.enqueueNDRangeKernel(kernel, cl::NullRange, scopeRange, cl::NullRange, &wait, &done);
+            const cl_int err = commands.run(kq, kernel, scopeRange, cl::NullRange, wait, &done);
             if (err == CL_SUCCESS) {
                 scopeEvents.push_back(done);
             }
@@ -380,50 +390,51 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     cl::Event scopes;
     enqueue("Error executing create scopes kernel: {}", __LINE__, [&] {
-        return kq.enqueueNDRangeKernel(createScopes.kernel, cl::NullRange, cl::NDRange(scopeSize, scopeSize),
-                                       cl::NullRange, &scopeEvents, &scopes);
+        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, scopeEvents,
+                            &scopes);
     });
 
-    enqueue("Error reading from rgba buffer: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&copied}, lookEvents);
-        return tq.enqueueReadBuffer(in.m_composite, CL_FALSE, 0, static_cast<size_t>(pixels * 4), dst.img_rgba, &wait);
-    });
-    if (dst.img_false_color != nullptr) {
-        enqueue("Error reading from false color buffer: {}", __LINE__, [&] {
-            const std::vector<cl::Event> wait = join({&falseColored});
-            return tq.enqueueReadBuffer(in.m_falseColorImage, CL_FALSE, 0, static_cast<size_t>(pixels * 4),
-                                        dst.img_false_color, &wait);
-        });
-    }
+    std::vector<cl::Event> reads;
+    const auto readBack = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint64_t bytes,
+                          uint8_t* target, const std::vector<cl::Event>& wait) {
+        if (target != nullptr) {
+            enqueue(message, line, [&] {
+                cl::Event done;
+                const cl_int err = commands.read(tq, b, static_cast<size_t>(bytes), target, wait, &done);
+                if (err == CL_SUCCESS) {
+                    reads.push_back(done);
+                }
+                return err;
+            });
+        }
+    };
+    readBack("Error reading from rgba buffer: {}", __LINE__, in.m_composite, pixels * 4, dst.img_rgba,
+         join({&copied}, lookEvents));
+    readBack("Error reading from false color buffer: {}", __LINE__, in.m_falseColorImage, pixels * 4, dst.img_false_color,
+         join({&falseColored}));
     const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-    const auto readWaveform = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint8_t* target) {
-        if (target != nullptr) {
-            enqueue(message, line, [&] {
-                return tq.enqueueReadBuffer(b, CL_FALSE, 0, waveformImageBytes, target, &afterWaveforms);
-            });
-        }
-    };
-    readWaveform("Error reading from wf luma buffer: {}", __LINE__, in.m_wfLuma, dst.wf_luma);
-    readWaveform("Error reading from wf rgb buffer: {}", __LINE__, in.m_wfRgb, dst.wf_rgb);
-    readWaveform("Error reading from wf rgb parade buffer: {}", __LINE__, in.m_wfRgbParade, dst.wf_rgb_parade);
-    readWaveform("Error reading from wf rgb blacks buffer: {}", __LINE__, in.m_wfRgbBlacks, dst.wf_rgb_blacks);
-    readWaveform("Error reading from wf yuv parade buffer: {}", __LINE__, in.m_wfYuvParade, dst.wf_yuv_parade);
+    readBack("Error reading from wf luma buffer: {}", __LINE__, in.m_wfLuma, waveformImageBytes, dst.wf_luma,
+         afterWaveforms);
+    readBack("Error reading from wf rgb buffer: {}", __LINE__, in.m_wfRgb, waveformImageBytes, dst.wf_rgb,
+         afterWaveforms);
+    readBack("Error reading from wf rgb parade buffer: {}", __LINE__, in.m_wfRgbParade, waveformImageBytes,
+         dst.wf_rgb_parade, afterWaveforms);
+    readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, in.m_wfRgbBlacks, waveformImageBytes,
+         dst.wf_rgb_blacks, afterWaveforms);
+    readBack("Error reading from wf yuv parade buffer: {}", __LINE__, in.m_wfYuvParade, waveformImageBytes,
+         dst.wf_yuv_parade, afterWaveforms);
     const std::vector<cl::Event> afterScopes = join({&scopes});
-    const auto readScope = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint8_t* target) {
-        if (target != nullptr) {
-            enqueue(message, line, [&] {
-                return tq.enqueueReadBuffer(b, CL_FALSE, 0, scopeImageBytes, target, &afterScopes);
-            });
-        }
-    };
-    readScope("Error reading from sc vector buffer: {}", __LINE__, in.m_scVector, dst.sc_vector);
-    readScope("Error reading from sc chroma buffer: {}", __LINE__, in.m_scChroma, dst.sc_chroma);
-    readScope("Error reading from sc diamond buffer: {}", __LINE__, in.m_scDiamond, dst.sc_diamond);
+    readBack("Error reading from sc vector buffer: {}", __LINE__, in.m_scVector, scopeImageBytes, dst.sc_vector,
+         afterScopes);
+    readBack("Error reading from sc chroma buffer: {}", __LINE__, in.m_scChroma, scopeImageBytes, dst.sc_chroma,
+         afterScopes);
+    readBack("Error reading from sc diamond buffer: {}", __LINE__, in.m_scDiamond, scopeImageBytes, dst.sc_diamond,
+         afterScopes);
 
     // One wait for both queues: afterwards nothing reads src_data or writes
     // a caller's buffer, whatever happened above.
-    kq.finish();
-    tq.finish();
+    commands.finish(kq);
+    commands.finish(tq);
     return enqueue.failed() ? qrw_rocl_res_cl_error : qrw_rocl_res_ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "log_messages.h"
 #include "log_queue.h"
+#include "render_commands.h"
 
 #include <fmt/format.h>
 
@@ -21,7 +22,8 @@ std::string readTextFile(const std::string& path) {
     return file.bad() ? std::string() : std::move(text).str();
 }
 
-RendererInstance::RendererInstance(cl::Device device) : m_device(std::move(device)) {
+RendererInstance::RendererInstance(cl::Device device)
+    : m_device(std::move(device)), m_commands(std::make_unique<RenderCommands>()) {
     for (size_t i = 0; i < kernelCount; ++i) {
         m_kernels[i].name = kernelNames[i];
     }

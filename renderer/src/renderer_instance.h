@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ struct KernelEntry {
 // The whole file as text, or empty when it cannot be opened.
 std::string readTextFile(const std::string& path);
 
+class RenderCommands;
+
 class RendererInstance {
 public:
     // Makes the context and both queues on `device`; failures are not checked
@@ -120,6 +123,7 @@ public:
     cl::Context m_context;
     cl::CommandQueue m_queueKernels;   // kernels and the blocking table uploads
     cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs
+    std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
 
     uint32_t m_lutSize = 0;
     cl::Buffer m_lut;

@@ -7,6 +7,8 @@
 
 #include "device_manager.h"
 #include "pixel_decode.h"
+#include "render_commands.h"
+#include "renderer/failing_render_commands.h"
 #include "renderer/log_capture.h"
 #include "renderer/temp_working_folder.h"
 #include "renderer_instance.h"
@@ -137,6 +139,55 @@ TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges) {
         for (size_t i = 0; i < fixed.size(); ++i) {
             EXPECT_EQ(nowFixed[i](), fixed[i]()) << "fixed buffer " << i << " was remade";
         }
+    }
+}
+
+// A buffer that cannot be made for a new size leaves no buffer of the old
+// size behind: the next render of that size (recorded already) makes them all.
+TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender) {
+    REQUIRE_DEVICE();
+    struct Case {
+        const char* buffer;
+        uint8_t id;
+        int creation;  // index among the creations of the second render
+    };
+    const Case cases[] = {{"source", 60, 0}, {"rgba", 61, 1}, {"yuv", 62, 2}, {"composite", 63, 4}};
+    const uint32_t w = 96, h = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        const Bytes small(64 * 64 * 4, 30);
+        Destinations first(64, 64, true);
+        ASSERT_EQ(render(c.id, small, 64, 64, qrw_rocl_pixfmt_bgra_8888, first), 0u);
+        const auto in = instanceOf(c.id);
+
+        testing::FailingRenderCommands::Plan plan;
+        plan.buffer = c.creation;
+        plan.code = CL_INVALID_BUFFER_SIZE;
+        in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        const Bytes bgra(size_t{w} * h * 4, 40);
+        Destinations failed(w, h, true);
+        {
+            LogCapture log;
+            EXPECT_EQ(render(c.id, bgra, w, h, qrw_rocl_pixfmt_bgra_8888, failed), 2u);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            ASSERT_FALSE(errors.empty());
+            EXPECT_NE(errors.front().find("[-61] CL_INVALID_BUFFER_SIZE"), std::string::npos) << errors.front();
+        }
+
+        in->m_commands = std::make_unique<RenderCommands>();
+        const Bytes nv12 = randomBytes(frameByteCount(qrw_rocl_pixfmt_nv12, w, h), 5);
+        Destinations d(w, h, true);
+        ASSERT_EQ(render(c.id, nv12, w, h, qrw_rocl_pixfmt_nv12, d), 0u);
+        EXPECT_EQ(bufferBytes(in->m_source), frameByteCount(qrw_rocl_pixfmt_nv12, w, h));
+        EXPECT_EQ(bufferBytes(in->m_rgba), size_t{w} * h * 4);
+        EXPECT_EQ(bufferBytes(in->m_yuv), size_t{w} * h * 3);
+        EXPECT_EQ(bufferBytes(in->m_composite), size_t{w} * h * 4);
+        EXPECT_EQ(bufferBytes(in->m_falseColorImage), size_t{w} * h * 4);
+        Bytes expected(size_t{w} * h * 4);
+        ASSERT_EQ(RenderThumbnail(nv12.data(), {w, h}, expected.data(), {w, h}, qrw_rocl_pixfmt_nv12, 0), 0u);
+        size_t off = 0;
+        for (size_t i = 0; i < expected.size(); ++i) off += std::abs(int{expected[i]} - int{d.picture[i]}) > 1;
+        EXPECT_EQ(off, 0u) << "bytes of the picture unlike the thumbnail";
     }
 }
 

@@ -1,0 +1,53 @@
+#include "render_commands.h"
+
+namespace qrw::renderer {
+
+cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) {
+    out = cl::Buffer();
+    cl_int err = CL_SUCCESS;
+    cl::Buffer made(context, flags, bytes, nullptr, &err);
+    if (err == CL_SUCCESS && made() == nullptr) {
+        err = CL_OUT_OF_RESOURCES;
+    }
+    if (err == CL_SUCCESS) {
+        out = std::move(made);
+    }
+    return err;
+}
+
+cl_int RenderCommands::write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
+                             const Events& wait, cl::Event* done) {
+    return queue.enqueueWriteBuffer(to, CL_FALSE, 0, bytes, from, &wait, done);
+}
+
+cl_int RenderCommands::fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,
+                                cl::Event* done) {
+    return queue.enqueueFillBuffer(buffer, cl_uint{0}, 0, bytes, &wait, done);
+}
+
+cl_int RenderCommands::run(cl::CommandQueue& queue, const cl::Kernel& kernel, const cl::NDRange& global,
+                           const cl::NDRange& local, const Events& wait, cl::Event* done) {
+    return queue.enqueueNDRangeKernel(kernel, cl::NullRange, global, local, &wait, done);
+}
+
+cl_int RenderCommands::copy(cl::CommandQueue& queue, const cl::Buffer& from, const cl::Buffer& to, size_t bytes,
+                            const Events& wait, cl::Event* done) {
+    return queue.enqueueCopyBuffer(from, to, 0, 0, bytes, &wait, done);
+}
+
+cl_int RenderCommands::read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to,
+                            const Events& wait, cl::Event* done) {
+    return queue.enqueueReadBuffer(from, CL_FALSE, 0, bytes, to, &wait, done);
+}
+
+cl_int RenderCommands::finish(cl::CommandQueue& queue) {
+    return queue.finish();
+}
+
+cl_int RenderCommands::status(const cl::Event& event) {
+    cl_int status = CL_COMPLETE;
+    const cl_int err = event.getInfo(CL_EVENT_COMMAND_EXECUTION_STATUS, &status);
+    return err != CL_SUCCESS ? err : status;
+}
+
+}  // namespace qrw::renderer

@@ -1,0 +1,39 @@
+#pragma once
+
+// The OpenCL calls a render makes: frame-buffer creation, the enqueues, the
+// final waits and the commands' execution status. The render reaches the
+// device only through this, so a test can make any one call fail and see
+// how the render reports it; the library itself only uses this default.
+//
+// Called on the rendering thread under the instance's frame lock.
+
+#include "renderer_instance.h"
+
+#include <vector>
+
+namespace qrw::renderer {
+
+class RenderCommands {
+public:
+    using Events = std::vector<cl::Event>;
+
+    virtual ~RenderCommands() = default;
+
+    // `out` is the new buffer, or none when the call fails.
+    virtual cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out);
+    virtual cl_int write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
+                         const Events& wait, cl::Event* done);
+    virtual cl_int fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,
+                            cl::Event* done);
+    virtual cl_int run(cl::CommandQueue& queue, const cl::Kernel& kernel, const cl::NDRange& global,
+                       const cl::NDRange& local, const Events& wait, cl::Event* done);
+    virtual cl_int copy(cl::CommandQueue& queue, const cl::Buffer& from, const cl::Buffer& to, size_t bytes,
+                        const Events& wait, cl::Event* done);
+    virtual cl_int read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
+                        cl::Event* done);
+    virtual cl_int finish(cl::CommandQueue& queue);
+    // CL_COMPLETE once a command ran, or the negative error it ended with.
+    virtual cl_int status(const cl::Event& event);
+};
+
+}  // namespace qrw::renderer
