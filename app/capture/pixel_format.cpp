@@ -1,6 +1,8 @@
 #include "pixel_format.h"
 
-#include <cmath>
+#include <frame_byte_count.h>
+
+#include <cstdint>
 
 namespace qrw {
 
@@ -35,15 +37,12 @@ std::optional<std::int64_t> packedRowBytes(qrw_rocl_pixfmt_e format, std::int64_
 
 std::optional<std::int64_t> frameByteSize(qrw_rocl_pixfmt_e format, std::int64_t width, std::int64_t height)
 {
-    if (format == qrw_rocl_pixfmt_nv12) {
-        // A half-resolution chroma plane after the luma plane.
-        return static_cast<std::int64_t>(std::ceil(static_cast<double>(width) * 1.5 * static_cast<double>(height)));
-    }
-    const auto row = packedRowBytes(format, width);
-    if (!row) {
+    // The renderer's own count, so a buffer sized here is never read past.
+    if (width < 0 || height < 0 || width > UINT32_MAX || height > UINT32_MAX || !packedRowBytes(format, width)) {
         return std::nullopt;
     }
-    return height * *row;
+    return static_cast<std::int64_t>(
+        frameByteCount(format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
 }
 
 qrw_rocl_pixfmt_e fourccToPixelFormat(NDIlib_FourCC_video_type_e fourcc)

@@ -166,7 +166,8 @@ __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uc
     const float pairIndex = floor((float)x / 2.0f) + floor((float)y / 2.0f) * ((float)width / 2.0f);
     size_t c = planeY + 2 * (size_t)pairIndex;
     // Odd sizes: the last pair may lie past the frame's bytes.
-    const size_t bytes = (size_t)ceil((float)width * 1.5f * (float)height);
+    // The host's exact count: luma, then half as many chroma bytes rounded up.
+    const size_t bytes = (3 * (size_t)width * height + 1) / 2;
     if (c + 1 >= bytes) c = bytes - 2;
     storeYuv(rgba, yuv, i, source[i], source[c], source[c + 1], cs);
 }
@@ -181,7 +182,7 @@ __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global 
     if (i >= (size_t)width * height) return;
     const uint x = (uint)(i % width);
     const uint y = (uint)(i / width);
-    const size_t groupsPerRow = (size_t)((width + 47) / 48) * 8;
+    const size_t groupsPerRow = ((size_t)width + 47) / 48 * 8;
     const size_t group = x / 6 + groupsPerRow * y;
     __global const uint* words = (__global const uint*)(source + group * 16);
     const uint w0 = words[0], w1 = words[1], w2 = words[2], w3 = words[3];

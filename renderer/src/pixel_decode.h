@@ -1,12 +1,13 @@
 #pragma once
 
 // Per-pixel decodes shared by the CPU thumbnail renderer and the kernels' CPU
-// references: the limited-range YCbCr to RGB conversion, the 10-bit unpack,
-// the automatic colour-space rule and the frame byte counts. All arithmetic is
-// single precision in the written order; builds that include this header must
+// references: the limited-range YCbCr to RGB conversion, the 10-bit unpack
+// and the automatic colour-space rule (frame byte counts are in
+// frame_byte_count.h). All arithmetic is single precision in the written order; builds that include this header must
 // not fuse multiply-adds (targets get -ffp-contract=off), so results are the
 // same bit for bit wherever it is used.
 
+#include "frame_byte_count.h"
 #include "qrw_renderer_opencl.h"
 
 #include <array>
@@ -101,15 +102,10 @@ inline uint8_t tenBitTo8(uint32_t value) {
     return static_cast<uint8_t>(roundToInt(static_cast<float>(value) * 255.0f / 1023.0f));
 }
 
-// Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes.
+// Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes;
+// rows of whole 48-pixel blocks (tenBitRowBytes).
 inline constexpr uint32_t tenBitGroupPixels = 6;
 inline constexpr uint32_t tenBitGroupBytes = 16;
-inline constexpr uint32_t tenBitRowPixels = 48;
-inline constexpr uint32_t tenBitRowBytesPerBlock = 128;
-
-constexpr uint64_t tenBitRowBytes(uint32_t width) {
-    return static_cast<uint64_t>((width + 47u) / tenBitRowPixels) * tenBitRowBytesPerBlock;
-}
 
 struct YcbcrCodes {
     uint32_t y;
@@ -132,26 +128,6 @@ inline YcbcrCodes unpackTenBitGroup(const uint8_t* group, uint32_t k) {
     case 3: return {bits(w[2], 10), bits(w[1], 10), bits(w[2], 0)};
     case 4: return {bits(w[3], 0), bits(w[2], 20), bits(w[3], 10)};
     default: return {bits(w[3], 20), bits(w[2], 20), bits(w[3], 10)};
-    }
-}
-
-// Bytes of one frame of `pixelFormat` at width x height; 0 for format 0 or
-// above 10. NV12 is counted in single precision, rounded up.
-inline uint64_t frameByteCount(uint32_t pixelFormat, uint32_t width, uint32_t height) {
-    const uint64_t pixels = static_cast<uint64_t>(width) * height;
-    switch (pixelFormat) {
-    case qrw_rocl_pixfmt_rgba_8888:
-    case qrw_rocl_pixfmt_bgra_8888:
-    case qrw_rocl_pixfmt_argb_8888:
-    case qrw_rocl_pixfmt_bgrx_8888: return pixels * 4;
-    case qrw_rocl_pixfmt_bgr_888_inverse_y:
-    case qrw_rocl_pixfmt_rgb_888: return pixels * 3;
-    case qrw_rocl_pixfmt_uyvy_422:
-    case qrw_rocl_pixfmt_yuyv_422: return pixels * 2;
-    case qrw_rocl_pixfmt_nv12:
-        return static_cast<uint64_t>(std::ceil(static_cast<float>(width) * 1.5f * static_cast<float>(height)));
-    case qrw_rocl_pixfmt_uyvy_10bit_422: return tenBitRowBytes(width) * height;
-    default: return 0;
     }
 }
 

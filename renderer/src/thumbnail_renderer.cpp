@@ -70,7 +70,7 @@ void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row
         writePixel(out, ycbcrToRgb(s[i], job.chroma(c), job.chroma(c + 1), job.colorSpace));
     } else if constexpr (Format == qrw_rocl_pixfmt_uyvy_10bit_422) {
         const uint64_t groupIndex =
-            sx / tenBitGroupPixels + static_cast<uint64_t>((job.srcW + 47u) / tenBitRowPixels) * 8 * sy;
+            sx / tenBitGroupPixels + tenBitRowBytes(job.srcW) / tenBitGroupBytes * sy;
         const YcbcrCodes codes = unpackTenBitGroup(s + groupIndex * tenBitGroupBytes, sx % tenBitGroupPixels);
         writePixel(out, ycbcrToRgb(tenBitTo8(codes.y), tenBitTo8(codes.cb), tenBitTo8(codes.cr), job.colorSpace));
     }

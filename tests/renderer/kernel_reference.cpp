@@ -151,8 +151,8 @@ std::size_t frameBytes(PixelFormat format, std::uint32_t w, std::uint32_t h) {
     case PixelFormat::rgb888: return pixels * 3;
     case PixelFormat::uyvy422:
     case PixelFormat::yuyv422: return pixels * 2;
-    case PixelFormat::nv12: return static_cast<std::size_t>(std::ceil(static_cast<float>(w) * 1.5f * static_cast<float>(h)));
-    case PixelFormat::uyvy10bit422: return std::size_t{(w + 47) / 48} * h * 128;
+    case PixelFormat::nv12: return (3 * pixels + 1) / 2;
+    case PixelFormat::uyvy10bit422: return (std::uint64_t{w} + 47) / 48 * h * 128;
     }
     return 0;
 }
@@ -198,7 +198,7 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
                 break;
             }
             case PixelFormat::uyvy10bit422: {
-                const std::size_t group = x / 6 + std::size_t{(w + 47) / 48} * 8 * y;
+                const std::size_t group = x / 6 + (std::size_t{w} + 47) / 48 * 8 * y;
                 const std::uint32_t w0 = word(s, group * 16), w1 = word(s, group * 16 + 4),
                                     w2 = word(s, group * 16 + 8), w3 = word(s, group * 16 + 12);
                 static constexpr int shifts[6][3][2] = {

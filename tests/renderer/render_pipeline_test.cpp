@@ -9,7 +9,9 @@
 #include "pixel_decode.h"
 #include "render_commands.h"
 #include "renderer/failing_render_commands.h"
+#include "renderer/guarded_bytes.h"
 #include "renderer/log_capture.h"
+#include "renderer/nv12_rounding_sizes.h"
 #include "renderer/temp_working_folder.h"
 #include "renderer_instance.h"
 
@@ -188,6 +190,48 @@ TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender) {
         size_t off = 0;
         for (size_t i = 0; i < expected.size(); ++i) off += std::abs(int{expected[i]} - int{d.picture[i]}) > 1;
         EXPECT_EQ(off, 0u) << "bytes of the picture unlike the thumbnail";
+    }
+}
+
+TEST(FrameByteCount, isExactInSixtyFourBitsForEveryFormat) {
+    struct Case {
+        uint32_t format, w, h;
+        uint64_t bytes;
+    };
+    const Case cases[] = {
+        {qrw_rocl_pixfmt_nv12, 1920, 1080, 3'110'400},
+        {qrw_rocl_pixfmt_nv12, 1921, 1081, 3'114'902},
+        // Single precision gives one byte more for these.
+        {qrw_rocl_pixfmt_nv12, 3346, 3345, 16'788'555},
+        {qrw_rocl_pixfmt_nv12, 2734, 4095, 16'793'595},
+        {qrw_rocl_pixfmt_uyvy_10bit_422, 1920, 1080, 5'529'600},
+        // w + 47 would wrap in 32 bits.
+        {qrw_rocl_pixfmt_uyvy_10bit_422, 4'294'967'295u, 1, 11'453'246'208},
+        {qrw_rocl_pixfmt_rgba_8888, 65'536, 65'536, 17'179'869'184},
+        {0, 16, 16, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(frameByteCount(c.format, c.w, c.h), c.bytes) << c.format << " " << c.w << "x" << c.h;
+    }
+}
+
+// The source upload reads the frame's exact bytes and not one more.
+TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 64;
+    for (const auto size : testing::nv12RoundingSizes) {
+        SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+        const uint64_t exact = testing::exactNv12Bytes(size);
+        ASSERT_GT(testing::singlePrecisionNv12Bytes(size), exact);
+        testing::GuardedBytes frame(exact);
+        std::fill(frame.data(), frame.data() + exact, uint8_t{128});
+        Bytes picture(size_t{size.width} * size.height * 4);
+        DstPointers dst{};
+        dst.img_rgba = picture.data();
+        ASSERT_EQ(RenderPipeline(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
+                                 MaskParams{}, PeakingParams{}, ZebraParams{}),
+                  0u);
+        EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
     }
 }
 

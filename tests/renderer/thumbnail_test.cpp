@@ -1,4 +1,6 @@
 #include "qrw_renderer_opencl.h"
+#include "renderer/guarded_bytes.h"
+#include "renderer/nv12_rounding_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -380,3 +382,28 @@ TEST(RenderThumbnail, oddSizedChromaStaysInsideTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame in a buffer of exactly its bytes, with nothing readable after it:
+// a count one byte too large faults at once. The two rows sampled take every
+// column of the first and last rows, where the chroma offsets reach the end.
+TEST(RenderThumbnail, nv12ReadsNoByteBeyondTheExactCount)
+{
+    using qrw::renderer::testing::GuardedBytes;
+    for (const auto size : qrw::renderer::testing::nv12RoundingSizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        const uint64_t exact = qrw::renderer::testing::exactNv12Bytes(size);
+        ASSERT_GT(qrw::renderer::testing::singlePrecisionNv12Bytes(size), exact);
+        GuardedBytes frame(exact);
+        std::fill(frame.data(), frame.data() + exact, uint8_t{128});
+        Bytes out(size_t{size.width} * 2 * 4, untouched);
+        ASSERT_EQ(RenderThumbnail(frame.data(), FrameSize{size.width, size.height}, out.data(), FrameSize{size.width, 2},
+                                  qrw_rocl_pixfmt_nv12, 0),
+                  0u);
+        EXPECT_EQ(pixelAt(out, size.width, size.width - 1, 1)[3], 255);
+    }
+}
+
+} // namespace
+
