@@ -433,9 +433,39 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
 
     // One wait for both queues: afterwards nothing reads src_data or writes
     // a caller's buffer, whatever happened above.
-    commands.finish(kq);
-    commands.finish(tq);
-    return enqueue.failed() ? qrw_rocl_res_cl_error : qrw_rocl_res_ok;
+    const cl_int kernelsFinished = commands.finish(kq);
+    const cl_int transfersFinished = commands.finish(tq);
+    if (enqueue.failed()) {
+        return qrw_rocl_res_cl_error;
+    }
+    // A command that was enqueued can still fail on the device.
+    const auto failedOnDevice = [&](fmt::format_string<int32_t> message, int line, cl_int err) {
+        logClError(err, line);
+        logErrorMessage(formatWithCode(message, err));
+        return qrw_rocl_res_cl_error;
+    };
+    if (kernelsFinished != CL_SUCCESS) {
+        return failedOnDevice("Error finishing the kernel queue: {}", __LINE__, kernelsFinished);
+    }
+    if (transfersFinished != CL_SUCCESS) {
+        return failedOnDevice("Error finishing the transfer queue: {}", __LINE__, transfersFinished);
+    }
+    std::vector<const cl::Event*> issued = {&written, &converted, &copied, &falseColored, &accumulated, &waveforms,
+                                            &scopes};
+    for (const cl::Event& e : filled) issued.push_back(&e);
+    for (const std::vector<cl::Event>* list : {&lookEvents, &scopeEvents, &reads}) {
+        for (const cl::Event& e : *list) issued.push_back(&e);
+    }
+    for (const cl::Event* e : issued) {
+        if ((*e)() == nullptr) {
+            continue;
+        }
+        const cl_int status = commands.status(*e);
+        if (status < 0) {
+            return failedOnDevice("Error executing render command: {}", __LINE__, status);
+        }
+    }
+    return qrw_rocl_res_ok;
 }
 
 }  // namespace qrw::renderer

@@ -10,6 +10,8 @@
 #include "render_commands.h"
 #include "renderer/failing_render_commands.h"
 #include "renderer/guarded_bytes.h"
+#include "renderer/image_compare.h"
+#include "renderer/kernel_reference.h"
 #include "renderer/log_capture.h"
 #include "renderer/nv12_rounding_sizes.h"
 #include "renderer/temp_working_folder.h"
@@ -21,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -232,6 +235,203 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
                                  MaskParams{}, PeakingParams{}, ZebraParams{}),
                   0u);
         EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
+    }
+}
+
+// Everything switched on, so every command of a render is issued; each
+// enqueue in turn fails.
+TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 65;
+    const char* const messages[] = {
+        "Error writing to src buffer: -5",
+        "Error filling buffer: -5",
+        "Error filling buffer: -5",
+        "Error filling buffer: -5",
+        "Error filling buffer: -5",
+        "Error filling buffer: -5",
+        "Error executing kernel convert kernel: -5",
+        "Error copying RGBA data to composite buffer: -5",
+        "Error executing apply LUT kernel: -5",
+        "Error executing apply focus peaking kernel: -5",
+        "Error executing apply zebra kernel: -5",
+        "Error executing create false color kernel: -5",
+        "Error executing accumulate waveforms kernel: -5",
+        "Error executing create waveform images kernel: -5",
+        "Error executing accumulate uv scope kernel: -5",
+        "Error executing accumulate xyz scope kernel: -5",
+        "Error executing accumulate dia scope kernel: -5",
+        "Error executing create scopes kernel: -5",
+        "Error reading from rgba buffer: -5",
+        "Error reading from false color buffer: -5",
+        "Error reading from wf luma buffer: -5",
+        "Error reading from wf rgb buffer: -5",
+        "Error reading from wf rgb parade buffer: -5",
+        "Error reading from wf rgb blacks buffer: -5",
+        "Error reading from wf yuv parade buffer: -5",
+        "Error reading from sc vector buffer: -5",
+        "Error reading from sc chroma buffer: -5",
+        "Error reading from sc diamond buffer: -5",
+    };
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 65);
+    std::vector<float> lut(2 * 2 * 2 * 3, 0.5f);
+    ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
+    ASSERT_EQ(ToggleLUT(id, true), 0u);
+    Looks looks;
+    looks.peaking.enabled = 1;
+    looks.peaking.threshold = 0.2f;
+    looks.peaking.gain = 2.0f;
+    looks.zebra.enabled = 1;
+    looks.zebra.threshold = 0.5f;
+    const auto in = instanceOf(id);
+    for (int n = 0; n < static_cast<int>(std::size(messages)); ++n) {
+        SCOPED_TRACE(::testing::Message() << "enqueue " << n);
+        testing::FailingRenderCommands::Plan plan;
+        plan.enqueue = n;
+        auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        auto* seen = commands.get();
+        in->m_commands = std::move(commands);
+        Destinations d(w, h, true);
+        LogCapture log;
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 2u);
+        EXPECT_EQ(seen->enqueues(), n + 1) << "nothing is enqueued after the failure";
+        const auto errors = LogCapture::texts(qrw_com_log_level_error);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[1], messages[n]);
+    }
+    in->m_commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+    Destinations d(w, h, true);
+    EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
+    EXPECT_EQ(static_cast<testing::FailingRenderCommands&>(*in->m_commands).enqueues(),
+              static_cast<int>(std::size(messages)));
+    in->m_commands = std::make_unique<RenderCommands>();
+}
+
+// A command that was enqueued but failed while the queues ran is a failed
+// render too, never a success with stale images.
+TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 66;
+    struct Case {
+        const char* name;
+        std::optional<int> finish, status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
+        {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
+        {"picture read", std::nullopt, 15, "Error executing render command: -5"},
+    };
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 66);
+    const auto in = instanceOf(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Destinations first(w, h, true);
+        ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, first), 0u);
+        testing::FailingRenderCommands::Plan plan;
+        plan.finish = c.finish;
+        plan.status = c.status;
+        in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        Destinations d(w, h, true);
+        LogCapture log;
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+        const auto errors = LogCapture::texts(qrw_com_log_level_error);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[1], c.message);
+        in->m_commands = std::make_unique<RenderCommands>();
+    }
+}
+
+// The mask, peaking and zebra parameters as the host hands them to the
+// kernels: the whole pipeline against the kernels' CPU references.
+TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) {
+    REQUIRE_DEVICE();
+    namespace ref = quarvo::reference;
+    constexpr uint8_t id = 67;
+    const uint32_t w = 97, h = 41;
+    Bytes source = randomBytes(size_t{w} * h * 4, 67);
+    for (size_t i = 0; i < source.size(); i += 4) {
+        if ((i / 4) % w < 30) {
+            source[i] = source[i + 1] = source[i + 2] = 230;  // a flat bright patch for the zebra
+        }
+        source[i + 3] = 255;
+    }
+    const uint32_t colorSpace = 1;
+    const ref::Converted frame = ref::convert(ref::PixelFormat::rgba8888, source, w, h, colorSpace);
+    struct Case {
+        const char* name;
+        ref::MaskRect mask;
+        bool peaking;
+        int32_t method;
+        bool zebra;
+    };
+    const Case cases[] = {
+        {"mask inside", {true, 10, 5, 40, 20}, false, 0, false},
+        {"mask over the bottom-right corner", {true, 60, 30, 200, 100}, false, 0, false},
+        {"sobel peaking", {}, true, qrw_rocl_edgedet_sobel, false},
+        {"laplacian peaking, zebra and a mask", {true, 0, 0, 50, 41}, true, qrw_rocl_edgedet_laplacian, true},
+    };
+    const std::array<uint8_t, 4> color{10, 250, 20, 200};
+    const float peakingThreshold = 0.15f, peakingGain = 3.0f, zebraThreshold = 0.8f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MaskParams mask{};
+        mask.active = c.mask.active ? 1 : 0;
+        mask.left = c.mask.left;
+        mask.top = c.mask.top;
+        mask.width = c.mask.width;
+        mask.height = c.mask.height;
+        PeakingParams peaking{};
+        peaking.enabled = c.peaking ? 1 : 0;
+        peaking.edgeDetectionMethod = c.method;
+        peaking.color = {color[0], color[1], color[2], color[3]};
+        peaking.threshold = peakingThreshold;
+        peaking.gain = peakingGain;
+        ZebraParams zebra{};
+        zebra.enabled = c.zebra ? 1 : 0;
+        zebra.threshold = zebraThreshold;
+        Destinations d(w, h, true);
+        ASSERT_EQ(RenderPipeline(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
+                                 peaking, zebra),
+                  0u);
+
+        Bytes picture = frame.rgba;
+        if (c.peaking) {
+            picture = ref::applyFocusPeaking(frame.yuv, picture, w, h, peakingThreshold, color, c.method, peakingGain);
+            EXPECT_NE(picture, frame.rgba) << "the case marks nothing";
+        }
+        if (c.zebra) {
+            picture = ref::applyZebra(frame.yuv, picture, w, h, zebraThreshold);
+        }
+        EXPECT_TRUE(ref::agrees(picture, d.picture, {w, 4}, 1, frame.yuv, 3)) << "picture";
+
+        const float gain = ref::waveformGain(h);
+        const ref::WaveformImages waveforms =
+            ref::createWaveformImages(ref::accumulateWaveforms(frame, w, h, c.mask), w, gain);
+        for (int i = 0; i < ref::waveformImageCount; ++i) {
+            EXPECT_TRUE(ref::agrees(waveforms[i], d.waveforms[i], {ref::waveformW, 4}, 1)) << "waveform " << i;
+        }
+        const ref::ScopeImages scopes = ref::createScopeImages(
+            ref::accumulateUvScope(frame, w, h, c.mask), ref::accumulateXyzScope(frame, w, h, c.mask, colorSpace),
+            ref::accumulateDiamondScope(frame, w, h, c.mask), w, gain);
+        EXPECT_TRUE(ref::agrees(scopes[ref::scVector], d.scopes[ref::scVector], {ref::scopeN, 4}, 1)) << "vector";
+        // Single against double precision moves a few points across a bin border.
+        for (int i : {ref::scChroma, ref::scDiamond}) {
+            size_t lit = 0, off = 0;
+            for (size_t p = 0; p < scopes[i].size(); p += 4) {
+                lit += scopes[i][p + 3] != 0;
+                bool differs = false;
+                for (size_t k = p; k < p + 4; ++k) differs |= std::abs(int{scopes[i][k]} - int{d.scopes[i][k]}) > 1;
+                off += differs;
+            }
+            EXPECT_GT(lit, 50u) << "scope " << i;
+            EXPECT_LE(off * 50, lit) << "scope " << i << ": " << off << " of " << lit << " lit pixels differ";
+        }
     }
 }
 
