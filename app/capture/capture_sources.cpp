@@ -291,4 +291,16 @@ void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds)
     DeckLinkService::instance().send(message);
 }
 
+WorkerMessage squareScopeTypeMessage(SquareScopeTypes kind)
+{
+    return WorkerMessage::enumValue(kSquareScopeTypesEnum, enumIndex(kind));
+}
+
+void broadcastSquareScopeType(NdiService& ndi, SquareScopeTypes kind)
+{
+    const WorkerMessage message = squareScopeTypeMessage(kind);
+    ndi.send(message);
+    DeckLinkService::instance().send(message);
+}
+
 } // namespace qrw

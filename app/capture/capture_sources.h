@@ -127,6 +127,9 @@ void broadcastColorSpaceOverride(NdiService& ndi, qrw_rocl_colorspace_e colorSpa
 // set message it accepts; a kind given twice is sent once.
 WorkerMessage scopeSetMessage(const std::vector<ScopeTypes>& kinds);
 void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds);
+// The square-scope kind the video worker renders from its next frame on.
+WorkerMessage squareScopeTypeMessage(SquareScopeTypes kind);
+void broadcastSquareScopeType(NdiService& ndi, SquareScopeTypes kind);
 
 // The render parameters of a newly opened source, from the settings and the mask.
 VideoRenderState renderStateFrom(const AppSettings& settings, const MaskRect& rect, bool active);

@@ -45,6 +45,16 @@ void AppSettingsNotifier::setVScopeScale(double value)
     update([value](AppSettings& s) { s.vScopeScale = value; });
 }
 
+void AppSettingsNotifier::setSquareScopeType(SquareScopeTypes value)
+{
+    update([value](AppSettings& s) { s.squareScopeType = value; });
+}
+
+void AppSettingsNotifier::setColoredVectorscopeBoxes(std::optional<bool> value)
+{
+    update([value](AppSettings& s) { s.coloredVectorscopeBoxes = value.value_or(!s.coloredVectorscopeBoxes); });
+}
+
 void AppSettingsNotifier::clearFalseColorMapPath()
 {
     update([](AppSettings& s) { s.falseColorMapPath.reset(); });

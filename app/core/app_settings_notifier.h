@@ -39,6 +39,9 @@ public:
     void update(const std::function<void(AppSettings&)>& change);
 
     void setVScopeScale(double value);
+    void setSquareScopeType(SquareScopeTypes value);
+    // Flips the switch when no value is given.
+    void setColoredVectorscopeBoxes(std::optional<bool> value = std::nullopt);
     void clearFalseColorMapPath();
     void setFalseColorPresetIndex(int value);
     void setColorFilter(const std::array<double, AppSettings::kColorFilterSize>& matrix);

@@ -20,6 +20,7 @@
 #include "settings_loading.h"
 #include "settings_saver.h"
 #include "source_selector_factory.h"
+#include "square_scope_panel.h"
 #include "still_capture_state.h"
 #include "texture_registry.h"
 #include "toolbar.h"
@@ -149,6 +150,7 @@ void prepareMainWindow(RunningApp& running)
         MainScreenViews views;
         views.picture = [](QWidget* at) { return new PictureView({}, at); };
         views.waveformSlot = [](int slot, QWidget* at) { return new WaveformSlot(slot, at); };
+        views.squareScope = [](QWidget* at) { return new SquareScopePanel(at); };
         views.toolbar = [window, &ndi](QWidget* at) {
             ToolbarServices services = standardToolbarServices(ndi);
             // The error notices float over the main screen, under its dialogs.

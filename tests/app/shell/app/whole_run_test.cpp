@@ -14,6 +14,15 @@
 #include "ui_state_notifier.h"
 #include "waveform_slot.h"
 
+#include "chromaticity_view.h"
+#include "diamond_view.h"
+#include "square_scope_panel.h"
+#include "support/pump_events.h"
+#include "texture_registry.h"
+#include "vectorscope_view.h"
+
+#include <qrw_host/host.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -62,6 +71,8 @@ struct LayoutShot {
 };
 constexpr LayoutShot kLayoutShots[] = {{{1600, 900}, false, "run_wide"}, {{1000, 900}, true, "run_narrow"}};
 
+constexpr auto kFirstFrameBound = std::chrono::seconds(30);
+
 // What is wrong with the main screen's scope grid for that layout; empty when right.
 std::string gridFault(MainWindowManager& window, bool narrow)
 {
@@ -94,11 +105,104 @@ std::string gridFault(MainWindowManager& window, bool narrow)
     return {};
 }
 
+// ---------------------------------------------------------------------------
+// The square scope while the bars run: the vectorscope's coloured boxes and
+// traces, then the chromaticity and the diamond views with their images, then
+// the vectorscope again. Each kind is picked in the panel's header, as a user
+// would, and waited for until its image has arrived.
+
+// Pixels of the widget's grab with a strong colour: the stand-in has none.
+int saturatedPixels(QWidget& widget)
+{
+    const QImage shot = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            const int low = std::min({c.red(), c.green(), c.blue()});
+            count += high > 120 && high - low > 100 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Lit pixels of the image the host shows in a texture slot.
+int litTexturePixels(int slot)
+{
+    TextureRegistry* registry = TextureRegistry::instance();
+    if (registry == nullptr || registry->host() == nullptr) {
+        return 0;
+    }
+    const auto image = registry->host()->textureImage(registry->slot(slot)->read().textureId);
+    if (!image || image->width != 256) {
+        return 0;
+    }
+    int count = 0;
+    for (std::size_t i = 3; i < image->pixels.size(); i += 4) {
+        count += image->pixels[i] != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+// What is wrong with the square scope through its three kinds; empty when right.
+std::vector<std::string> squareScopeFaults(MainWindowManager& window)
+{
+    auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
+    if (panel == nullptr) {
+        return {"no square-scope panel"};
+    }
+    // A settings file of an earlier run may hold another kind.
+    if (panel->kind() != SquareScopeTypes::vector) {
+        panel->header().pick(SquareScopeTypes::vector);
+    }
+    std::vector<std::string> faults;
+    constexpr int boxesAndTraces = 300;
+    const auto vectorShown = [&] {
+        return dynamic_cast<VectorscopeView*>(&panel->view()) != nullptr && litTexturePixels(TextureRegistry::kVectorscopeSlot) > 0
+               && saturatedPixels(*panel) > boxesAndTraces;
+    };
+    if (!test::pumpEvents(vectorShown, kFirstFrameBound)) {
+        faults.push_back("vectorscope: " + std::to_string(saturatedPixels(*panel)) + " saturated pixels");
+    }
+    shoot(window, "run_square_vector");
+    struct Kind {
+        SquareScopeTypes kind;
+        int slot;
+        const char* name;
+    };
+    const Kind kinds[] = {{SquareScopeTypes::chroma, TextureRegistry::kChromaticitySlot, "chroma"},
+                          {SquareScopeTypes::diamond, TextureRegistry::kDiamondSlot, "diamond"}};
+    for (const Kind& k : kinds) {
+        panel->header().pick(k.kind);
+        const auto shown = [&] {
+            const bool view = k.kind == SquareScopeTypes::chroma
+                                  ? dynamic_cast<ChromaticityView*>(&panel->view()) != nullptr
+                                  : dynamic_cast<DiamondView*>(&panel->view()) != nullptr;
+            return view && litTexturePixels(k.slot) > 0 && panel->header().optionsButton() == nullptr;
+        };
+        if (!test::pumpEvents(shown, kFirstFrameBound)) {
+            faults.push_back(std::string(k.name) + ": view or image missing");
+        }
+        QApplication::processEvents();
+        shoot(window, (std::string("run_square_") + k.name).c_str());
+        // The bars' colours leave the vectorscope's boxes behind: far fewer strong colours.
+        if (saturatedPixels(*panel) > boxesAndTraces) {
+            faults.push_back(std::string(k.name) + ": still as colourful as the vectorscope");
+        }
+    }
+    panel->header().pick(SquareScopeTypes::vector);
+    if (!test::pumpEvents(vectorShown, kFirstFrameBound)) {
+        faults.push_back("vectorscope again: " + std::to_string(saturatedPixels(*panel)) + " saturated pixels");
+    }
+    return faults;
+}
+
+// ---------------------------------------------------------------------------
+
 // The video and metadata workers are stopped one after the other, each within
 // its poll rounds; a margin covers the hand-over between them.
 constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopPollInterval + std::chrono::seconds(2);
-
-constexpr auto kFirstFrameBound = std::chrono::seconds(30);
 
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
@@ -111,6 +215,7 @@ public:
         m_started = std::chrono::steady_clock::now();
     }
     std::vector<std::string> reached;
+    std::vector<std::string> squareScope{"not looked at"};
 
 private:
     void tick()
@@ -162,6 +267,10 @@ private:
                  std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
                 reached.push_back("running");
                 shoot(*window, "run_source");
+                // Its waits run the event loop: no tick meanwhile.
+                m_timer.stop();
+                squareScope = squareScopeFaults(*window);
+                m_timer.start();
                 window->resize(kLayoutShots[0].size);
                 m_chosen = std::chrono::steady_clock::now();
                 ++m_step;
@@ -240,6 +349,7 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
                 ::testing::ElementsAre("main", "listed", "running", "run_wide", "run_narrow", "stopped"));
+    EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "All sources stopped.",
                              "Disposed Textures.", "Released GPU Memory.", "Exiting..."}) {

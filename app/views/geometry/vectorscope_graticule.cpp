@@ -1,0 +1,96 @@
+#include "views/geometry/vectorscope_graticule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quarvo::geometry {
+
+namespace {
+
+double eightBit(double component) {
+    return std::round(component * fullScale);
+}
+
+Point minusCentre(Point p) {
+    return {p.x - chromaZero, p.y - chromaZero};
+}
+
+GraticuleColor boxColor(std::uint32_t rgb, bool colored, double opacity) {
+    return {colored ? rgb : 0xFFFFFFu, opacity};
+}
+
+} // namespace
+
+Point rgbToVectorscopePoint(Rgb color, ColorSpace space) {
+    const ChromaWeights w = vectorscopeWeights(space);
+    const double r = eightBit(color.r);
+    const double g = eightBit(color.g);
+    const double b = eightBit(color.b);
+    const double cb = r * w.cbR + g * w.cbG + b * w.cbB;
+    const double cr = r * w.crR + g * w.crG + b * w.crB;
+    return {chromaZero + cb, squareScopeSize - (chromaZero + cr)};
+}
+
+double boundedVectorscopeZoom(double zoom) {
+    if (std::isnan(zoom)) {
+        return 1.0;
+    }
+    return std::clamp(zoom, 0.0, maxVectorscopeZoom);
+}
+
+SquareRect vectorscopeImageRect(double zoom) {
+    const double side = squareScopeSize * boundedVectorscopeZoom(zoom);
+    const double corner = (squareCanvasSize - side) / 2.0;
+    return {corner, corner, side};
+}
+
+VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input) {
+    VectorscopeGraticule g;
+    g.zoom = boundedVectorscopeZoom(input.zoom);
+    g.lines.push_back({{0.0, 0.0}, {skinToneLength * std::cos(skinToneAngle), skinToneLength * std::sin(skinToneAngle)}});
+    for (const VectorscopeMark& target : vectorscopeTargets) {
+        const Rgb full = rgbOfHex(target.rgb);
+        const Point d = minusCentre(rgbToVectorscopePoint(full, input.space));
+        const double angle = std::atan2(d.y, d.x);
+        g.lines.push_back({d, {0.0, 0.0}});
+        g.boxes.push_back({d, angle, targetBoxSize, boxColor(target.rgb, input.coloredBoxes, targetBoxOpacity)});
+        const Rgb dim{full.r * saturation75, full.g * saturation75, full.b * saturation75};
+        const Point d75 = minusCentre(rgbToVectorscopePoint(dim, input.space));
+        const double length = std::hypot(d75.x, d75.y);
+        g.boxes.push_back({{length * std::cos(angle), length * std::sin(angle)}, angle, targetBox75Size,
+                           boxColor(target.rgb, input.coloredBoxes, targetBox75Opacity)});
+    }
+    if (input.smpteBoxes) {
+        for (const VectorscopeMark& marker : iqMarkers) {
+            const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(marker.rgb), input.space));
+            g.boxes.push_back({d, std::atan2(d.y, d.x), iqBoxSize,
+                               boxColor(marker.rgb, input.coloredBoxes, targetBoxOpacity), iqBoxWidth});
+        }
+    }
+    const auto label = [&](const VectorscopeMark& mark) {
+        const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(mark.rgb), input.space));
+        g.labels.push_back({std::string(mark.label), {d.x + mark.labelOffset.x, d.y + mark.labelOffset.y}});
+    };
+    std::for_each(vectorscopeTargets.begin(), vectorscopeTargets.end(), label);
+    if (input.smpteBoxes) {
+        std::for_each(iqMarkers.begin(), iqMarkers.end(), label);
+    }
+    return g;
+}
+
+bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tolerance) {
+    if (zoom <= 0.0) {
+        return false;
+    }
+    // Back to the centre-relative frame, then turned onto the box's axes.
+    const double x = (canvas.x - vectorscopeCentre.x) / zoom - box.centre.x;
+    const double y = (canvas.y - vectorscopeCentre.y) / zoom - box.centre.y;
+    const double c = std::cos(box.angle);
+    const double s = std::sin(box.angle);
+    const double along = x * c + y * s;
+    const double across = -x * s + y * c;
+    const double half = box.size / 2.0 + tolerance / zoom;
+    return std::fabs(along) <= half && std::fabs(across) <= half;
+}
+
+} // namespace quarvo::geometry

@@ -1,0 +1,163 @@
+#pragma once
+
+// The UV vectorscope's scale as geometry: where a colour lands on the
+// 256 x 256 vectorscope image, where the image lies on its 276 x 276 canvas
+// at a zoom, and the graticule's lines, target boxes and labels. Pure:
+// the graticule painter draws what this returns, the agreement tests check
+// the renderer's traces against it.
+
+#include "views/geometry/scope_geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarvo::geometry {
+
+// A colour with components from 0 to 1.
+struct Rgb {
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
+constexpr Rgb rgbOfHex(std::uint32_t rgb) {
+    return {((rgb >> 16) & 0xFF) / fullScale, ((rgb >> 8) & 0xFF) / fullScale, (rgb & 0xFF) / fullScale};
+}
+
+// The graticule's published weights: each standard's Cb and Cr weights times
+// 224 / 255, to five places. chromaWeights derives the same from the luma weights.
+inline constexpr ChromaWeights bt601VectorscopeWeights{-0.14822, -0.29099, 0.43922, 0.43922, -0.36779, -0.07143};
+inline constexpr ChromaWeights bt709VectorscopeWeights{-0.10064, -0.33857, 0.43922, 0.43922, -0.39894, -0.04027};
+inline constexpr ChromaWeights bt2020VectorscopeWeights{-0.12266, -0.31656, 0.43922, 0.43922, -0.40389, -0.03533};
+
+constexpr ChromaWeights vectorscopeWeights(ColorSpace space) {
+    switch (space) {
+    case ColorSpace::bt601: return bt601VectorscopeWeights;
+    case ColorSpace::bt709: return bt709VectorscopeWeights;
+    case ColorSpace::bt2020: return bt2020VectorscopeWeights;
+    }
+    return bt709VectorscopeWeights;
+}
+
+// The colour's point on the vectorscope image: its channels rounded to 8
+// bits, then (128 + Cb, 256 - (128 + Cr)), Cb to the right, Cr upwards.
+Point rgbToVectorscopePoint(Rgb color, ColorSpace space);
+
+struct VectorscopeMark {
+    std::string_view label;
+    std::uint32_t rgb = 0;
+    // Added to the mark's point to place its label's box.
+    Point labelOffset;
+};
+
+inline constexpr std::array<VectorscopeMark, 6> vectorscopeTargets{{
+    {"R", 0xFF0000, {-20, -5}},
+    {"MG", 0xFF00FF, {5, -5}},
+    {"B", 0x0000FF, {0, -5}},
+    {"CY", 0x00FFFF, {5, 0}},
+    {"G", 0x00FF00, {-2, 2}},
+    {"YL", 0xFFFF00, {-10, -20}},
+}};
+
+// The SMPTE I and Q axis markers.
+inline constexpr std::array<VectorscopeMark, 3> iqMarkers{{
+    {"+Q", 0x410077, {5, -10}},
+    {"+I", 0x692A00, {-20, -15}},
+    {"-I", 0x003F69, {-2, 2}},
+}};
+
+// The image's centre on the canvas, about which image and graticule zoom.
+inline constexpr Point vectorscopeCentre{squareCanvasSize / 2.0, squareCanvasSize / 2.0};
+// The skin-tone line: 124 degrees from the Cb axis towards the upper left.
+inline constexpr double skinToneAngle = -2.164208;
+inline constexpr double skinToneLength = 128.0;
+inline constexpr double targetBoxSize = 10.0;
+inline constexpr double targetBox75Size = 5.0;
+inline constexpr double iqBoxSize = 5.0;
+inline constexpr double saturation75 = 0.75;
+inline constexpr double targetBoxOpacity = 0.7;
+inline constexpr double targetBox75Opacity = 0.5;
+inline constexpr double targetBoxWidth = 1.0;
+inline constexpr double iqBoxWidth = 0.75;
+inline constexpr double vectorscopeLabelWidth = 20.0;
+
+// A stored scale is applied as it is, but kept to this range, so no stored
+// value makes the image's size overflow or the paint fail. At the upper end
+// one image pixel is as large as the whole image at 1:1.
+inline constexpr double maxVectorscopeZoom = 256.0;
+
+// The zoom the view draws with: the stored scale kept to 0 .. maxVectorscopeZoom; 1 for NaN.
+double boundedVectorscopeZoom(double zoom);
+
+// Where the image lies on the canvas at a zoom: a square of side 256 x zoom
+// centred on the canvas's centre.
+struct SquareRect {
+    double left = 0.0;
+    double top = 0.0;
+    double side = 0.0;
+    bool operator==(const SquareRect&) const = default;
+};
+SquareRect vectorscopeImageRect(double zoom);
+
+// A colour of the graticule's lines and boxes.
+struct GraticuleColor {
+    std::uint32_t rgb = 0xFFFFFF;
+    double opacity = 1.0;
+    bool operator==(const GraticuleColor&) const = default;
+};
+
+// Everything below is relative to the centre and before the zoom, as the
+// painter draws it after scaling about the centre.
+struct VectorscopeLine {
+    Point from;
+    Point to;
+};
+
+// A square of side `size` centred at `centre`, turned by `angle` (radians,
+// from the Cb axis, as the canvas turns) so one side faces the centre.
+struct VectorscopeBox {
+    Point centre;
+    double angle = 0.0;
+    double size = 0.0;
+    GraticuleColor color;
+    double width = targetBoxWidth;
+};
+
+struct VectorscopeLabel {
+    std::string text;
+    // The label's 20-wide box; the text is centred in it.
+    Point topLeft;
+};
+
+struct VectorscopeGraticuleInput {
+    double zoom = 1.0;
+    ColorSpace space = ColorSpace::bt709;
+    bool coloredBoxes = true;
+    bool smpteBoxes = true;
+};
+
+struct VectorscopeGraticule {
+    double zoom = 1.0;
+    // The skin-tone line first, then each target's line to the centre.
+    std::vector<VectorscopeLine> lines;
+    // Each target's box and its 75 % box, in table order, then the I/Q boxes.
+    std::vector<VectorscopeBox> boxes;
+    // The targets' labels, then the I/Q markers'.
+    std::vector<VectorscopeLabel> labels;
+};
+
+VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input);
+
+// Where a point relative to the centre lands on the canvas at a zoom.
+constexpr Point vectorscopeCanvasPoint(Point relative, double zoom) {
+    return {vectorscopeCentre.x + relative.x * zoom, vectorscopeCentre.y + relative.y * zoom};
+}
+
+// Whether a canvas point lies inside a box of the graticule at its zoom,
+// within `tolerance` canvas pixels.
+bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tolerance = 0.0);
+
+} // namespace quarvo::geometry

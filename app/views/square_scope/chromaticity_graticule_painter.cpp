@@ -1,0 +1,91 @@
+#include "chromaticity_graticule_painter.h"
+
+#include "app_style.h"
+#include "waveform_graticule_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace qrw {
+
+namespace {
+
+QColor colorOf(const geometry::GraticuleColor& c)
+{
+    QColor color(QRgb(0xFF000000u | c.rgb));
+    color.setAlphaF(static_cast<float>(c.opacity));
+    return color;
+}
+
+QPointF pointOf(geometry::Point p)
+{
+    return {p.x, p.y};
+}
+
+} // namespace
+
+bool ChromaticityGraticulePainter::shouldRepaint(const ChromaticityGraticulePainter& previous) const
+{
+    if (m_hover.has_value() != previous.m_hover.has_value()) {
+        return true;
+    }
+    return m_hover && (m_hover->x != previous.m_hover->x || m_hover->y != previous.m_hover->y);
+}
+
+void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
+{
+    const geometry::ChromaticityGraticule g = geometry::chromaticityGraticule(m_hover);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const geometry::ChromaticityLine& line : g.lines) {
+        painter.setPen(QPen(colorOf(line.color), line.width));
+        painter.drawLine(pointOf(line.from), pointOf(line.to));
+    }
+    QFont axisFont;
+    axisFont.setPixelSize(axisLabelPixelSize);
+    axisFont.setWeight(QFont::Bold);
+    painter.setFont(axisFont);
+    painter.setPen(graticuleLabelColor);
+    const double axisHeight = QFontMetricsF(axisFont).height();
+    for (const geometry::ChromaticityLabel& label : g.axisLabels) {
+        painter.drawText(QRectF(label.topLeft.x, label.topLeft.y, geometry::chromaticityAxisLabelWidth, axisHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                         QString::fromStdString(label.text));
+    }
+    for (const geometry::ChromaticityPolyline& line : g.polylines) {
+        QPainterPath path;
+        path.moveTo(pointOf(line.points.front()));
+        for (std::size_t i = 1; i < line.points.size(); ++i) {
+            path.lineTo(pointOf(line.points[i]));
+        }
+        if (line.closed) {
+            path.closeSubpath();
+        }
+        painter.setPen(QPen(colorOf(line.color), line.width));
+        painter.drawPath(path);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(QRgb(0xFF000000u | geometry::chromaticityDotColor)));
+    for (const geometry::Point& dot : g.dots) {
+        painter.drawEllipse(pointOf(dot), geometry::chromaticityDotRadius, geometry::chromaticityDotRadius);
+    }
+    if (g.readout) {
+        const QFont font = TextStyle{fontFamilyMono, readoutPixelSize, QFont::Normal, Qt::white}.font();
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const QString text = QString::fromStdString(g.readout->text);
+        const QPointF at = pointOf(g.readout->topLeft);
+        const QRectF box(at, QSizeF(std::min(metrics.horizontalAdvance(text), geometry::temperatureReadoutWidth),
+                                    metrics.height()));
+        painter.fillRect(box, QColor(0, 0, 0, 128));
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(at, QSizeF(geometry::temperatureReadoutWidth, metrics.height())),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    painter.restore();
+}
+
+} // namespace qrw

@@ -1,0 +1,153 @@
+#include "square_scope_panel.h"
+
+#include "app_settings_notifier.h"
+#include "app_style.h"
+#include "capture_sources.h"
+#include "chromaticity_view.h"
+#include "diamond_view.h"
+#include "ndi_service.h"
+#include "scaled_canvas.h"
+#include "scope_frame.h"
+#include "vectorscope_options_button.h"
+#include "vectorscope_view.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace qrw {
+
+namespace {
+
+OptionDropdown<SquareScopeTypes>::Fields dropdownFields(SquareScopeTypes kind,
+                                                        std::function<void(const SquareScopeTypes&)> onChanged)
+{
+    OptionDropdown<SquareScopeTypes>::Fields fields;
+    fields.onChanged = std::move(onChanged);
+    fields.value = kind;
+    fields.dense = true;
+    for (std::size_t i = 0; i < enumCount<SquareScopeTypes>(); ++i) {
+        const auto type = static_cast<SquareScopeTypes>(i);
+        const std::string_view name = squareScopeTypeDisplayName(type);
+        fields.items.push_back({type, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))});
+    }
+    return fields;
+}
+
+// The shared dropdown's look with the header's text, listing below the header.
+void restyle(OptionDropdown<SquareScopeTypes>& dropdown)
+{
+    const TextStyle text = textBody().withSize(SquareScopeHeader::itemTextSize);
+    QComboBox& combo = dropdown.combo();
+    combo.setFont(text.font());
+    QString sheet = combo.styleSheet();
+    sheet.replace(textThin().css(), text.css());
+    combo.setStyleSheet(sheet + QStringLiteral("QComboBox { combobox-popup: 0; }"));
+}
+
+SquareScopeCanvas* viewOf(SquareScopeTypes kind, QWidget* parent)
+{
+    switch (kind) {
+    case SquareScopeTypes::chroma: return new ChromaticityView(parent);
+    case SquareScopeTypes::diamond: return new DiamondView(parent);
+    case SquareScopeTypes::vector: break;
+    }
+    return new VectorscopeView(parent);
+}
+
+} // namespace
+
+SquareScopeSender defaultSquareScopeSender()
+{
+    return [](SquareScopeTypes kind) { broadcastSquareScopeType(NdiService::instance(), kind); };
+}
+
+SquareScopeHeader::SquareScopeHeader(SquareScopeSender send, QWidget* parent)
+    : QWidget(parent), m_send(send ? std::move(send) : defaultSquareScopeSender())
+{
+    AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+    const SquareScopeTypes kind = settings.state().squareScopeType;
+    setFixedHeight(height);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    m_dropdown = new OptionDropdown<SquareScopeTypes>(
+        dropdownFields(kind, [this](const SquareScopeTypes& picked) { pick(picked); }), this);
+    row->addWidget(m_dropdown);
+    m_right = new QWidget(this);
+    auto* rightRow = new QHBoxLayout(m_right);
+    rightRow->setContentsMargins(0, 0, 0, 0);
+    rightRow->addStretch(1);
+    row->addWidget(m_right, 1);
+    restyle(*m_dropdown);
+    showKind(kind);
+    m_watch = settings.watch([this](const AppSettings& next) { showKind(next.squareScopeType); });
+}
+
+void SquareScopeHeader::pick(std::optional<SquareScopeTypes> kind)
+{
+    const SquareScopeTypes value = kind.value_or(SquareScopeTypes::vector);
+    AppSettingsNotifier::instance().setSquareScopeType(value);
+    m_send(value);
+}
+
+void SquareScopeHeader::showKind(SquareScopeTypes kind)
+{
+    if (m_dropdown->fields().value != kind) {
+        m_dropdown->setFields(dropdownFields(kind, m_dropdown->fields().onChanged));
+        restyle(*m_dropdown);
+    }
+    const bool vector = kind == SquareScopeTypes::vector;
+    if (vector && m_options == nullptr) {
+        m_options = new VectorscopeOptionsButton(m_right);
+        m_right->layout()->addWidget(m_options);
+    } else if (!vector && m_options != nullptr) {
+        delete m_options;
+        m_options = nullptr;
+    }
+}
+
+SquareScopePanel::SquareScopePanel(QWidget* parent, SquareScopeSender send) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("squareScope"));
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    m_header = new SquareScopeHeader(std::move(send), column);
+    m_body = new ScaledCanvas(QSize(SquareScopeCanvas::logicalSize, SquareScopeCanvas::logicalSize),
+                              [this](double scale, const QRect& area) { place(scale, area); }, column);
+    columnLayout->addWidget(m_header);
+    columnLayout->addWidget(m_body, 1);
+    auto* frame = new ScopeFrame(column, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+
+    showKind(AppSettingsNotifier::instance().state().squareScopeType);
+    m_watch = AppSettingsNotifier::instance().watch([this](const AppSettings& next) {
+        if (next.squareScopeType != m_kind) {
+            showKind(next.squareScopeType);
+        }
+    });
+}
+
+void SquareScopePanel::showKind(SquareScopeTypes kind)
+{
+    m_kind = kind;
+    delete m_view;
+    m_view = viewOf(kind, m_body);
+    place(m_body->scaleFactor(), m_body->contentArea());
+    m_view->show();
+}
+
+void SquareScopePanel::place(double scale, const QRect& area)
+{
+    if (m_view == nullptr) {
+        return;
+    }
+    m_view->setScale(scale);
+    m_view->move(area.topLeft());
+}
+
+} // namespace qrw

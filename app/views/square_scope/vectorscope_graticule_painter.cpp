@@ -1,0 +1,83 @@
+#include "vectorscope_graticule_painter.h"
+
+#include "waveform_graticule_painter.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+#include <numbers>
+
+namespace qrw {
+
+namespace {
+
+QColor colorOf(const geometry::GraticuleColor& c)
+{
+    QColor color(QRgb(0xFF000000u | c.rgb));
+    color.setAlphaF(static_cast<float>(c.opacity));
+    return color;
+}
+
+QPointF pointOf(geometry::Point p)
+{
+    return {p.x, p.y};
+}
+
+} // namespace
+
+geometry::VectorscopeGraticule VectorscopeGraticulePainter::graticule() const
+{
+    return geometry::vectorscopeGraticule({m_zoom, m_space, m_coloredBoxes, m_smpteBoxes});
+}
+
+void VectorscopeGraticulePainter::paint(QPainter& painter, const QSizeF&) const
+{
+    const geometry::VectorscopeGraticule g = graticule();
+    if (g.zoom <= 0.0) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(geometry::vectorscopeCentre.x, geometry::vectorscopeCentre.y);
+    painter.scale(g.zoom, g.zoom);
+    QColor lineColor(Qt::white);
+    lineColor.setAlphaF(static_cast<float>(lineOpacity));
+    QColor outlineColor(Qt::black);
+    outlineColor.setAlphaF(static_cast<float>(outlineOpacity));
+    const QPen line(lineColor, lineWidth);
+    const QPen outline(outlineColor, outlineWidth);
+    painter.setBrush(Qt::NoBrush);
+    for (const geometry::VectorscopeLine& l : g.lines) {
+        for (const QPen& pen : {outline, line}) {
+            painter.setPen(pen);
+            painter.drawLine(pointOf(l.from), pointOf(l.to));
+        }
+    }
+    for (const geometry::VectorscopeBox& box : g.boxes) {
+        painter.save();
+        painter.translate(pointOf(box.centre));
+        painter.rotate(box.angle * 180.0 / std::numbers::pi);
+        const QRectF square(-box.size / 2, -box.size / 2, box.size, box.size);
+        painter.setPen(outline);
+        painter.drawRect(square);
+        painter.setPen(QPen(colorOf(box.color), box.width));
+        painter.drawRect(square);
+        painter.restore();
+    }
+    QFont font;
+    font.setPixelSize(labelPixelSize);
+    font.setWeight(QFont::Thin);
+    painter.setFont(font);
+    painter.setPen(graticuleLabelColor);
+    const double height = QFontMetricsF(font).height();
+    for (const geometry::VectorscopeLabel& label : g.labels) {
+        painter.drawText(QRectF(label.topLeft.x, label.topLeft.y, geometry::vectorscopeLabelWidth, height),
+                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                         QString::fromStdString(label.text));
+    }
+    painter.restore();
+}
+
+} // namespace qrw

@@ -1,0 +1,112 @@
+#include "vectorscope_options_button.h"
+
+#include "app_settings_notifier.h"
+#include "app_style.h"
+#include "option_switch.h"
+#include "panel_decoration.h"
+#include "vectorscope_scale_slider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace qrw {
+
+namespace {
+
+constexpr int rowSpacing = 8;
+constexpr int popupPadding = 10;
+constexpr int popupTextSize = 15;
+
+QLabel* rowText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(textBody().withSize(popupTextSize).font());
+    label->setStyleSheet(QStringLiteral("color: white;"));
+    return label;
+}
+
+} // namespace
+
+QString VectorscopeOptionsPopup::scaleLabel(double value)
+{
+    return QStringLiteral("Scale ") + QString::fromStdString(decimalText(value));
+}
+
+VectorscopeOptionsPopup::VectorscopeOptionsPopup(QWidget* parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_colored(new OptionSwitch)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedWidth(popupWidth);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(popupPadding, popupPadding, popupPadding, popupPadding);
+    layout->setSpacing(rowSpacing);
+
+    auto* coloredRow = new QHBoxLayout;
+    coloredRow->addWidget(rowText(QStringLiteral("Colored Boxes"), this));
+    coloredRow->addStretch(1);
+    m_colored->setParent(this);
+    coloredRow->addWidget(m_colored);
+    layout->addLayout(coloredRow);
+
+    AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+    const double scale = settings.state().vScopeScale;
+    m_scale = new VectorscopeScaleSlider(
+        scale, [](double value) { AppSettingsNotifier::instance().setVScopeScale(value); }, scaleLabel(scale),
+        [] { AppSettingsNotifier::instance().setVScopeScale(1.0); }, this);
+    auto* scaleRow = new QHBoxLayout;
+    scaleRow->setSpacing(rowSpacing);
+    scaleRow->addWidget(rowText(QStringLiteral("Scale"), this));
+    scaleRow->addWidget(m_scale, 1);
+    layout->addLayout(scaleRow);
+
+    QObject::connect(m_colored, &QAbstractButton::clicked, this,
+                     [](bool on) { AppSettingsNotifier::instance().setColoredVectorscopeBoxes(on); });
+    showOptions(settings.state());
+    m_watch = settings.watch([this](const AppSettings& next) { showOptions(next); });
+    adjustSize();
+}
+
+void VectorscopeOptionsPopup::showOptions(const AppSettings& settings)
+{
+    {
+        const QSignalBlocker block(m_colored);
+        m_colored->setChecked(settings.coloredVectorscopeBoxes);
+    }
+    m_scale->setValue(settings.vScopeScale, scaleLabel(settings.vScopeScale));
+    update();
+}
+
+void VectorscopeOptionsPopup::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    roundedPanelDecoration(colorPanel).paint(painter, QRectF(rect()));
+}
+
+VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : IconButton(icons::scopeOptions, parent)
+{
+    setObjectName(QStringLiteral("vectorscopeOptionsButton"));
+    setIconColor(Qt::white);
+    IconButtonStyle style = iconButtonStyle();
+    style.size = buttonSize;
+    style.radius = radiusSmall;
+    setButtonStyle(style);
+    setIconPixelSize(iconSize);
+    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
+}
+
+VectorscopeOptionsPopup* VectorscopeOptionsButton::openPopup()
+{
+    if (m_popup) {
+        return m_popup;
+    }
+    m_popup = new VectorscopeOptionsPopup(this);
+    m_popup->move(mapToGlobal(QPoint(-m_popup->width(), height())));
+    m_popup->show();
+    return m_popup;
+}
+
+} // namespace qrw
