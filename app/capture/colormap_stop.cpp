@@ -1,5 +1,7 @@
 #include "colormap_stop.h"
 
+#include "text_form.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,13 @@ std::uint8_t channelByte(double channel)
 Rgba8 colorToRgba8(const DisplayColor& color)
 {
     return {channelByte(color.red), channelByte(color.green), channelByte(color.blue), channelByte(color.alpha)};
+}
+
+std::string colormapStopText(const ColormapStop& stop)
+{
+    using textForm::real;
+    return "IRE >= " + real(stop.level) + ": R" + real(stop.color.red) + " G" + real(stop.color.green) + " B" +
+           real(stop.color.blue) + " A" + real(stop.color.alpha);
 }
 
 } // namespace qrw

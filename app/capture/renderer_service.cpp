@@ -123,6 +123,7 @@ void RendererService::setFalseColorMap(const std::vector<ColormapStop>& stops)
         table[i] = FalseColorEntry{static_cast<float>(stops[i].level), colorToRgba8(stops[i].color)};
     }
     m_falseColorTable = std::move(table);
+    m_falseColorStops = stops;
 
     const auto count = static_cast<std::uint32_t>(stops.size());
     for (const std::uint8_t id : {kLiveInstance, kStillInstance}) {
@@ -160,6 +161,11 @@ void RendererService::applyRendererSettings(const AppSettings& settings)
 {
     if (settings.selectedGPUDeviceIndex) {
         selectDevice(*settings.selectedGPUDeviceIndex);
+        if (m_falseColorStops) {
+            // A copy: the upload replaces the member.
+            const std::vector<ColormapStop> stops = *m_falseColorStops;
+            setFalseColorMap(stops);
+        }
     }
     toggleLut(settings.lutEnabled);
 }
@@ -169,6 +175,7 @@ void RendererService::dispose()
     logSuccess("Released GPU Memory.", LogServices::gfx);
     logSuccess("Released LUT.", LogServices::gfx);
     m_falseColorTable.reset();
+    m_falseColorStops.reset();
     logSuccess("Released ColorMap.", LogServices::gfx);
 }
 

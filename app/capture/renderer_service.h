@@ -9,6 +9,7 @@
 #include <qrw_renderer_opencl.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qrw {
@@ -19,6 +20,10 @@ namespace qrw {
 // renderer instances share (false-colour table, LUT switch and intensity) go
 // to instance 0 (live) first, then instance 1 (stills). UI thread only: the
 // thread that constructs it is taken as the UI thread.
+//
+// Selecting a device drops both instances with their tables, so applying the
+// stored GPU choice sends the last false-colour table again: the colormap
+// the views show must be the one the new instances render with.
 class RendererService : public RendererSettingsTarget {
 public:
     static constexpr std::uint8_t kLiveInstance = 0;
@@ -55,6 +60,8 @@ private:
     RendererLibrary& m_library;
     bool m_initialized = false;
     FalseColorTable m_falseColorTable;
+    // The stops of the last upload, sent again after a stored device is selected.
+    std::optional<std::vector<ColormapStop>> m_falseColorStops;
 };
 
 } // namespace qrw

@@ -2,7 +2,11 @@
 
 #include "app_logger.h"
 #include "capture_sources.h"
+#include "colormap_start.h"
+#include "colormap_state.h"
+#include "cube_drop_overlay.h"
 #include "crash_report_setup.h"
+#include "crash_reporter.h"
 #include "font_registry.h"
 #include "lifecycle_services.h"
 #include "live_road_state.h"
@@ -163,7 +167,16 @@ void prepareMainWindow(RunningApp& running)
                 },
                 [] { StillCaptureState::instance().captureStill(); }, std::move(services), at);
         };
-        return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
+        views.cubeDropOverlay = [window](QWidget* at) {
+            static StateHolder<CubeDropFlags> unrooted;
+            return buildCubeDropOverlay(*window ? (*window)->appRoot().cubeDropFlags() : unrooted, at);
+        };
+        auto* screen = new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
+        // Once the main screen is up; the colormaps folder is watched while it lives.
+        QTimer::singleShot(0, screen, [screen] {
+            (void)initColormaps(screen, appSettingsHolder(), ColormapState::instance(), crashReporter());
+        });
+        return screen;
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
     // Views of later builds stand here under their names, at their sizes.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "cube_drop_flags.h"
 #include "dialog_host.h"
 #include "shortcut_actions.h"
 #include "state_holder.h"
@@ -63,6 +64,8 @@ public:
     TitleBar& titleBar() { return *m_titleBar; }
     DialogHost& dialogHost() { return *m_dialogs; }
     bool hasResizeEdges() const { return m_hasResizeEdges; }
+    // Read and written only by the main screen's cube-file drop target.
+    StateHolder<CubeDropFlags>& cubeDropFlags() { return m_cubeDropFlags; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +86,7 @@ private:
     DialogHost::DialogId m_sourceDialog = DialogHost::noDialog;
     DialogHost::DialogId m_shortcutDialog = DialogHost::noDialog;
     ShortcutDispatcher* m_shortcuts = nullptr;
+    StateHolder<CubeDropFlags> m_cubeDropFlags;
     StateWatch m_watch;
 };
 

@@ -1,7 +1,8 @@
 #include "picture_view.h"
 
 #include "capture_sources.h"
-#include "false_color_legend_placeholder.h"
+#include "colormap_state.h"
+#include "false_color_legend.h"
 #include "picture_stack.h"
 #include "texture_registry.h"
 #include "ui_state_notifier.h"
@@ -23,7 +24,7 @@ MaskEditor::MaskBroadcast captureBroadcast()
 
 PictureView::PictureView(MaskEditor::MaskBroadcast broadcast, QWidget* parent)
     : QWidget(parent)
-    , m_legend(new FalseColorLegendPlaceholder(OverlayState::instance(), this))
+    , m_legend(new FalseColorLegend(OverlayState::instance(), ColormapState::instance(), this))
     , m_stack(new PictureStack(OverlayState::instance(), MaskState::instance(),
                                broadcast ? std::move(broadcast) : captureBroadcast(), this))
 {

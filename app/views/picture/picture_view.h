@@ -7,7 +7,7 @@
 
 namespace qrw {
 
-class FalseColorLegendPlaceholder;
+class FalseColorLegend;
 class PictureStack;
 
 // The live picture as large as the space allows, with the still overlay,
@@ -26,6 +26,7 @@ public:
     explicit PictureView(MaskEditor::MaskBroadcast broadcast = {}, QWidget* parent = nullptr);
 
     PictureStack* stack() const { return m_stack; }
+    FalseColorLegend* legend() const { return m_legend; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,7 +34,7 @@ protected:
 private:
     void attachTextures(bool initialized);
 
-    FalseColorLegendPlaceholder* m_legend;
+    FalseColorLegend* m_legend;
     PictureStack* m_stack;
     StateWatch m_uiWatch;
     bool m_texturesShown = false;

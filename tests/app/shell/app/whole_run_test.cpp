@@ -5,10 +5,13 @@
 // window; then checks the log of the whole run.
 #include "app_entry.h"
 #include "app_logger.h"
+#include "false_color_legend.h"
+#include "false_color_presets.h"
 #include "live_road_state.h"
 #include "main_screen.h"
 #include "main_window_manager.h"
 #include "ndi_service.h"
+#include "picture_stack.h"
 #include "picture_view.h"
 #include "source_selector_dialog.h"
 #include "ui_state_notifier.h"
@@ -33,6 +36,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 
 namespace qrw {
 namespace {
@@ -204,6 +208,123 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
 // its poll rounds; a margin covers the hand-over between them.
 constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopPollInterval + std::chrono::seconds(2);
 
+constexpr auto kFirstFrameBound = std::chrono::seconds(30);
+
+// ---- False colour -------------------------------------------------------
+// The key c colours the running picture by level with the default colormap
+// and slides the legend in beside it; c again takes both away. Its own steps,
+// one a tick, between the first frames and the layout shots.
+class FalseColourCheck {
+public:
+    // True once done; its outcome is then in `reached`.
+    bool finished(MainWindowManager& window, std::vector<std::string>& reached)
+    {
+        // The view has no meta-object of its own: found by name.
+        auto* picture = dynamic_cast<PictureView*>(window.findChild<QWidget*>("pictureView"));
+        if (picture == nullptr) {
+            reached.push_back("false_colour: no picture view");
+            return true;
+        }
+        const auto waited = std::chrono::steady_clock::now() - m_since;
+        switch (m_step) {
+        case 0:
+            pressKey(Qt::Key_C, window);
+            next();
+            return false;
+        case 1:
+            // The legend's slide, then frames rendered with the table.
+            if (picture->legend()->width() == FalseColorLegend::kWidth && waited > std::chrono::seconds(1)) {
+                m_fault = pictureFault(*picture) + legendFault(*picture->legend());
+                if (m_fault.empty() || waited > std::chrono::seconds(15)) {
+                    shoot(window, "run_false_colour");
+                    pressKey(Qt::Key_C, window);
+                    next();
+                }
+            }
+            return false;
+        default:
+            if (picture->legend()->width() != 0 && waited < std::chrono::seconds(5)) {
+                return false;
+            }
+            reached.push_back(m_fault.empty() ? "false_colour" : "false_colour:" + m_fault);
+            return true;
+        }
+    }
+
+private:
+    static void pressKey(Qt::Key key, QWidget& window)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key);
+    }
+
+    void next()
+    {
+        ++m_step;
+        m_since = std::chrono::steady_clock::now();
+    }
+
+    // The bars, the ramp and black in the default colormap's colours: nearly
+    // every pixel of the picture is one of them, and at least five of them
+    // cover a fair share each.
+    static std::string pictureFault(PictureView& picture)
+    {
+        const QRect shown = picture.stack()->displayRect().toAlignedRect().adjusted(2, 2, -2, -2);
+        const QImage image = picture.stack()->grab().toImage().copy(shown).convertToFormat(QImage::Format_RGB32);
+        if (image.isNull() || image.width() < 50) {
+            return " no picture shown";
+        }
+        std::map<QRgb, std::int64_t> counts;
+        for (const ColormapStop& stop : defaultColormap()) {
+            const Rgba8 c = colorToRgba8(stop.color);
+            counts[qRgb(c.red, c.green, c.blue)] = 0;
+        }
+        std::int64_t matched = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const auto found = counts.find(row[x] | 0xFF000000u);
+                if (found != counts.end()) {
+                    ++found->second;
+                    ++matched;
+                }
+            }
+        }
+        const std::int64_t total = std::int64_t{image.width()} * image.height();
+        const auto wide = std::count_if(counts.begin(), counts.end(),
+                                        [total](const auto& count) { return count.second * 200 >= total; });
+        if (matched * 10 < total * 9 || wide < 5) {
+            return " picture has " + std::to_string(matched * 100 / total) + " % colormap pixels in " +
+                   std::to_string(wide) + " colours";
+        }
+        return {};
+    }
+
+    // The legend's band at 95 IRE and a label beside the scale.
+    static std::string legendFault(FalseColorLegend& legend)
+    {
+        const QImage image = legend.grab().toImage();
+        const int at95 = static_cast<int>(legendLevelY(95, image.height()));
+        if (image.pixelColor(70, at95).rgb() != qRgb(0xFF, 0x8B, 0x00)) {
+            return " legend band at 95 IRE is " + image.pixelColor(70, at95).name().toStdString();
+        }
+        const int at50 = static_cast<int>(legendLevelY(50, image.height()));
+        for (int y = at50 - 12; y < at50 + 8; ++y) {
+            for (int x = 0; x < 31; ++x) {
+                if (qGray(image.pixel(x, y)) > 160) {
+                    return {};
+                }
+            }
+        }
+        return " no label at 50 IRE";
+    }
+
+    int m_step = 0;
+    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
+    std::string m_fault;
+};
+// ---- end of false colour --------------------------------------------------
+
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
 public:
@@ -265,6 +386,9 @@ private:
             if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3) &&
                 (sourceStatsProvider().read().width > 0 ||
                  std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
+                if (!m_falseColour.finished(*window, reached)) {
+                    break;
+                }
                 reached.push_back("running");
                 shoot(*window, "run_source");
                 // Its waits run the event loop: no tick meanwhile.
@@ -320,6 +444,7 @@ private:
     }
 
     QTimer m_timer;
+    FalseColourCheck m_falseColour;
     int m_step = 0;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_chosen;
@@ -348,7 +473,7 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
 
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
-                ::testing::ElementsAre("main", "listed", "running", "run_wide", "run_narrow", "stopped"));
+                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "All sources stopped.",

@@ -3,7 +3,7 @@
 
 #include "app_events.h"
 #include "app_settings_notifier.h"
-#include "false_color_legend_placeholder.h"
+#include "false_color_legend.h"
 #include "mask_for_opener.h"
 #include "mask_state.h"
 #include "ndi_service.h"
@@ -296,20 +296,20 @@ TEST_F(PictureViewTest, DragsMoveTheMaskAndTheDividerInFramePixels)
     events.renderParametersChanged.unsubscribe(subscription);
 }
 
-TEST_F(PictureViewTest, LegendPlaceSlidesOpenWithFalseColourAndTheBoxFollows)
+TEST_F(PictureViewTest, LegendSlidesOpenWithFalseColourAndTheBoxFollows)
 {
     showView({1000, 400});
     m_host->showFrame(0, 192, 108, [](int x, int) { return test::barAt(x, 192); });
-    auto* legend = m_view->findChild<FalseColorLegendPlaceholder*>();
+    auto* legend = m_view->findChild<FalseColorLegend*>();
     ASSERT_NE(legend, nullptr);
     EXPECT_EQ(legend->width(), 0);
     const double wideStack = m_view->stack()->width();
     OverlayState::instance().toggleFalseColor(true);
     ASSERT_TRUE(PictureHost::pump([&] {
         test::settle();
-        return legend->width() == FalseColorLegendPlaceholder::kWidth;
+        return legend->width() == FalseColorLegend::kWidth;
     }, 2s));
-    EXPECT_EQ(m_view->stack()->width(), wideStack - FalseColorLegendPlaceholder::kWidth);
+    EXPECT_EQ(m_view->stack()->width(), wideStack - FalseColorLegend::kWidth);
     EXPECT_GE(m_view->stack()->displayRect().left(), 0);
     OverlayState::instance().toggleFalseColor(false);
     EXPECT_TRUE(PictureHost::pump([&] {

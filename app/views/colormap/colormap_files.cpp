@@ -1,0 +1,117 @@
+#include "colormap_files.h"
+
+#include "app_errors.h"
+#include "app_events.h"
+#include "app_logger.h"
+#include "app_settings_notifier.h"
+#include "colormap_reader.h"
+#include "colormap_state.h"
+#include "crash_report_setup.h"
+#include "crash_reporter.h"
+#include "known_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace qrw {
+
+namespace {
+
+const QString kColormapsFolder = QStringLiteral("Quarvo/colormaps");
+const QString kColormapExtension = QStringLiteral(".json");
+
+} // namespace
+
+QString pathExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+std::optional<Colormap> loadColormapFile(const QString& path, CrashReporter& reporter)
+{
+    logInfo("Opening file " + path.toStdString(), LogServices::gfx);
+    if (!QFileInfo(path).isFile()) {
+        logError("Provided file doesn't exist.", LogServices::gfx);
+        return std::nullopt;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError("Cannot read the colormap file " + path.toStdString() + ": " +
+                              file.errorString().toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    ColormapRead read = readColormap(text);
+    for (const std::string& line : read.errors) {
+        logError(line, LogServices::gfx);
+    }
+    switch (read.outcome) {
+    case ColormapRead::Outcome::invalidJson:
+        reporter.captureException(FormatError(read.errors.front()), std::nullopt,
+                                  jsonAttachmentHint(std::string(text), path.toStdString()));
+        return std::nullopt;
+    case ColormapRead::Outcome::structureMismatch:
+        return std::nullopt;
+    case ColormapRead::Outcome::parsed:
+        break;
+    }
+    logSuccess("Successfully parsed Colormap " + QFileInfo(path).fileName().toStdString(), LogServices::gfx);
+    return std::move(read.stops);
+}
+
+void applyColormapFile(const QString& path, ColormapState& state, CrashReporter& reporter)
+{
+    std::optional<Colormap> colormap = loadColormapFile(path, reporter);
+    if (!colormap) {
+        return;
+    }
+    state.setColormap(std::move(*colormap));
+    AppEvents::instance().renderParametersChanged.broadcast();
+}
+
+QString colormapsFolder()
+{
+    const QString documents = knownFolders::documents();
+    if (documents.isEmpty()) {
+        throw FileSystemError("No documents folder is known for this user");
+    }
+    const QString folder = documents + QStringLiteral("/") + kColormapsFolder;
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    }
+    return folder;
+}
+
+QStringList colormapFilesIn(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList names;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (pathExtension(entry.fileName()) == kColormapExtension) {
+            names.push_back(entry.fileName());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    QStringList paths;
+    for (const QString& name : names) {
+        paths.push_back(folder + QStringLiteral("/") + name);
+    }
+    return paths;
+}
+
+QStringList listColormapFiles(const QString& folder, AppSettingsNotifier& settings)
+{
+    const QStringList files = colormapFilesIn(folder);
+    const std::optional<std::string>& stored = settings.state().falseColorMapPath;
+    if (stored && !files.contains(QString::fromStdString(*stored))) {
+        settings.clearFalseColorMapPath();
+    }
+    return files;
+}
+
+} // namespace qrw

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cube_drop_flags.h"
+#include "state_holder.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QObject;
+
+namespace qrw {
+
+// How long a drop's green or red stays, and how long the overlay outlasts a drag.
+inline constexpr int kCubeDropResetMs = 200;
+
+// "Quarvo/luts" under the documents folder (not created here).
+QString lutFolder();
+
+// The dropped entries that are cube files: local files (not folders) whose
+// name ends in exactly ".cube", in the dropped order.
+QStringList cubeFilesOf(const QList<QUrl>& dropped);
+
+// Copies each file into `folder` (created with its parents) under its own
+// name, in order, skipping a file that is gone and leaving an existing target
+// untouched. A folder that cannot be made or a copy that fails ends the
+// import with an error line (gfx); files copied before stay. Gives the
+// targets written.
+QStringList copyCubeFiles(const QStringList& files, const QString& folder);
+
+// A drop on the main screen: the drop result is shown at once, both flags
+// reset 200 ms later (on `context`'s thread, while it lives), then the cube
+// files are copied into `folder`.
+void importCubeFiles(const QList<QUrl>& dropped, StateHolder<CubeDropFlags>& flags, const QString& folder,
+                     QObject* context);
+
+} // namespace qrw

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#define QRW_STAND_IN_API __attribute__((visibility("default")))
+
+// The recording renderer's own exports, for the tests that load it.
+extern "C" {
+// Forgets the calls; instances whose bit is set answer every call with 2.
+QRW_STAND_IN_API void standInReset(std::uint32_t failingInstances);
+QRW_STAND_IN_API std::size_t standInCallCount();
+QRW_STAND_IN_API const char* standInCall(std::size_t index);
+}

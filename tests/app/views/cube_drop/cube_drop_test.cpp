@@ -1,0 +1,174 @@
+#include "app/capture/log_recorder.h"
+#include "app/core/views/widget_test_support.h"
+#include "support/pump_events.h"
+
+#include "cube_drop_overlay.h"
+#include "cube_file_import.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+namespace qrw {
+namespace {
+
+using namespace std::chrono_literals;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A main screen stand-in made the drop target, over a folder of dropped
+// files and a LUT folder of its own.
+class CubeDropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::widgetApp();
+        m_stack = std::make_unique<QWidget>();
+        m_stack->resize(400, 300);
+        m_overlay = static_cast<CubeDropOverlay*>(
+            buildCubeDropOverlay(m_flags, m_stack.get(), [this] { return m_luts.path() + "/Quarvo/luts"; }));
+        m_stack->show();
+        test::settle();
+    }
+
+    QString source(const QString& name) const { return m_sources.filePath(name); }
+    QString lut(const QString& name) const { return m_luts.path() + "/Quarvo/luts/" + name; }
+    QStringList lutFiles() const { return QDir(m_luts.path() + "/Quarvo/luts").entryList(QDir::Files); }
+
+    void enter()
+    {
+        QMimeData data;
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_stack.get(), &event);
+        EXPECT_TRUE(event.isAccepted());
+    }
+    void leave()
+    {
+        QDragLeaveEvent event;
+        QCoreApplication::sendEvent(m_stack.get(), &event);
+    }
+    void drop(const QList<QUrl>& urls)
+    {
+        enter();
+        QMimeData data;
+        data.setUrls(urls);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_stack.get(), &event);
+    }
+    bool waitForReset()
+    {
+        return test::pumpEvents([this] { return m_flags.read() == CubeDropFlags{}; }, 5s);
+    }
+
+    QTemporaryDir m_sources;
+    QTemporaryDir m_luts;
+    StateHolder<CubeDropFlags> m_flags;
+    std::unique_ptr<QWidget> m_stack;
+    CubeDropOverlay* m_overlay = nullptr;
+};
+
+TEST_F(CubeDropTest, DropsShowWhetherTheyHeldCubeFilesAndCopyOnlyThoseNeverOverwriting)
+{
+    writeFile(source("a.cube"), "LUT_3D_SIZE 2\n");
+    writeFile(source("b.txt"), "text");
+    writeFile(source("A.CUBE"), "upper");
+    writeFile(source(".cube"), "no name");
+    QDir(m_sources.path()).mkpath("folder.cube");
+    const auto local = [this](const char* name) { return QUrl::fromLocalFile(source(name)); };
+    const struct {
+        const char* name;
+        QList<QUrl> dropped;
+        bool green;
+        QStringList copied;
+    } cases[] = {
+        {"a cube file and a text", {local("a.cube"), local("b.txt")}, true, {"a.cube"}},
+        {"only a text", {local("b.txt")}, false, {}},
+        {"upper-case extension, a bare extension", {local("A.CUBE"), local(".cube")}, false, {}},
+        {"a folder named as a cube file", {local("folder.cube")}, false, {}},
+        {"not a local file", {QUrl("https://example.com/a.cube")}, false, {}},
+        {"a cube file that is gone", {local("gone.cube")}, true, {}},
+    };
+    for (const auto& c : cases) {
+        QDir(m_luts.path()).removeRecursively();
+        drop(c.dropped);
+        EXPECT_EQ(m_flags.read(), (CubeDropFlags{true, c.green})) << c.name;
+        EXPECT_EQ(m_overlay->targetColor(), CubeDropOverlay::veilColor(c.green)) << c.name;
+        EXPECT_EQ(lutFiles(), c.copied) << c.name;
+        for (const QString& name : c.copied) {
+            EXPECT_EQ(contentOf(lut(name)), contentOf(source(name))) << c.name;
+        }
+        ASSERT_TRUE(waitForReset()) << c.name;
+    }
+}
+
+TEST_F(CubeDropTest, AnExistingTargetStaysAndTheSameFileTwiceIsCopiedOnce)
+{
+    QDir().mkpath(m_luts.path() + "/Quarvo/luts");
+    writeFile(lut("kept.cube"), "old");
+    writeFile(source("kept.cube"), "new");
+    writeFile(source("twice.cube"), "first");
+    drop({QUrl::fromLocalFile(source("kept.cube")), QUrl::fromLocalFile(source("twice.cube"))});
+    EXPECT_EQ(m_flags.read(), (CubeDropFlags{true, true}));
+    EXPECT_EQ(contentOf(lut("kept.cube")), "old");
+    EXPECT_EQ(contentOf(lut("twice.cube")), "first");
+
+    writeFile(source("twice.cube"), "second");
+    drop({QUrl::fromLocalFile(source("twice.cube"))});
+    EXPECT_EQ(contentOf(lut("twice.cube")), "first");
+    ASSERT_TRUE(waitForReset());
+    EXPECT_EQ(m_overlay->targetColor(), CubeDropOverlay::veilColor(std::nullopt));
+    EXPECT_EQ(m_overlay->targetOpacity(), 0.0);
+}
+
+TEST_F(CubeDropTest, ADragAwayWithoutADropFadesOutAfterItLeaves)
+{
+    EXPECT_TRUE(m_overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(m_overlay->isVisible());
+    enter();
+    EXPECT_EQ(m_flags.read(), (CubeDropFlags{true, std::nullopt}));
+    EXPECT_EQ(m_overlay->targetOpacity(), 1.0);
+    EXPECT_EQ(m_overlay->targetColor().rgba(), qRgba(0x14, 0x14, 0x14, 179)) << "#141414 at 70 %";
+    ASSERT_TRUE(test::pumpEvents([this] { return m_overlay->opacity() == 1.0; }, 5s));
+    EXPECT_TRUE(m_overlay->isVisible());
+
+    leave();
+    EXPECT_TRUE(m_flags.read().hovering) << "the overlay outlasts the drag";
+    ASSERT_TRUE(waitForReset());
+    EXPECT_EQ(m_overlay->targetOpacity(), 0.0);
+    ASSERT_TRUE(test::pumpEvents([this] { return !m_overlay->isVisible(); }, 5s));
+    EXPECT_TRUE(lutFiles().isEmpty());
+}
+
+TEST(CubeFileImport, AFolderThatCannotBeMadeEndsTheImportWithAnErrorLine)
+{
+    QTemporaryDir sources;
+    QTemporaryDir luts;
+    writeFile(sources.filePath("a.cube"), "a");
+    // A file where the LUT folder should be: nothing can be made there.
+    writeFile(luts.filePath("blocked"), "");
+    test::LogRecorder log;
+    EXPECT_TRUE(copyCubeFiles({sources.filePath("a.cube")}, luts.filePath("blocked/luts")).isEmpty());
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+    EXPECT_EQ(log.entries()[0].category, LogServices::gfx);
+    EXPECT_EQ(log.entries()[0].message.rfind("Could not create the LUT folder " + luts.filePath("blocked/luts").toStdString(), 0),
+              0u);
+}
+
+} // namespace
+} // namespace qrw
