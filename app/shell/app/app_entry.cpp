@@ -4,6 +4,8 @@
 #include "capture_sources.h"
 #include "crash_report_setup.h"
 #include "font_registry.h"
+#include "help_button.h"
+#include "keyboard_shortcuts_dialog.h"
 #include "lifecycle_services.h"
 #include "live_road_state.h"
 #include "local_crash_reporter.h"
@@ -13,7 +15,6 @@
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
-#include "placeholder_view.h"
 #include "renderer_service.h"
 #include "shortcut_actions.h"
 #include "settings_file.h"
@@ -164,14 +165,13 @@ void prepareMainWindow(RunningApp& running)
         return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
-    // Views of later builds stand here under their names, at their sizes.
-    parts.shortcutOverview = [](const std::function<void()>&) -> QWidget* {
-        return new PlaceholderView(QStringLiteral("Keyboard shortcut overview"), QSize(520, 640), 0.0);
+    parts.shortcutOverview = [](std::function<void()> close) -> QWidget* {
+        return new KeyboardShortcutsDialog(std::move(close));
     };
-    parts.titleBar.helpButton = [](QWidget* parent) -> QWidget* {
-        auto* help = new PlaceholderView(QStringLiteral("Help"), QSize(60, TitleBar::barHeight), 0.0, parent);
-        help->setObjectName(QStringLiteral("helpButton"));
-        return help;
+    parts.titleBar.helpButton = [window](QWidget* parent) -> QWidget* {
+        return new HelpButton(
+            [window]() -> DialogHost* { return *window ? &(*window)->appRoot().dialogHost() : nullptr; },
+            TitleBar::barHeight, parent);
     };
     running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
                                                          std::move(parts));
