@@ -1,6 +1,6 @@
 # Generates the build's facts for quarvo_core: the MD5 digest of every file
-# the build installs under bin/, the source commit, the version texts and the
-# crash-report endpoint. The source is written at build time, after the
+# the build installs under bin/, the source commit and its time, the version
+# texts, the crash-report endpoint and the deployment's addresses. The source is written at build time, after the
 # install files are built, and only rewritten when a fact changed.
 #
 #   qrw_build_facts(<library> ENTRIES <install name> <target or file> ...)
@@ -46,6 +46,11 @@ function(qrw_build_facts library)
       -DTOOLKIT_VERSION=${Qt6Core_VERSION}
       -DRUNTIME_VERSION=${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}
       "-DCRASH_ENDPOINT=${QRW_CRASH_REPORT_ENDPOINT}"
+      "-DUPDATE_HOST=${QRW_UPDATE_HOST}"
+      "-DPRODUCT_PAGE_URL=${QRW_PRODUCT_PAGE_URL}"
+      "-DDOCUMENTATION_URL=${QRW_DOCUMENTATION_URL}"
+      "-DFORUM_URL=${QRW_FORUM_URL}"
+      "-DNDI_HOST=${QRW_NDI_HOST}"
       -P ${QRW_BUILD_FACTS_SCRIPT}
     BYPRODUCTS ${out}
     DEPENDS ${depends} ${QRW_BUILD_FACTS_SCRIPT}

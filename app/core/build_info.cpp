@@ -69,6 +69,14 @@ std::string_view sourceCommit()
     return build_facts::sourceCommit;
 }
 
+std::optional<std::int64_t> buildTimestamp()
+{
+    if (build_facts::buildTimestampMs < 0) {
+        return std::nullopt;
+    }
+    return build_facts::buildTimestampMs;
+}
+
 std::string installFileDigestsText(const InstallFileDigests& digests)
 {
     std::string text = "{";

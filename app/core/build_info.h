@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +35,9 @@ struct BuildInfo {
 std::string_view appVersion();
 // The source commit as 40 lower-case hexadecimal digits.
 std::string_view sourceCommit();
+// When the build's source was fixed, in milliseconds since the epoch; none
+// when the build carries no time.
+std::optional<std::int64_t> buildTimestamp();
 
 // "{" path ": " digest, joined by ", ", "}".
 std::string installFileDigestsText(const InstallFileDigests& digests);

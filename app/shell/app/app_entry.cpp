@@ -8,6 +8,8 @@
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
 #include "font_registry.h"
+#include "help_button.h"
+#include "keyboard_shortcuts_dialog.h"
 #include "lifecycle_services.h"
 #include "live_road_state.h"
 #include "local_crash_reporter.h"
@@ -17,7 +19,6 @@
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
-#include "placeholder_view.h"
 #include "renderer_service.h"
 #include "shortcut_actions.h"
 #include "settings_file.h"
@@ -179,14 +180,13 @@ void prepareMainWindow(RunningApp& running)
         return screen;
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
-    // Views of later builds stand here under their names, at their sizes.
-    parts.shortcutOverview = [](const std::function<void()>&) -> QWidget* {
-        return new PlaceholderView(QStringLiteral("Keyboard shortcut overview"), QSize(520, 640), 0.0);
+    parts.shortcutOverview = [](std::function<void()> close) -> QWidget* {
+        return new KeyboardShortcutsDialog(std::move(close));
     };
-    parts.titleBar.helpButton = [](QWidget* parent) -> QWidget* {
-        auto* help = new PlaceholderView(QStringLiteral("Help"), QSize(60, TitleBar::barHeight), 0.0, parent);
-        help->setObjectName(QStringLiteral("helpButton"));
-        return help;
+    parts.titleBar.helpButton = [window](QWidget* parent) -> QWidget* {
+        return new HelpButton(
+            [window]() -> DialogHost* { return *window ? &(*window)->appRoot().dialogHost() : nullptr; },
+            TitleBar::barHeight, parent);
     };
     running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
                                                          std::move(parts));

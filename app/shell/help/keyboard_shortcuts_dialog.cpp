@@ -1,0 +1,181 @@
+#include "keyboard_shortcuts_dialog.h"
+
+#include "app_style.h"
+#include "dialog_frame.h"
+#include "host_size_watch.h"
+#include "icon_button.h"
+#include "shortcut_table.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace qrw {
+
+namespace {
+
+constexpr int titleAbove = 16;
+constexpr int titleAround = 8;
+constexpr int plusMargin = 2;
+
+TextStyle capTextStyle()
+{
+    return baseTextStyle().withSize(KeyCap::textSize).withWeight(QFont::Bold);
+}
+
+QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(style.font());
+    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
+    return label;
+}
+
+QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
+{
+    auto* cell = new QWidget(parent);
+    cell->setObjectName(QString::fromStdString(enumText(entry.action)));
+    auto* row = new QHBoxLayout(cell);
+    const int pad = KeyboardShortcutsDialog::cellPadding;
+    row->setContentsMargins(pad, pad, pad, pad);
+    row->setSpacing(0);
+    // The table's keys take no modifiers; a combination would show them first.
+    const QStringList caps = keyCapTexts(entry.activator.key);
+    for (qsizetype i = 0; i < caps.size(); ++i) {
+        if (i > 0) {
+            QLabel* plus = styledLabel(QStringLiteral("+"), capTextStyle(), cell);
+            plus->setContentsMargins(plusMargin, plusMargin, plusMargin, plusMargin);
+            row->addWidget(plus);
+        }
+        row->addWidget(new KeyCap(caps[i], cell));
+    }
+    row->addSpacing(pad);
+    row->addWidget(iconLabel(entry.icon, KeyboardShortcutsDialog::iconSize, cell));
+    QLabel* description = styledLabel(QString::fromUtf8(entry.description.data(), entry.description.size()),
+                                      textBody(), cell);
+    description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    description->setWordWrap(true);
+    description->setContentsMargins(pad, 0, pad, 0);
+    description->setMaximumHeight(QFontMetrics(description->font()).lineSpacing() *
+                                  KeyboardShortcutsDialog::descriptionLines);
+    row->addWidget(description, 1);
+    return cell;
+}
+
+} // namespace
+
+KeyCap::KeyCap(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
+{
+    setFont(capTextStyle().font());
+    setFixedSize(sizeHint());
+    setAccessibleName(text);
+}
+
+QSize KeyCap::sizeHint() const
+{
+    return boxSize() + QSize(2 * margin, 2 * margin);
+}
+
+void KeyCap::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.setFont(font());
+    painter.drawText(QRect(QPoint(margin, margin), boxSize()), Qt::AlignCenter, m_text);
+}
+
+KeyboardShortcutsDialog::KeyboardShortcutsDialog(std::function<void()> close, QWidget* parent)
+    : QWidget(parent),
+      m_title(styledLabel(QStringLiteral("Keyboard Shortcuts"), textHeading(), this)),
+      m_close(dialogCloseButton(std::move(close), this)),
+      m_box(new QWidget(this))
+{
+    setObjectName(QStringLiteral("Keyboard Shortcuts"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_title->setAlignment(Qt::AlignCenter);
+    for (const ShortcutEntry& entry : shortcutTable) {
+        m_cells.push_back(shortcutCell(entry, m_box));
+    }
+    new HostSizeWatch(this, [this](QSize host) { setWindowWidth(host.width()); });
+    setWindowWidth(parent ? parent->width() : 0);
+}
+
+void KeyboardShortcutsDialog::setWindowWidth(int width)
+{
+    const ShortcutGridLayout grid = shortcutGridLayout(width);
+    if (grid == m_grid) {
+        return;
+    }
+    m_grid = grid;
+    placeCells();
+    updateGeometry();
+}
+
+int KeyboardShortcutsDialog::titleHeight() const
+{
+    return titleAbove + std::max(m_title->sizeHint().height(), m_close->height()) + titleAround;
+}
+
+void KeyboardShortcutsDialog::placeCells()
+{
+    const int boxWidth = static_cast<int>(std::lround(m_grid.boxWidth));
+    int y = 0;
+    for (std::size_t first = 0; first < m_cells.size(); first += static_cast<std::size_t>(m_grid.columns)) {
+        int rowHeight = 0;
+        const std::size_t end = std::min(m_cells.size(), first + static_cast<std::size_t>(m_grid.columns));
+        for (std::size_t i = first; i < end; ++i) {
+            const int column = static_cast<int>(i - first);
+            // Edges rounded from the exact cell width, so the row fills the box.
+            const int left = static_cast<int>(std::lround(column * m_grid.cellWidth));
+            const int right = static_cast<int>(std::lround((column + 1) * m_grid.cellWidth));
+            const int height = m_cells[i]->heightForWidth(right - left);
+            rowHeight = std::max(rowHeight, height > 0 ? height : m_cells[i]->sizeHint().height());
+            m_cells[i]->setGeometry(left, y, right - left, 0);
+        }
+        for (std::size_t i = first; i < end; ++i) {
+            QRect cell = m_cells[i]->geometry();
+            cell.setHeight(rowHeight);
+            m_cells[i]->setGeometry(cell);
+        }
+        y += rowHeight;
+    }
+    m_box->setFixedSize(boxWidth, y);
+}
+
+int KeyboardShortcutsDialog::cellsHeight() const
+{
+    return m_box->height();
+}
+
+QSize KeyboardShortcutsDialog::sizeHint() const
+{
+    return {m_box->width() + 2 * contentPadding, titleHeight() + cellsHeight() + 2 * contentPadding};
+}
+
+void KeyboardShortcutsDialog::resizeEvent(QResizeEvent*)
+{
+    const int closeTop = contentPadding;
+    m_close->move(width() - contentPadding - m_close->width(), closeTop);
+    const int titleTop = titleAbove;
+    m_title->setGeometry(titleAround + m_close->width(), titleTop,
+                         std::max(0, width() - 2 * (titleAround + m_close->width())),
+                         std::max(m_title->sizeHint().height(), m_close->height()));
+    m_box->move((width() - m_box->width()) / 2, titleHeight() + contentPadding);
+}
+
+void KeyboardShortcutsDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colorPanel);
+    painter.drawRoundedRect(QRectF(rect()), radiusLarge, radiusLarge);
+}
+
+} // namespace qrw

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "key_caps.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+
+namespace qrw {
+
+class IconButton;
+
+// One key cap: its text centred in a box two pixels a character plus 25
+// wide, with 8 px around it, in a rounded white outline.
+class KeyCap : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int margin = 8;
+    static constexpr int radius = 8;
+    static constexpr int textSize = 15;
+
+    explicit KeyCap(const QString& text, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    QSize boxSize() const { return keyCapBoxSize(m_text); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+// The overview of every key of the shortcut table, one cell a row of the
+// table in table order: its caps, its icon and its description. The cells
+// fill a box half as wide as the window, three or two a row. UI thread.
+class KeyboardShortcutsDialog : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentPadding = 16;
+    static constexpr int cellPadding = 8;
+    static constexpr int iconSize = 25;
+    static constexpr int descriptionLines = 4;
+
+    // `close` closes the dialog (its close button).
+    explicit KeyboardShortcutsDialog(std::function<void()> close, QWidget* parent = nullptr);
+
+    const ShortcutGridLayout& gridLayout() const { return m_grid; }
+    // The cells in table order.
+    const std::vector<QWidget*>& cells() const { return m_cells; }
+    IconButton& closeButton() { return *m_close; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setWindowWidth(int width);
+    void placeCells();
+    int cellsHeight() const;
+    int titleHeight() const;
+
+    ShortcutGridLayout m_grid = shortcutGridLayout(0);
+    QLabel* m_title;
+    IconButton* m_close;
+    QWidget* m_box;
+    std::vector<QWidget*> m_cells;
+};
+
+} // namespace qrw
