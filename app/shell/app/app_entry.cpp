@@ -13,9 +13,12 @@
 #include "lifecycle_services.h"
 #include "live_road_state.h"
 #include "local_crash_reporter.h"
+#include "logs_panel.h"
 #include "main_screen.h"
 #include "main_window_manager.h"
 #include "mask_for_opener.h"
+#include "metadata_panel.h"
+#include "metadata_state.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
@@ -28,6 +31,7 @@
 #include "square_scope_panel.h"
 #include "still_capture_state.h"
 #include "texture_registry.h"
+#include "timecode_strip_view.h"
 #include "toolbar.h"
 #include "ui_state_notifier.h"
 #include "waveform_slot.h"
@@ -141,7 +145,9 @@ void prepareMainWindow(RunningApp& running)
         }
     });
     // A newly opened source starts with the mask the picture view holds.
-    running.opener = std::make_unique<SourceOpener>(ndi, [] { return currentMaskForOpener(); });
+    running.opener = std::make_unique<SourceOpener>(
+        ndi, [] { return currentMaskForOpener(); },
+        [](const NdiMetadataMessage& message) { onMetadataMessage(message); });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
     installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
@@ -167,6 +173,15 @@ void prepareMainWindow(RunningApp& running)
                     }
                 },
                 [] { StillCaptureState::instance().captureStill(); }, std::move(services), at);
+        };
+        views.metadataPanel = [](QWidget* at) -> QWidget* {
+            return new MetadataPanel({currentSourceProvider(), sourceStatsProvider(), metadataState()},
+                                     [] { uiStateHolder().toggleMetadata(false); }, at);
+        };
+        views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), uiStateHolder(), at); };
+        views.logsPanel = [](QWidget* at) {
+            return new LogsPanel(AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); },
+                                 at);
         };
         views.cubeDropOverlay = [window](QWidget* at) {
             static StateHolder<CubeDropFlags> unrooted;

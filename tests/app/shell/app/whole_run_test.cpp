@@ -208,8 +208,6 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
 // its poll rounds; a margin covers the hand-over between them.
 constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopPollInterval + std::chrono::seconds(2);
 
-constexpr auto kFirstFrameBound = std::chrono::seconds(30);
-
 // ---- False colour -------------------------------------------------------
 // The key c colours the running picture by level with the default colormap
 // and slides the legend in beside it; c again takes both away. Its own steps,

@@ -1,0 +1,153 @@
+#include "logs_panel.h"
+
+#include "app_logger.h"
+#include "app_style.h"
+#include "closable_panel.h"
+#include "log_entry_text.h"
+#include "open_folder_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace qrw {
+
+namespace {
+
+constexpr int kTitleSize = 35;
+constexpr int kTextSize = 15;
+constexpr int kPadding = 8;
+
+} // namespace
+
+LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent), m_logger(logger), m_events(events)
+{
+    setObjectName(QStringLiteral("logsPanel"));
+    setFixedWidth(panelWidth);
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    layout->setSpacing(kPadding);
+
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("Logs"), column);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(baseTextStyle().withSize(kTitleSize).font());
+    m_header->addWidget(title);
+    m_header->addStretch(1);
+    layout->addLayout(m_header);
+
+    m_body = new QTextEdit(column);
+    m_body->setObjectName(QStringLiteral("logsText"));
+    m_body->setFixedHeight(bodyHeight);
+    m_body->setReadOnly(true);
+    m_body->setAcceptRichText(false);
+    m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_body->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->document()->setUndoRedoEnabled(false);
+    m_body->document()->setDocumentMargin(0);
+    // 40 % of #1565E6 under a selection.
+    m_body->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none;"
+                                         " selection-background-color: rgba(21, 101, 230, 102);"
+                                         " selection-color: white; }"));
+    layout->addWidget(m_body);
+
+    QScrollBar* bar = m_body->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_placing) {
+            m_followEnd = value >= bar->maximum();
+        }
+    });
+    // The document is laid out in steps; its end moves after each.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { keepEnd(); });
+
+    m_panel = new ClosablePanel(std::move(onClose), column, Qt::AlignTop | Qt::AlignRight, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_panel);
+
+    rebuild();
+    // After the first pass of the event loop, as the panel's first frame.
+    QTimer::singleShot(0, this, [this] { subscribe(); });
+}
+
+LogsPanel::~LogsPanel()
+{
+    if (m_subscription) {
+        m_events.logUpdated.unsubscribe(*m_subscription);
+    }
+}
+
+void LogsPanel::subscribe()
+{
+    if (m_subscription) {
+        return;
+    }
+    m_subscription = m_events.logUpdated.subscribe([this](const NoArgs&) { rebuild(); });
+    // Entries logged before the subscription.
+    rebuild();
+}
+
+void LogsPanel::rebuild()
+{
+    rebuildHeader();
+    rebuildBody();
+}
+
+void LogsPanel::rebuildHeader()
+{
+    const std::optional<QString>& folder = m_logger.logFolder();
+    if (!folder) {
+        if (m_folderButton != nullptr) {
+            delete m_folderButton;
+            m_folderButton = nullptr;
+        }
+        return;
+    }
+    if (m_folderButton == nullptr) {
+        m_folderButton = new OpenFolderButton(*folder);
+        // Beside the title, before the stretch.
+        m_header->insertWidget(1, m_folderButton);
+    } else {
+        m_folderButton->rebuild(*folder);
+    }
+}
+
+void LogsPanel::rebuildBody()
+{
+    QScrollBar* bar = m_body->verticalScrollBar();
+    const int position = bar->value();
+    m_placing = true;
+    QTextDocument* document = m_body->document();
+    document->clear();
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    const TextStyle base = textMono().withSize(kTextSize);
+    for (const LogEntryPtr& entry : m_logger.entries()) {
+        insertStyledText(cursor, logEntryToStyledText(*entry, base));
+    }
+    cursor.endEditBlock();
+    bar->setValue(m_followEnd ? bar->maximum() : std::min(position, bar->maximum()));
+    m_placing = false;
+}
+
+void LogsPanel::keepEnd()
+{
+    QScrollBar* bar = m_body->verticalScrollBar();
+    if (m_followEnd) {
+        const bool placing = std::exchange(m_placing, true);
+        bar->setValue(bar->maximum());
+        m_placing = placing;
+    }
+}
+
+} // namespace qrw

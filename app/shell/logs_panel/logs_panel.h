@@ -1,0 +1,64 @@
+#pragma once
+
+#include "app_events.h"
+#include "handler_list.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QTextEdit;
+
+namespace qrw {
+
+class AppLogger;
+class ClosablePanel;
+class OpenFolderButton;
+
+// The logs side panel, 500 px wide: the title "Logs" with a button that
+// opens the log folder once the logger knows it, over a 600 px box with every
+// entry the logger keeps, coloured by level and category, newest at the
+// bottom, selectable with the mouse. After its first pass of the event loop
+// it rebuilds the whole text on every log entry, also while hidden; a view
+// at its end stays at its end, one the user scrolled up stays where it is.
+// The entries go in as character runs, so markup in a message is shown, not
+// interpreted. UI thread.
+class LogsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 500;
+    static constexpr int bodyHeight = 600;
+
+    LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()> onClose, QWidget* parent = nullptr);
+    ~LogsPanel() override;
+
+    // Reads the logger's entries and folder again.
+    void rebuild();
+
+    ClosablePanel& panel() { return *m_panel; }
+    QTextEdit& body() { return *m_body; }
+    // Null while the logger has no folder.
+    OpenFolderButton* folderButton() const { return m_folderButton; }
+    bool isSubscribed() const { return m_subscription.has_value(); }
+
+private:
+    void subscribe();
+    void rebuildHeader();
+    void rebuildBody();
+    void keepEnd();
+
+    AppLogger& m_logger;
+    AppEvents& m_events;
+    ClosablePanel* m_panel;
+    QHBoxLayout* m_header;
+    OpenFolderButton* m_folderButton = nullptr;
+    QTextEdit* m_body;
+    std::optional<HandlerId> m_subscription;
+    // Whether the view is at its end; only the user's scrolling changes it.
+    bool m_followEnd = true;
+    bool m_placing = false;
+};
+
+} // namespace qrw

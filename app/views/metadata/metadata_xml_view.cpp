@@ -1,0 +1,63 @@
+#include "metadata_xml_view.h"
+
+#include "app_errors.h"
+#include "app_logger.h"
+#include "crash_reporter.h"
+#include "metadata_xml_spans.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace qrw {
+
+namespace {
+
+void reportParseFailure(const std::exception& error)
+{
+    logError("Failed to parse metadata XML: " + std::string(error.what()));
+    crashReporter().captureException(error, captureStackTrace());
+}
+
+} // namespace
+
+MetadataXmlView::MetadataXmlView(MetadataState& state, QWidget* parent) : QWidget(parent), m_text(new QTextEdit(this))
+{
+    setObjectName(QStringLiteral("metadataXmlView"));
+    setFixedHeight(boxHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(padding, padding, padding, padding);
+    layout->addWidget(m_text);
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setFocusPolicy(Qt::NoFocus);
+    m_text->setLineWrapMode(QTextEdit::NoWrap);
+    m_text->viewport()->setAutoFillBackground(false);
+    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    m_text->document()->setUndoRedoEnabled(false);
+    m_text->document()->setDocumentMargin(0);
+    show(state.read());
+    m_watch = state.watch([this](const XMLMetadata& metadata) { show(metadata); });
+}
+
+TextStyle MetadataXmlView::baseStyle()
+{
+    return textMono().withSize(15);
+}
+
+void MetadataXmlView::show(const XMLMetadata& metadata)
+{
+    // Whatever goes wrong with a text from outside, the panel stays up.
+    try {
+        m_shown = metadataXmlText(parseMetadataXml(metadata.message), baseStyle());
+    } catch (const std::exception& e) {
+        m_shown.clear();
+        reportParseFailure(e);
+    }
+    m_text->clear();
+    QTextCursor cursor(m_text->document());
+    insertStyledText(cursor, m_shown);
+}
+
+} // namespace qrw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "metadata_state.h"
+#include "styled_text.h"
+
+#include <QWidget>
+
+class QTextEdit;
+
+namespace qrw {
+
+// The source's latest metadata as indented, coloured XML in a box 300 px
+// high. Every change of the metadata state is parsed afresh; a text that
+// cannot be parsed is logged and reported, and leaves the box empty until
+// the next one. The text goes in as character runs, so markup in it is
+// shown, never interpreted. UI thread.
+class MetadataXmlView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int boxHeight = 300;
+    static constexpr int padding = 8;
+
+    explicit MetadataXmlView(MetadataState& state, QWidget* parent = nullptr);
+
+    // What the box shows now.
+    const StyledText& shownText() const { return m_shown; }
+    QTextEdit& textView() { return *m_text; }
+
+    // Monospaced, size 15.
+    static TextStyle baseStyle();
+
+private:
+    void show(const XMLMetadata& metadata);
+
+    QTextEdit* m_text;
+    StyledText m_shown;
+    StateWatch m_watch;
+};
+
+} // namespace qrw

@@ -1,0 +1,109 @@
+#include "source_info_table.h"
+
+#include "app_style.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace qrw {
+
+namespace {
+
+constexpr int kTextSize = 15;
+
+QLabel* plainLabel(const TextStyle& style, const QMargins& padding, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(style.font());
+    label->setContentsMargins(padding);
+    return label;
+}
+
+void paintText(QLabel& label, const QColor& color)
+{
+    if (label.palette().color(QPalette::WindowText) == color) {
+        return;
+    }
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+bool sameLabels(const std::vector<SourceInfoRow>& a, const std::vector<SourceInfoRow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const SourceInfoRow& x, const SourceInfoRow& y) { return x.label == y.label; });
+}
+
+} // namespace
+
+QColor sourceInfoValueColor(const SourceInfoValue& value)
+{
+    struct Visitor {
+        QColor operator()(std::monostate) const { return {158, 158, 158}; }
+        QColor operator()(const std::string&) const { return Qt::white; }
+        QColor operator()(double) const { return {33, 150, 243}; }
+        QColor operator()(const SourceInfoFraction&) const { return {255, 193, 7}; }
+        QColor operator()(const SourceInfoSize&) const { return {76, 175, 80}; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+SourceInfoTable::SourceInfoTable(StateHolder<std::optional<CaptureSource>>& source, StateHolder<SourceStats>& stats,
+                                 QWidget* parent)
+    : QWidget(parent), m_source(source), m_stats(stats), m_grid(new QGridLayout(this))
+{
+    setObjectName(QStringLiteral("sourceInfoTable"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    m_grid->setColumnStretch(1, 1);
+    rebuild();
+    m_sourceWatch = m_source.watch([this](const auto&) { rebuild(); });
+    m_statsWatch = m_stats.watch([this](const auto&) { rebuild(); });
+}
+
+QLabel* SourceInfoTable::labelAt(int row) const
+{
+    return m_labels.at(static_cast<std::size_t>(row));
+}
+
+QLabel* SourceInfoTable::valueAt(int row) const
+{
+    return m_values.at(static_cast<std::size_t>(row));
+}
+
+void SourceInfoTable::rebuild()
+{
+    std::vector<SourceInfoRow> rows = sourceInfoRows(m_source.read(), m_stats.read());
+    if (!sameLabels(rows, m_rows)) {
+        for (QLabel* label : m_labels) {
+            delete label;
+        }
+        for (QLabel* value : m_values) {
+            delete value;
+        }
+        m_labels.clear();
+        m_values.clear();
+        const TextStyle labelStyle = textBody().withSize(kTextSize);
+        const TextStyle valueStyle = textMono().withSize(kTextSize);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            QLabel* label = plainLabel(labelStyle, {8, 4, 4, 4}, this);
+            label->setText(QString::fromStdString(rows[i].label));
+            paintText(*label, labelStyle.color);
+            QLabel* value = plainLabel(valueStyle, {4, 4, 4, 4}, this);
+            m_grid->addWidget(label, static_cast<int>(i), 0);
+            m_grid->addWidget(value, static_cast<int>(i), 1);
+            m_labels.push_back(label);
+            m_values.push_back(value);
+        }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        m_values[i]->setText(QString::fromStdString(sourceInfoValueText(rows[i].value)));
+        paintText(*m_values[i], sourceInfoValueColor(rows[i].value));
+    }
+    m_rows = std::move(rows);
+}
+
+} // namespace qrw

@@ -1,0 +1,165 @@
+#include "app/core/views/widget_test_support.h"
+
+#include "app_logger.h"
+#include "closable_panel.h"
+#include "logs_panel.h"
+#include "open_folder_button.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <memory>
+
+namespace qrw {
+namespace {
+
+class LogsPanelTest : public ::testing::Test {
+protected:
+    LogsPanelTest()
+    {
+        test::widgetApp();
+        m_logger = std::make_unique<AppLogger>(m_events, "Quarvo 2.1.2-beta", [this] { return m_now; });
+        m_panel = std::make_unique<LogsPanel>(*m_logger, m_events, [this] { ++m_closes; });
+        m_panel->resize(LogsPanel::panelWidth, 700);
+    }
+
+    void log(const std::string& message, LogLevel level = LogLevel::info, LogServices category = LogServices::main)
+    {
+        m_logger->addEntry(message, category, nullptr, level);
+    }
+
+    QString lastLine() const
+    {
+        QTextBlock block = m_panel->body().document()->lastBlock();
+        // The text ends with a line break: its last block is empty.
+        while (block.isValid() && block.text().isEmpty()) {
+            block = block.previous();
+        }
+        return block.text();
+    }
+
+    QScrollBar& bar() { return *m_panel->body().verticalScrollBar(); }
+
+    // Waits for the document's layout to settle, not for a time.
+    void settleLayout()
+    {
+        int last = -1;
+        for (int i = 0; i < 50 && bar().maximum() != last; ++i) {
+            last = bar().maximum();
+            test::settle();
+        }
+    }
+
+    AppEvents m_events;
+    LogClock::time_point m_now = LogClock::time_point(std::chrono::hours(13));
+    std::unique_ptr<AppLogger> m_logger;
+    std::unique_ptr<LogsPanel> m_panel;
+    int m_closes = 0;
+};
+
+TEST_F(LogsPanelTest, FollowsTheLogOnlyAfterItsFirstPassAndStopsWhenGone)
+{
+    EXPECT_EQ(m_panel->body().toPlainText(), "[INFO] [MAIN] [13:00:00] Quarvo 2.1.2-beta\n");
+    EXPECT_FALSE(m_panel->isSubscribed());
+    const std::size_t before = m_events.logUpdated.handlerCount();
+    test::settle();
+    EXPECT_TRUE(m_panel->isSubscribed());
+    EXPECT_EQ(m_events.logUpdated.handlerCount(), before + 1);
+
+    log("Second.");
+    EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] Second.");
+    m_panel.reset();
+    EXPECT_EQ(m_events.logUpdated.handlerCount(), before);
+    log("Nobody listens.");
+}
+
+TEST_F(LogsPanelTest, ShowsMessagesAsCharactersWithoutColourCodes)
+{
+    test::settle();
+    struct Case {
+        std::string message;
+        QString shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<b>x</b>", "<b>x</b>"},
+             {"<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>", "<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>"},
+             {"\x1b[31;1mMessage:\x1b[0m \x1b[31mboom\x1b[0m", "Message: boom"}}) {
+        log(c.message);
+        EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] " + c.shown);
+    }
+    // Colours are the characters' own formats: the fatal tag red, the main
+    // category grey (a cursor's format is the one of the character before it).
+    log("Broken.", LogLevel::fatal);
+    QTextCursor cursor(m_panel->body().document()->lastBlock().previous());
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, QStringLiteral("[F").size());
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0xF4, 0x43, 0x36));
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, QStringLiteral("ATAL] [M").size());
+    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0x9E, 0x9E, 0x9E));
+}
+
+TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
+{
+    m_panel->show();
+    test::settle();
+    for (int i = 0; i < 120; ++i) {
+        log("Entry " + std::to_string(i));
+        EXPECT_EQ(lastLine(), QStringLiteral("[INFO] [MAIN] [13:00:00] Entry %1").arg(i));
+        EXPECT_EQ(bar().value(), bar().maximum()) << i;
+    }
+    settleLayout();
+    ASSERT_GT(bar().maximum(), 0) << "the text should be higher than its box";
+    EXPECT_EQ(bar().value(), bar().maximum());
+
+    // Scrolled up by the user, the view keeps its place.
+    bar().triggerAction(QAbstractSlider::SliderToMinimum);
+    log("While reading.");
+    settleLayout();
+    EXPECT_EQ(bar().value(), 0);
+    EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] While reading.");
+
+    // Back at the end, it follows again.
+    bar().triggerAction(QAbstractSlider::SliderToMaximum);
+    log("Following.");
+    settleLayout();
+    EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(LogsPanelTest, HeaderShowsTheFolderButtonOnceTheFolderIsKnown)
+{
+    test::settle();
+    EXPECT_EQ(m_panel->folderButton(), nullptr);
+    const QStringList titles = [this] {
+        QStringList texts;
+        for (const QLabel* label : m_panel->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts;
+    }();
+    EXPECT_TRUE(titles.contains("Logs"));
+
+    QTemporaryDir documents;
+    ASSERT_TRUE(documents.isValid());
+    m_logger->openLogFile(documents.path());
+    log("Opened.");
+    ASSERT_NE(m_panel->folderButton(), nullptr);
+    EXPECT_EQ(m_panel->folderButton()->folder(), *m_logger->logFolder());
+}
+
+TEST_F(LogsPanelTest, EscapeInThePanelCloses)
+{
+    m_panel->show();
+    QApplication::setActiveWindow(m_panel.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_panel.get()));
+    m_panel->body().setFocus();
+    test::settle();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_panel.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_closes, 1);
+}
+
+} // namespace
+} // namespace qrw
