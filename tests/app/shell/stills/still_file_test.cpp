@@ -258,6 +258,15 @@ TEST(StillFile, HostileFilesAreRefusedAfterInflatingLittle)
     }
 }
 
+TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)
+{
+    const std::vector<std::uint8_t> one = gzipText("{}");
+    EXPECT_EQ(stillGzipCodec::decompress(one, 1024), "{}");
+    for (const auto& file : {concat(one, {0}), concat(one, one)}) {
+        EXPECT_THROW(stillGzipCodec::decompress(file, 1024), FormatError);
+    }
+}
+
 // What the program writes, and the little whitespace a hand edit adds, reads.
 TEST(StillFile, CompactFilesAndAFewSpacesRead)
 {
