@@ -97,8 +97,9 @@ void AppLogger::addEntry(const std::string& message, LogServices category, const
     broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
 
     if (m_writeToFile) {
-        flushPending();
+        flushPending(level);
     }
+    boundPending();
     if (m_totalCount % kTrimInterval == 0) {
         trimEntries();
     }
@@ -136,7 +137,7 @@ QString AppLogger::logFilePath() const
     return m_sink ? m_sink->fileName() : QString();
 }
 
-void AppLogger::flushPending()
+void AppLogger::flushPending(LogLevel newest)
 {
     if (!m_sink) {
         return;
@@ -148,6 +149,38 @@ void AppLogger::flushPending()
         }
     }
     m_pending = {};
+    m_droppedPending = 0;
+    if (newest >= LogLevel::warning) {
+        m_sink->flush();
+    } else if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(kFlushInterval, m_timerContext.get(), [this] {
+            m_flushQueued = false;
+            if (m_sink && m_sink->isOpen()) {
+                m_sink->flush();
+            }
+        });
+    }
+}
+
+void AppLogger::boundPending()
+{
+    if (m_pending.size() <= kMaxPending + (m_droppedPending > 0 ? 1 : 0)) {
+        return;
+    }
+    // Kept: the first entry, then the count line once there is one.
+    const auto from = m_pending.begin() + (m_droppedPending > 0 ? 2 : 1);
+    m_pending.erase(from, from + static_cast<std::ptrdiff_t>(kPendingDropBatch));
+    m_droppedPending += static_cast<std::int64_t>(kPendingDropBatch);
+    auto count = std::make_shared<const LogEntry>(
+        LogEntry{LogLevel::warning, LogServices::main,
+                 std::to_string(m_droppedPending) + " log entries were dropped while the log file was not written",
+                 m_clock()});
+    if (m_droppedPending > static_cast<std::int64_t>(kPendingDropBatch)) {
+        m_pending[1] = std::move(count);
+    } else {
+        m_pending.insert(m_pending.begin() + 1, std::move(count));
+    }
 }
 
 void AppLogger::trimEntries()

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -25,6 +27,11 @@ namespace qrw {
 // Adding an entry is synchronous and cheap; the file is opened from the event
 // loop, and until then entries wait in the pending list. UI thread only:
 // workers send their log texts to the UI thread as messages.
+//
+// The file's lines reach the disk at once from level warning up, and within
+// a second otherwise, so a crash or a kill keeps the tail of the log. While
+// nothing is written (output off, or no file), the pending list keeps the
+// first entry and the newest ones, with one line that counts the rest.
 class AppLogger {
 public:
     using Clock = std::function<LogClock::time_point()>;
@@ -33,6 +40,12 @@ public:
     static constexpr std::size_t kKeptEntries = 500;
     // ... after every this many entries.
     static constexpr std::int64_t kTrimInterval = 100;
+    // Entries that wait for the file, at most (the count line aside) ...
+    static constexpr std::size_t kMaxPending = 10'000;
+    // ... dropped this many at a time, the oldest after the first entry.
+    static constexpr std::size_t kPendingDropBatch = 1'000;
+    // Buffered lines below level warning reach the disk within this time.
+    static constexpr std::chrono::milliseconds kFlushInterval{1000};
 
     // Adds `firstEntry` (the build line) as its first entry at level info.
     AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock = &LogClock::now);
@@ -73,7 +86,8 @@ public:
     std::int64_t totalCount() const { return m_totalCount; }
 
 private:
-    void flushPending();
+    void flushPending(LogLevel newest);
+    void boundPending();
     void trimEntries();
     void finishShutdown();
     template <typename Arg>
@@ -89,6 +103,8 @@ private:
     std::int64_t m_errorsSinceReset = 0;
     std::int64_t m_fatalsSinceReset = 0;
     std::int64_t m_totalCount = 0;
+    std::int64_t m_droppedPending = 0;
+    bool m_flushQueued = false;
     std::optional<HandlerId> m_resetSubscription;
     std::unique_ptr<QObject> m_timerContext;
 };

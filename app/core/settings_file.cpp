@@ -43,10 +43,16 @@ AppSettings SettingsFile::read() const
     if (file.error() != QFileDevice::NoError) {
         throw FileSystemError("Cannot read " + path().toStdString() + ": " + file.errorString().toStdString());
     }
+    return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+AppSettings SettingsFile::parse(std::string_view text)
+{
     AppSettings::Json json;
     try {
-        json = AppSettings::Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const AppSettings::Json::parse_error& e) {
+        json = AppSettings::Json::parse(text);
+    } catch (const AppSettings::Json::exception& e) {
+        // Not only syntax: a number out of range (1e400) fails here too.
         throw FormatError(e.what());
     }
     if (!json.is_object()) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace qrw {
 
 // "config.json" in the application-support folder: one JSON object with the
@@ -24,6 +26,10 @@ public:
     // Raises FileSystemError, FormatError (undecodable text, or "Invalid JSON
     // object" for anything but an object) and the errors of AppSettings::fromJson.
     AppSettings read() const;
+
+    // The same for the file's text: every failure of the JSON reader is a
+    // FormatError.
+    static AppSettings parse(std::string_view text);
 
     // Creates the folder when it is missing. Raises FileSystemError.
     void write(const AppSettings& settings, Layout layout) const;

@@ -56,38 +56,58 @@ std::vector<std::uint8_t> decode(std::string_view text)
     if (text.size() % 4 != 0) {
         throw FormatError("Invalid base64: length " + std::to_string(text.size()) + " is not a multiple of four");
     }
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == kPad) {
-        padding = text.size() >= 2 && text[text.size() - 2] == kPad ? 2 : 1;
-    }
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 4 * 3);
-    const std::size_t dataChars = text.size() - padding;
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        std::uint32_t v = 0;
-        int chars = 0;
-        for (std::size_t j = i; j < i + 4; ++j) {
-            if (j >= dataChars) {
-                v <<= 6;
-                continue;
-            }
-            const std::int8_t digit = kDecodeTable[static_cast<unsigned char>(text[j])];
-            if (digit == kInvalid) {
-                throw FormatError("Invalid base64: character " + std::to_string(static_cast<unsigned char>(text[j]))
-                                  + " at offset " + std::to_string(j));
-            }
-            v = (v << 6) | static_cast<std::uint32_t>(digit);
-            ++chars;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(v >> 16));
-        if (chars >= 3) {
-            bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-        }
-        if (chars == 4) {
-            bytes.push_back(static_cast<std::uint8_t>(v));
-        }
+    StreamDecoder decoder(bytes);
+    for (const char c : text) {
+        decoder.put(c);
     }
+    decoder.finish();
     return bytes;
+}
+
+void StreamDecoder::put(char c)
+{
+    const std::uint64_t at = m_offset++;
+    if (m_ended) {
+        throw FormatError("Invalid base64: data after the padding at offset " + std::to_string(at));
+    }
+    if (c == kPad) {
+        // Only the last one or two characters of a group may be padding.
+        if (m_chars < 2) {
+            throw FormatError("Invalid base64: padding at offset " + std::to_string(at));
+        }
+        ++m_padding;
+        m_value <<= 6;
+    } else {
+        const std::int8_t digit = kDecodeTable[static_cast<unsigned char>(c)];
+        if (digit == kInvalid || m_padding > 0) {
+            throw FormatError("Invalid base64: character " + std::to_string(static_cast<unsigned char>(c))
+                              + " at offset " + std::to_string(at));
+        }
+        m_value = (m_value << 6) | static_cast<std::uint32_t>(digit);
+    }
+    if (++m_chars < 4) {
+        return;
+    }
+    m_out.push_back(static_cast<std::uint8_t>(m_value >> 16));
+    if (m_padding < 2) {
+        m_out.push_back(static_cast<std::uint8_t>(m_value >> 8));
+    }
+    if (m_padding < 1) {
+        m_out.push_back(static_cast<std::uint8_t>(m_value));
+    }
+    m_ended = m_padding > 0;
+    m_value = 0;
+    m_chars = 0;
+    m_padding = 0;
+}
+
+void StreamDecoder::finish() const
+{
+    if (m_chars != 0) {
+        throw FormatError("Invalid base64: length " + std::to_string(m_offset) + " is not a multiple of four");
+    }
 }
 
 } // namespace qrw::base64

@@ -14,4 +14,22 @@ std::string encode(const std::vector<std::uint8_t>& bytes);
 // not a multiple of four, or padding anywhere but at the end.
 std::vector<std::uint8_t> decode(std::string_view text);
 
+// The same decoding a character at a time, appending to `out`, for text
+// that is never held whole.
+class StreamDecoder {
+public:
+    explicit StreamDecoder(std::vector<std::uint8_t>& out) : m_out(out) {}
+    void put(char c);
+    // Raises FormatError when the text ended inside a group of four.
+    void finish() const;
+
+private:
+    std::vector<std::uint8_t>& m_out;
+    std::uint32_t m_value = 0;
+    int m_chars = 0;    // characters of the current group
+    int m_padding = 0;  // "=" in the current group
+    bool m_ended = false;
+    std::uint64_t m_offset = 0;
+};
+
 } // namespace qrw::base64

@@ -48,10 +48,14 @@ std::int64_t readNumber(const Json& object, std::string_view key)
     throw TypeError("\"" + std::string(key) + "\" must be a number, not " + std::string(value.type_name()));
 }
 
-std::vector<std::uint8_t> readBase64(const Json& value, std::string_view key)
+std::vector<std::uint8_t> readBase64(const Json& value, std::string_view key,
+                                     std::optional<std::vector<std::uint8_t>>& decoded)
 {
     if (!value.is_string()) {
         throw TypeError("\"" + std::string(key) + "\" must be a string, not " + std::string(value.type_name()));
+    }
+    if (decoded) {
+        return std::move(*decoded);
     }
     return base64::decode(value.get_ref<const std::string&>());
 }
@@ -116,6 +120,11 @@ Json ReferenceFrame::toJson() const
 
 ReferenceFrame ReferenceFrame::fromJson(const Json& object)
 {
+    return fromJson(object, DecodedBase64{});
+}
+
+ReferenceFrame ReferenceFrame::fromJson(const Json& object, DecodedBase64 decoded)
+{
     if (!object.is_object()) {
         throw TypeError("A still must be a JSON object, not " + std::string(object.type_name()));
     }
@@ -129,10 +138,10 @@ ReferenceFrame ReferenceFrame::fromJson(const Json& object)
         throw std::out_of_range("Still timestamp " + std::to_string(milliseconds) + " ms is out of range");
     }
     frame.timestamp = StillTime(std::chrono::milliseconds(milliseconds));
-    frame.bytes = readBase64(requireKey(object, "bytes"), "bytes");
+    frame.bytes = readBase64(requireKey(object, "bytes"), "bytes", decoded.bytes);
     const auto thumbnail = object.find("thumbnail");
     if (thumbnail != object.end() && !thumbnail->is_null()) {
-        frame.thumbnail = readBase64(*thumbnail, "thumbnail");
+        frame.thumbnail = readBase64(*thumbnail, "thumbnail", decoded.thumbnail);
     }
     checkSizes(frame);
     return frame;

@@ -48,6 +48,14 @@ struct ReferenceFrame {
     // bad base64.
     static ReferenceFrame fromJson(const Json& object);
 
+    // The base64 of "bytes" and "thumbnail", decoded already by a reader
+    // that never holds the text; used where those keys hold strings.
+    struct DecodedBase64 {
+        std::optional<std::vector<std::uint8_t>> bytes;
+        std::optional<std::vector<std::uint8_t>> thumbnail;
+    };
+    static ReferenceFrame fromJson(const Json& object, DecodedBase64 decoded);
+
     std::string toString() const;
 };
 

@@ -3,6 +3,7 @@
 #include "app_errors.h"
 #include "pixel_format.h"
 #include "still_gzip_codec.h"
+#include "still_reader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -93,27 +94,33 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
     return path;
 }
 
+namespace {
+
+StillDecodeResult decodeStream(const StillReader::Source& source, std::uint64_t maxJsonBytes)
+{
+    StillReader::Result read = StillReader::read(source, maxJsonBytes);
+    if (read.recordError) {
+        qDebug("Error: %s\n%s", read.error->c_str(), read.stackTrace.c_str());
+    }
+    return {std::move(read.frame), std::move(read.error), read.inflatedBytes};
+}
+
+constexpr qint64 kFileChunk = 1 << 20;
+
+} // namespace
+
 StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fileBytes, std::uint64_t maxJsonBytes)
 {
-    ReferenceFrame::Json object;
-    try {
-        const std::string text = stillGzipCodec::decompress(fileBytes, maxJsonBytes);
-        // The parser refuses malformed UTF-8 inside strings; outside them any
-        // byte that is not JSON is a syntax error already.
-        object = ReferenceFrame::Json::parse(text);
-        if (!object.is_object()) {
-            throw TypeError("A still must be a JSON object, not " + std::string(object.type_name()));
-        }
-    } catch (const std::exception& e) {
-        return {std::nullopt, std::string(e.what())};
-    }
-    try {
-        return {ReferenceFrame::fromJson(object), std::nullopt};
-    } catch (const std::exception& e) {
-        const auto* traced = dynamic_cast<const TracedError*>(&e);
-        qDebug("Error: %s\n%s", e.what(), traced != nullptr ? traced->stackTrace().c_str() : "");
-        return {std::nullopt, std::string(e.what())};
-    }
+    bool given = false;
+    return decodeStream(
+        [&]() -> std::span<const std::uint8_t> {
+            if (given) {
+                return {};
+            }
+            given = true;
+            return fileBytes;
+        },
+        maxJsonBytes);
 }
 
 StillDecodeResult decodeReferenceFrameFile(const QString& path)
@@ -126,9 +133,23 @@ StillDecodeResult decodeReferenceFrameFile(const QString& path)
         if (!file.open(QIODevice::ReadOnly)) {
             return {std::nullopt, "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString()};
         }
-        const QByteArray data = file.readAll();
-        const std::vector<std::uint8_t> bytes(data.begin(), data.end());
-        return decodeReferenceFrameBytes(bytes, maxStillJsonBytes());
+        // The file is read a piece at a time, as far as the reader wants it.
+        std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kFileChunk));
+        std::optional<std::string> readError;
+        StillDecodeResult result = decodeStream(
+            [&]() -> std::span<const std::uint8_t> {
+                const qint64 n = file.read(reinterpret_cast<char*>(chunk.data()), kFileChunk);
+                if (n < 0) {
+                    readError = "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString();
+                    return {};
+                }
+                return {chunk.data(), static_cast<std::size_t>(n)};
+            },
+            maxStillJsonBytes());
+        if (readError) {
+            return {std::nullopt, readError, result.inflatedBytes};
+        }
+        return result;
     } catch (const std::exception& e) {
         return {std::nullopt, std::string(e.what())};
     }

@@ -37,11 +37,14 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
 struct StillDecodeResult {
     std::optional<ReferenceFrame> frame;
     std::optional<std::string> error;
+    // Content bytes inflated before the reader stopped.
+    std::uint64_t inflatedBytes = 0;
 };
 
 // (none, none) for a missing file; otherwise the frame or the error. Never raises.
 StillDecodeResult decodeReferenceFrameFile(const QString& path);
-// The same for the bytes of a file, with a bound for the decompressed JSON.
+// The same for the bytes of a file, with a bound for the decompressed JSON
+// (tighter once the frame's size is read).
 StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fileBytes, std::uint64_t maxJsonBytes);
 
 } // namespace qrw

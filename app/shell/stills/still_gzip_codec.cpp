@@ -99,6 +99,9 @@ std::string decompress(const std::vector<std::uint8_t>& data, std::uint64_t maxB
             throw FormatError("Not gzip data: no progress");
         }
     }
+    if (stream.avail_in != 0 || offset != data.size()) {
+        throw FormatError("Not gzip data: data after the gzip stream");
+    }
     return out;
 }
 

@@ -91,6 +91,67 @@ TEST_F(AppLoggerTest, fileGetsPendingEntriesInOrderOnceOutputIsOn)
               "[WARN] [NDI] [09:05:05] red warning\n");
 }
 
+// A process killed right after a warning still has it in the file; quieter
+// lines follow within the flush interval.
+TEST_F(AppLoggerTest, warningsReachTheFileAtOnceAndOtherLinesSoonAfter)
+{
+    logger.openLogFile(home.path() + "/Documents");
+    logger.setWriteToFile(true);
+    add("engine started");
+    add("frame dropped", LogLevel::warning, LogServices::ndi);
+    const std::string warned = readFile(logger.logFilePath());
+    EXPECT_NE(warned.find("[INFO] [MAIN] [09:05:03] engine started\n"), std::string::npos) << warned;
+    EXPECT_NE(warned.find("[WARN] [NDI] [09:05:03] frame dropped\n"), std::string::npos) << warned;
+
+    add("still saved", LogLevel::success);
+    EXPECT_TRUE(test::runUntil([&] {
+        return readFile(logger.logFilePath()).find("still saved") != std::string::npos;
+    }, std::chrono::seconds(30)));
+}
+
+// While nothing is written the pending list stays bounded: the build line,
+// one line counting what was dropped, then the newest entries.
+TEST_F(AppLoggerTest, pendingEntriesAreBoundedWhileNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        bool fileOpen;
+    };
+    for (const Case c : {Case{"output off", true}, Case{"no file", false}}) {
+        SCOPED_TRACE(c.name);
+        AppEvents ownEvents;
+        AppLogger own{ownEvents, "build line", [this] { return now; }};
+        if (c.fileOpen) {
+            own.openLogFile(home.path() + "/Documents/" + c.name);
+        }
+        constexpr int kAdded = 12'345;
+        for (int i = 1; i <= kAdded; ++i) {
+            own.addEntry("entry " + std::to_string(i), LogServices::main, nullptr, LogLevel::info);
+        }
+        const auto& pending = own.pending();
+        ASSERT_GE(pending.size(), 3u);
+        EXPECT_LE(pending.size(), AppLogger::kMaxPending + 1);
+        EXPECT_EQ(pending.front()->message, "build line");
+        EXPECT_EQ(pending.back()->message, "entry " + std::to_string(kAdded));
+        const std::int64_t kept = static_cast<std::int64_t>(pending.size()) - 2;
+        const std::int64_t dropped = kAdded - kept;
+        EXPECT_EQ(pending[1]->message,
+                  std::to_string(dropped) + " log entries were dropped while the log file was not written");
+        EXPECT_EQ(pending[2]->message, "entry " + std::to_string(dropped + 1));
+        if (c.fileOpen) {
+            own.setWriteToFile(true);
+            own.addEntry("output on", LogServices::main, nullptr, LogLevel::warning);
+            const std::string text = readFile(own.logFilePath());
+            EXPECT_EQ(text.rfind("[INFO] [MAIN] [09:05:03] build line\n"
+                                 "[WARN] [MAIN] [09:05:03] " + std::to_string(dropped) + " log entries were dropped",
+                                 0),
+                      0u)
+                << text.substr(0, 200);
+            EXPECT_TRUE(own.pending().empty());
+        }
+    }
+}
+
 TEST_F(AppLoggerTest, shutdownWithOutputOffClosesAtOnceAndDropsPending)
 {
     logger.openLogFile(home.path() + "/Documents");

@@ -135,6 +135,7 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
     const std::vector<Case> cases = {
         {"array", "[1, 2]", "Invalid JSON object"},
         {"truncated", R"({"audioLevelEnabled": fal)", "parse error"},
+        {"number out of range", "[1e400]", "number overflow"},
         {"wrong type", R"({"audioLevelEnabled": 1})", ""},
     };
     for (const auto& c : cases) {

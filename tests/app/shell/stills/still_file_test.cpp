@@ -219,7 +219,80 @@ TEST(StillFile, DecompressionStopsAtTheBound)
     // A small file that inflates far: refused long before it is all in memory.
     const std::vector<std::uint8_t> bomb = gzipText(std::string(64 << 20, ' '));
     EXPECT_LT(bomb.size(), 1u << 20);
-    EXPECT_THAT(decodeReferenceFrameBytes(bomb, 1 << 20).error.value_or(""), HasSubstr("exceeds"));
+    EXPECT_THAT(decodeReferenceFrameBytes(bomb, 1 << 20).error.value_or(""), HasSubstr("whitespace"));
+}
+
+std::vector<std::uint8_t> concat(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Files made to cost memory: each is refused once a bounded part of it is
+// inflated, however far the whole would unpack.
+TEST(StillFile, HostileFilesAreRefusedAfterInflatingLittle)
+{
+    const std::string sized = R"({"width":6,"height":2,"format":7,"timestamp":0,)";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* error;
+    } cases[] = {
+        {"gzip'd spaces", gzipText(std::string(64 << 20, ' ')), "whitespace"},
+        {"deep nesting", gzipText(R"({"width":)" + std::string(20'000'000, '[')), "nested array"},
+        {"nesting under an unknown key", gzipText(R"({"extra":{"a":1}})"), "nested object"},
+        {"bytes far beyond the frame's size", gzipText(sized + R"("bytes":")" + std::string(64 << 20, 'A')),
+         "exceeds"},
+        {"a long key", gzipText("{\"" + std::string(64 << 20, 'k')), "too long"},
+        {"a long number", gzipText(R"({"width":)" + std::string(64 << 20, '1')), "too long"},
+        {"data after the gzip stream", concat(gzipText(sampleJson().dump()), {0x1f, 0x8b, 0, 0}), "after the gzip"},
+        {"a second gzip stream", concat(gzipText(sampleJson().dump()), gzipText("{}")), "after the gzip"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.file.size(), 1u << 20);
+        const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
+        EXPECT_FALSE(read.frame);
+        EXPECT_THAT(read.error.value_or(""), HasSubstr(c.error));
+        EXPECT_LE(read.inflatedBytes, 1u << 20);
+    }
+}
+
+TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)
+{
+    const std::vector<std::uint8_t> one = gzipText("{}");
+    EXPECT_EQ(stillGzipCodec::decompress(one, 1024), "{}");
+    for (const auto& file : {concat(one, {0}), concat(one, one)}) {
+        EXPECT_THROW(stillGzipCodec::decompress(file, 1024), FormatError);
+    }
+}
+
+// What the program writes, and the little whitespace a hand edit adds, reads.
+TEST(StillFile, CompactFilesAndAFewSpacesRead)
+{
+    ReferenceFrame::Json noThumbnailKey = sampleJson();
+    noThumbnailKey.erase("thumbnail");
+    const ReferenceFrame withThumbnail = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true);
+    const struct {
+        const char* name;
+        std::string json;
+        bool thumbnail;
+    } cases[] = {
+        {"compact", sampleJson().dump(), false},
+        {"thumbnail", withThumbnail.toJson().dump(), true},
+        {"no thumbnail key", noThumbnailKey.dump(), false},
+        {"indented", sampleJson().dump(2) + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(c.json), maxStillJsonBytes());
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_EQ(read.frame->bytes, withThumbnail.bytes);
+        EXPECT_EQ(read.frame->thumbnail.has_value(), c.thumbnail);
+        if (c.thumbnail) {
+            EXPECT_EQ(read.frame->thumbnail, withThumbnail.thumbnail);
+        }
+    }
 }
 
 } // namespace
