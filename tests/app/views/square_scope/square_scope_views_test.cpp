@@ -394,9 +394,14 @@ TEST_F(SquareScopeViewsTest, HoverReadsTheNearestTemperatureAndLeavingClearsIt)
     EXPECT_FALSE(ChromaticityGraticulePainter(std::nullopt).shouldRepaint(none));
     EXPECT_TRUE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(none));
     EXPECT_FALSE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(ChromaticityGraticulePainter(geometry::d65)));
-    // The label sits in the top right corner.
+    // The label sits in the top right corner, also when its text grows.
     EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
     EXPECT_EQ(view.label().y(), 16);
+    const int narrow = view.label().width();
+    frameSize(3840, 2160);
+    EXPECT_EQ(view.label().text(), QStringLiteral("BT.2020"));
+    EXPECT_GT(view.label().width(), narrow);
+    EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
 }
 
 TEST_F(SquareScopeViewsTest, BeforeTheSlotsAreRegisteredTheViewsShowFrameAndGraticuleOnly)
