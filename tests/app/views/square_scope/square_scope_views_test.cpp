@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 
@@ -229,9 +230,18 @@ TEST_F(SquareScopeViewsTest, PopupHangsFromTheButtonAndWritesTheSettings)
 
     VectorscopeScaleSlider& slider = popup->scaleSlider();
     m_saved.clear();
+    // While dragging, the bubble over the thumb shows the label of the stored value.
+    EXPECT_FALSE(slider.indicator().isVisible());
+    slider.slider().setSliderDown(true);
     slider.slider().setValue(3); // 2.0
     EXPECT_DOUBLE_EQ(AppSettingsNotifier::instance().state().vScopeScale, 2.0);
     EXPECT_EQ(slider.label(), QStringLiteral("Scale 2.0"));
+    EXPECT_TRUE(slider.indicator().isVisible());
+    EXPECT_EQ(slider.indicator().text(), QStringLiteral("Scale 2.0"));
+    const QRect bubble(slider.indicator().mapToGlobal(QPoint(0, 0)), slider.indicator().size());
+    EXPECT_LE(bubble.bottom(), slider.slider().mapToGlobal(QPoint(0, 0)).y()) << "the bubble covers the slider";
+    slider.slider().setSliderDown(false);
+    EXPECT_FALSE(slider.indicator().isVisible());
     slider.reset();
     EXPECT_DOUBLE_EQ(AppSettingsNotifier::instance().state().vScopeScale, 1.0);
     EXPECT_EQ(m_saved.size(), 2u) << "every step and the reset are saved";
