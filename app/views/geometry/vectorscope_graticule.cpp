@@ -7,10 +7,6 @@ namespace quarvo::geometry {
 
 namespace {
 
-double eightBit(double component) {
-    return std::round(component * fullScale);
-}
-
 Point minusCentre(Point p) {
     return {p.x - chromaZero, p.y - chromaZero};
 }
@@ -20,16 +16,6 @@ GraticuleColor boxColor(std::uint32_t rgb, bool colored, double opacity) {
 }
 
 } // namespace
-
-Point rgbToVectorscopePoint(Rgb color, ColorSpace space) {
-    const ChromaWeights w = vectorscopeWeights(space);
-    const double r = eightBit(color.r);
-    const double g = eightBit(color.g);
-    const double b = eightBit(color.b);
-    const double cb = r * w.cbR + g * w.cbG + b * w.cbB;
-    const double cr = r * w.crR + g * w.crG + b * w.crB;
-    return {chromaZero + cb, squareScopeSize - (chromaZero + cr)};
-}
 
 double boundedVectorscopeZoom(double zoom) {
     if (std::isnan(zoom)) {

@@ -16,36 +16,6 @@
 
 namespace quarvo::geometry {
 
-// A colour with components from 0 to 1.
-struct Rgb {
-    double r = 0.0;
-    double g = 0.0;
-    double b = 0.0;
-};
-
-constexpr Rgb rgbOfHex(std::uint32_t rgb) {
-    return {((rgb >> 16) & 0xFF) / fullScale, ((rgb >> 8) & 0xFF) / fullScale, (rgb & 0xFF) / fullScale};
-}
-
-// The graticule's published weights: each standard's Cb and Cr weights times
-// 224 / 255, to five places. chromaWeights derives the same from the luma weights.
-inline constexpr ChromaWeights bt601VectorscopeWeights{-0.14822, -0.29099, 0.43922, 0.43922, -0.36779, -0.07143};
-inline constexpr ChromaWeights bt709VectorscopeWeights{-0.10064, -0.33857, 0.43922, 0.43922, -0.39894, -0.04027};
-inline constexpr ChromaWeights bt2020VectorscopeWeights{-0.12266, -0.31656, 0.43922, 0.43922, -0.40389, -0.03533};
-
-constexpr ChromaWeights vectorscopeWeights(ColorSpace space) {
-    switch (space) {
-    case ColorSpace::bt601: return bt601VectorscopeWeights;
-    case ColorSpace::bt709: return bt709VectorscopeWeights;
-    case ColorSpace::bt2020: return bt2020VectorscopeWeights;
-    }
-    return bt709VectorscopeWeights;
-}
-
-// The colour's point on the vectorscope image: its channels rounded to 8
-// bits, then (128 + Cb, 256 - (128 + Cr)), Cb to the right, Cr upwards.
-Point rgbToVectorscopePoint(Rgb color, ColorSpace space);
-
 struct VectorscopeMark {
     std::string_view label;
     std::uint32_t rgb = 0;

@@ -24,6 +24,7 @@ ChromaticityView::ChromaticityView(QWidget* parent) : SquareScopeCanvas(parent),
     setMouseTracking(true);
     watchTextures(TextureRegistry::kChromaticitySlot);
     setScale(1.0);
+    m_label->installEventFilter(this);
 }
 
 ChromaticityView::~ChromaticityView() = default;
@@ -40,6 +41,14 @@ void ChromaticityView::placeLabel()
     const double right = (logicalSize - labelInsetX) * scale();
     m_label->move(static_cast<int>(std::lround(right)) - m_label->width(),
                   static_cast<int>(std::lround(labelInsetY * scale())));
+}
+
+bool ChromaticityView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_label && event->type() == QEvent::Resize) {
+        placeLabel();
+    }
+    return SquareScopeCanvas::eventFilter(watched, event);
 }
 
 void ChromaticityView::hoverAt(QPointF canvas)

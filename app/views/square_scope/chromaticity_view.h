@@ -37,6 +37,8 @@ protected:
     void paintOver(QPainter& painter) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Keeps the label's right edge in place when its text changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setPainter(ChromaticityGraticulePainter next);

@@ -22,14 +22,12 @@ DiamondView::DiamondView(QWidget* parent) : SquareScopeCanvas(parent), m_painter
 void DiamondView::paintUnder(QPainter& painter) const
 {
     paintSquareFrame(painter);
-    painter.save();
-    painter.setClipRect(squareFrameInner(), Qt::IntersectClip);
+    // The image lies inside the frame: no clip, which would take it off the painter's fast path.
     for (const WaveformTexture* texture : {liveTexture(), stillTexture()}) {
         if (texture != nullptr) {
             texture->paint(painter, QPointF(imageOffset, imageOffset));
         }
     }
-    painter.restore();
 }
 
 void DiamondView::paintOver(QPainter& painter) const

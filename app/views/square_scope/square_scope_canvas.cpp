@@ -27,15 +27,16 @@ void paintSquareFrame(QPainter& painter)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.fillRect(squareFrameRect(), Qt::black);
+    // The border as four fills inside the box: a stroked outline costs more than the whole image.
     painter.setRenderHint(QPainter::Antialiasing);
     QColor border = graticuleLabelColor;
     border.setAlphaF(0.5F);
-    QPen pen(border, squareFrameBorder);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const double half = squareFrameBorder / 2;
-    painter.drawRect(squareFrameRect().adjusted(half, half, -half, -half));
+    const QRectF box = squareFrameRect();
+    const double w = squareFrameBorder;
+    painter.fillRect(QRectF(box.left(), box.top(), box.width(), w), border);
+    painter.fillRect(QRectF(box.left(), box.bottom() - w, box.width(), w), border);
+    painter.fillRect(QRectF(box.left(), box.top() + w, w, box.height() - 2 * w), border);
+    painter.fillRect(QRectF(box.right() - w, box.top() + w, w, box.height() - 2 * w), border);
     painter.restore();
 }
 

@@ -82,7 +82,11 @@ void VectorscopeView::paintUnder(QPainter& painter) const
         return;
     }
     painter.save();
-    painter.setClipRect(squareFrameInner(), Qt::IntersectClip);
+    // A clip takes the image off the painter's fast path: only where it reaches past the frame.
+    const QRectF image(r.left, r.top, r.side, r.side);
+    if (!squareFrameInner().contains(image)) {
+        painter.setClipRect(squareFrameInner(), Qt::IntersectClip);
+    }
     painter.translate(r.left, r.top);
     painter.scale(r.side / geometry::squareScopeSize, r.side / geometry::squareScopeSize);
     for (const WaveformTexture* texture : {liveTexture(), stillTexture()}) {

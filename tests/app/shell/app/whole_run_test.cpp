@@ -170,6 +170,7 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
         faults.push_back("vectorscope: " + std::to_string(saturatedPixels(*panel)) + " saturated pixels");
     }
     shoot(window, "run_square_vector");
+    const int vectorColours = saturatedPixels(*panel);
     struct Kind {
         SquareScopeTypes kind;
         int slot;
@@ -190,9 +191,10 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
         }
         QApplication::processEvents();
         shoot(window, (std::string("run_square_") + k.name).c_str());
-        // The bars' colours leave the vectorscope's boxes behind: far fewer strong colours.
-        if (saturatedPixels(*panel) > boxesAndTraces) {
-            faults.push_back(std::string(k.name) + ": still as colourful as the vectorscope");
+        // The vectorscope's coloured boxes are gone: far fewer strong colours.
+        if (const int colours = saturatedPixels(*panel); colours > vectorColours / 2) {
+            faults.push_back(std::string(k.name) + ": " + std::to_string(colours) + " saturated pixels against the vectorscope's "
+                             + std::to_string(vectorColours));
         }
     }
     panel->header().pick(SquareScopeTypes::vector);

@@ -9,6 +9,8 @@
 #include "overlay_state.h"
 #include "renderer_library.h"
 #include "texture_registry.h"
+#include "chromaticity_view.h"
+#include "diamond_view.h"
 #include "vectorscope_view.h"
 #include "views/geometry/chromaticity_graticule.h"
 #include "views/geometry/vectorscope_graticule.h"
@@ -20,6 +22,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qrw {
@@ -219,6 +223,48 @@ TEST_F(SquareScopeTrace, TheViewDrawsTheTraceWhereTheGraticuleIsAtEveryScale)
             ++shown;
         }
         EXPECT_GT(shown, 0);
+    }
+}
+
+TEST_F(SquareScopeTrace, WhileTheOverlayIsOnTheStillLiesOverTheLiveImage)
+{
+    test::PictureHost host;
+    const QColor live(0, 200, 0);
+    const QColor still(0, 0, 200);
+    struct Case {
+        const char* name;
+        int slot;
+        std::function<SquareScopeCanvas*()> make;
+    };
+    const Case cases[] = {
+        {"vectorscope", TextureRegistry::kVectorscopeSlot, [] { return new VectorscopeView; }},
+        {"chromaticity", TextureRegistry::kChromaticitySlot, [] { return new ChromaticityView; }},
+        {"diamond", TextureRegistry::kDiamondSlot, [] { return new DiamondView; }},
+    };
+    // Most of the image's pixels show the colour; graticule lines cross the rest.
+    const auto mostly = [](const QImage& shot, const QColor& colour) {
+        int count = 0;
+        for (int y = 10; y < 266; ++y) {
+            for (int x = 10; x < 266; ++x) {
+                count += shot.pixelColor(x, y) == colour ? 1 : 0;
+            }
+        }
+        return count > scopeSide * scopeSide / 2;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.showFrame(c.slot, scopeSide, scopeSide, [&](int, int) { return live; });
+        host.showFrame(c.slot + 1, scopeSide, scopeSide, [&](int, int) { return still; });
+        OverlayState::instance().setActive(false);
+        std::unique_ptr<SquareScopeCanvas> view(c.make());
+        ASSERT_NE(view->liveTexture(), nullptr);
+        EXPECT_EQ(view->stillTexture(), nullptr);
+        EXPECT_TRUE(mostly(view->render(1.0), live));
+        OverlayState::instance().setActive(true);
+        ASSERT_NE(view->stillTexture(), nullptr);
+        EXPECT_TRUE(mostly(view->render(1.0), still));
+        OverlayState::instance().setActive(false);
+        EXPECT_TRUE(mostly(view->render(1.0), live));
     }
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
 
@@ -229,9 +230,18 @@ TEST_F(SquareScopeViewsTest, PopupHangsFromTheButtonAndWritesTheSettings)
 
     VectorscopeScaleSlider& slider = popup->scaleSlider();
     m_saved.clear();
+    // While dragging, the bubble over the thumb shows the label of the stored value.
+    EXPECT_FALSE(slider.indicator().isVisible());
+    slider.slider().setSliderDown(true);
     slider.slider().setValue(3); // 2.0
     EXPECT_DOUBLE_EQ(AppSettingsNotifier::instance().state().vScopeScale, 2.0);
     EXPECT_EQ(slider.label(), QStringLiteral("Scale 2.0"));
+    EXPECT_TRUE(slider.indicator().isVisible());
+    EXPECT_EQ(slider.indicator().text(), QStringLiteral("Scale 2.0"));
+    const QRect bubble(slider.indicator().mapToGlobal(QPoint(0, 0)), slider.indicator().size());
+    EXPECT_LE(bubble.bottom(), slider.slider().mapToGlobal(QPoint(0, 0)).y()) << "the bubble covers the slider";
+    slider.slider().setSliderDown(false);
+    EXPECT_FALSE(slider.indicator().isVisible());
     slider.reset();
     EXPECT_DOUBLE_EQ(AppSettingsNotifier::instance().state().vScopeScale, 1.0);
     EXPECT_EQ(m_saved.size(), 2u) << "every step and the reset are saved";
@@ -394,9 +404,14 @@ TEST_F(SquareScopeViewsTest, HoverReadsTheNearestTemperatureAndLeavingClearsIt)
     EXPECT_FALSE(ChromaticityGraticulePainter(std::nullopt).shouldRepaint(none));
     EXPECT_TRUE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(none));
     EXPECT_FALSE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(ChromaticityGraticulePainter(geometry::d65)));
-    // The label sits in the top right corner.
+    // The label sits in the top right corner, also when its text grows.
     EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
     EXPECT_EQ(view.label().y(), 16);
+    const int narrow = view.label().width();
+    frameSize(3840, 2160);
+    EXPECT_EQ(view.label().text(), QStringLiteral("BT.2020"));
+    EXPECT_GT(view.label().width(), narrow);
+    EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
 }
 
 TEST_F(SquareScopeViewsTest, BeforeTheSlotsAreRegisteredTheViewsShowFrameAndGraticuleOnly)

@@ -1,0 +1,72 @@
+// Renders the square-scope panel of every kind, the vectorscope at two
+// scales and its options popup with the slider's bubble into PNG files, so
+// the graticules can be checked by eye. Without texture slots the views show
+// their frames and graticules only.
+//   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/views/square_scope/quarvo_square_scope_preview [folder]
+#include "app_settings_notifier.h"
+#include "chromaticity_view.h"
+#include "font_registry.h"
+#include "square_scope_panel.h"
+#include "vectorscope_options_button.h"
+#include "vectorscope_scale_slider.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QSlider>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace qrw;
+    QApplication app(argc, argv);
+    FontRegistry::registerFolder(FontRegistry::defaultFolder());
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(folder);
+    AppSettingsNotifier& settings = AppSettingsNotifier::instance();
+    const auto none = [](SquareScopeTypes) {};
+
+    struct Shot {
+        SquareScopeTypes kind;
+        double scale;
+        const char* name;
+    };
+    const Shot shots[] = {{SquareScopeTypes::vector, 1.0, "square_vector"},
+                          {SquareScopeTypes::vector, 2.0, "square_vector_2"},
+                          {SquareScopeTypes::chroma, 1.0, "square_chroma"},
+                          {SquareScopeTypes::diamond, 1.0, "square_diamond"}};
+    for (const Shot& s : shots) {
+        AppSettings stored;
+        stored.squareScopeType = s.kind;
+        stored.vScopeScale = s.scale;
+        settings.setLoaded(stored);
+        SquareScopePanel panel(nullptr, none);
+        panel.resize(554, 584);
+        panel.show();
+        if (auto* chroma = dynamic_cast<ChromaticityView*>(&panel.view())) {
+            chroma->hoverAt(QPointF(110, 120));
+        }
+        QCoreApplication::processEvents();
+        panel.grab().save(QDir(folder).filePath(QString::fromLatin1(s.name) + ".png"));
+    }
+
+    // The popup with its bubble, drawn where it hangs beside the panel.
+    settings.setLoaded(AppSettings{});
+    SquareScopePanel panel(nullptr, none);
+    panel.resize(554, 584);
+    panel.show();
+    QCoreApplication::processEvents();
+    VectorscopeOptionsPopup* popup = panel.header().optionsButton()->openPopup();
+    popup->scaleSlider().slider().setSliderDown(true);
+    popup->scaleSlider().slider().setValue(3);
+    QCoreApplication::processEvents();
+    QImage shot = panel.grab().toImage();
+    QPainter painter(&shot);
+    painter.drawImage(panel.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab().toImage());
+    painter.end();
+    const QString path = QDir(folder).filePath("square_popup.png");
+    shot.save(path);
+    std::printf("%s\n", qPrintable(path));
+    return 0;
+}
