@@ -1,3 +1,4 @@
+#include "app/core/views/styled_text_probe.h"
 #include "app/core/views/widget_test_support.h"
 
 #include "app_logger.h"
@@ -152,11 +153,13 @@ TEST_F(MetadataViewTest, ShowsEachMessageAsItArrivesAndMarkupAsCharacters)
         EXPECT_EQ(plainText(view.shownText()), c.shown) << c.name;
     }
 
-    // Every run is its own character format: the value's colour is on its characters.
+    // The colours are on the characters as the document shows them.
     onMetadataMessage(m_state, NdiMetadataMessage{R"(<a k="v"/>)", 0});
-    QTextCursor cursor(view.textView().document());
-    cursor.setPosition(QStringLiteral("<a k=\"").size());
-    EXPECT_EQ(cursor.charFormat().foreground().color(), metadataValueColor);
+    const QTextDocument& document = *view.textView().document();
+    EXPECT_EQ(test::styledColorAt(document, 0), kWhite);
+    EXPECT_EQ(test::styledColorAt(document, 1), metadataNameColor);
+    EXPECT_EQ(test::styledColorAt(document, 3), metadataKeyColor);
+    EXPECT_EQ(test::styledColorAt(document, 5), metadataValueColor);
 }
 
 TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUntilTheNext)
