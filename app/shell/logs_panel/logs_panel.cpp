@@ -40,7 +40,11 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     m_header->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Logs"), column);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(baseTextStyle().withSize(kTitleSize).font());
+    const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
+    title->setFont(titleStyle.font());
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, titleStyle.color);
+    title->setPalette(palette);
     m_header->addWidget(title);
     m_header->addStretch(1);
     layout->addLayout(m_header);

@@ -93,6 +93,8 @@ void SourceInfoTable::rebuild()
             label->setText(QString::fromStdString(rows[i].label));
             paintText(*label, labelStyle.color);
             QLabel* value = plainLabel(valueStyle, {4, 4, 4, 4}, this);
+            // Names and addresses can be longer than the panel is wide.
+            value->setWordWrap(true);
             m_grid->addWidget(label, static_cast<int>(i), 0);
             m_grid->addWidget(value, static_cast<int>(i), 1);
             m_labels.push_back(label);

@@ -10,6 +10,10 @@
 #include "live_road_state.h"
 #include "main_screen.h"
 #include "main_window_manager.h"
+#include "metadata_panel.h"
+#include "metadata_xml_view.h"
+#include "source_info_table.h"
+#include "timecode_text.h"
 #include "ndi_service.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -32,6 +36,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +65,7 @@ void shoot(QWidget& window, const char* name)
 }
 
 bool logged(const std::string& text);
+bool panelsLookedAt();
 
 // The key of the source selector, pressed where the focus is.
 void pressSourceKey(QWidget& window)
@@ -323,6 +330,105 @@ private:
 };
 // ---- end of false colour --------------------------------------------------
 
+
+// ---- The metadata panel and the timecode strip ------------------------------
+// While the source runs, the metadata panel and the timecode strip are
+// switched on: the panel must list the source and its frames and show the
+// stand-in's metadata as XML, the strip a time that moves on. Then both go
+// off again, and the script above goes on with the layout shots.
+
+constexpr auto kPanelsBound = std::chrono::seconds(30);
+
+class PanelsCheck : public QObject {
+public:
+    PanelsCheck()
+    {
+        m_timer.setInterval(100);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+    bool done() const { return m_done; }
+    // Empty when everything was seen.
+    std::vector<std::string> faults;
+
+private:
+    void tick()
+    {
+        MainWindowManager* window = findWindow();
+        if (m_done || window == nullptr || sourceStatsProvider().read().width <= 0) {
+            return;
+        }
+        if (!m_on) {
+            uiStateHolder().toggleMetadata(true);
+            uiStateHolder().toggleTimecode(true);
+            m_on = true;
+            m_since = std::chrono::steady_clock::now();
+            return;
+        }
+        std::vector<std::string> missing = look(*window);
+        if (missing.empty() || std::chrono::steady_clock::now() - m_since > kPanelsBound) {
+            shoot(*window, "run_metadata");
+            faults = std::move(missing);
+            uiStateHolder().toggleMetadata(false);
+            uiStateHolder().toggleTimecode(false);
+            m_done = true;
+        }
+    }
+
+    std::vector<std::string> look(MainWindowManager& window)
+    {
+        std::vector<std::string> missing;
+        auto* screen = window.findChild<MainScreen*>();
+        auto* panel = window.findChild<MetadataPanel*>();
+        auto* timecode = window.findChild<TimecodeText*>();
+        if (screen == nullptr || panel == nullptr || timecode == nullptr) {
+            return {"no metadata panel or timecode text"};
+        }
+        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0) {
+            missing.push_back("panel or strip not fully shown");
+        }
+        std::map<std::string, std::string> rows;
+        for (const SourceInfoRow& row : panel->table().rows()) {
+            rows[row.label] = sourceInfoValueText(row.value);
+        }
+        if (rows["Source Name"].find(kSource) == std::string::npos || rows["Resolution"] != "w: 1920 h: 1080" ||
+            rows["Fractional Aspect Ratio"] != "16:9" || rows["FourCC"].size() != 4) {
+            missing.push_back("source table rows");
+        }
+        const QString xml = panel->xmlView().textView().toPlainText();
+        if (!panel->xmlView().isVisible() || !xml.startsWith(QStringLiteral("<qrw_generator source=")) ||
+            !xml.contains(QString::fromLatin1(kSource))) {
+            missing.push_back("metadata XML: " + xml.left(60).toStdString());
+        }
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+        const QString now = timecode->text();
+        if (!time.match(now).hasMatch() || !timecode->isVisible()) {
+            missing.push_back("timecode text " + now.toStdString());
+        } else if (m_firstTime.isEmpty()) {
+            m_firstTime = now;
+        }
+        if (m_firstTime.isEmpty() || now == m_firstTime) {
+            missing.push_back("timecode not moving");
+        }
+        return missing;
+    }
+
+    QTimer m_timer;
+    bool m_on = false;
+    bool m_done = false;
+    QString m_firstTime;
+    std::chrono::steady_clock::time_point m_since;
+};
+
+PanelsCheck* g_panelsCheck = nullptr;
+
+bool panelsLookedAt()
+{
+    return g_panelsCheck == nullptr || g_panelsCheck->done();
+}
+
+// ---- end of the metadata panel and timecode strip -----------------------------
+
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
 public:
@@ -382,7 +488,7 @@ private:
             // Frames for a while, so the shots show the picture and its scopes;
             // a renderer on the CPU may take long for the first one.
             if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3) &&
-                (sourceStatsProvider().read().width > 0 ||
+                ((sourceStatsProvider().read().width > 0 && panelsLookedAt()) ||
                  std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
                 if (!m_falseColour.finished(*window, reached)) {
                     break;
@@ -464,6 +570,8 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     char name[] = "quarvo";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    PanelsCheck panels;
+    g_panelsCheck = &panels;
     Script script;
     AppEntryOptions options;
     options.installFolder = QStringLiteral(QRW_STAGE_FOLDER);
@@ -480,6 +588,11 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     }
     EXPECT_EQ(AppLogger::instance().fatalsSinceReset(), 0);
     EXPECT_EQ(uiStateHolder().state().appState, AppState::shutdown);
+
+    // The metadata panel and the timecode strip.
+    EXPECT_TRUE(panels.done());
+    EXPECT_THAT(panels.faults, ::testing::IsEmpty());
+    g_panelsCheck = nullptr;
 }
 
 } // namespace
