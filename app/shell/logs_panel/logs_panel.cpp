@@ -42,9 +42,7 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     title->setTextFormat(Qt::PlainText);
     const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
     title->setFont(titleStyle.font());
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, titleStyle.color);
-    title->setPalette(palette);
+    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
     m_header->addWidget(title);
     m_header->addStretch(1);
     layout->addLayout(m_header);

@@ -27,9 +27,7 @@ MetadataPanel::MetadataPanel(Inputs inputs, std::function<void()> onClose, QWidg
     title->setTextFormat(Qt::PlainText);
     const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
     title->setFont(titleStyle.font());
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, titleStyle.color);
-    title->setPalette(palette);
+    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
     m_table = new SourceInfoTable(inputs.source, inputs.stats, column);
     m_xml = new MetadataXmlView(inputs.metadata, column);
     layout->addWidget(title);

@@ -37,7 +37,7 @@ MetadataXmlView::MetadataXmlView(MetadataState& state, QWidget* parent) : QWidge
     m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->viewport()->setAutoFillBackground(false);
-    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; }"));
     m_text->document()->setUndoRedoEnabled(false);
     m_text->document()->setDocumentMargin(0);
     show(state.read());
