@@ -9,6 +9,8 @@
 #include "false_color_presets.h"
 #include "live_road_state.h"
 #include "main_screen.h"
+#include "log_format.h"
+#include "logs_panel.h"
 #include "main_window_manager.h"
 #include "metadata_panel.h"
 #include "metadata_xml_view.h"
@@ -36,7 +38,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -331,11 +335,12 @@ private:
 // ---- end of false colour --------------------------------------------------
 
 
-// ---- The metadata panel and the timecode strip ------------------------------
-// While the source runs, the metadata panel and the timecode strip are
-// switched on: the panel must list the source and its frames and show the
-// stand-in's metadata as XML, the strip a time that moves on. Then both go
-// off again, and the script above goes on with the layout shots.
+// ---- The metadata panel, the timecode strip and the logs panel ---------------
+// While the source runs, the metadata panel, the timecode strip and the logs
+// panel are switched on: the metadata panel must list the source and its
+// frames and show the stand-in's metadata as XML, the strip a time that
+// moves on, the logs panel the run's log up to its newest entry at its end.
+// Then all go off again, and the script below goes on.
 
 constexpr auto kPanelsBound = std::chrono::seconds(30);
 
@@ -359,8 +364,13 @@ private:
             return;
         }
         if (!m_on) {
+            // Opening the logs panel resets the counters the run's end checks.
+            if (AppLogger::instance().fatalsSinceReset() != 0) {
+                m_fatalsBefore = AppLogger::instance().fatalsSinceReset();
+            }
             uiStateHolder().toggleMetadata(true);
             uiStateHolder().toggleTimecode(true);
+            uiStateHolder().toggleLogs(true);
             m_on = true;
             m_since = std::chrono::steady_clock::now();
             return;
@@ -368,9 +378,21 @@ private:
         std::vector<std::string> missing = look(*window);
         if (missing.empty() || std::chrono::steady_clock::now() - m_since > kPanelsBound) {
             shoot(*window, "run_metadata");
+            if (auto* screen = window->findChild<MainScreen*>()) {
+                // The logs panel stands below the metadata panel in the scrolled column.
+                if (auto* logs = window->findChild<LogsPanel*>()) {
+                    screen->sidePanels().ensureWidgetVisible(logs, 0, 0);
+                    QApplication::processEvents();
+                    shoot(*window, "run_logs");
+                }
+            }
             faults = std::move(missing);
+            if (m_fatalsBefore != 0) {
+                faults.push_back(std::to_string(m_fatalsBefore) + " fatal entries before the logs panel opened");
+            }
             uiStateHolder().toggleMetadata(false);
             uiStateHolder().toggleTimecode(false);
+            uiStateHolder().toggleLogs(false);
             m_done = true;
         }
     }
@@ -381,11 +403,21 @@ private:
         auto* screen = window.findChild<MainScreen*>();
         auto* panel = window.findChild<MetadataPanel*>();
         auto* timecode = window.findChild<TimecodeText*>();
-        if (screen == nullptr || panel == nullptr || timecode == nullptr) {
-            return {"no metadata panel or timecode text"};
+        auto* logs = window.findChild<LogsPanel*>();
+        if (screen == nullptr || panel == nullptr || timecode == nullptr || logs == nullptr) {
+            return {"no metadata panel, timecode text or logs panel"};
         }
-        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0) {
-            missing.push_back("panel or strip not fully shown");
+        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0 ||
+            screen->sidePanel(SidePanel::logs).progress() < 1.0) {
+            missing.push_back("panels or strip not fully shown");
+        }
+        // The newest entry is the last line, and the box shows its end.
+        const QString log = logs->body().toPlainText();
+        const std::string newest = stripAnsi(AppLogger::instance().entries().back()->message);
+        const QScrollBar* bar = logs->body().verticalScrollBar();
+        if (!log.contains(QString::fromLatin1(kSource)) ||
+            !log.trimmed().endsWith(QString::fromStdString(newest).trimmed()) || bar->value() != bar->maximum()) {
+            missing.push_back("logs panel");
         }
         std::map<std::string, std::string> rows;
         for (const SourceInfoRow& row : panel->table().rows()) {
@@ -416,6 +448,7 @@ private:
     QTimer m_timer;
     bool m_on = false;
     bool m_done = false;
+    std::int64_t m_fatalsBefore = 0;
     QString m_firstTime;
     std::chrono::steady_clock::time_point m_since;
 };
@@ -427,7 +460,7 @@ bool panelsLookedAt()
     return g_panelsCheck == nullptr || g_panelsCheck->done();
 }
 
-// ---- end of the metadata panel and timecode strip -----------------------------
+// ---- end of the metadata panel, timecode strip and logs panel ------------------
 
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
@@ -589,7 +622,7 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     EXPECT_EQ(AppLogger::instance().fatalsSinceReset(), 0);
     EXPECT_EQ(uiStateHolder().state().appState, AppState::shutdown);
 
-    // The metadata panel and the timecode strip.
+    // The metadata panel, the timecode strip and the logs panel.
     EXPECT_TRUE(panels.done());
     EXPECT_THAT(panels.faults, ::testing::IsEmpty());
     g_panelsCheck = nullptr;
