@@ -103,6 +103,10 @@ TEST_F(LogsPanelTest, ShowsMessagesAsCharactersWithoutColourCodes)
     EXPECT_EQ(test::styledColorAt(document, line + 9), QColor(0x9E, 0x9E, 0x9E));
     EXPECT_EQ(test::styledColorAt(document, line + 16), QColor(0x89, 0xDD, 0xFF));
     EXPECT_EQ(test::styledColorAt(document, line + 27), QColor(Qt::white));
+
+    // A selection shows #1565E6 at 40 %, whatever the application's palette says.
+    m_panel->body().ensurePolished();
+    EXPECT_EQ(m_panel->body().palette().color(QPalette::Highlight), QColor(0x15, 0x65, 0xE6, 102));
 }
 
 TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
