@@ -3,7 +3,8 @@
 #include "app_errors.h"
 #include "qrw_error.h"
 
-#include <QDateTime>
+#include <cstdio>
+#include <ctime>
 
 namespace qrw {
 
@@ -24,9 +25,20 @@ std::string formatLogLine(const LogEntry& entry)
 
 std::string formatLogTime(LogClock::time_point time, bool withSeconds)
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    return local.toString(withSeconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm")).toStdString();
+    // localtime_r reads the zone once; a QDateTime in local time asks the C
+    // library to look at the zone file again on every call, which the logs
+    // panel would pay for every entry on every rebuild.
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
+    const auto value = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&value, &local);
+    char text[16] = {};
+    if (withSeconds) {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+    }
+    return text;
 }
 
 std::string stripAnsi(std::string_view text)

@@ -22,18 +22,37 @@ QTextCharFormat charFormat(const TextStyle& style)
     return format;
 }
 
+const QTextCharFormat& StyledTextWriter::formatOf(const TextStyle& style)
+{
+    for (const auto& [known, format] : m_formats) {
+        if (known == style) {
+            return format;
+        }
+    }
+    m_formats.emplace_back(style, charFormat(style));
+    return m_formats.back().second;
+}
+
+void StyledTextWriter::insert(QTextCursor& cursor, const StyledText& text)
+{
+    QString piece;
+    const TextStyle* style = nullptr;
+    for (const StyledRun& run : text) {
+        if (style != nullptr && !(run.style == *style)) {
+            cursor.insertText(piece, formatOf(*style));
+            piece.clear();
+        }
+        piece += run.text;
+        style = &run.style;
+    }
+    if (style != nullptr && !piece.isEmpty()) {
+        cursor.insertText(piece, formatOf(*style));
+    }
+}
+
 void insertStyledText(QTextCursor& cursor, const StyledText& text)
 {
-    // Neighbouring runs mostly share a style; their format is made once.
-    const TextStyle* last = nullptr;
-    QTextCharFormat format;
-    for (const StyledRun& run : text) {
-        if (last == nullptr || !(run.style == *last)) {
-            format = charFormat(run.style);
-            last = &run.style;
-        }
-        cursor.insertText(run.text, format);
-    }
+    StyledTextWriter().insert(cursor, text);
 }
 
 } // namespace qrw

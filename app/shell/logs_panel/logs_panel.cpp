@@ -10,7 +10,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,23 +40,25 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     m_header->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("Logs"), column);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(baseTextStyle().withSize(kTitleSize).font());
+    const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
+    title->setFont(titleStyle.font());
+    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
     m_header->addWidget(title);
     m_header->addStretch(1);
     layout->addLayout(m_header);
 
-    m_body = new QTextEdit(column);
+    // Lays out only the lines it shows, so a rebuild costs the text, not its layout.
+    m_body = new QPlainTextEdit(column);
     m_body->setObjectName(QStringLiteral("logsText"));
     m_body->setFixedHeight(bodyHeight);
     m_body->setReadOnly(true);
-    m_body->setAcceptRichText(false);
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_body->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_body->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_body->setFrameShape(QFrame::NoFrame);
     m_body->document()->setUndoRedoEnabled(false);
     m_body->document()->setDocumentMargin(0);
     // 40 % of #1565E6 under a selection.
-    m_body->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none;"
+    m_body->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; border: none;"
                                          " selection-background-color: rgba(21, 101, 230, 102);"
                                          " selection-color: white; }"));
     layout->addWidget(m_body);
@@ -124,20 +126,81 @@ void LogsPanel::rebuildHeader()
 
 void LogsPanel::rebuildBody()
 {
+    const TextStyle base = textMono().withSize(kTextSize);
+    std::vector<StyledText> pieces;
+    pieces.reserve(m_logger.entries().size());
+    for (const LogEntryPtr& entry : m_logger.entries()) {
+        pieces.push_back(logEntryToStyledText(*entry, base));
+    }
+
+    // The shown text is a front part to drop followed by the start of the
+    // new one, or the new text replaces it.
+    std::size_t dropped = 0;
+    while (dropped < m_shownPieces.size() && !pieces.empty() && !(m_shownPieces[dropped] == pieces.front())) {
+        ++dropped;
+    }
+    const std::size_t kept = m_shownPieces.size() - dropped;
+    bool continues = kept <= pieces.size();
+    for (std::size_t i = 0; continues && i < kept; ++i) {
+        continues = m_shownPieces[dropped + i] == pieces[i];
+    }
+    if (!continues || kept == 0) {
+        replaceBody(pieces);
+        return;
+    }
+
+    QScrollBar* bar = m_body->verticalScrollBar();
+    const bool placing = std::exchange(m_placing, true);
+    QTextDocument* document = m_body->document();
+    if (dropped > 0) {
+        int length = 0;
+        for (std::size_t i = 0; i < dropped; ++i) {
+            length += m_shownLengths[i];
+        }
+        const int linesBefore = bar->maximum();
+        const int position = bar->value();
+        QTextCursor front(document);
+        front.setPosition(length, QTextCursor::KeepAnchor);
+        front.removeSelectedText();
+        m_shownPieces.erase(m_shownPieces.begin(), m_shownPieces.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_shownLengths.erase(m_shownLengths.begin(), m_shownLengths.begin() + static_cast<std::ptrdiff_t>(dropped));
+        if (!m_followEnd) {
+            // The lines the reader looked at moved up by what went.
+            bar->setValue(std::max(0, position - (linesBefore - bar->maximum())));
+        }
+    }
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    for (std::size_t i = kept; i < pieces.size(); ++i) {
+        const int before = end.position();
+        m_writer.insert(end, pieces[i]);
+        m_shownLengths.push_back(end.position() - before);
+        m_shownPieces.push_back(std::move(pieces[i]));
+    }
+    m_placing = placing;
+    keepEnd();
+}
+
+void LogsPanel::replaceBody(const std::vector<StyledText>& pieces)
+{
     QScrollBar* bar = m_body->verticalScrollBar();
     const int position = bar->value();
-    m_placing = true;
+    const bool placing = std::exchange(m_placing, true);
     QTextDocument* document = m_body->document();
     document->clear();
+    m_shownPieces.clear();
+    m_shownLengths.clear();
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    const TextStyle base = textMono().withSize(kTextSize);
-    for (const LogEntryPtr& entry : m_logger.entries()) {
-        insertStyledText(cursor, logEntryToStyledText(*entry, base));
+    for (const StyledText& piece : pieces) {
+        const int before = cursor.position();
+        m_writer.insert(cursor, piece);
+        m_shownLengths.push_back(cursor.position() - before);
+        m_shownPieces.push_back(piece);
     }
     cursor.endEditBlock();
     bar->setValue(m_followEnd ? bar->maximum() : std::min(position, bar->maximum()));
-    m_placing = false;
+    m_placing = placing;
 }
 
 void LogsPanel::keepEnd()

@@ -2,6 +2,7 @@
 
 #include "app_events.h"
 #include "handler_list.h"
+#include "styled_text.h"
 
 #include <QWidget>
 
@@ -9,7 +10,7 @@
 #include <optional>
 
 class QHBoxLayout;
-class QTextEdit;
+class QPlainTextEdit;
 
 namespace qrw {
 
@@ -21,10 +22,14 @@ class OpenFolderButton;
 // opens the log folder once the logger knows it, over a 600 px box with every
 // entry the logger keeps, coloured by level and category, newest at the
 // bottom, selectable with the mouse. After its first pass of the event loop
-// it rebuilds the whole text on every log entry, also while hidden; a view
-// at its end stays at its end, one the user scrolled up stays where it is.
-// The entries go in as character runs, so markup in a message is shown, not
-// interpreted. UI thread.
+// it rebuilds the text of all kept entries on every log entry, also while
+// hidden, and brings the box to that text by its difference from the one
+// shown: entries trimmed from the front go, new ones are appended, anything
+// else replaces the whole text. So a rebuild costs the runs of the entries,
+// not the layout of all their lines, and a selection survives new entries.
+// A view at its end stays at its end, one the user scrolled up stays where
+// it is. The entries go in as character runs, so markup in a message is
+// shown, not interpreted. UI thread.
 class LogsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +43,7 @@ public:
     void rebuild();
 
     ClosablePanel& panel() { return *m_panel; }
-    QTextEdit& body() { return *m_body; }
+    QPlainTextEdit& body() { return *m_body; }
     // Null while the logger has no folder.
     OpenFolderButton* folderButton() const { return m_folderButton; }
     bool isSubscribed() const { return m_subscription.has_value(); }
@@ -48,13 +53,18 @@ private:
     void rebuildHeader();
     void rebuildBody();
     void keepEnd();
+    void replaceBody(const std::vector<StyledText>& pieces);
 
     AppLogger& m_logger;
     AppEvents& m_events;
     ClosablePanel* m_panel;
     QHBoxLayout* m_header;
     OpenFolderButton* m_folderButton = nullptr;
-    QTextEdit* m_body;
+    QPlainTextEdit* m_body;
+    StyledTextWriter m_writer;
+    // What the box holds: each entry's runs and its length in the document.
+    std::vector<StyledText> m_shownPieces;
+    std::vector<int> m_shownLengths;
     std::optional<HandlerId> m_subscription;
     // Whether the view is at its end; only the user's scrolling changes it.
     bool m_followEnd = true;

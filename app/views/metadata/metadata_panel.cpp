@@ -25,7 +25,9 @@ MetadataPanel::MetadataPanel(Inputs inputs, std::function<void()> onClose, QWidg
     layout->setSpacing(kPadding);
     auto* title = new QLabel(QStringLiteral("Metadata"), column);
     title->setTextFormat(Qt::PlainText);
-    title->setFont(baseTextStyle().withSize(kTitleSize).font());
+    const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
+    title->setFont(titleStyle.font());
+    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
     m_table = new SourceInfoTable(inputs.source, inputs.stats, column);
     m_xml = new MetadataXmlView(inputs.metadata, column);
     layout->addWidget(title);

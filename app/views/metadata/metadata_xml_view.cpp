@@ -32,9 +32,12 @@ MetadataXmlView::MetadataXmlView(MetadataState& state, QWidget* parent) : QWidge
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setFocusPolicy(Qt::NoFocus);
-    m_text->setLineWrapMode(QTextEdit::NoWrap);
+    // Long attribute lines wrap inside the panel instead of scrolling sideways.
+    m_text->setLineWrapMode(QTextEdit::WidgetWidth);
+    m_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->viewport()->setAutoFillBackground(false);
-    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    m_text->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; }"));
     m_text->document()->setUndoRedoEnabled(false);
     m_text->document()->setDocumentMargin(0);
     show(state.read());

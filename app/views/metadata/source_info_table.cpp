@@ -11,23 +11,20 @@ namespace {
 
 constexpr int kTextSize = 15;
 
-QLabel* plainLabel(const TextStyle& style, const QMargins& padding, QWidget* parent)
+// The application's style sheet sets a family and a colour on every widget:
+// a label's own sheet is what holds its style.
+void styleLabel(QLabel& label, const TextStyle& style, const char* padding)
+{
+    label.setFont(style.font());
+    label.setStyleSheet(QStringLiteral("QLabel { %1 padding: %2; background: transparent; }")
+                            .arg(style.css(), QLatin1String(padding)));
+}
+
+QLabel* plainLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font());
-    label->setContentsMargins(padding);
     return label;
-}
-
-void paintText(QLabel& label, const QColor& color)
-{
-    if (label.palette().color(QPalette::WindowText) == color) {
-        return;
-    }
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, color);
-    label.setPalette(palette);
 }
 
 bool sameLabels(const std::vector<SourceInfoRow>& a, const std::vector<SourceInfoRow>& b)
@@ -86,13 +83,15 @@ void SourceInfoTable::rebuild()
         }
         m_labels.clear();
         m_values.clear();
-        const TextStyle labelStyle = textBody().withSize(kTextSize);
-        const TextStyle valueStyle = textMono().withSize(kTextSize);
+        m_valueColors.clear();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            QLabel* label = plainLabel(labelStyle, {8, 4, 4, 4}, this);
+            QLabel* label = plainLabel(this);
+            styleLabel(*label, textBody().withSize(kTextSize), "4px 4px 4px 8px");
             label->setText(QString::fromStdString(rows[i].label));
-            paintText(*label, labelStyle.color);
-            QLabel* value = plainLabel(valueStyle, {4, 4, 4, 4}, this);
+            QLabel* value = plainLabel(this);
+            // Names and addresses can be longer than the panel is wide.
+            value->setWordWrap(true);
+            m_valueColors.emplace_back();
             m_grid->addWidget(label, static_cast<int>(i), 0);
             m_grid->addWidget(value, static_cast<int>(i), 1);
             m_labels.push_back(label);
@@ -101,7 +100,12 @@ void SourceInfoTable::rebuild()
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         m_values[i]->setText(QString::fromStdString(sourceInfoValueText(rows[i].value)));
-        paintText(*m_values[i], sourceInfoValueColor(rows[i].value));
+        // A new sheet restyles the label: only when its colour changes, not every frame.
+        const QColor color = sourceInfoValueColor(rows[i].value);
+        if (m_valueColors[i] != color) {
+            m_valueColors[i] = color;
+            styleLabel(*m_values[i], textMono().withSize(kTextSize).withColor(color), "4px");
+        }
     }
     m_rows = std::move(rows);
 }

@@ -44,6 +44,7 @@ private:
     std::vector<SourceInfoRow> m_rows;
     std::vector<QLabel*> m_labels;
     std::vector<QLabel*> m_values;
+    std::vector<QColor> m_valueColors;
     StateWatch m_sourceWatch;
     StateWatch m_statsWatch;
 };

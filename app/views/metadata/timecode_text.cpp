@@ -11,9 +11,8 @@ void styleTimecode(QLabel& label)
     const TextStyle style = timecodeStyle();
     label.setTextFormat(Qt::PlainText);
     label.setFont(style.font());
-    QPalette palette = label.palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label.setPalette(palette);
+    // The application's style sheet sets a family on every widget: the label's own holds its style.
+    label.setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
     label.setAlignment(Qt::AlignCenter);
 }
 

@@ -235,6 +235,9 @@ TEST(LogFormat, linesAndTimes)
     EXPECT_EQ(formatLogTime(sevenOhFive), "07:05");
     EXPECT_EQ(formatLogTime(sevenOhFive, true), "07:05:03");
     EXPECT_EQ(formatLogTime(evening, true), "21:00:00");
+    // Parts of a second are cut, never rounded, also before the epoch.
+    EXPECT_EQ(formatLogTime(sevenOhFive + 999ms, true), "07:05:03");
+    EXPECT_EQ(formatLogTime(LogClock::time_point(-1ms), true), "23:59:59");
 
     struct Case {
         LogLevel level;

@@ -9,7 +9,13 @@
 #include "false_color_presets.h"
 #include "live_road_state.h"
 #include "main_screen.h"
+#include "log_format.h"
+#include "logs_panel.h"
 #include "main_window_manager.h"
+#include "metadata_panel.h"
+#include "metadata_xml_view.h"
+#include "source_info_table.h"
+#include "timecode_text.h"
 #include "ndi_service.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -32,6 +38,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -59,6 +69,7 @@ void shoot(QWidget& window, const char* name)
 }
 
 bool logged(const std::string& text);
+bool panelsLookedAt();
 
 // The key of the source selector, pressed where the focus is.
 void pressSourceKey(QWidget& window)
@@ -325,6 +336,134 @@ private:
 };
 // ---- end of false colour --------------------------------------------------
 
+
+// ---- The metadata panel, the timecode strip and the logs panel ---------------
+// While the source runs, the metadata panel, the timecode strip and the logs
+// panel are switched on: the metadata panel must list the source and its
+// frames and show the stand-in's metadata as XML, the strip a time that
+// moves on, the logs panel the run's log up to its newest entry at its end.
+// Then all go off again, and the script below goes on.
+
+constexpr auto kPanelsBound = std::chrono::seconds(30);
+
+class PanelsCheck : public QObject {
+public:
+    PanelsCheck()
+    {
+        m_timer.setInterval(100);
+        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+    bool done() const { return m_done; }
+    // Empty when everything was seen.
+    std::vector<std::string> faults;
+
+private:
+    void tick()
+    {
+        MainWindowManager* window = findWindow();
+        if (m_done || window == nullptr || sourceStatsProvider().read().width <= 0) {
+            return;
+        }
+        if (!m_on) {
+            // Opening the logs panel resets the counters the run's end checks.
+            if (AppLogger::instance().fatalsSinceReset() != 0) {
+                m_fatalsBefore = AppLogger::instance().fatalsSinceReset();
+            }
+            uiStateHolder().toggleMetadata(true);
+            uiStateHolder().toggleTimecode(true);
+            uiStateHolder().toggleLogs(true);
+            m_on = true;
+            m_since = std::chrono::steady_clock::now();
+            return;
+        }
+        std::vector<std::string> missing = look(*window);
+        if (missing.empty() || std::chrono::steady_clock::now() - m_since > kPanelsBound) {
+            shoot(*window, "run_metadata");
+            if (auto* screen = window->findChild<MainScreen*>()) {
+                // The logs panel stands below the metadata panel in the scrolled column.
+                if (auto* logs = window->findChild<LogsPanel*>()) {
+                    screen->sidePanels().ensureWidgetVisible(logs, 0, 0);
+                    QApplication::processEvents();
+                    shoot(*window, "run_logs");
+                }
+            }
+            faults = std::move(missing);
+            if (m_fatalsBefore != 0) {
+                faults.push_back(std::to_string(m_fatalsBefore) + " fatal entries before the logs panel opened");
+            }
+            uiStateHolder().toggleMetadata(false);
+            uiStateHolder().toggleTimecode(false);
+            uiStateHolder().toggleLogs(false);
+            m_done = true;
+        }
+    }
+
+    std::vector<std::string> look(MainWindowManager& window)
+    {
+        std::vector<std::string> missing;
+        auto* screen = window.findChild<MainScreen*>();
+        auto* panel = window.findChild<MetadataPanel*>();
+        auto* timecode = window.findChild<TimecodeText*>();
+        auto* logs = window.findChild<LogsPanel*>();
+        if (screen == nullptr || panel == nullptr || timecode == nullptr || logs == nullptr) {
+            return {"no metadata panel, timecode text or logs panel"};
+        }
+        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0 ||
+            screen->sidePanel(SidePanel::logs).progress() < 1.0) {
+            missing.push_back("panels or strip not fully shown");
+        }
+        // The newest entry is the last line, and the box shows its end.
+        const QString log = logs->body().toPlainText();
+        const std::string newest = stripAnsi(AppLogger::instance().entries().back()->message);
+        const QScrollBar* bar = logs->body().verticalScrollBar();
+        if (!log.contains(QString::fromLatin1(kSource)) ||
+            !log.trimmed().endsWith(QString::fromStdString(newest).trimmed()) || bar->value() != bar->maximum()) {
+            missing.push_back("logs panel");
+        }
+        std::map<std::string, std::string> rows;
+        for (const SourceInfoRow& row : panel->table().rows()) {
+            rows[row.label] = sourceInfoValueText(row.value);
+        }
+        if (rows["Source Name"].find(kSource) == std::string::npos || rows["Resolution"] != "w: 1920 h: 1080" ||
+            rows["Fractional Aspect Ratio"] != "16:9" || rows["FourCC"].size() != 4) {
+            missing.push_back("source table rows");
+        }
+        const QString xml = panel->xmlView().textView().toPlainText();
+        if (!panel->xmlView().isVisible() || !xml.startsWith(QStringLiteral("<qrw_generator source=")) ||
+            !xml.contains(QString::fromLatin1(kSource))) {
+            missing.push_back("metadata XML: " + xml.left(60).toStdString());
+        }
+        static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
+        const QString now = timecode->text();
+        if (!time.match(now).hasMatch() || !timecode->isVisible()) {
+            missing.push_back("timecode text " + now.toStdString());
+        } else if (m_firstTime.isEmpty()) {
+            m_firstTime = now;
+        }
+        if (m_firstTime.isEmpty() || now == m_firstTime) {
+            missing.push_back("timecode not moving");
+        }
+        return missing;
+    }
+
+    QTimer m_timer;
+    bool m_on = false;
+    bool m_done = false;
+    std::int64_t m_fatalsBefore = 0;
+    QString m_firstTime;
+    std::chrono::steady_clock::time_point m_since;
+};
+
+PanelsCheck* g_panelsCheck = nullptr;
+
+bool panelsLookedAt()
+{
+    return g_panelsCheck == nullptr || g_panelsCheck->done();
+}
+
+// ---- end of the metadata panel, timecode strip and logs panel ------------------
+
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
 public:
@@ -384,7 +523,7 @@ private:
             // Frames for a while, so the shots show the picture and its scopes;
             // a renderer on the CPU may take long for the first one.
             if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3) &&
-                (sourceStatsProvider().read().width > 0 ||
+                ((sourceStatsProvider().read().width > 0 && panelsLookedAt()) ||
                  std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
                 if (!m_falseColour.finished(*window, reached)) {
                     break;
@@ -466,6 +605,8 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     char name[] = "quarvo";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    PanelsCheck panels;
+    g_panelsCheck = &panels;
     Script script;
     AppEntryOptions options;
     options.installFolder = QStringLiteral(QRW_STAGE_FOLDER);
@@ -482,6 +623,11 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     }
     EXPECT_EQ(AppLogger::instance().fatalsSinceReset(), 0);
     EXPECT_EQ(uiStateHolder().state().appState, AppState::shutdown);
+
+    // The metadata panel, the timecode strip and the logs panel.
+    EXPECT_TRUE(panels.done());
+    EXPECT_THAT(panels.faults, ::testing::IsEmpty());
+    g_panelsCheck = nullptr;
 }
 
 } // namespace

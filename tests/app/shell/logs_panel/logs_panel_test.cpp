@@ -1,7 +1,9 @@
+#include "app/core/views/styled_text_probe.h"
 #include "app/core/views/widget_test_support.h"
 
 #include "app_logger.h"
 #include "closable_panel.h"
+#include "log_format.h"
 #include "logs_panel.h"
 #include "open_folder_button.h"
 
@@ -11,7 +13,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <memory>
 
@@ -92,14 +94,19 @@ TEST_F(LogsPanelTest, ShowsMessagesAsCharactersWithoutColourCodes)
         log(c.message);
         EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] " + c.shown);
     }
-    // Colours are the characters' own formats: the fatal tag red, the main
-    // category grey (a cursor's format is the one of the character before it).
+    // As shown: the fatal tag red, the main category grey, the time cyan.
     log("Broken.", LogLevel::fatal);
-    QTextCursor cursor(m_panel->body().document()->lastBlock().previous());
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, QStringLiteral("[F").size());
-    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0xF4, 0x43, 0x36));
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::MoveAnchor, QStringLiteral("ATAL] [M").size());
-    EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(0x9E, 0x9E, 0x9E));
+    const QTextDocument& document = *m_panel->body().document();
+    const int line = document.lastBlock().previous().position();
+    EXPECT_EQ(test::styledColorAt(document, line), QColor(Qt::white));
+    EXPECT_EQ(test::styledColorAt(document, line + 1), QColor(0xF4, 0x43, 0x36));
+    EXPECT_EQ(test::styledColorAt(document, line + 9), QColor(0x9E, 0x9E, 0x9E));
+    EXPECT_EQ(test::styledColorAt(document, line + 16), QColor(0x89, 0xDD, 0xFF));
+    EXPECT_EQ(test::styledColorAt(document, line + 27), QColor(Qt::white));
+
+    // A selection shows #1565E6 at 40 %, whatever the application's palette says.
+    m_panel->body().ensurePolished();
+    EXPECT_EQ(m_panel->body().palette().color(QPalette::Highlight), QColor(0x15, 0x65, 0xE6, 102));
 }
 
 TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
@@ -127,6 +134,41 @@ TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
     log("Following.");
     settleLayout();
     EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(LogsPanelTest, HoldsExactlyTheKeptEntriesAcrossTrimsAndKeepsASelection)
+{
+    test::settle();
+    const auto fullText = [this] {
+        std::string text;
+        for (const LogEntryPtr& entry : m_logger->entries()) {
+            text += formatLogLine(*entry);
+        }
+        return QString::fromStdString(text);
+    };
+    // Up to the 600th entry, which is shown before the logger trims to 500
+    // (so the text holds 600 until the next entry), and past that trim;
+    // every few entries a new second, so pieces differ only in their time too.
+    for (int i = 1; i < 640; ++i) {
+        if (i % 7 == 0) {
+            m_now += std::chrono::seconds(1);
+        }
+        log(i % 3 == 0 ? "Same words." : "Entry " + std::to_string(i), static_cast<LogLevel>(i % 5),
+            static_cast<LogServices>(i % 10));
+        if (i % 50 == 0 || i == 598 || (i >= 600 && i <= 602)) {
+            ASSERT_EQ(m_panel->body().toPlainText(), fullText()) << "after entry " << i;
+        }
+    }
+
+    // A selection in the text survives a new entry.
+    QTextCursor selection(m_panel->body().document());
+    selection.setPosition(40);
+    selection.setPosition(80, QTextCursor::KeepAnchor);
+    m_panel->body().setTextCursor(selection);
+    const QString selected = m_panel->body().textCursor().selectedText();
+    log("One more.");
+    EXPECT_EQ(m_panel->body().textCursor().selectedText(), selected);
+    EXPECT_EQ(m_panel->body().toPlainText(), fullText());
 }
 
 TEST_F(LogsPanelTest, HeaderShowsTheFolderButtonOnceTheFolderIsKnown)

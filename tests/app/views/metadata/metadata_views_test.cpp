@@ -1,3 +1,4 @@
+#include "app/core/views/styled_text_probe.h"
 #include "app/core/views/widget_test_support.h"
 
 #include "app_logger.h"
@@ -40,6 +41,9 @@ std::vector<std::pair<QString, QColor>> coloured(const StyledText& text)
     }
     return out;
 }
+
+// What the application's theme sets on every widget; the views' own styles must win over it.
+const QString kThemeSheet = QStringLiteral("QWidget { font-family: \"OpenSans\"; color: #FFFFFF; }");
 
 NdiSource ndiSource(const char* name, const char* url)
 {
@@ -152,11 +156,13 @@ TEST_F(MetadataViewTest, ShowsEachMessageAsItArrivesAndMarkupAsCharacters)
         EXPECT_EQ(plainText(view.shownText()), c.shown) << c.name;
     }
 
-    // Every run is its own character format: the value's colour is on its characters.
+    // The colours are on the characters as the document shows them.
     onMetadataMessage(m_state, NdiMetadataMessage{R"(<a k="v"/>)", 0});
-    QTextCursor cursor(view.textView().document());
-    cursor.setPosition(QStringLiteral("<a k=\"").size());
-    EXPECT_EQ(cursor.charFormat().foreground().color(), metadataValueColor);
+    const QTextDocument& document = *view.textView().document();
+    EXPECT_EQ(test::styledColorAt(document, 0), kWhite);
+    EXPECT_EQ(test::styledColorAt(document, 1), metadataNameColor);
+    EXPECT_EQ(test::styledColorAt(document, 3), metadataKeyColor);
+    EXPECT_EQ(test::styledColorAt(document, 5), metadataValueColor);
 }
 
 TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUntilTheNext)
@@ -231,7 +237,9 @@ TEST(SourceInfoTable, ShowsValuesInTheirColoursAndFollowsEveryFrame)
     test::widgetApp();
     StateHolder<std::optional<CaptureSource>> source{std::nullopt};
     StateHolder<SourceStats> stats;
-    SourceInfoTable table(source, stats);
+    QWidget themed;
+    themed.setStyleSheet(kThemeSheet);
+    auto& table = *new SourceInfoTable(source, stats, &themed);
     EXPECT_EQ(table.findChildren<QLabel*>().size(), 0);
 
     source.replace(CaptureSource{ndiSource("HOST (Bars 1080p59.94)", nullptr)});
@@ -246,8 +254,10 @@ TEST(SourceInfoTable, ShowsValuesInTheirColoursAndFollowsEveryFrame)
             const int row = static_cast<int>(i);
             EXPECT_EQ(table.labelAt(row)->text(), rows[i].label) << when;
             EXPECT_EQ(table.valueAt(row)->text(), QString::fromUtf8(rows[i].value)) << when << " " << rows[i].label;
+            table.valueAt(row)->ensurePolished();
             EXPECT_EQ(table.valueAt(row)->palette().color(QPalette::WindowText), rows[i].color)
                 << when << " " << rows[i].label;
+            EXPECT_EQ(table.valueAt(row)->font().family(), "RobotoMono") << when << " " << rows[i].label;
             EXPECT_EQ(table.valueAt(row)->textFormat(), Qt::PlainText);
         }
     };
@@ -295,7 +305,9 @@ TEST(TimecodeText, ShowsDashesUntilTheFirstTimecodeThenEachOne)
     StateHolder<std::optional<NdiTimecode>> timecode{std::nullopt};
     UIStateNotifier uiState(AppEvents::instance());
     uiState.toggleTimecode(true);
-    TimecodeStripView strip(timecode, uiState);
+    QWidget themed;
+    themed.setStyleSheet(kThemeSheet);
+    auto& strip = *new TimecodeStripView(timecode, uiState, &themed);
     EXPECT_EQ(strip.text().text(), "--:--:--:---");
     EXPECT_EQ(strip.currentWidget(), &strip.text());
 
@@ -323,8 +335,11 @@ TEST(TimecodeText, ShowsDashesUntilTheFirstTimecodeThenEachOne)
     EXPECT_EQ(style.family, "RobotoMono");
     EXPECT_EQ(style.pixelSize, 35);
     EXPECT_EQ(style.weight, QFont::Thin);
-    EXPECT_EQ(strip.placeholder().font().pixelSize(), 35);
-    EXPECT_EQ(strip.text().font().family(), "RobotoMono");
+    for (QLabel* label : {static_cast<QLabel*>(&strip.text()), static_cast<QLabel*>(&strip.placeholder())}) {
+        label->ensurePolished();
+        EXPECT_EQ(label->font().pixelSize(), 35);
+        EXPECT_EQ(label->font().family(), "RobotoMono");
+    }
 }
 
 } // namespace

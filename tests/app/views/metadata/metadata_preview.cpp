@@ -1,0 +1,59 @@
+// Renders the metadata panel for a running NDI source with a metadata text,
+// and the timecode strip, into PNG files to look at:
+//   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/views/metadata/quarvo_metadata_preview [folder]
+#include "app_events.h"
+#include "font_registry.h"
+#include "metadata_panel.h"
+#include "metadata_state.h"
+#include "timecode_strip_view.h"
+#include "ui_state_notifier.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace qrw;
+    QApplication app(argc, argv);
+    FontRegistry::registerFolder(FontRegistry::defaultFolder());
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(folder);
+
+    StateHolder<std::optional<CaptureSource>> source{std::nullopt};
+    StateHolder<SourceStats> stats;
+    MetadataState metadata;
+    const NDIlib_source_t entry{"STUDIO (Bars 1080p59.94)", "192.168.0.10:5961"};
+    source.replace(CaptureSource{NdiSource::fromNative(&entry)});
+    stats.replace(SourceStats{1920, 1080, 60000.0 / 1001.0, 0x59565955, 16.0 / 9.0});
+    onMetadataMessage(metadata, NdiMetadataMessage{R"(<ndi_product long_name="Bars &amp; tone" version="1.0">)"
+                                                   R"(<tally on_program="true" on_preview="false"/>)"
+                                                   R"(<note>a <b>note</b></note></ndi_product>)",
+                                                   0});
+    MetadataPanel panel({source, stats, metadata}, [] {});
+    panel.setAttribute(Qt::WA_StyledBackground);
+    panel.setStyleSheet(QStringLiteral("MetadataPanel { background: #000; }"));
+
+    AppEvents events;
+    UIStateNotifier ui(events);
+    ui.toggleTimecode(true);
+    StateHolder<std::optional<NdiTimecode>> timecode{NdiTimecode{17'000'000'000'000'000}};
+    TimecodeStripView strip(timecode, ui);
+    strip.setAutoFillBackground(true);
+    QPalette black = strip.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    strip.setPalette(black);
+
+    for (auto [widget, name] : {std::pair<QWidget*, const char*>{&panel, "metadata_panel"}, {&strip, "timecode_strip"}}) {
+        widget->adjustSize();
+        widget->show();
+        QApplication::processEvents();
+        const QString path = folder + QStringLiteral("/") + QString::fromLatin1(name) + QStringLiteral(".png");
+        if (!widget->grab().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    return 0;
+}
