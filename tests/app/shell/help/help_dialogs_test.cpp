@@ -10,6 +10,7 @@
 #include "help_links.h"
 #include "help_menu.h"
 #include "icon_button.h"
+#include "key_cap.h"
 #include "keyboard_shortcuts_dialog.h"
 #include "list_tile_button.h"
 #include "markdown_doc_dialog.h"
