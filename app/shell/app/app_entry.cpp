@@ -34,6 +34,7 @@
 #include "timecode_strip_view.h"
 #include "toolbar.h"
 #include "ui_state_notifier.h"
+#include "update_state.h"
 #include "waveform_slot.h"
 
 #include <qrw_host/host.h>
@@ -198,6 +199,8 @@ void prepareMainWindow(RunningApp& running)
     parts.shortcutOverview = [](std::function<void()> close) -> QWidget* {
         return new KeyboardShortcutsDialog(std::move(close));
     };
+    // The check starts with the title bar that shows its answer.
+    parts.titleBar.updates = &UpdateState::instance();
     parts.titleBar.helpButton = [window](QWidget* parent) -> QWidget* {
         return new HelpButton(
             [window]() -> DialogHost* { return *window ? &(*window)->appRoot().dialogHost() : nullptr; },

@@ -16,7 +16,10 @@ QLabel* iconLabel(const IconGlyph& glyph, int pixelSize, QWidget* parent)
     QFont font(glyph.family.toString());
     font.setPixelSize(pixelSize);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: transparent; }"));
+    // The theme's style sheet names the text family for every widget; the glyph's family wins here.
+    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2px; color: white; background: transparent; }")
+                             .arg(glyph.family.toString())
+                             .arg(pixelSize));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

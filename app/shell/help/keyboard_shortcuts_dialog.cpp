@@ -4,6 +4,7 @@
 #include "dialog_frame.h"
 #include "host_size_watch.h"
 #include "icon_button.h"
+#include "key_cap.h"
 #include "shortcut_table.h"
 
 #include <QHBoxLayout>
@@ -20,10 +21,6 @@ constexpr int titleAbove = 16;
 constexpr int titleAround = 8;
 constexpr int plusMargin = 2;
 
-TextStyle capTextStyle()
-{
-    return baseTextStyle().withSize(KeyCap::textSize).withWeight(QFont::Bold);
-}
 
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
@@ -46,7 +43,7 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
     const QStringList caps = keyCapTexts(entry.activator.key);
     for (qsizetype i = 0; i < caps.size(); ++i) {
         if (i > 0) {
-            QLabel* plus = styledLabel(QStringLiteral("+"), capTextStyle(), cell);
+            QLabel* plus = styledLabel(QStringLiteral("+"), keyCapTextStyle(), cell);
             plus->setContentsMargins(plusMargin, plusMargin, plusMargin, plusMargin);
             row->addWidget(plus);
         }
@@ -66,29 +63,6 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
 }
 
 } // namespace
-
-KeyCap::KeyCap(const QString& text, QWidget* parent) : QWidget(parent), m_text(text)
-{
-    setFont(capTextStyle().font());
-    setFixedSize(sizeHint());
-    setAccessibleName(text);
-}
-
-QSize KeyCap::sizeHint() const
-{
-    return boxSize() + QSize(2 * margin, 2 * margin);
-}
-
-void KeyCap::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.setFont(font());
-    painter.drawText(QRect(QPoint(margin, margin), boxSize()), Qt::AlignCenter, m_text);
-}
 
 KeyboardShortcutsDialog::KeyboardShortcutsDialog(std::function<void()> close, QWidget* parent)
     : QWidget(parent),

@@ -13,28 +13,6 @@ namespace qrw {
 
 class IconButton;
 
-// One key cap: its text centred in a box two pixels a character plus 25
-// wide, with 8 px around it, in a rounded white outline.
-class KeyCap : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int margin = 8;
-    static constexpr int radius = 8;
-    static constexpr int textSize = 15;
-
-    explicit KeyCap(const QString& text, QWidget* parent = nullptr);
-
-    const QString& text() const { return m_text; }
-    QSize boxSize() const { return keyCapBoxSize(m_text); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-};
-
 // The overview of every key of the shortcut table, one cell a row of the
 // table in table order: its caps, its icon and its description. The cells
 // fill a box half as wide as the window, three or two a row. UI thread.

@@ -26,6 +26,8 @@ constexpr int maxBoxWidth = 1200;
 constexpr int bodyTextSize = 17;
 constexpr std::array<int, 6> defaultHeadingSizes{30, 20, 17, 15, 15, 15};
 constexpr double ruleOpacity = 0.2;
+// The gap under a paragraph, as the theme's Markdown puts between blocks.
+constexpr int blockSpacing = 8;
 // The theme's divider, for rules without a style of their own.
 const QColor defaultRuleColor{0x61, 0x61, 0x61};
 // Marks a block that stands for a horizontal rule; the view draws it.
@@ -79,17 +81,42 @@ MarkdownDocStyle privacyStyle()
     return style;
 }
 
+void colorLinks(QTextCursor& cursor, const QTextBlock& block)
+{
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment part = fragment.fragment();
+        if (!part.charFormat().isAnchor()) {
+            continue;
+        }
+        QTextCharFormat format = part.charFormat();
+        format.setForeground(colorPrimary);
+        cursor.setPosition(part.position());
+        cursor.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
+// The heading's own size replaces the point size the Markdown reader gives it.
+QTextCharFormat withStyle(QTextCharFormat format, const TextStyle& style)
+{
+    format.clearProperty(QTextFormat::FontPointSize);
+    format.clearProperty(QTextFormat::FontSizeAdjustment);
+    format.setProperty(QTextFormat::FontPixelSize, style.pixelSize);
+    format.setFontFamilies({style.family});
+    format.setFontWeight(style.weight);
+    return format;
+}
+
 void setBlockFont(QTextCursor& cursor, const QTextBlock& block, const TextStyle& style)
 {
+    for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+        const QTextFragment part = fragment.fragment();
+        cursor.setPosition(part.position());
+        cursor.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(withStyle(part.charFormat(), style));
+    }
     cursor.setPosition(block.position());
-    cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-    QTextCharFormat format;
-    format.setFontFamilies({style.family});
-    format.setProperty(QTextFormat::FontPixelSize, style.pixelSize);
-    format.setProperty(QTextFormat::FontSizeAdjustment, 0);
-    format.setFontWeight(style.weight);
-    cursor.mergeCharFormat(format);
-    cursor.mergeBlockCharFormat(format);
+    cursor.setBlockCharFormat(withStyle(block.charFormat(), style));
 }
 
 } // namespace
@@ -138,7 +165,14 @@ void styleMarkdownDocument(QTextDocument& document, const MarkdownDocStyle& styl
             cursor.setPosition(block.position());
             cursor.setBlockFormat(format);
             setBlockFont(cursor, block, textHeading().withSize(size));
-        } else if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+        } else if (!format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            if (!block.textList() && format.bottomMargin() < blockSpacing) {
+                format.setBottomMargin(blockSpacing);
+                cursor.setPosition(block.position());
+                cursor.setBlockFormat(format);
+            }
+            colorLinks(cursor, block);
+        } else {
             format.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
             format.setProperty(ruleProperty, true);
             if (style.fineRules) {

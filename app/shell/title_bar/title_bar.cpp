@@ -113,7 +113,7 @@ TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)
     row->setSpacing(0);
     row->addWidget(icon);
     row->addWidget(m_title, 1);
-    row->addWidget(new VersionLine(this));
+    row->addWidget(new VersionLine(m_hooks.updates, this));
     if (m_hooks.helpButton) {
         m_help = m_hooks.helpButton(this);
         row->addWidget(m_help);

@@ -14,6 +14,7 @@ namespace qrw {
 class IconButton;
 class TitleStrip;
 class UIStateNotifier;
+class UpdateState;
 struct UIState;
 
 // Minimises the window when it can be and is not already.
@@ -37,6 +38,8 @@ public:
         std::function<void()> closeWindow;
         // Builds the help button shown in the main phase; none shows no button.
         std::function<QWidget*(QWidget* parent)> helpButton;
+        // The update check the version line follows; none shows the version alone.
+        UpdateState* updates = nullptr;
     };
 
     static constexpr int barHeight = 32;

@@ -46,9 +46,7 @@ protected:
 
 } // namespace
 
-VersionLine::VersionLine(QWidget* parent) : VersionLine(UpdateState::instance(), parent) {}
-
-VersionLine::VersionLine(UpdateState& updates, QWidget* parent)
+VersionLine::VersionLine(UpdateState* updates, QWidget* parent)
     : QWidget(parent), m_version(new QLabel(this)), m_update(new UpdateLink(this))
 {
     m_version->setTextFormat(Qt::PlainText);
@@ -64,8 +62,10 @@ VersionLine::VersionLine(UpdateState& updates, QWidget* parent)
     row->addWidget(m_version);
     row->addWidget(m_update);
     m_update->hide();
-    rebuild(updates.read());
-    m_watch = updates.watch([this](const UpdateInfo& info) { rebuild(info); });
+    if (updates) {
+        rebuild(updates->read());
+        m_watch = updates->watch([this](const UpdateInfo& info) { rebuild(info); });
+    }
 }
 
 void VersionLine::rebuild(const UpdateInfo& info)

@@ -20,9 +20,8 @@ class VersionLine : public QWidget {
 public:
     static constexpr int textSize = 14;
 
-    // Watches the process's update state, which starts the check.
-    explicit VersionLine(QWidget* parent = nullptr);
-    VersionLine(UpdateState& updates, QWidget* parent = nullptr);
+    // Follows the update check; without one it shows the version alone.
+    explicit VersionLine(UpdateState* updates, QWidget* parent = nullptr);
 
     QString versionText() const;
     // Empty while no update is known.

@@ -10,6 +10,7 @@
 #include "help_links.h"
 #include "help_menu.h"
 #include "icon_button.h"
+#include "key_cap.h"
 #include "keyboard_shortcuts_dialog.h"
 #include "list_tile_button.h"
 #include "markdown_doc_dialog.h"
@@ -434,10 +435,11 @@ TEST(MarkdownDocStyles, headingsAndRulesFollowTheirDocument)
         const QTextBlock rule = two.next();
         ASSERT_EQ(one.text(), "One");
         ASSERT_EQ(two.text(), "Two");
-        EXPECT_EQ(one.charFormat().property(QTextFormat::FontPixelSize).toInt(), 30);
-        EXPECT_EQ(one.charFormat().fontWeight(), QFont::Bold);
+        // The size of the text as drawn, not only of the block.
+        EXPECT_EQ(one.begin().fragment().charFormat().font().pixelSize(), 30);
+        EXPECT_EQ(one.begin().fragment().charFormat().fontWeight(), QFont::Bold);
         EXPECT_EQ(one.blockFormat().topMargin(), 16);
-        EXPECT_EQ(two.charFormat().property(QTextFormat::FontPixelSize).toInt(), c.level2Size);
+        EXPECT_EQ(two.begin().fragment().charFormat().font().pixelSize(), c.level2Size);
         if (c.level2Above > 0) {
             EXPECT_EQ(two.blockFormat().topMargin(), c.level2Above);
         }

@@ -262,7 +262,7 @@ TEST_F(UpdateCheckTest, theVersionLineShowsANewerVersionAsAPlainLinkToTheProduct
     int notified = 0;
     PressCounter bar;
     auto state = std::make_unique<UpdateState>(serverAt(server));
-    auto* line = new VersionLine(*state, &bar);
+    auto* line = new VersionLine(state.get(), &bar);
     bar.resize(900, 32);
     line->resize(900, 32);
     bar.show();
