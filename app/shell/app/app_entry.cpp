@@ -2,6 +2,7 @@
 
 #include "app_logger.h"
 #include "capture_sources.h"
+#include "color_filter_menu.h"
 #include "colormap_start.h"
 #include "colormap_state.h"
 #include "cube_drop_overlay.h"
@@ -213,6 +214,9 @@ void prepareMainWindow(RunningApp& running)
         views.cubeDropOverlay = [window](QWidget* at) {
             static StateHolder<CubeDropFlags> unrooted;
             return buildCubeDropOverlay(*window ? (*window)->appRoot().cubeDropFlags() : unrooted, at);
+        };
+        views.colorFilterMenu = [](QWidget* at) -> QWidget* {
+            return new ColorFilterMenu(appSettingsHolder(), uiStateHolder(), at);
         };
         views.settingsPanel = [window, &ndi](QWidget* at) -> QWidget* {
             return new SettingsPanel(appSettingsHolder(), uiStateHolder(), standardSettingsPanelHooks(window, ndi), at);
