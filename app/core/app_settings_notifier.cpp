@@ -55,6 +55,11 @@ void AppSettingsNotifier::setColoredVectorscopeBoxes(std::optional<bool> value)
     update([value](AppSettings& s) { s.coloredVectorscopeBoxes = value.value_or(!s.coloredVectorscopeBoxes); });
 }
 
+void AppSettingsNotifier::setColorSpaceOverride(RendererColorSpace value)
+{
+    update([value](AppSettings& s) { s.colorSpaceOverride = value; });
+}
+
 void AppSettingsNotifier::clearFalseColorMapPath()
 {
     update([](AppSettings& s) { s.falseColorMapPath.reset(); });

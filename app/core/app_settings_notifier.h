@@ -39,6 +39,7 @@ public:
     void update(const std::function<void(AppSettings&)>& change);
 
     void setVScopeScale(double value);
+    void setColorSpaceOverride(RendererColorSpace value);
     void setSquareScopeType(SquareScopeTypes value);
     // Flips the switch when no value is given.
     void setColoredVectorscopeBoxes(std::optional<bool> value = std::nullopt);

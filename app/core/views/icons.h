@@ -51,6 +51,8 @@ inline constexpr IconGlyph close{"close", iconFamily::material, 0xE5CD};
 inline constexpr IconGlyph toolbarCollapse{"toolbarCollapse", iconFamily::material, 0xE5CB};
 inline constexpr IconGlyph toolbarExpand{"toolbarExpand", iconFamily::material, 0xE5CC};
 inline constexpr IconGlyph openFolder{"openFolder", iconFamily::material, 0xE2C8};
+// The mark of the chosen row of a list.
+inline constexpr IconGlyph check{"check", iconFamily::material, 0xE5CA};
 } // namespace icons
 
 inline constexpr std::array iconTable{
@@ -61,6 +63,7 @@ inline constexpr std::array iconTable{
     icons::fitWidth,        icons::fitHeight,       icons::minimize,
     icons::close,           icons::toolbarCollapse, icons::toolbarExpand,
     icons::openFolder,      icons::search,          icons::scopeOptions,
+    icons::check,
 };
 
 } // namespace qrw

@@ -2,12 +2,14 @@
 
 #include "app_logger.h"
 #include "capture_sources.h"
+#include "color_filter_menu.h"
 #include "colormap_start.h"
 #include "colormap_state.h"
 #include "cube_drop_overlay.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
 #include "font_registry.h"
+#include "gpu_device_dialog.h"
 #include "help_button.h"
 #include "keyboard_shortcuts_dialog.h"
 #include "lifecycle_services.h"
@@ -17,6 +19,7 @@
 #include "main_screen.h"
 #include "main_window_manager.h"
 #include "mask_for_opener.h"
+#include "mask_state.h"
 #include "metadata_panel.h"
 #include "metadata_state.h"
 #include "native_buffer.h"
@@ -26,6 +29,7 @@
 #include "shortcut_actions.h"
 #include "settings_file.h"
 #include "settings_loading.h"
+#include "settings_panel.h"
 #include "settings_saver.h"
 #include "source_selector_factory.h"
 #include "square_scope_panel.h"
@@ -130,6 +134,30 @@ struct RunningApp {
     }
 };
 
+SettingsPanelHooks standardSettingsPanelHooks(const std::shared_ptr<MainWindowManager*>& window, NdiService& ndi)
+{
+    SettingsPanelHooks hooks;
+    hooks.openGpuDialog = [window, &ndi] {
+        if (*window) {
+            openGpuDeviceDialog((*window)->appRoot().dialogHost(),
+                                {GpuDevicesProvider::instance(), appSettingsHolder(), MaskState::instance(),
+                                 ColormapState::instance(), standardRenderParameterSends(RendererService::instance(), ndi)});
+        }
+    };
+    hooks.openShortcutOverview = [window] {
+        if (*window) {
+            (*window)->appRoot().openShortcutOverview();
+        }
+    };
+    hooks.broadcastColorSpace = [&ndi](qrw_rocl_colorspace_e colorSpace) { broadcastColorSpaceOverride(ndi, colorSpace); };
+    hooks.setLogFileOutput = [](bool on) { AppLogger::instance().setWriteToFile(on); };
+    // The colormaps folder is watched while the panel lives.
+    hooks.start = [](QObject* owner) {
+        (void)initColormaps(owner, appSettingsHolder(), ColormapState::instance(), crashReporter());
+    };
+    return hooks;
+}
+
 void prepareMainWindow(RunningApp& running)
 {
     running.host = std::make_unique<host::Host>();
@@ -188,12 +216,13 @@ void prepareMainWindow(RunningApp& running)
             static StateHolder<CubeDropFlags> unrooted;
             return buildCubeDropOverlay(*window ? (*window)->appRoot().cubeDropFlags() : unrooted, at);
         };
-        auto* screen = new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
-        // Once the main screen is up; the colormaps folder is watched while it lives.
-        QTimer::singleShot(0, screen, [screen] {
-            (void)initColormaps(screen, appSettingsHolder(), ColormapState::instance(), crashReporter());
-        });
-        return screen;
+        views.colorFilterMenu = [](QWidget* at) -> QWidget* {
+            return new ColorFilterMenu(appSettingsHolder(), uiStateHolder(), at);
+        };
+        views.settingsPanel = [window, &ndi](QWidget* at) -> QWidget* {
+            return new SettingsPanel(appSettingsHolder(), uiStateHolder(), standardSettingsPanelHooks(window, ndi), at);
+        };
+        return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
     parts.shortcutOverview = [](std::function<void()> close) -> QWidget* {

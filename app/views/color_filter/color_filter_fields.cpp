@@ -1,0 +1,135 @@
+#include "color_filter_fields.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace qrw::colorFilterFields {
+
+namespace {
+
+Edit zeroSelected()
+{
+    return {true, QStringLiteral("0"), 0, 1};
+}
+
+Edit cursorAtEnd(const QString& text)
+{
+    return {true, text, static_cast<int>(text.size()), 0};
+}
+
+} // namespace
+
+std::optional<long long> parseWhole(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    const char* first = bytes.data();
+    const char* last = bytes.data() + bytes.size();
+    if (first < last && *first == '+') {
+        ++first;
+        if (first < last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    if (first == last || *first == '+') {
+        return std::nullopt;
+    }
+    long long value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc{} || end != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<double> parseDecimal(const QString& text)
+{
+    const std::string bytes = text.toStdString();
+    const char* first = bytes.data();
+    const char* last = bytes.data() + bytes.size();
+    if (first < last && *first == '+') {
+        ++first;
+        if (first < last && *first == '-') {
+            return std::nullopt;
+        }
+    }
+    if (first == last || *first == '+') {
+        return std::nullopt;
+    }
+    double value = 0;
+    // from_chars reads the C locale's form only.
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc{} || end != last || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+Edit offsetEdit(const QString& text)
+{
+    if (text.isEmpty()) {
+        return zeroSelected();
+    }
+    const std::optional<long long> whole = parseWhole(text);
+    if (!whole) {
+        return {};
+    }
+    return cursorAtEnd(QString::number(std::clamp<long long>(*whole, 0, kMaxOffset)));
+}
+
+Edit factorEdit(const QString& text)
+{
+    if (text.isEmpty()) {
+        return zeroSelected();
+    }
+    if (text == QStringLiteral(".")) {
+        return cursorAtEnd(QStringLiteral("0."));
+    }
+    if (text == QStringLiteral("-") || parseDecimal(text)) {
+        return cursorAtEnd(text);
+    }
+    return {};
+}
+
+std::optional<double> enterValue(int index, const QString& text)
+{
+    if (isOffset(index)) {
+        const std::optional<long long> whole = parseWhole(text);
+        return whole ? std::optional<double>(static_cast<double>(*whole)) : std::nullopt;
+    }
+    return parseDecimal(text);
+}
+
+std::optional<double> tabValue(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (const std::optional<long long> whole = parseWhole(trimmed)) {
+        return static_cast<double>(*whole);
+    }
+    return parseDecimal(trimmed);
+}
+
+QString shownText(int index, double value)
+{
+    if (isOffset(index)) {
+        // Stored offsets come from the settings file: keep a far-off value printable.
+        const double whole = std::trunc(std::clamp(value, -1e15, 1e15));
+        return QString::number(static_cast<long long>(whole));
+    }
+    return QString::number(value, 'f', 3);
+}
+
+int stepTarget(int index, int step)
+{
+    const int target = index + step;
+    if (target >= kCount) {
+        return 0;
+    }
+    if (target < 0) {
+        return kCount - 1;
+    }
+    return target;
+}
+
+} // namespace qrw::colorFilterFields
