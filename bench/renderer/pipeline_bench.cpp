@@ -11,6 +11,8 @@
 #include "qrw_renderer_opencl.h"
 #include "render_stage_clock.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -60,6 +62,15 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     }
     const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
     SetFalseColorMap(0, stops, 3);
+    // Processor time of the whole process (the device's threads included):
+    // the work a render costs, which waits on a loaded machine do not inflate.
+    const auto processCpuMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuFrom = processCpuMs();
     std::uint32_t f = 0;
     for (auto _ : state) {
         const std::uint32_t result = RenderPipeline(0, frames[f % frameCount].data(), {w, h}, qrw_rocl_pixfmt_uyvy_422,
@@ -72,6 +83,7 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
         ++f;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuFrom) / static_cast<double>(state.iterations());
     if (wanted != Wanted::liveStages) {
         return;
     }
@@ -101,6 +113,13 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     state.counters["scope_images_ms"] = after(RenderStage::scopeImages, RenderStage::scopeAccumulate);
     state.counters["read_back_tail_ms"] = after(RenderStage::finished, RenderStage::scopeImages);
     state.counters["total_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::finished); });
+    // The fastest tenth: on a shared machine the least disturbed renders.
+    std::vector<double> totals;
+    for (const auto& done : stages) {
+        totals.push_back(at(done, RenderStage::finished));
+    }
+    std::sort(totals.begin(), totals.end());
+    state.counters["total_p10_ms"] = totals.empty() ? 0.0 : totals[totals.size() / 10];
 }
 
 void configure(benchmark::internal::Benchmark* b) {

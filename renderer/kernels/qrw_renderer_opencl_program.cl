@@ -306,9 +306,15 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
                                      __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
                                      __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
                                      uint cs, float gain) {
-    const uint x = get_global_id(0);
-    const uint y = get_global_id(1);
-    if (x >= WF_W || y >= WF_H) return;
+    // The host's (1, 256) work groups are columns; the work is taken in row
+    // order instead (work group g, item l: image pixel 256 g + l), so each
+    // group reads and writes one stretch of a row rather than a column.
+    const size_t groupItems = get_local_size(0) * get_local_size(1);
+    const size_t flat = (get_group_id(1) * get_num_groups(0) + get_group_id(0)) * groupItems +
+                        get_local_id(1) * get_local_size(0) + get_local_id(0);
+    if (flat >= (size_t)WF_W * WF_H) return;
+    const uint x = (uint)(flat % WF_W);
+    const uint y = (uint)(flat / WF_W);
     const size_t px = (size_t)y * WF_W + x;
     const size_t bin = px * 3;
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
