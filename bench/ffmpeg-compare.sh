@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Times FFmpeg's waveform, parade and vectorscope filters on the render
-# benchmark's own frames (moving UYVY colour bars, fed as rawvideo uyvy422)
-# next to the RenderPipeline benchmark's live case, and prints both per frame.
+# Times FFmpeg's three scopes (luma waveform, RGB parade, vectorscope) on the
+# render benchmark's own frames (moving UYVY colour bars, fed as rawvideo
+# uyvy422) in one filter graph with as many filter threads as cores, next to
+# the RenderPipeline benchmark's live case run in the same invocation, and
+# prints both per frame and their ratio.
 #
-#   bench/ffmpeg-compare.sh [build folder] [frames]
+#   bench/ffmpeg-compare.sh [build folder] [frames] [runs]
 #
-# The build folder (default: build) must hold stage/bench_render_pipeline and
+# FFmpeg's time per frame is the difference of a long and a short run divided
+# by the difference of their frame counts, so its start-up is not counted;
+# the median of `runs` (default 5) such figures is taken. The build folder
+# (default: build) must hold stage/bench_render_pipeline and
 # stage/bench_renderer_frames. FFmpeg is installed with apt-get when missing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-frames=${2:-120}
+frames=${2:-240}
+runs=${3:-5}
 stage="$build/stage"
 export QRW_RENDERER_ACCEPT_CPU=${QRW_RENDERER_ACCEPT_CPU:-1}
 
-case "$frames" in
-  ''|*[!0-9]*) echo "frames must be a whole number" >&2; exit 2 ;;
-esac
+for value in "$frames" "$runs"; do
+  case "$value" in
+    ''|*[!0-9]*) echo "frames and runs must be whole numbers" >&2; exit 2 ;;
+  esac
+done
+if (( frames < 16 || runs < 1 )); then
+  echo "at least 16 frames and one run" >&2
+  exit 2
+fi
 for tool in bench_render_pipeline bench_renderer_frames; do
   if [[ ! -x "$stage/$tool" ]]; then
     echo "missing $stage/$tool: build the benchmarks first" >&2
@@ -35,57 +47,62 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+cores=$(nproc)
+# The benchmark's eight frames, looped.
+distinct=8
 
 now() { date +%s.%N; }
 
-# Milliseconds per frame of one FFmpeg filter graph over the frame file.
-time_ffmpeg() {
-  local size=$1 file=$2 graph=$3 outputs=$4
-  local args=(-hide_banner -nostats -loglevel error -f rawvideo -pix_fmt uyvy422 -s "$size" -framerate 60 -i "$file"
-              -filter_complex "$graph")
-  local i
-  for ((i = 0; i < outputs; ++i)); do
-    args+=(-map "[o$i]" -f null -)
-  done
+# Seconds for FFmpeg's three scopes over `count` frames of the frame file.
+ffmpeg_seconds() {
+  local size=$1 file=$2 count=$3
   local start end
   start=$(now)
-  ffmpeg "${args[@]}" || return 1
+  ffmpeg -hide_banner -nostats -loglevel error \
+    -stream_loop $((count / distinct - 1)) -f rawvideo -pix_fmt uyvy422 -s "$size" -i "$file" \
+    -filter_threads "$cores" \
+    -filter_complex "format=yuv422p,split=3[a][b][c];[a]waveform[wa];[b]waveform=d=parade:c=7[wb];[c]vectorscope=m=color3[vc]" \
+    -map "[wa]" -f null - -map "[wb]" -f null - -map "[vc]" -f null - || return 1
   end=$(now)
-  awk -v s="$start" -v e="$end" -v n="$frames" 'BEGIN { printf "%.2f", (e - s) * 1000 / n }'
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Milliseconds per frame of FFmpeg's three scopes: median over the runs.
+ffmpeg_ms() {
+  local size=$1 file=$2
+  local short=$((distinct * 2)) long=$(((frames / distinct) * distinct))
+  local i
+  for ((i = 0; i < runs; ++i)); do
+    local a b
+    a=$(ffmpeg_seconds "$size" "$file" "$short")
+    b=$(ffmpeg_seconds "$size" "$file" "$long")
+    awk -v a="$a" -v b="$b" -v n=$((long - short)) 'BEGIN { printf "%.3f\n", (b - a) * 1000 / n }'
+  done | median
 }
 
 # The live case's median from the benchmark, in milliseconds.
 pipeline_median() {
   local label=$1
-  (cd "$stage" && ./bench_render_pipeline --benchmark_filter="renderPipeline/live_${label}" 2> /dev/null) |
+  (cd "$stage" && ./bench_render_pipeline --benchmark_filter="renderPipeline/live_${label}" \
+    --benchmark_repetitions="$runs" 2> /dev/null) |
     awk '/live_.*_median/ { for (i = 1; i <= NF; ++i) if ($i == "ms") { print $(i - 1); exit } }'
 }
 
-printf "machine: %s cores\n" "$(nproc)"
-printf "%-10s %-44s %12s\n" "size" "what" "ms / frame"
+printf "machine: %s cores, load average %s\n" "$cores" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf "%-8s %14s %14s %8s\n" "size" "ffmpeg ms" "live ms" "ratio"
 for entry in 1920x1080:1080p 3840x2160:2160p; do
   size=${entry%%:*}
   label=${entry##*:}
   width=${size%x*}
   height=${size#*x}
   file="$work/frames_$label.uyvy"
-  "$stage/bench_renderer_frames" "$width" "$height" "$frames" > "$file"
-
-  # The filters take planar input: every graph unpacks UYVY to 4:2:2 planes
-  # first, and the baseline measures reading and unpacking alone.
-  planar="[0:v]format=yuv422p"
-  read_only=$(time_ffmpeg "$size" "$file" "$planar[o0]" 1)
-  luma=$(time_ffmpeg "$size" "$file" "$planar,waveform=mode=column:components=1[o0]" 1)
-  parade=$(time_ffmpeg "$size" "$file" "$planar,format=gbrp,waveform=mode=column:display=parade:components=7[o0]" 1)
-  vector=$(time_ffmpeg "$size" "$file" "$planar,vectorscope=mode=color3[o0]" 1)
-  live=$(time_ffmpeg "$size" "$file" \
-    "$planar,split=4[l][r][p][v];[l]waveform=mode=column:components=1[o0];[r]format=gbrp,waveform=mode=column:display=overlay:components=7[o1];[p]format=gbrp,waveform=mode=column:display=parade:components=7[o2];[v]vectorscope=mode=color3[o3]" 4)
+  "$stage/bench_renderer_frames" "$width" "$height" "$distinct" > "$file"
+  theirs=$(ffmpeg_ms "$size" "$file")
   ours=$(pipeline_median "$label")
-
-  printf "%-10s %-44s %12s\n" "$label" "ffmpeg: reading and unpacking only" "$read_only"
-  printf "%-10s %-44s %12s\n" "$label" "ffmpeg: luma waveform" "$luma"
-  printf "%-10s %-44s %12s\n" "$label" "ffmpeg: RGB parade" "$parade"
-  printf "%-10s %-44s %12s\n" "$label" "ffmpeg: vectorscope" "$vector"
-  printf "%-10s %-44s %12s\n" "$label" "ffmpeg: luma + RGB + parade + vectorscope" "$live"
-  printf "%-10s %-44s %12s\n" "$label" "RenderPipeline live case (median)" "${ours:-n/a}"
+  ratio=$(awk -v o="${ours:-0}" -v t="$theirs" 'BEGIN { if (o > 0 && t > 0) printf "%.2f", o / t; else print "n/a" }')
+  printf "%-8s %14s %14s %8s\n" "$label" "$theirs" "${ours:-n/a}" "$ratio"
+  rm -f "$file"
 done
+printf "load average after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,23 +1,25 @@
 #pragma once
 
+#include "native_buffer_pool.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace qrw {
 
 // Pixel memory that crosses threads and the plug-in boundary as a plain
 // address: allocated by the producer (a worker), released on the UI thread,
-// always through these two calls.
+// always through these two calls. The memory comes from the process's
+// buffer pool, which reuses released buffers of the same size.
 inline std::uint8_t* allocateNativeBuffer(std::size_t bytes)
 {
-    return static_cast<std::uint8_t*>(std::malloc(bytes == 0 ? 1 : bytes));
+    return NativeBufferPool::shared().acquire(bytes);
 }
 
 inline void releaseNativeBuffer(void* buffer)
 {
-    std::free(buffer);
+    NativeBufferPool::shared().release(buffer);
 }
 
 struct NativeBufferDeleter {

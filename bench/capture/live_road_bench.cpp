@@ -1,23 +1,57 @@
+// The live road as the program runs it by default: the generated NDI source
+// through the video worker and renderer instance 0 (picture, false colour,
+// luma, RGB overlay and RGB parade waveforms, vectorscope) into the texture
+// slots, copied by the host's raster thread and painted by a picture view
+// over the three waveform slots on an offscreen 1920 x 1080 window.
+//
+// The source's pixels are replaced by the render benchmark's moving bars
+// (bench/renderer/moving_bars.h), so both benchmarks render the same frames,
+// and the false-colour table is the render benchmark's.
+//
+// Counters, per frame unless named otherwise (medians; milliseconds):
+//   fps                   frames shown per second after a 5 s warm-up
+//   render_median/mean    the RenderPipeline call on the worker
+//   pre_render            capture end to render start: checks, output buffers
+//   handoff               render end to the UI thread handing the picture over
+//   ui_frame              the UI thread's handling of one frame result
+//   raster_cpu            the raster thread's CPU time for one frame's copies
+//   paint / paint_per_frame  one window repaint / repaint time per frame shown
+//   rss_growth_pct        resident memory from the end of the warm-up to the end
+#include "moving_bars.h"
+
+#include "app_settings_notifier.h"
+#include "font_registry.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
+#include "picture_view.h"
+#include "renderer_library.h"
 #include "texture_registry.h"
+#include "ui_state_notifier.h"
+#include "waveform_slot.h"
 
 #include <qrw_host/host.h>
 #include <qrw_host/plugin_registrant.h>
 #include <qrw_host_client/binary_messenger.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -25,12 +59,43 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-QApplication& application()
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Times every window repaint the event loop delivers.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest) {
+            return QApplication::notify(receiver, event);
+        }
+        const auto began = Clock::now();
+        const bool handled = QApplication::notify(receiver, event);
+        paintMs.push_back(msBetween(began, Clock::now()));
+        return handled;
+    }
+
+    std::vector<double> paintMs;
+};
+
+TimedApplication& application()
 {
     static int argc = 1;
     static char name[] = "quarvo_live_road_bench";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
+    static TimedApplication* app = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        auto* created = new TimedApplication(argc, argv);
+        qrw::FontRegistry::registerFolder(qrw::FontRegistry::defaultFolder());
+        return created;
+    }();
     return *app;
 }
 
@@ -58,64 +123,149 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs one source through the worker, the renderer and the slot hand-over
-// for QRW_BENCH_SECONDS (60 by default) and reports frames per second, the
-// renderer's median latency, the UI thread's median time per frame and the
-// growth of resident memory after the first five seconds.
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (const double v : values) {
+        sum += v;
+    }
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+double threadCpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// What the worker's side records, under one lock: the worker, the UI thread
+// and the raster thread all write here.
+struct RoadTimes {
+    std::mutex mutex;
+    std::vector<double> render;
+    std::vector<double> preRender;
+    std::vector<double> handoff;
+    Clock::time_point captureEnd;
+    // Picture buffer -> the end of the render that filled it.
+    std::map<const std::uint8_t*, Clock::time_point> rendered;
+    std::vector<std::vector<std::uint8_t>> bars;
+    std::uint32_t barsWidth = 0;
+    std::uint32_t barsHeight = 0;
+    std::uint64_t frameNumber = 0;
+    // The runtime's pixels of the frame being rendered, put back before it is freed.
+    const std::uint8_t* runtimeData = nullptr;
+
+    void clear()
+    {
+        std::lock_guard lock(mutex);
+        render.clear();
+        preRender.clear();
+        handoff.clear();
+    }
+};
+
+// The window the program shows: the picture over the three waveform slots.
+struct Window {
+    Window()
+    {
+        qrw::appSettingsHolder().setSaveHook({});
+        qrw::uiStateHolder().setTexturesInitialized(true);
+        widget = std::make_unique<QWidget>();
+        widget->resize(1920, 1080);
+        auto* column = new QVBoxLayout(widget.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* picture = new qrw::PictureView([](const qrw::MaskRect&, bool) {}, widget.get());
+        picture->setFixedHeight(720);
+        column->addWidget(picture);
+        auto* row = new QHBoxLayout();
+        for (int slot = 0; slot < 3; ++slot) {
+            row->addWidget(new qrw::WaveformSlot(slot, widget.get(), [](const std::vector<qrw::ScopeTypes>&) {}));
+        }
+        column->addLayout(row);
+        widget->show();
+    }
+    ~Window() { qrw::uiStateHolder().setTexturesInitialized(false); }
+
+    std::unique_ptr<QWidget> widget;
+};
+
 void liveRoad(benchmark::State& state, const std::string& sourceName)
 {
-    application();
+    TimedApplication& app = application();
     const char* secondsText = std::getenv("QRW_BENCH_SECONDS");
     const auto seconds = std::chrono::seconds(secondsText != nullptr ? std::atoi(secondsText) : 60);
     qrw::NdiService service(qrw::NdiLibrary::instance());
-    // The renderer's own time per frame, measured around the call on the worker.
-    auto renderTimes = std::make_shared<std::vector<double>>();
-    auto renderMutex = std::make_shared<std::mutex>();
+    auto times = std::make_shared<RoadTimes>();
     qrw::CaptureApi api = qrw::CaptureApi::live(qrw::NdiLibrary::instance());
-    auto preRenderTimes = std::make_shared<std::vector<double>>();
-    auto captureEnd = std::make_shared<Clock::time_point>();
-    auto betweenTimes = std::make_shared<std::vector<double>>();
-    auto renderEnd = std::make_shared<Clock::time_point>();
-    api.renderLive = [inner = api.renderLive, renderTimes, preRenderTimes, captureEnd, renderEnd,
-                      renderMutex](auto... args) {
-        const auto began = Clock::now();
-        {
-            std::lock_guard lock(*renderMutex);
-            preRenderTimes->push_back(std::chrono::duration<double, std::milli>(began - *captureEnd).count());
+    api.captureVideo = [inner = api.captureVideo, times](NDIlib_recv_instance_t receiver,
+                                                         NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        const std::uint32_t type = inner(receiver, frame, timeout);
+        if (type != NDIlib_frame_type_video) {
+            return type;
         }
-        const qrw_rocl_result_e result = inner(args...);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-        std::lock_guard lock(*renderMutex);
-        renderTimes->push_back(ms);
-        *renderEnd = Clock::now();
-        return result;
-    };
-    // The capture's time, waiting for the frame included, and the worker's
-    // own time between a render's end and the next capture.
-    auto captureTimes = std::make_shared<std::vector<double>>();
-    api.captureVideo = [inner = api.captureVideo, captureTimes, betweenTimes, renderEnd, captureEnd,
-                       renderMutex](auto... args) {
-        const auto began = Clock::now();
-        if (*renderEnd != Clock::time_point{}) {
-            std::lock_guard lock(*renderMutex);
-            betweenTimes->push_back(std::chrono::duration<double, std::milli>(began - *renderEnd).count());
-            *renderEnd = Clock::time_point{};
+        std::lock_guard lock(times->mutex);
+        const auto w = static_cast<std::uint32_t>(frame->xres);
+        const auto h = static_cast<std::uint32_t>(frame->yres);
+        if (frame->FourCC == NDIlib_FourCC_video_type_UYVY && frame->line_stride_in_bytes == frame->xres * 2) {
+            if (w != times->barsWidth || h != times->barsHeight) {
+                times->bars.clear();
+                for (std::uint32_t f = 0; f < 8; ++f) {
+                    times->bars.push_back(quarvo::bench::movingBarsUyvy(w, h, f));
+                }
+                times->barsWidth = w;
+                times->barsHeight = h;
+            }
+            times->runtimeData = frame->p_data;
+            frame->p_data = times->bars[times->frameNumber++ % times->bars.size()].data();
         }
-        const std::uint32_t type = inner(args...);
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-        std::lock_guard lock(*renderMutex);
-        if (type == NDIlib_frame_type_video) {
-            captureTimes->push_back(ms);
-            *captureEnd = Clock::now();
-        }
+        times->captureEnd = Clock::now();
         return type;
     };
+    api.freeVideo = [inner = api.freeVideo, times](NDIlib_recv_instance_t receiver,
+                                                   const NDIlib_video_frame_v2_t* frame) {
+        NDIlib_video_frame_v2_t original = *frame;
+        {
+            std::lock_guard lock(times->mutex);
+            if (times->runtimeData != nullptr) {
+                original.p_data = const_cast<std::uint8_t*>(times->runtimeData);
+                times->runtimeData = nullptr;
+            }
+        }
+        inner(receiver, &original);
+    };
+    api.renderLive = [inner = api.renderLive, times](const std::uint8_t* src, FrameSize size, qrw_rocl_pixfmt_e format,
+                                                     DstPointers dst, qrw_rocl_colorspace_e space, MaskParams mask,
+                                                     PeakingParams peaking, ZebraParams zebra) {
+        const auto began = Clock::now();
+        {
+            std::lock_guard lock(times->mutex);
+            times->preRender.push_back(msBetween(times->captureEnd, began));
+        }
+        const qrw_rocl_result_e result = inner(src, size, format, dst, space, mask, peaking, zebra);
+        const auto ended = Clock::now();
+        std::lock_guard lock(times->mutex);
+        times->render.push_back(msBetween(began, ended));
+        times->rendered[dst.img_rgba] = ended;
+        return result;
+    };
     service.setCaptureApi(api);
+    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
+    qrw::RendererLibrary::instance().setFalseColorMap(0, stops, 3);
+
     // The plug-in's textures, copied by the host's raster thread.
     auto hostEngine = std::make_unique<qrw::host::Host>();
     qrw::host::PluginRegistrant::registerAll(*hostEngine, {"pixel_surface"});
     auto messenger = std::make_unique<qrw::host::BinaryMessenger>(hostEngine->messenger());
     auto channel = std::make_unique<qrw::host::MethodChannel>(*messenger, "pixel_surface");
+    std::atomic<bool> rasterClockKnown{false};
+    clockid_t rasterClock{};
+    hostEngine->setRasterProbe([&rasterClockKnown, &rasterClock](std::int64_t) {
+        if (!rasterClockKnown.load()) {
+            pthread_getcpuclockid(pthread_self(), &rasterClock);
+            rasterClockKnown = true;
+        }
+    });
     std::optional<bool> registered;
     qrw::TextureRegistry::registerAll(
         *channel, hostEngine.get(), [&registered](bool allNew) { registered = allNew; },
@@ -124,8 +274,18 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     qrw::TextureRegistry& registry = *qrw::TextureRegistry::instance();
-    std::vector<double> uiMs;
-    service.setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
+    auto window = std::make_unique<Window>();
+    Clock::time_point frameHandOver;
+    service.setSlotUpdate([&registry, times, &frameHandOver](int slot, std::uint8_t* buffer, std::int32_t w,
+                                                             std::int32_t h) {
+        if (slot == qrw::TextureRegistry::kPictureSlot) {
+            frameHandOver = Clock::now();
+            std::lock_guard lock(times->mutex);
+            if (const auto it = times->rendered.find(buffer); it != times->rendered.end()) {
+                times->handoff.push_back(msBetween(it->second, frameHandOver));
+                times->rendered.erase(it);
+            }
+        }
         registry.updateFrame(slot, buffer, w, h);
     });
     service.setSearchTime(3000ms);
@@ -146,66 +306,70 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
     }
     for (auto _ : state) {
         std::vector<double> latencyMs;
+        std::vector<double> uiFrameMs;
         long rssAfterWarmUp = 0;
-        long rssEnd = 0;
         int frames = 0;
-        Clock::time_point handleStart;
         qrw::VideoRenderState render;
-        render.scopeTypes = {qrw::ScopeTypes::luma, qrw::ScopeTypes::rgbParade};
+        render.scopeTypes = {qrw::ScopeTypes::luma, qrw::ScopeTypes::rgbOverlayed, qrw::ScopeTypes::rgbParade};
+        render.squareScopeType = qrw::SquareScopeTypes::vector;
         const auto start = Clock::now();
         int countedFrames = 0;
         Clock::time_point countedFrom;
+        double rasterCpuFrom = 0;
+        std::size_t paintsFrom = 0;
         service.startVideoWorker(service.sourceAt(*index), [&](const qrw::LiveFrame& frame) {
             ++frames;
+            uiFrameMs.push_back(msBetween(frameHandOver, Clock::now()));
             latencyMs.push_back(static_cast<double>(frame.latency.count()) / 1000.0);
             if (Clock::now() - start > 5s) {
                 if (countedFrames == 0) {
                     countedFrom = Clock::now();
                     rssAfterWarmUp = residentKb();
+                    rasterCpuFrom = rasterClockKnown ? threadCpuMs(rasterClock) : 0.0;
+                    paintsFrom = app.paintMs.size();
+                    times->clear();
+                    uiFrameMs.clear();
+                    latencyMs.clear();
                 }
                 ++countedFrames;
             }
         }, render);
-        while (Clock::now() - start < seconds) {
-            handleStart = Clock::now();
-            const int before = frames;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (frames != before) {
-                uiMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - handleStart).count()
-                               / (frames - before));
-            } else {
-                std::this_thread::sleep_for(200us);
-            }
-        }
-        rssEnd = residentKb();
-        const double counted = std::chrono::duration<double>(Clock::now() - countedFrom).count();
+        // The program's own event loop, for the run's length.
+        QEventLoop loop;
+        QTimer::singleShot(seconds, &loop, &QEventLoop::quit);
+        loop.exec();
+        const long rssEnd = residentKb();
+        const double counted = msBetween(countedFrom, Clock::now()) / 1000.0;
+        const double rasterCpu = rasterClockKnown ? threadCpuMs(rasterClock) - rasterCpuFrom : 0.0;
         bool stopped = false;
         service.stopVideoWorker([&stopped] { stopped = true; });
         while (!stopped) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
+        const std::vector<double> paints(app.paintMs.begin() + static_cast<std::ptrdiff_t>(paintsFrom),
+                                         app.paintMs.end());
+        double paintTotal = 0;
+        for (const double ms : paints) {
+            paintTotal += ms;
+        }
+        const double shown = std::max(countedFrames, 1);
         state.counters["fps"] = countedFrames / counted;
         state.counters["latency_median_ms"] = median(latencyMs);
         {
-            std::lock_guard lock(*renderMutex);
-            state.counters["render_median_ms"] = median(*renderTimes);
-            double sum = 0;
-            for (const double ms : *renderTimes) {
-                sum += ms;
-            }
-            state.counters["render_mean_ms"] = renderTimes->empty() ? 0.0 : sum / static_cast<double>(renderTimes->size());
-            renderTimes->clear();
-            state.counters["capture_median_ms"] = median(*captureTimes);
-            captureTimes->clear();
-            state.counters["pre_render_median_ms"] = median(*preRenderTimes);
-            state.counters["post_render_median_ms"] = median(*betweenTimes);
-            preRenderTimes->clear();
-            betweenTimes->clear();
+            std::lock_guard lock(times->mutex);
+            state.counters["render_median_ms"] = median(times->render);
+            state.counters["render_mean_ms"] = mean(times->render);
+            state.counters["pre_render_median_ms"] = median(times->preRender);
+            state.counters["handoff_median_ms"] = median(times->handoff);
         }
-        state.counters["ui_median_ms"] = median(uiMs);
+        state.counters["ui_frame_median_ms"] = median(uiFrameMs);
+        state.counters["raster_cpu_ms"] = rasterCpu / shown;
+        state.counters["paint_median_ms"] = median(paints);
+        state.counters["paint_per_frame_ms"] = paintTotal / shown;
         state.counters["rss_growth_pct"] =
             rssAfterWarmUp > 0 ? 100.0 * static_cast<double>(rssEnd - rssAfterWarmUp) / rssAfterWarmUp : 0.0;
     }
+    window.reset();
     bool disposed = false;
     service.dispose([&disposed] { disposed = true; });
     const auto settle = Clock::now() + 100ms;

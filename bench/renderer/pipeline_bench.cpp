@@ -1,10 +1,20 @@
 // RenderPipeline on moving UYVY colour bars: the live case (picture, false
 // colour, luma, RGB and parade waveforms, vectorscope) and all ten images.
+// The stages_ cases render the live case with the stage clock on and report,
+// as counters, the median milliseconds each stage took after the one it
+// follows (the kernels run one after the other on the kernel queue; the
+// upload, clears, copy and read-backs on the transfer queue).
 // Run from stage/: the kernel source is read from bin/.
 
 #include "moving_bars.h"
 
 #include "qrw_renderer_opencl.h"
+#include "render_stage_clock.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <mutex>
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +27,7 @@ constexpr std::size_t waveformBytes = 580 * 256 * 4;
 constexpr std::size_t scopeBytes = 256 * 256 * 4;
 constexpr std::uint32_t frameCount = 8;
 
-enum class Wanted { live, everything };
+enum class Wanted { live, everything, liveStages };
 
 void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, Wanted wanted) {
     if (GetSelectedDevice() == nullptr) {
@@ -35,6 +45,15 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     for (auto& b : scopes) b.resize(scopeBytes);
     DstPointers dst{picture.data(), falseColor.data(), waveforms[0].data(), waveforms[1].data(),
                     waveforms[2].data(), nullptr, nullptr, scopes[0].data(), nullptr, nullptr};
+    using qrw::renderer::RenderStage;
+    std::mutex stagesMutex;
+    std::vector<qrw::renderer::RenderStageTimes> stages;
+    if (wanted == Wanted::liveStages) {
+        qrw::renderer::setRenderStageObserver([&](const qrw::renderer::RenderStageTimes& done) {
+            std::lock_guard lock(stagesMutex);
+            stages.push_back(done);
+        });
+    }
     if (wanted == Wanted::everything) {
         dst.wf_rgb_blacks = waveforms[3].data();
         dst.wf_yuv_parade = waveforms[4].data();
@@ -43,6 +62,15 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     }
     const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
     SetFalseColorMap(0, stops, 3);
+    // Processor time of the whole process (the device's threads included):
+    // the work a render costs, which waits on a loaded machine do not inflate.
+    const auto processCpuMs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double cpuFrom = processCpuMs();
     std::uint32_t f = 0;
     for (auto _ : state) {
         const std::uint32_t result = RenderPipeline(0, frames[f % frameCount].data(), {w, h}, qrw_rocl_pixfmt_uyvy_422,
@@ -55,6 +83,43 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
         ++f;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["process_cpu_ms"] = (processCpuMs() - cpuFrom) / static_cast<double>(state.iterations());
+    if (wanted != Wanted::liveStages) {
+        return;
+    }
+    qrw::renderer::setRenderStageObserver({});
+    const auto stageMedian = [&](auto spanOf) {
+        std::vector<double> values;
+        for (const auto& done : stages) {
+            values.push_back(spanOf(done));
+        }
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    const auto at = [](const qrw::renderer::RenderStageTimes& done, RenderStage stage) {
+        return done[static_cast<std::size_t>(stage)];
+    };
+    const auto after = [&](RenderStage stage, RenderStage previous) {
+        return stageMedian([&](const auto& done) { return at(done, stage) - at(done, previous); });
+    };
+    state.counters["upload_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::upload); });
+    state.counters["clear_ms"] = after(RenderStage::clear, RenderStage::upload);
+    state.counters["convert_ms"] = after(RenderStage::convert, RenderStage::upload);
+    state.counters["copy_ms"] = after(RenderStage::copy, RenderStage::convert);
+    state.counters["false_color_ms"] = after(RenderStage::falseColor, RenderStage::convert);
+    state.counters["wf_accumulate_ms"] = after(RenderStage::waveformAccumulate, RenderStage::falseColor);
+    state.counters["wf_images_ms"] = after(RenderStage::waveformImages, RenderStage::waveformAccumulate);
+    state.counters["scope_accumulate_ms"] = after(RenderStage::scopeAccumulate, RenderStage::waveformImages);
+    state.counters["scope_images_ms"] = after(RenderStage::scopeImages, RenderStage::scopeAccumulate);
+    state.counters["read_back_tail_ms"] = after(RenderStage::finished, RenderStage::scopeImages);
+    state.counters["total_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::finished); });
+    // The fastest tenth: on a shared machine the least disturbed renders.
+    std::vector<double> totals;
+    for (const auto& done : stages) {
+        totals.push_back(at(done, RenderStage::finished));
+    }
+    std::sort(totals.begin(), totals.end());
+    state.counters["total_p10_ms"] = totals.empty() ? 0.0 : totals[totals.size() / 10];
 }
 
 void configure(benchmark::internal::Benchmark* b) {
@@ -65,5 +130,13 @@ BENCHMARK_CAPTURE(renderPipeline, live_1080p, 1920, 1080, Wanted::live)->Apply(c
 BENCHMARK_CAPTURE(renderPipeline, all_1080p, 1920, 1080, Wanted::everything)->Apply(configure);
 BENCHMARK_CAPTURE(renderPipeline, live_2160p, 3840, 2160, Wanted::live)->Apply(configure);
 BENCHMARK_CAPTURE(renderPipeline, all_2160p, 3840, 2160, Wanted::everything)->Apply(configure);
+BENCHMARK_CAPTURE(renderPipeline, stages_1080p, 1920, 1080, Wanted::liveStages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+BENCHMARK_CAPTURE(renderPipeline, stages_2160p, 3840, 2160, Wanted::liveStages)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 } // namespace

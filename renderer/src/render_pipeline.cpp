@@ -3,6 +3,7 @@
 #include "log_messages.h"
 #include "pixel_decode.h"
 #include "render_commands.h"
+#include "render_stage_clock.h"
 
 #include <algorithm>
 #include <mutex>
@@ -172,6 +173,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
 
     std::unique_lock frameLock(in.m_frameLock);
+    RenderStageClock clock;
     const uint32_t w = size.width;
     const uint32_t h = size.height;
     const bool sameSize = w == in.m_width && h == in.m_height;
@@ -431,10 +433,23 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     readBack("Error reading from sc diamond buffer: {}", __LINE__, in.m_scDiamond, scopeImageBytes, dst.sc_diamond,
          afterScopes);
 
+    if (clock.active()) {
+        clock.watch(RenderStage::upload, {written});
+        clock.watch(RenderStage::clear, std::vector<cl::Event>(filled, filled + 5));
+        clock.watch(RenderStage::convert, {converted});
+        clock.watch(RenderStage::copy, {copied});
+        clock.watch(RenderStage::falseColor, {falseColored});
+        clock.watch(RenderStage::waveformAccumulate, {accumulated});
+        clock.watch(RenderStage::waveformImages, {waveforms});
+        clock.watch(RenderStage::scopeAccumulate, scopeEvents);
+        clock.watch(RenderStage::scopeImages, {scopes});
+    }
+
     // One wait for both queues: afterwards nothing reads src_data or writes
     // a caller's buffer, whatever happened above.
     const cl_int kernelsFinished = commands.finish(kq);
     const cl_int transfersFinished = commands.finish(tq);
+    clock.finish();
     if (enqueue.failed()) {
         return qrw_rocl_res_cl_error;
     }

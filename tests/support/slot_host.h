@@ -25,7 +25,9 @@ namespace qrw::test {
 // nothing reads them any more. Needs a running Q(Core)Application.
 class SlotHost {
 public:
-    SlotHost()
+    // `release` takes the buffers the slots let go of; releaseNativeBuffer by default.
+    explicit SlotHost(TextureRegistry::Release release = {})
+        : m_release(release ? std::move(release) : TextureRegistry::Release(&releaseNativeBuffer))
     {
         host = std::make_unique<host::Host>();
         host::PluginRegistrant::registerAll(*host, {"pixel_surface"});
@@ -35,7 +37,7 @@ public:
         std::string failure;
         TextureRegistry::registerAll(
             *channel, host.get(), [&registered](bool) { registered = true; },
-            [&failure](const std::string& error) { failure = error; });
+            [&failure](const std::string& error) { failure = error; }, m_release);
         if (!pumpEvents([&] { return registered || !failure.empty(); }, std::chrono::seconds(10)) || !registered) {
             throw std::runtime_error("the texture slots were not registered: " + failure);
         }
@@ -54,7 +56,9 @@ public:
         messenger.reset();
         host.reset();
         for (std::uint8_t* buffer : shown) {
-            releaseNativeBuffer(buffer);
+            if (buffer != nullptr) {
+                m_release(buffer);
+            }
         }
     }
 
@@ -63,6 +67,9 @@ public:
     std::unique_ptr<host::Host> host;
     std::unique_ptr<host::BinaryMessenger> messenger;
     std::unique_ptr<host::MethodChannel> channel;
+
+private:
+    TextureRegistry::Release m_release;
 };
 
 } // namespace qrw::test

@@ -69,13 +69,17 @@ void PictureStack::attach(host::Host* host)
     if (host != nullptr && registry != nullptr) {
         for (std::size_t i = 0; i < kSlotNumbers.size(); ++i) {
             if (TextureSlotNotifier* slot = registry->slot(kSlotNumbers[i])) {
-                m_slotWatches[i] = slot->watch([this](const TextureSlot&) { relayout(); });
+                // A slot changes twice a frame (its size, then its buffer); what
+                // is drawn changes only with the layout or the copied image.
+                m_slotWatches[i] = slot->watch([this](const TextureSlot&) {
+                    if (layOut()) {
+                        update();
+                    }
+                });
             }
         }
         m_frames = connect(host, &host::Host::textureFrameUpdated, this, [this](qint64 textureId) {
-            const SlotRecords current = readSlots();
-            if (std::any_of(current.begin(), current.end(),
-                            [textureId](const TextureSlot& slot) { return slot.textureId == textureId; })) {
+            if (drawsTexture(readSlots(), textureId)) {
                 update();
             }
         });
@@ -98,8 +102,26 @@ PictureStack::SlotRecords PictureStack::readSlots() const
     return records;
 }
 
+bool PictureStack::drawsTexture(const SlotRecords& records, std::int64_t textureId) const
+{
+    const bool stillOn = m_overlay.active();
+    const bool falseColorOn = m_overlay.falseColor();
+    return textureId == records[live].textureId || (stillOn && textureId == records[still].textureId)
+           || (falseColorOn && textureId == records[falseColor].textureId)
+           || (falseColorOn && stillOn && textureId == records[stillFalseColor].textureId);
+}
+
 void PictureStack::relayout()
 {
+    layOut();
+    update();
+}
+
+bool PictureStack::layOut()
+{
+    const QSizeF lastFrame = m_frame;
+    const QSizeF lastStack = m_stack;
+    const QRectF lastDisplay = m_display;
     const SlotRecords records = readSlots();
     const bool shown = m_host != nullptr;
     const bool active = m_overlay.active();
@@ -142,7 +164,7 @@ void PictureStack::relayout()
         m_splitHandle->setFrame(m_frame, m_scale);
         m_splitHandle->raise();
     }
-    update();
+    return m_frame != lastFrame || m_stack != lastStack || m_display != lastDisplay;
 }
 
 void PictureStack::resizeEvent(QResizeEvent*)

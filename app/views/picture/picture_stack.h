@@ -53,7 +53,12 @@ private:
     using SlotRecords = std::array<TextureSlot, 4>;
 
     SlotRecords readSlots() const;
+    // Lays the layers out and repaints.
     void relayout();
+    // Lays the layers out; true when the frame, the stack or the display moved.
+    bool layOut();
+    // Whether the texture is one of the layers drawn now.
+    bool drawsTexture(const SlotRecords& records, std::int64_t textureId) const;
     void paintGroup(QPainter& painter, const SlotRecords& records) const;
 
     OverlayState& m_overlay;

@@ -16,9 +16,15 @@ WaveformTexture::WaveformTexture(host::Host& host, TextureSlotNotifier& slot, st
             m_changed();
         }
     });
+    // A new buffer alone changes nothing on screen: its pixels are drawn once
+    // the raster thread has copied them, which the frame signal reports.
     m_watch = slot.watch([this](const TextureSlot& value) {
+        const bool moved = value.textureId != m_slot.textureId || value.width != m_slot.width
+                           || value.height != m_slot.height;
         m_slot = value;
-        m_changed();
+        if (moved) {
+            m_changed();
+        }
     });
 }
 

@@ -24,7 +24,7 @@ namespace qrw {
 
 // One texture slot drawn on a waveform canvas at its frame size (nothing
 // before the first frame). Calls `changed` when the host has copied a new
-// image of the slot's texture or the slot shows another frame, so the canvas
+// image of the slot's texture or the slot's size changes, so the canvas
 // repaints without being rebuilt. Each new image is converted once to the
 // painter's native premultiplied format, which it draws and scales on its
 // fast path: drawn as it comes, every repaint would convert it again, in

@@ -1,0 +1,114 @@
+#include "native_buffer_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace qrw {
+namespace {
+
+constexpr std::size_t kPicture = 1920 * 1080 * 4;
+constexpr std::size_t kWaveform = 580 * 256 * 4;
+
+TEST(NativeBufferPool, HandsOutAReleasedBufferOnlyForItsOwnSize)
+{
+    NativeBufferPool pool;
+    std::uint8_t* picture = pool.acquire(kPicture);
+    ASSERT_NE(picture, nullptr);
+    pool.release(picture);
+    std::uint8_t* waveform = pool.acquire(kWaveform);
+    EXPECT_NE(waveform, picture) << "a spare must not serve another size";
+    EXPECT_EQ(pool.acquire(kPicture), picture) << "the spare of the same size is reused";
+    EXPECT_EQ(pool.spareCount(), 0u);
+    EXPECT_EQ(pool.outstandingCount(), 2u);
+    pool.release(picture);
+    pool.release(waveform);
+}
+
+TEST(NativeBufferPool, NeverHandsOutABufferThatIsStillOut)
+{
+    NativeBufferPool pool;
+    std::set<std::uint8_t*> out;
+    // Frames of a road: each takes three buffers, and the oldest frame's go back.
+    std::vector<std::vector<std::uint8_t*>> frames;
+    for (int frame = 0; frame < 40; ++frame) {
+        std::vector<std::uint8_t*> buffers;
+        for (const std::size_t bytes : {kPicture, kPicture, kWaveform}) {
+            std::uint8_t* buffer = pool.acquire(bytes);
+            ASSERT_TRUE(out.insert(buffer).second) << "frame " << frame << " got a buffer still out";
+            buffers.push_back(buffer);
+        }
+        frames.push_back(buffers);
+        if (frames.size() > 3) {
+            for (std::uint8_t* buffer : frames.front()) {
+                out.erase(buffer);
+                pool.release(buffer);
+            }
+            frames.erase(frames.begin());
+        }
+    }
+    EXPECT_EQ(pool.outstandingCount(), out.size());
+    for (const auto& buffers : frames) {
+        for (std::uint8_t* buffer : buffers) {
+            pool.release(buffer);
+        }
+    }
+}
+
+TEST(NativeBufferPool, KeepsFewSparesAndDropsIdleOnes)
+{
+    struct Case {
+        const char* what;
+        int released;          // buffers of kPicture given back together
+        int laterRequests;     // then this many requests of kWaveform, each given back
+        std::size_t pictureSpares;
+    };
+    const Case cases[] = {
+        {"a burst is capped", 12, 0, NativeBufferPool::kMaxSparePerSize},
+        {"spares survive a short gap", 3, static_cast<int>(NativeBufferPool::kIdleRequests) - 1, 3},
+        {"idle spares go back to the system", 3, static_cast<int>(NativeBufferPool::kIdleRequests) + 1, 0},
+    };
+    for (const Case& c : cases) {
+        NativeBufferPool pool;
+        std::vector<std::uint8_t*> buffers;
+        for (int i = 0; i < c.released; ++i) {
+            buffers.push_back(pool.acquire(kPicture));
+        }
+        for (std::uint8_t* buffer : buffers) {
+            pool.release(buffer);
+        }
+        for (int i = 0; i < c.laterRequests; ++i) {
+            pool.release(pool.acquire(kWaveform));
+        }
+        const std::size_t waveformSpares = c.laterRequests > 0 ? 1 : 0;
+        EXPECT_EQ(pool.spareCount(), c.pictureSpares + waveformSpares) << c.what;
+        pool.trim();
+        EXPECT_EQ(pool.spareCount(), 0u) << c.what;
+    }
+}
+
+TEST(NativeBufferPool, ToleratesNullRepeatedAndForeignReleases)
+{
+    NativeBufferPool pool;
+    pool.release(nullptr);
+    std::uint8_t* buffer = pool.acquire(0);
+    ASSERT_NE(buffer, nullptr) << "an empty request still gets a buffer";
+    pool.release(buffer);
+    pool.release(buffer); // already back: not kept twice, not freed
+    EXPECT_EQ(pool.spareCount(), 1u);
+    std::uint8_t* first = pool.acquire(1);
+    std::uint8_t* second = pool.acquire(1);
+    EXPECT_EQ(first, buffer);
+    EXPECT_NE(second, buffer) << "a buffer released twice is handed out once";
+    pool.release(first);
+    pool.release(second);
+    pool.trim();
+    // Memory of plain malloc (a buffer from before the pool) is freed, not kept.
+    pool.release(std::malloc(64));
+    EXPECT_EQ(pool.spareCount(), 0u);
+}
+
+} // namespace
+} // namespace qrw
