@@ -83,11 +83,11 @@ void maximizeRestoreAction(QWidget& window)
 void toggleFullscreenAction(UIStateNotifier& uiState, QWidget& window)
 {
     const UIState state = uiState.toggleFullscreen();
-    if (state.isFullscreen) {
-        window.showFullScreen();
-    } else {
-        window.showNormal();
-    }
+    // Only the full-screen flag changes, so a maximised window comes back
+    // maximised (showFullScreen and showNormal would both drop that).
+    const Qt::WindowStates before = window.windowState() & ~Qt::WindowMinimized;
+    window.setWindowState(state.isFullscreen ? before | Qt::WindowFullScreen : before & ~Qt::WindowFullScreen);
+    window.show();
 }
 
 TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)

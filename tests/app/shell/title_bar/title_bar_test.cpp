@@ -148,6 +148,28 @@ TEST_F(TitleBarTest, windowActionsChangeTheWindowState)
     EXPECT_FALSE(window.isMaximized());
 }
 
+TEST_F(TitleBarTest, fullScreenAndBackRestoresWhatWasThereBefore)
+{
+    QWidget& window = *m_bar;
+    struct Case {
+        const char* name;
+        bool maximized;
+    };
+    for (const Case c : {Case{"normal", false}, Case{"maximised", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.maximized) {
+            window.showMaximized();
+        } else {
+            window.showNormal();
+        }
+        toggleFullscreenAction(m_uiState, window);
+        EXPECT_TRUE(window.isFullScreen());
+        toggleFullscreenAction(m_uiState, window);
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.isMaximized(), c.maximized);
+    }
+}
+
 TEST_F(TitleBarTest, closeGoesThroughTheShutdownHook)
 {
     QTest::mouseClick(&m_bar->closeButton(), Qt::LeftButton);
