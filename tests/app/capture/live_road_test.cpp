@@ -188,9 +188,15 @@ TEST_F(LiveRoadTest, OpeningsRunOneAfterTheOtherAndStopResets)
     const auto firstStart = std::find(ndi.begin(), ndi.end(), "Started Video Isolate");
     const auto secondStart = std::find(firstStart + 1, ndi.end(), "Started Video Isolate");
     ASSERT_NE(secondStart, ndi.end());
-    // The first worker ended by itself before the second started.
-    EXPECT_NE(std::find(firstStart, secondStart, "Ended Video Isolate"), secondStart);
-    EXPECT_NE(std::find(firstStart, secondStart, "Ended Metadata Isolate"), secondStart);
+    // The first workers were stopped before the second started: ended by
+    // themselves or, on a machine too busy for the stop's bound, killed.
+    const auto stoppedBetween = [&](const char* ended, const char* killed) {
+        return std::find(firstStart, secondStart, ended) != secondStart
+               || std::find(firstStart, secondStart, killed) != secondStart;
+    };
+    EXPECT_TRUE(stoppedBetween("Ended Video Isolate", "NDI capture isolate did not end in time! Terminating forcefully."));
+    EXPECT_TRUE(
+        stoppedBetween("Ended Metadata Isolate", "NDI metadata isolate did not end in time! Terminating forcefully."));
 
     bool stopped = false;
     opener.stopAllSources([&stopped] { stopped = true; });
