@@ -171,6 +171,11 @@ void NdiService::onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& r
             retire(std::move(run->worker));
             m_discovery.reset();
         }
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const NdiSource& source : m_sources) {
+            names.push_back(source.name());
+        }
+        run->transaction->setData("sources", {{"count", m_sources.size()}, {"sources", std::move(names)}});
         run->transaction->finish();
         logInfo("Ended Source Isolate", LogServices::ndi);
         if (auto done = std::exchange(run->done, {})) {

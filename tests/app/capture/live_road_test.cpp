@@ -267,6 +267,21 @@ TEST_F(LiveRoadTest, DiscoveryInTwoWavesAndARefusedSecondSearch)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Found ", 0) == 0; }),
               2);
     EXPECT_EQ(lines.back(), "Ended Source Isolate");
+    // The search's transaction carries the list it ended with; the refused one carries nothing.
+    nlohmann::ordered_json names = nlohmann::ordered_json::array();
+    for (const NdiSource& source : m_service->sources()) {
+        names.push_back(source.name());
+    }
+    std::vector<nlohmann::ordered_json> data;
+    for (const TransactionRecord& record : dynamic_cast<RecordingCrashReporter&>(crashReporter()).transactions()) {
+        if (record.name == "Enumerate NDI Sources") {
+            data.push_back(record.root->data);
+        }
+    }
+    ASSERT_GE(data.size(), 2u);
+    EXPECT_EQ(data[data.size() - 2], nlohmann::ordered_json::object());
+    EXPECT_EQ(data.back(), nlohmann::ordered_json({{"sources", {{"count", names.size()}, {"sources", names}}}}));
+    EXPECT_EQ(data.back()["sources"]["count"], 7);
 }
 
 TEST_F(LiveRoadTest, DisposeDuringASearchWaitsForTheWorker)
