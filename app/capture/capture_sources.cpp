@@ -214,8 +214,6 @@ void SourceOpener::stopCaptureServices(std::function<void()> done)
 void SourceOpener::doOpenNdi(int index, std::function<void()> done)
 {
     std::shared_ptr<PerformanceSpan> transaction = crashReporter().startTransaction("Select Source", "Open NDI Source");
-    const Mask mask = m_readMask ? m_readMask() : Mask{};
-    const AppSettings settings = AppSettingsNotifier::instance().state();
     if (index < 0 || static_cast<std::size_t>(index) >= m_ndi.sources().size()) {
         // The list changed since the selector showed it: nothing opens.
         transaction->finish(SpanStatus::failedPrecondition);
@@ -224,8 +222,12 @@ void SourceOpener::doOpenNdi(int index, std::function<void()> done)
     }
     const NdiSource source = m_ndi.sourceAt(static_cast<std::size_t>(index));
     logMessage("Opening NDI Source " + source.name() + " " + source.url(), LogServices::main);
-    stopCaptureServices([this, source, mask, settings, transaction, done = std::move(done)] {
+    stopCaptureServices([this, source, transaction, done = std::move(done)] {
         currentSourceProvider().replace(CaptureSource{source});
+        // Read now, not before the stop: a change made while the old workers
+        // ended would otherwise never reach the new one.
+        const Mask mask = m_readMask ? m_readMask() : Mask{};
+        const AppSettings settings = AppSettingsNotifier::instance().state();
         m_ndi.startVideoWorker(source, onLiveFrame, renderStateFrom(settings, mask.rect, mask.active));
         m_ndi.startMetadataWorker(source, m_onMetadata);
         crashReporter().setContext("source", {{"type", "NDI"}, {"name", source.name()}, {"url", source.url()}});

@@ -24,19 +24,17 @@ NdiService::NdiService(NdiLibrary& library) : m_library(library), m_api(CaptureA
 NdiService::~NdiService()
 {
     *m_alive = false;
-    // A service that was never disposed still returns its handles, once no
-    // worker thread uses them.
-    if (!m_disposed) {
-        try {
-            killVideoWorker();
-            killMetadataWorker();
-            raiseDiscoveryStop();
-            if (!joinRetired()) {
-                return;
-            }
-            releaseAll();
-        } catch (...) {
+    // A service that was never disposed, or whose dispose left its handles to
+    // a stranded worker, still returns them once no worker thread uses them.
+    try {
+        killVideoWorker();
+        killMetadataWorker();
+        raiseDiscoveryStop();
+        if (!joinRetired()) {
+            return;
         }
+        releaseAll();
+    } catch (...) {
     }
 }
 
@@ -136,9 +134,20 @@ void NdiService::stopAudioCapture(std::function<void()> done)
 
 void NdiService::stopCapture(std::function<void()> done)
 {
-    stopVideoWorker([this, done = std::move(done)]() mutable {
-        stopMetadataWorker([this, done = std::move(done)]() mutable { stopAudioCapture(std::move(done)); });
-    });
+    struct Join {
+        int remaining = 3;
+        std::function<void()> done;
+    };
+    auto join = std::make_shared<Join>();
+    join->done = std::move(done);
+    const auto stopped = [join] {
+        if (--join->remaining == 0 && join->done) {
+            std::exchange(join->done, {})();
+        }
+    };
+    stopVideoWorker(stopped);
+    stopAudioCapture(stopped);
+    stopMetadataWorker(stopped);
 }
 
 void NdiService::dispose(std::function<void()> done)
@@ -153,16 +162,9 @@ void NdiService::dispose(std::function<void()> done)
     // A running search sees its stop flag at its next wait; the finder goes
     // only once its thread has ended.
     raiseDiscoveryStop();
-    stopCapture([this, done = std::move(done)] {
-        if (joinRetired()) {
-            releaseAll();
-        } else {
-            logError("NDI worker did not end in time; finder, receiver and runtime are left in place.",
-                     LogServices::ndi);
-        }
-        if (done) {
-            done();
-        }
+    stopCapture([this, done = std::move(done)]() mutable {
+        retireDiscovery();
+        awaitRetired(std::chrono::steady_clock::now() + m_bounds.renderEnd, false, std::move(done));
     });
 }
 

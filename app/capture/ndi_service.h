@@ -11,6 +11,7 @@
 
 #include <ndi_abi.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <list>
@@ -44,8 +45,19 @@ public:
     static constexpr std::chrono::milliseconds kStopPollInterval{250};
     // How long a single-frame request waits for its frame.
     static constexpr std::chrono::milliseconds kSingleFrameTimeout{2000};
-    // How long dispose waits for each worker thread before it gives up on it.
+    // How long dispose waits, after a stop's bound, for a killed worker to
+    // leave the native call it is in (a render, mostly); the receiver and the
+    // runtime are destroyed only once no worker thread runs.
+    static constexpr std::chrono::milliseconds kRenderEndTimeout{5000};
+    // How long the destructor waits for each worker thread before it gives up on it.
     static constexpr std::chrono::milliseconds kJoinTimeout{2000};
+
+    // The stop's polling and the wait after it; tests shorten them.
+    struct StopBounds {
+        std::chrono::milliseconds pollInterval = kStopPollInterval;
+        int pollRounds = kStopPollRounds;
+        std::chrono::milliseconds renderEnd = kRenderEndTimeout;
+    };
 
     using SlotUpdate = std::function<void(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height)>;
     using FrameCallback = std::function<void(const LiveFrame&)>;
@@ -71,14 +83,23 @@ public:
     NdiSource sourceAt(std::size_t index) const;
     const std::vector<NdiSource>& sources() const { return m_sources; }
 
-    // Completes once every worker has stopped.
+    // Stops the video and the metadata worker together; completes once both
+    // have stopped, so the whole stop takes one bound, not two.
     void stopCapture(std::function<void()> done);
     void stopAudioCapture(std::function<void()> done);
 
-    // Stops the workers, then destroys finder, receiver and the runtime; calls
-    // `done` at the end. Runs once; later calls only call `done`.
+    // Stops the workers, waits (with the event loop running) for killed ones
+    // to leave their native calls, then destroys finder, receiver and the
+    // runtime; calls `done` at the end. A worker still running after
+    // StopBounds::renderEnd leaves every handle in place and calls the
+    // stranded-worker handler instead of `done`, when one is set. Runs once;
+    // later calls only call `done`.
     void dispose(std::function<void()> done = {});
     bool disposed() const { return m_disposed; }
+    // What ends the process when a worker is stranded at dispose: a thread
+    // inside the driver must not see the driver's teardown.
+    void setStrandedWorkerHandler(std::function<void()> handler) { m_onStranded = std::move(handler); }
+    void setStopBounds(StopBounds bounds) { m_bounds = bounds; }
 
     NDIlib_recv_instance_t receiver() const { return m_receiver; }
     NDIlib_find_instance_t finder() const { return m_finder; }
@@ -139,8 +160,16 @@ private:
     void finishAllRawRequests();
     void pollVideo(int round, std::function<void()> done);
     void pollMetadata(int round, std::function<void()> done);
-    void retire(std::unique_ptr<Worker> worker);
+    struct Retired {
+        std::unique_ptr<Worker> worker;
+        // Set while the worker is inside a render; none for other workers.
+        std::shared_ptr<const std::atomic<bool>> inRender;
+    };
+    void retire(std::unique_ptr<Worker> worker, std::shared_ptr<const std::atomic<bool>> inRender = {});
     void raiseDiscoveryStop();
+    void retireDiscovery();
+    void reapRetired();
+    void awaitRetired(std::chrono::steady_clock::time_point deadline, bool announced, std::function<void()> done);
     bool joinRetired();
 
     void initialize();
@@ -167,7 +196,9 @@ private:
     std::shared_ptr<MetadataRun> m_metadata;
     std::list<std::shared_ptr<RawRequest>> m_rawRequests;
     // Killed workers whose threads may still run; joined before the handles go.
-    std::vector<std::unique_ptr<Worker>> m_retired;
+    std::vector<Retired> m_retired;
+    StopBounds m_bounds;
+    std::function<void()> m_onStranded;
     // Timers and late answers touch nothing of a destroyed service.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -59,6 +60,9 @@ void logDisposed(const char* operation)
     logError(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
 }
 
+// How often dispose looks whether the killed workers have ended.
+constexpr std::chrono::milliseconds kRetiredPoll{10};
+
 template <typename F>
 void later(const std::shared_ptr<bool>& alive, std::chrono::milliseconds delay, F action)
 {
@@ -86,6 +90,7 @@ struct NdiService::VideoRun {
     std::unique_ptr<ReceivePort> port;
     std::optional<SendPort> workerPort;
     std::shared_ptr<BufferLedger> ledger = std::make_shared<BufferLedger>();
+    std::shared_ptr<std::atomic<bool>> inRender = std::make_shared<std::atomic<bool>>(false);
     FrameCallback onFrame;
 };
 
@@ -166,6 +171,11 @@ void NdiService::onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& r
             retire(std::move(run->worker));
             m_discovery.reset();
         }
+        nlohmann::ordered_json names = nlohmann::ordered_json::array();
+        for (const NdiSource& source : m_sources) {
+            names.push_back(source.name());
+        }
+        run->transaction->setData("sources", {{"count", m_sources.size()}, {"sources", std::move(names)}});
         run->transaction->finish();
         logInfo("Ended Source Isolate", LogServices::ndi);
         if (auto done = std::exchange(run->done, {})) {
@@ -197,8 +207,20 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
     });
     VideoWorkerStart start{source.connectEntry(), m_receiver, run->port->sendPort(), render};
     start.render.zebraEnabled = false;
+    // A stop that has to kill the worker learns whether it is inside a render.
+    CaptureApi api = m_api;
+    api.renderLive = [render = m_api.renderLive, inRender = run->inRender](
+                         const std::uint8_t* src, FrameSize size, qrw_rocl_pixfmt_e format, DstPointers dst,
+                         qrw_rocl_colorspace_e colorSpace, MaskParams mask, PeakingParams peaking, ZebraParams zebra) {
+        struct Inside {
+            std::atomic<bool>& flag;
+            explicit Inside(std::atomic<bool>& f) : flag(f) { flag.store(true, std::memory_order_release); }
+            ~Inside() { flag.store(false, std::memory_order_release); }
+        } inside(*inRender);
+        return render(src, size, format, dst, colorSpace, mask, peaking, zebra);
+    };
     run->worker = Worker::spawn(
-        [start, source, api = m_api, ledger = run->ledger](WorkerContext& context) {
+        [start, source, api = std::move(api), ledger = run->ledger](WorkerContext& context) {
             videoWorkerMain(context, start, api, ledger);
         },
         WorkerMessage(), startOptions(*run->port));
@@ -234,13 +256,34 @@ void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, cons
 
 void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
 {
+    // Every frame counts in the statistics, also one whose images are skipped.
+    const auto report = [&run, &frame] {
+        if (!run.onFrame) {
+            return;
+        }
+        LiveFrame live;
+        live.frameRate = frame.frameRate.value_or(0.0);
+        live.latency = std::chrono::microseconds(epochMicros() - frame.renderStartTime.value_or(0));
+        if (!frame.renderStartTime) {
+            live.latency = std::chrono::microseconds(0);
+        }
+        live.width = static_cast<double>(frame.width);
+        live.height = static_cast<double>(frame.height);
+        live.timecode = frame.timecode.value_or(0);
+        live.timestamp = frame.timestamp.value_or(0);
+        live.fourCC = frame.fourCC;
+        live.aspectRatio = frame.aspectRatio.value_or(0.0);
+        run.onFrame(live);
+    };
     const BufferLedger::Frame buffers = frame.allocated();
     if (run.ledger->hasNewerFrame(buffers)) {
-        // The UI fell behind: the newest frame wins.
+        // The UI fell behind: the newest frame's images win.
         run.ledger->releaseFrame(buffers);
+        report();
         return;
     }
     if (!run.ledger->takeFrame(buffers)) {
+        report();
         return;
     }
     if (run.workerPort) {
@@ -263,21 +306,7 @@ void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
             releaseNativeBuffer(buffer);
         }
     }
-    if (run.onFrame) {
-        LiveFrame live;
-        live.frameRate = frame.frameRate.value_or(0.0);
-        live.latency = std::chrono::microseconds(epochMicros() - frame.renderStartTime.value_or(0));
-        if (!frame.renderStartTime) {
-            live.latency = std::chrono::microseconds(0);
-        }
-        live.width = static_cast<double>(frame.width);
-        live.height = static_cast<double>(frame.height);
-        live.timecode = frame.timecode.value_or(0);
-        live.timestamp = frame.timestamp.value_or(0);
-        live.fourCC = frame.fourCC;
-        live.aspectRatio = frame.aspectRatio.value_or(0.0);
-        run.onFrame(live);
-    }
+    report();
     if (run.workerPort) {
         run.workerPort->send(WorkerMessage::text("resume"));
     }
@@ -303,7 +332,7 @@ void NdiService::stopVideoWorker(std::function<void()> done)
 void NdiService::pollVideo(int round, std::function<void()> done)
 {
     qDebug() << "waiting for video isolate to end";
-    if (round >= kStopPollRounds) {
+    if (round >= m_bounds.pollRounds) {
         killVideoWorker();
         logWarning("NDI capture isolate did not end in time! Terminating forcefully.", LogServices::ndi);
         if (done) {
@@ -311,7 +340,7 @@ void NdiService::pollVideo(int round, std::function<void()> done)
         }
         return;
     }
-    later(m_alive, kStopPollInterval, [this, round, done = std::move(done)]() mutable {
+    later(m_alive, m_bounds.pollInterval, [this, round, done = std::move(done)]() mutable {
         if (!isVideoWorkerRunning()) {
             if (done) {
                 done();
@@ -332,7 +361,7 @@ void NdiService::killVideoWorker()
     run->worker->kill();
     // Dropped messages and frames not yet handed on are released here.
     run->ledger->close();
-    retire(std::move(run->worker));
+    retire(std::move(run->worker), run->inRender);
     finishAllRawRequests();
 }
 
@@ -537,7 +566,7 @@ void NdiService::stopMetadataWorker(std::function<void()> done)
 void NdiService::pollMetadata(int round, std::function<void()> done)
 {
     qDebug() << "waiting for metadata isolate to end";
-    if (round >= kStopPollRounds) {
+    if (round >= m_bounds.pollRounds) {
         killMetadataWorker();
         logWarning("NDI metadata isolate did not end in time! Terminating forcefully.", LogServices::ndi);
         if (done) {
@@ -545,7 +574,7 @@ void NdiService::pollMetadata(int round, std::function<void()> done)
         }
         return;
     }
-    later(m_alive, kStopPollInterval, [this, round, done = std::move(done)]() mutable {
+    later(m_alive, m_bounds.pollInterval, [this, round, done = std::move(done)]() mutable {
         if (!isMetadataWorkerRunning()) {
             if (done) {
                 done();
@@ -581,54 +610,110 @@ void NdiService::raiseDiscoveryStop()
     }
 }
 
-void NdiService::retire(std::unique_ptr<Worker> worker)
+void NdiService::retire(std::unique_ptr<Worker> worker, std::shared_ptr<const std::atomic<bool>> inRender)
 {
     if (!worker) {
         return;
     }
     worker->kill();
-    std::erase_if(m_retired, [](const std::unique_ptr<Worker>& old) {
-        if (old->hasEnded()) {
-            old->join();
-            return true;
-        }
-        return false;
-    });
+    reapRetired();
     if (worker->hasEnded()) {
         worker->join();
         return;
     }
-    m_retired.push_back(std::move(worker));
+    m_retired.push_back(Retired{std::move(worker), std::move(inRender)});
+}
+
+void NdiService::reapRetired()
+{
+    std::erase_if(m_retired, [](Retired& old) {
+        if (old.worker->hasEnded()) {
+            old.worker->join();
+            return true;
+        }
+        return false;
+    });
+}
+
+void NdiService::retireDiscovery()
+{
+    if (!m_discovery) {
+        return;
+    }
+    const std::shared_ptr<DiscoveryRun> run = std::exchange(m_discovery, nullptr);
+    run->port->close();
+    run->transaction->finish(SpanStatus::cancelled);
+    retire(std::move(run->worker));
+    if (auto done = std::exchange(run->done, {})) {
+        done();
+    }
+}
+
+void NdiService::awaitRetired(std::chrono::steady_clock::time_point deadline, bool announced,
+                              std::function<void()> done)
+{
+    reapRetired();
+    const bool rendering = std::any_of(m_retired.begin(), m_retired.end(), [](const Retired& r) {
+        return r.inRender && r.inRender->load(std::memory_order_acquire);
+    });
+    const char* inside = rendering ? "a render" : "a native call";
+    if (m_retired.empty()) {
+        if (announced) {
+            logInfo("The stopped NDI worker has ended; releasing the receiver and the runtime.", LogServices::ndi);
+        }
+        releaseAll();
+        if (done) {
+            done();
+        }
+        return;
+    }
+    if (!announced) {
+        logWarning(std::string("A stopped NDI worker is still inside ") + inside + "; waiting up to "
+                       + std::to_string(m_bounds.renderEnd.count()) + " ms for it to end.",
+                   LogServices::ndi);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+        // Keep the handles: the thread is inside the runtime or the driver.
+        if (m_onStranded) {
+            logError(std::string("An NDI worker is still inside ") + inside
+                         + "; ending the process without the driver's teardown.",
+                     LogServices::ndi);
+            m_onStranded();
+            return;
+        }
+        logError(std::string("An NDI worker is still inside ") + inside
+                     + "; finder, receiver and runtime are left in place.",
+                 LogServices::ndi);
+        if (done) {
+            done();
+        }
+        return;
+    }
+    later(m_alive, kRetiredPoll, [this, deadline, done = std::move(done)]() mutable {
+        awaitRetired(deadline, true, std::move(done));
+    });
 }
 
 bool NdiService::joinRetired()
 {
-    if (m_discovery) {
-        const std::shared_ptr<DiscoveryRun> run = std::exchange(m_discovery, nullptr);
-        run->port->close();
-        run->transaction->finish(SpanStatus::cancelled);
-        retire(std::move(run->worker));
-        if (auto done = std::exchange(run->done, {})) {
-            done();
-        }
-    }
+    retireDiscovery();
     bool allEnded = true;
     const auto deadline = std::chrono::steady_clock::now() + kJoinTimeout;
-    for (std::unique_ptr<Worker>& worker : m_retired) {
-        while (!worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
+    for (Retired& retired : m_retired) {
+        while (!retired.worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (worker->hasEnded()) {
-            worker->join();
-            worker.reset();
+        if (retired.worker->hasEnded()) {
+            retired.worker->join();
+            retired.worker.reset();
         } else {
             allEnded = false;
         }
     }
     if (!allEnded) {
         // Destroying a worker joins it; one that would not end is left to run.
-        for (std::unique_ptr<Worker>& worker : m_retired) {
-            (void)worker.release();
+        for (Retired& retired : m_retired) {
+            (void)retired.worker.release();
         }
     }
     m_retired.clear();

@@ -194,13 +194,29 @@ void TextureRegistry::updateFrame(int slot, std::uint8_t* buffer, std::int32_t w
             }));
 }
 
-void TextureRegistry::unregisterAll(std::function<void()> done)
+void TextureRegistry::unregisterAll(std::function<void()> done, std::chrono::milliseconds bound)
 {
     std::vector<int> slotOrder;
     for (const Entry& entry : m_entries) {
         slotOrder.push_back(entry.slot);
     }
-    unregisterFrom(0, std::move(slotOrder), std::move(done));
+    // Whichever comes first, the last answer or the bound, completes; the other finds `done` gone.
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    const auto finish = [once] {
+        if (auto call = std::exchange(*once, {})) {
+            call();
+        }
+    };
+    QTimer::singleShot(bound, QCoreApplication::instance(), [once, bound] {
+        if (auto call = std::exchange(*once, {})) {
+            // Unanswered slots keep their buffers: the plug-in may still read them.
+            logWarning("The texture slots were not all unregistered within " + std::to_string(bound.count())
+                           + " ms; shutting down without them.",
+                       LogServices::textures);
+            call();
+        }
+    });
+    unregisterFrom(0, std::move(slotOrder), finish);
 }
 
 void TextureRegistry::unregisterFrom(std::size_t position, std::vector<int> slotOrder, std::function<void()> done)

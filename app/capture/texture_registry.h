@@ -76,9 +76,13 @@ public:
     void updateFrame(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height,
                      std::function<void()> done = {});
 
-    // "UnregisterTexture" for every slot in slot order, then an empty map.
-    // The buffers the slots still show are not released.
-    void unregisterAll(std::function<void()> done);
+    // How long the shutdown waits for the plug-in's answers.
+    static constexpr std::chrono::milliseconds kUnregisterTimeout{2000};
+
+    // "UnregisterTexture" for every slot in slot order, then an empty map;
+    // `done` after the last answer, or after `bound` when an answer is still
+    // missing (logged; those slots keep their buffers).
+    void unregisterAll(std::function<void()> done, std::chrono::milliseconds bound = kUnregisterTimeout);
     void unregisterTexture(int slot, std::function<void()> done);
 
     // The slot's notifier, or null when the slot is not registered.

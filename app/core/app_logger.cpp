@@ -183,6 +183,16 @@ void AppLogger::boundPending()
     }
 }
 
+void AppLogger::flushNow()
+{
+    if (m_writeToFile) {
+        flushPending();
+    }
+    if (m_sink && m_sink->isOpen()) {
+        m_sink->flush();
+    }
+}
+
 void AppLogger::trimEntries()
 {
     const std::size_t first = m_entries.size() > kKeptEntries ? m_entries.size() - kKeptEntries : 0;

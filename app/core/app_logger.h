@@ -71,6 +71,11 @@ public:
 
     void resetCounters();
 
+    // Writes the pending entries (while file output is on) and hands the
+    // file's buffered lines to the system at once; for an end of the process
+    // that runs no destructor.
+    void flushNow();
+
     // Waits (at most 500 ms, in the event loop) until pending entries are
     // written, closes the file and stops listening to counter resets; then
     // calls `done`.

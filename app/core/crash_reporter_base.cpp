@@ -29,6 +29,13 @@ public:
 
     void setThrowable(const std::string& text) override { m_record->throwable = text; }
 
+    void setData(const std::string& key, const nlohmann::ordered_json& value) override
+    {
+        if (!m_record->finished) {
+            m_record->data[key] = value;
+        }
+    }
+
     void finish(std::optional<SpanStatus> status) override
     {
         if (m_record->finished) {

@@ -13,6 +13,7 @@ struct SpanRecord {
     std::string operation;
     std::optional<SpanStatus> status;
     std::optional<std::string> throwable;
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
     bool finished = false;
     std::chrono::system_clock::time_point start;
     std::chrono::system_clock::time_point end;

@@ -36,6 +36,9 @@ Json spanJson(const SpanRecord& span)
     if (span.throwable) {
         json["throwable"] = *span.throwable;
     }
+    if (!span.data.empty()) {
+        json["data"] = span.data;
+    }
     Json children = Json::array();
     for (const auto& child : span.children) {
         children.push_back(spanJson(*child));

@@ -11,6 +11,8 @@ namespace qrw {
 
 class ReceivePort::Core : public detail::PortCore, public std::enable_shared_from_this<Core> {
 public:
+    static constexpr std::size_t kBatchSize = ReceivePort::kBatchSize;
+
     explicit Core(Handler handler) : m_handler(std::move(handler)) {}
 
     bool deliver(WorkerMessage message) override
@@ -21,16 +23,8 @@ public:
         }
         m_queue.push_back(std::move(message));
         if (m_queue.size() == 1) {
-            // One drain call at a time; it handles everything that arrives meanwhile.
-            std::weak_ptr<Core> self = weak_from_this();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self] {
-                    if (const auto core = self.lock()) {
-                        core->drain();
-                    }
-                },
-                Qt::QueuedConnection);
+            // One drain call at a time; it handles what arrives meanwhile.
+            postDrain();
         }
         return true;
     }
@@ -43,11 +37,26 @@ public:
     }
 
 private:
+    void postDrain()
+    {
+        std::weak_ptr<Core> self = weak_from_this();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (const auto core = self.lock()) {
+                    core->drain();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     // On the UI thread. The message stays queued while it is handled, so a
-    // send meanwhile does not post a second drain.
+    // send meanwhile does not post a second drain. After a batch the rest
+    // waits for a drain posted behind whatever else the event loop has to
+    // do, so a fast sender never starves timers, input or painting.
     void drain()
     {
-        for (;;) {
+        for (std::size_t handled = 0;;) {
             WorkerMessage next;
             {
                 std::lock_guard lock(m_mutex);
@@ -63,6 +72,10 @@ private:
             }
             m_queue.pop_front();
             if (m_queue.empty()) {
+                return;
+            }
+            if (++handled == kBatchSize) {
+                postDrain();
                 return;
             }
         }

@@ -51,6 +51,9 @@ inline const QColor colorActiveIcon{0x21, 0x96, 0xF3};
 // Error texts and the close button's highlight.
 inline const QColor colorRedAccent{0xFF, 0x52, 0x52};
 
+// The property that gives a label the theme's slider value-indicator look.
+inline constexpr const char* valueIndicatorProperty = "valueIndicator";
+
 inline constexpr int radiusLarge = 10;
 inline constexpr int radiusSmall = 5;
 

@@ -25,6 +25,7 @@
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
+#include "process_end.h"
 #include "renderer_service.h"
 #include "shortcut_actions.h"
 #include "settings_file.h"
@@ -166,6 +167,8 @@ void prepareMainWindow(RunningApp& running)
     running.channel = std::make_unique<host::MethodChannel>(*running.messenger, "pixel_surface");
 
     NdiService& ndi = NdiService::instance();
+    // A worker left inside the driver at shutdown: the process ends before the driver's teardown.
+    ndi.setStrandedWorkerHandler([] { endProcessNow(AppLogger::instance()); });
     ndi.setSlotUpdate([](int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height) {
         if (TextureRegistry* registry = TextureRegistry::instance()) {
             registry->updateFrame(slot, buffer, width, height);

@@ -48,10 +48,11 @@ void ToolbarStrip::fitInto(int maxWidth)
     }
     const QSize wanted = m_toolbar->size();
     const int width = std::clamp(wanted.width(), 0, std::max(maxWidth, 0));
-    const int top = m_bar->isVisibleTo(this) ? scrollBarHeight : 0;
+    // The bar lies over the toolbar's top edge: showing it never moves the toolbar.
+    m_area->setGeometry(0, 0, width, wanted.height());
     m_bar->setGeometry(0, 0, width, scrollBarHeight);
-    m_area->setGeometry(0, top, width, wanted.height());
-    resize(width, top + wanted.height());
+    m_bar->raise();
+    resize(width, wanted.height());
 }
 
 bool ToolbarStrip::eventFilter(QObject* watched, QEvent* event)

@@ -10,7 +10,7 @@ namespace qrw {
 
 // The floating toolbar's strip over the top left corner of the main screen:
 // the toolbar at its own size, scrolled sideways when the window is narrower
-// than it, with the only scroll bar along the strip's top edge. UI thread.
+// than it, with the only scroll bar lying over the strip's top edge. UI thread.
 class ToolbarStrip : public QWidget {
     Q_OBJECT
 public:

@@ -26,6 +26,9 @@ struct LifecycleServices {
     std::function<void(Done done)> unregisterTextures;
     std::function<void()> disposeRenderer;
     std::function<void(Done done)> shutdownLogger;
+    // Writes the log to its file and ends the process at once, without the
+    // remaining steps; endProcessNow when left empty.
+    std::function<void()> endProcess;
 };
 
 } // namespace qrw

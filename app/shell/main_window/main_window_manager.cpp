@@ -4,6 +4,7 @@
 #include "app_logger.h"
 #include "crash_reporter.h"
 #include "performance_span.h"
+#include "process_end.h"
 #include "ui_state_notifier.h"
 
 #include <QCloseEvent>
@@ -246,6 +247,10 @@ bool MainWindowManager::loadSettingsStep()
 void MainWindowManager::onWindowClose()
 {
     if (m_closing) {
+        // The user asked twice: the remaining steps are not waited for.
+        if (m_preventClose) {
+            endProcess("Closed again during the shutdown; ending now.");
+        }
         return;
     }
     m_closing = true;
@@ -340,15 +345,24 @@ void MainWindowManager::runShutdownSteps(std::shared_ptr<std::vector<Step>> step
         done();
         return;
     }
+    if (m_ended) {
+        return;
+    }
     auto called = std::make_shared<bool>(false);
     QPointer<MainWindowManager> self(this);
     auto next = [self, steps, index, done, called] {
-        if (*called || !self) {
+        if (*called || !self || self->m_ended) {
             return;
         }
         *called = true;
         self->runShutdownSteps(steps, index + 1, done);
     };
+    QTimer::singleShot(m_options.shutdownStepBound, this, [this, called, index] {
+        if (!*called) {
+            endProcess("Shutdown step " + std::to_string(index + 1) + " did not finish within "
+                       + std::to_string(m_options.shutdownStepBound.count()) + " ms; ending now.");
+        }
+    });
     try {
         (*steps)[index](next);
     } catch (const std::exception& e) {
@@ -357,6 +371,20 @@ void MainWindowManager::runShutdownSteps(std::shared_ptr<std::vector<Step>> step
     } catch (...) {
         logError("A shutdown step failed.");
         next();
+    }
+}
+
+void MainWindowManager::endProcess(const std::string& reason)
+{
+    if (m_ended) {
+        return;
+    }
+    m_ended = true;
+    logWarning(reason);
+    if (m_services.endProcess) {
+        m_services.endProcess();
+    } else {
+        endProcessNow(AppLogger::instance());
     }
 }
 

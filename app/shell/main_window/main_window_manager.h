@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace qrw {
@@ -17,7 +18,8 @@ class UIStateNotifier;
 
 // The frameless, transparent top-level window. It never closes by itself: a
 // close request runs the shutdown sequence first and closes the window once
-// that has ended; a second request meanwhile is ignored. After the first
+// that has ended. A second request meanwhile, or a step that outlasts its
+// bound, ends the process at once with the log written. After the first
 // frame it runs the start-up sequence once, reporting each step in the status
 // line; a shutdown that begins meanwhile stops that sequence at its next
 // step. UI thread.
@@ -31,6 +33,9 @@ public:
     struct Options {
         // The pause after each successful step, so each status stays readable.
         std::chrono::milliseconds stepPause{100};
+        // The longest any one shutdown step may take; the NDI step's own
+        // bounds (the workers' stop and the wait for a render) fit in it.
+        std::chrono::milliseconds shutdownStepBound{15000};
     };
 
     MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts,
@@ -72,6 +77,7 @@ private:
     void runGuarded(const std::function<void()>& work);
     void finishInitialization(bool cancelled);
     void runShutdownSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t index, std::function<void()> done);
+    void endProcess(const std::string& reason);
 
     UIStateNotifier& m_uiState;
     LifecycleServices m_services;
@@ -82,6 +88,7 @@ private:
     bool m_initializing = false;
     bool m_shutdownStarted = false;
     bool m_closing = false;
+    bool m_ended = false;
     std::shared_ptr<PerformanceSpan> m_initTransaction;
     std::shared_ptr<PerformanceSpan> m_initSpan;
 };

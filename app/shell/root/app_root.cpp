@@ -3,17 +3,18 @@
 #include "app_theme.h"
 #include "crash_reporter.h"
 #include "loading_screen.h"
-#include "resize_edges.h"
+#include "resize_band.h"
 #include "shortcut_dispatcher.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLinearGradient>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPainter>
+#include <QScroller>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace qrw {
 
@@ -22,24 +23,6 @@ namespace {
 const QColor backgroundTopLeft{0x05, 0x05, 0x05};
 const QColor backgroundBottomRight{0x0F, 0x0F, 0x0F};
 
-Qt::CursorShape cursorFor(Qt::Edges edges)
-{
-    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
-    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-    if (horizontal && vertical) {
-        const bool falling = ((edges & Qt::LeftEdge) && (edges & Qt::TopEdge)) ||
-                             ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge));
-        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
-    }
-    if (horizontal) {
-        return Qt::SizeHorCursor;
-    }
-    if (vertical) {
-        return Qt::SizeVerCursor;
-    }
-    return Qt::ArrowCursor;
-}
-
 } // namespace
 
 AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
@@ -47,7 +30,6 @@ AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
 {
     buildAppTheme().applyTo(*this);
     setAttribute(Qt::WA_TranslucentBackground);
-    setMouseTracking(true);
     // The root holds the focus until a view asks for it, so that no window
     // button starts out painted as focused.
     setFocusPolicy(Qt::StrongFocus);
@@ -56,7 +38,15 @@ AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
     m_column->setSpacing(0);
     m_titleBar = new TitleBar(uiState, m_parts.titleBar, this);
     m_column->addWidget(m_titleBar);
+    m_column->setContentsMargins(0, 0, 0, 0);
     m_dialogs = new DialogHost(this);
+    for (const Qt::Edge side : {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge}) {
+        m_bands.push_back(new ResizeBand(*this, side, resizeEdge));
+    }
+    // A dialog host raised over them for a new dialog puts them back on top.
+    m_dialogs->installEventFilter(this);
+    // Every scroll area of the window's views, as it first shows, can be dragged with the mouse.
+    qApp->installEventFilter(this);
     rebuild(uiState.state());
     m_watch = uiState.watch([this](const UIState& state) { rebuild(state); });
 }
@@ -80,8 +70,9 @@ QWidget* AppRoot::screenForAppState(AppState state)
 void AppRoot::rebuild(const UIState& state)
 {
     m_hasResizeEdges = !state.isFullscreen;
-    const int margin = m_hasResizeEdges ? resizeEdge : 0;
-    m_column->setContentsMargins(margin, margin, margin, margin);
+    for (ResizeBand* band : m_bands) {
+        band->setVisible(m_hasResizeEdges);
+    }
     if (m_screen && state.appState == m_shownState) {
         return;
     }
@@ -98,6 +89,48 @@ void AppRoot::rebuild(const UIState& state)
     m_shownState = state.appState;
     m_screen->show();
     m_dialogs->raise();
+    raiseBands();
+}
+
+void AppRoot::raiseBands()
+{
+    // Over everything, the dialogs included: the edges stay where the window ends.
+    for (ResizeBand* band : m_bands) {
+        band->raise();
+    }
+}
+
+AppRoot::~AppRoot()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialogs && event->type() == QEvent::ZOrderChange) {
+        raiseBands();
+    } else if (event->type() == QEvent::Show) {
+        enableDragScrolling(watched);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppRoot::enableDragScrolling(QObject* shown)
+{
+    auto* area = qobject_cast<QAbstractScrollArea*>(shown);
+    // Only areas inside this window; popups (a dropdown's list) keep their clicks.
+    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport())) {
+        return;
+    }
+    QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+}
+
+void AppRoot::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (ResizeBand* band : m_bands) {
+        band->place();
+    }
 }
 
 void AppRoot::openSourceSelector()
@@ -171,26 +204,6 @@ void AppRoot::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-}
-
-void AppRoot::mousePressEvent(QMouseEvent* event)
-{
-    const Qt::Edges edges = m_hasResizeEdges ? resizeEdgesAt(event->position().toPoint(), size(), resizeEdge) : Qt::Edges{};
-    if (event->button() == Qt::LeftButton && edges) {
-        if (QWindow* handle = window()->windowHandle()) {
-            handle->startSystemResize(edges);
-        }
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void AppRoot::mouseMoveEvent(QMouseEvent* event)
-{
-    const Qt::Edges edges = m_hasResizeEdges ? resizeEdgesAt(event->position().toPoint(), size(), resizeEdge) : Qt::Edges{};
-    setCursor(cursorFor(edges));
-    QWidget::mouseMoveEvent(event);
 }
 
 } // namespace qrw

@@ -10,11 +10,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QVBoxLayout;
 
 namespace qrw {
 
+class ResizeBand;
 class ShortcutDispatcher;
 class UIStateNotifier;
 struct UIState;
@@ -23,7 +25,8 @@ struct UIState;
 // gradient background, the 4 px resize edges of the frameless window, the
 // title bar and below it the screen of the current phase, the dialog host on
 // which every dialog opens, and the shortcut keys while the main screen is
-// shown. At most one source selector and one shortcut overview are open at a
+// shown. Every scroll area of its views can be dragged with the mouse as
+// well as scrolled. At most one source selector and one shortcut overview are open at a
 // time; their toggles close their own dialog. UI thread.
 class AppRoot : public QWidget {
     Q_OBJECT
@@ -43,6 +46,7 @@ public:
     static constexpr int cornerRadius = 10;
 
     AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent = nullptr);
+    ~AppRoot() override;
 
     // A new view of the screen of that phase.
     QWidget* screenForAppState(AppState state);
@@ -66,14 +70,18 @@ public:
     bool hasResizeEdges() const { return m_hasResizeEdges; }
     // Read and written only by the main screen's cube-file drop target.
     StateHolder<CubeDropFlags>& cubeDropFlags() { return m_cubeDropFlags; }
+    // The input bands of the resize edges: top, bottom, left, right.
+    const std::vector<ResizeBand*>& resizeBands() const { return m_bands; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild(const UIState& state);
+    void raiseBands();
+    void enableDragScrolling(QObject* shown);
 
     UIStateNotifier& m_uiState;
     Parts m_parts;
@@ -87,6 +95,7 @@ private:
     DialogHost::DialogId m_shortcutDialog = DialogHost::noDialog;
     ShortcutDispatcher* m_shortcuts = nullptr;
     StateHolder<CubeDropFlags> m_cubeDropFlags;
+    std::vector<ResizeBand*> m_bands;
     StateWatch m_watch;
 };
 

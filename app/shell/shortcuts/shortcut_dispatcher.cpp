@@ -20,12 +20,30 @@ ShortcutDispatcher::~ShortcutDispatcher()
     qApp->removeEventFilter(this);
 }
 
+namespace {
+
+// Whether `widget` is part of `window`: inside it, or inside a popup (an
+// options popup, a dropdown's list) that a widget of it opened.
+bool belongsTo(const QWidget& widget, const QWidget& window)
+{
+    for (const QWidget* top = widget.window(); top != nullptr;) {
+        if (top == &window) {
+            return true;
+        }
+        const QWidget* opener = top->parentWidget();
+        top = opener != nullptr && top->windowType() == Qt::Popup ? opener->window() : nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<ShortcutAction> ShortcutDispatcher::claim(QObject* receiver, const QKeyEvent& event) const
 {
     // The event reaches the window object first and then the focus widget;
     // only widgets of this window count, so each press is claimed once.
     const auto* widget = qobject_cast<const QWidget*>(receiver);
-    if (!widget || widget->window() != m_window.window() || (m_inForce && !m_inForce())) {
+    if (!widget || !belongsTo(*widget, *m_window.window()) || (m_inForce && !m_inForce())) {
         return std::nullopt;
     }
     const ShortcutRegistry& registry = ShortcutRegistry::instance();

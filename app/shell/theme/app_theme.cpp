@@ -14,6 +14,16 @@ const QColor colorSurface{0x12, 0x12, 0x12};
 const QColor colorSecondary{0x03, 0xDA, 0xC6};
 const QColor colorError{0xCF, 0x66, 0x79};
 const QColor colorDivider{0x61, 0x61, 0x61};
+// The hover colour lies over a hovered text field at the toolkit's hover opacity.
+constexpr double kHoverOpacity = 0.08;
+const QString checkMarkImage = QStringLiteral(":/theme/check_mark.xpm");
+
+TextTheme textTheme()
+{
+    const TextStyle base = baseTextStyle();
+    return TextTheme{base.withSize(20), base.withSize(20), base.withSize(17),
+                     base.withSize(17), base.withSize(15), base.withSize(15)};
+}
 
 QString rgba(const QColor& c)
 {
@@ -52,10 +62,10 @@ QString styleSheetText()
     css += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit { background: transparent; border: 1px solid %1;"
                           " border-radius: %2px; padding: 4px 8px; font-size: 15px; }\n"
                           "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %3; }\n"
-                          "QLineEdit:hover:!focus { border-color: %4; }\n")
+                          "QLineEdit:hover:!focus { background: %4; }\n")
                .arg(white)
                .arg(radiusSmall)
-               .arg(colorFocus.name(), colorPrimary.name());
+               .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, kHoverOpacity)));
     // List rows.
     css += QStringLiteral("QListView, QTreeView, QTableView { background: transparent; border: none; font-size: 15px; }\n"
                           "QListView::item { border-radius: %1px; padding: 4px; }\n"
@@ -73,16 +83,20 @@ QString styleSheetText()
                           "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
                           "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
                .arg(rgba(withOpacity(Qt::black, 0.2)), colorDivider.name());
-    // Check boxes: white, blue when checked, focus blue when focused.
+    // Check boxes: white, blue with a white mark when checked, focus blue when focused.
     css += QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border-radius: 2px; background: %1; }\n"
-                          "QCheckBox::indicator:checked { background: %2; }\n"
+                          "QCheckBox::indicator:checked { background: %2; image: url(%4); }\n"
                           "QCheckBox::indicator:focus { background: %3; }\n")
-               .arg(white, colorPrimary.name(), colorFocus.name());
+               .arg(white, colorPrimary.name(), colorFocus.name(), checkMarkImage);
     // Sliders.
     css += QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
                           "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
                           "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }\n")
                .arg(rgba(withOpacity(colorPrimary, 0.3)), colorPrimary.name());
+    // A slider's value indicator: a white bubble over the thumb while it is dragged.
+    css += QStringLiteral("QLabel[%1=\"true\"] { background: #FFFFFF; color: #000000; border-radius: 4px;"
+                          " padding: 2px 6px; font-size: 15px; }\n")
+               .arg(QString::fromLatin1(valueIndicatorProperty));
     // Linear progress bars run on a faint white track.
     css += QStringLiteral("QProgressBar { background: %1; border: none; max-height: 4px; }\n"
                           "QProgressBar::chunk { background: %2; }\n")
@@ -104,14 +118,14 @@ QString styleSheetText()
 void AppTheme::applyTo(QWidget& widget) const
 {
     widget.setPalette(palette);
-    widget.setFont(baseFont);
+    widget.setFont(text.bodyMedium.font());
     widget.setStyleSheet(styleSheet);
     QToolTip::setPalette(palette);
 }
 
 const AppTheme& buildAppTheme()
 {
-    static const AppTheme theme{darkPalette(), baseTextStyle().font(), styleSheetText()};
+    static const AppTheme theme{darkPalette(), baseTextStyle().font(), textTheme(), styleSheetText()};
     return theme;
 }
 

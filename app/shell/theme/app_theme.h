@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_style.h"
+
 #include <QFont>
 #include <QPalette>
 #include <QString>
@@ -8,11 +10,24 @@ class QWidget;
 
 namespace qrw {
 
-// The application's one dark look: palette, base font and the style sheet
-// of the standard controls. Built once; the root view applies it.
+// The text roles of the theme, each the base style at a size of its own.
+struct TextTheme {
+    TextStyle titleLarge;
+    TextStyle bodyLarge;
+    TextStyle titleMedium;
+    TextStyle bodyMedium;
+    TextStyle titleSmall;
+    TextStyle bodySmall;
+};
+
+// The application's one dark look: palette, base font, text roles and the
+// style sheet of the standard controls. Built once; the root view applies
+// it. A widget without a font of its own takes body medium, not the base
+// style's 25 px.
 struct AppTheme {
     QPalette palette;
     QFont baseFont;
+    TextTheme text;
     QString styleSheet;
 
     // Gives the widget and its children this look, and tooltips too.

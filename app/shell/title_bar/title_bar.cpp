@@ -83,11 +83,11 @@ void maximizeRestoreAction(QWidget& window)
 void toggleFullscreenAction(UIStateNotifier& uiState, QWidget& window)
 {
     const UIState state = uiState.toggleFullscreen();
-    if (state.isFullscreen) {
-        window.showFullScreen();
-    } else {
-        window.showNormal();
-    }
+    // Only the full-screen flag changes, so a maximised window comes back
+    // maximised (showFullScreen and showNormal would both drop that).
+    const Qt::WindowStates before = window.windowState() & ~Qt::WindowMinimized;
+    window.setWindowState(state.isFullscreen ? before | Qt::WindowFullScreen : before & ~Qt::WindowFullScreen);
+    window.show();
 }
 
 TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)
@@ -95,6 +95,7 @@ TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)
       m_uiState(uiState),
       m_hooks(std::move(hooks)),
       m_title(new TitleStrip(this)),
+      m_version(new VersionLine(m_hooks.updates, this)),
       m_minimize(windowButton(icons::minimize, QStringLiteral("Minimize"), iconButtonStyle(), this)),
       m_maximize(windowButton(icons::maximize, QStringLiteral("Maximize"), iconButtonStyle(), this)),
       m_close(windowButton(icons::close, QStringLiteral("Close"), closeButtonStyle(), this))
@@ -113,7 +114,7 @@ TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)
     row->setSpacing(0);
     row->addWidget(icon);
     row->addWidget(m_title, 1);
-    row->addWidget(new VersionLine(m_hooks.updates, this));
+    row->addWidget(m_version);
     if (m_hooks.helpButton) {
         m_help = m_hooks.helpButton(this);
         row->addWidget(m_help);
@@ -181,9 +182,14 @@ void TitleBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), colorBar);
 }
 
+bool TitleBar::isMoveArea(QPoint point) const
+{
+    return m_movesWindow && m_title->geometry().united(m_version->geometry()).contains(point);
+}
+
 void TitleBar::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_movesWindow) {
+    if (event->button() == Qt::LeftButton && isMoveArea(event->position().toPoint())) {
         if (QWindow* handle = window()->windowHandle()) {
             handle->startSystemMove();
         }
@@ -195,7 +201,7 @@ void TitleBar::mousePressEvent(QMouseEvent* event)
 
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_movesWindow) {
+    if (event->button() == Qt::LeftButton && isMoveArea(event->position().toPoint())) {
         maximizeRestoreAction(*window());
         event->accept();
         return;

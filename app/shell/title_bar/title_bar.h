@@ -57,6 +57,9 @@ public:
     IconButton& maximizeButton() { return *m_maximize; }
     IconButton& closeButton() { return *m_close; }
     bool movesWindow() const { return m_movesWindow; }
+    // Whether a press at `point` (bar coordinates) moves the window: only on
+    // the middle part, title and version line, and never in full screen.
+    bool isMoveArea(QPoint point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +74,7 @@ private:
     Hooks m_hooks;
     SourceStatusInputs m_inputs;
     TitleStrip* m_title;
+    QWidget* m_version;
     QWidget* m_help = nullptr;
     IconButton* m_minimize;
     IconButton* m_maximize;

@@ -66,10 +66,8 @@ VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, 
     // The bubble floats over the slider's window, so it is not cut by this row.
     m_indicator->setParent(window() != this ? window() : this);
     m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_indicator->setFont(textBody().withSize(13).font());
-    m_indicator->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 4px;"
-                                              " padding: 2px 6px; }")
-                                   .arg(colorPrimary.name()));
+    // The theme's value-indicator bubble.
+    m_indicator->setProperty(valueIndicatorProperty, true);
     m_indicator->setText(m_label);
     m_indicator->hide();
 }

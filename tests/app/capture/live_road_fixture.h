@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace qrw::test {
 
@@ -79,6 +80,31 @@ protected:
         // The program builds the live renderer's kernels during start-up; do the
         // same here, so no worker's first frame waits for a kernel build.
         ASSERT_EQ(RendererLibrary::instance().toggleLut(0, false), qrw_rocl_res_ok);
+        warmUpRenderer();
+    }
+
+    // The OpenCL driver compiles each kernel at its first use: one render of
+    // each pixel format the sources send, with every image, does that before
+    // any test, so no worker's first frame is the one that waits for it.
+    static void warmUpRenderer()
+    {
+        constexpr std::uint32_t kWidth = 64;
+        constexpr std::uint32_t kHeight = 36;
+        std::vector<std::uint8_t> picture(kWidth * kHeight * 4), falseColor(picture.size());
+        std::vector<std::vector<std::uint8_t>> waveforms(5, std::vector<std::uint8_t>(580 * 256 * 4));
+        std::vector<std::vector<std::uint8_t>> squares(3, std::vector<std::uint8_t>(256 * 256 * 4));
+        const DstPointers dst{picture.data(),      falseColor.data(),   waveforms[0].data(), waveforms[1].data(),
+                              waveforms[2].data(), waveforms[3].data(), waveforms[4].data(), squares[0].data(),
+                              squares[1].data(),   squares[2].data()};
+        const std::vector<std::uint8_t> source(kWidth * kHeight * 4, 0x80);
+        for (const qrw_rocl_pixfmt_e format : {qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888,
+                                               qrw_rocl_pixfmt_nv12}) {
+            ASSERT_EQ(RendererLibrary::instance().renderPipeline(0, source.data(), FrameSize{kWidth, kHeight}, format,
+                                                                 dst, qrw_rocl_colorspace_none, MaskParams{},
+                                                                 PeakingParams{}, ZebraParams{}),
+                      qrw_rocl_res_ok)
+                << format;
+        }
     }
 
     void SetUp() override

@@ -5,6 +5,8 @@
 #include <qrw_host/host.h>
 #include <qrw_host/plugin_registrant.h>
 #include <qrw_host_client/binary_messenger.h>
+#include <qrw_host_client/method_call.h>
+#include <qrw_host_client/plugin_registrar.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -243,6 +247,60 @@ TEST_F(TextureRegistryTest, UnregisterAllEmptiesTheMapAndThePlugin)
     ASSERT_TRUE(pumpUntil([&] { return !code.empty(); }));
     EXPECT_EQ(code, "-2");
     EXPECT_EQ(m_host->textureImage(firstTexture), nullptr);
+}
+
+QrwPluginRegistrarRef g_stallingRegistrar = nullptr;
+void keepStallingRegistrar(QrwPluginRegistrarRef registrar)
+{
+    g_stallingRegistrar = registrar;
+}
+
+TEST_F(TextureRegistryTest, UnregisterAllEndsWithinItsBoundWhenThePluginStopsAnswering)
+{
+    // A plug-in that answers everything but unregistrations, until told to.
+    host::Host stalling;
+    stalling.registerPlugin("stalling", keepStallingRegistrar);
+    host::MethodChannel pluginEnd(host::PluginRegistrar::forHandle(g_stallingRegistrar).messenger(), "pixel_surface");
+    std::vector<std::unique_ptr<host::MethodResult>> unanswered;
+    bool answering = false;
+    std::int64_t nextTexture = 100;
+    pluginEnd.setMethodCallHandler([&](const host::MethodCall& call, std::unique_ptr<host::MethodResult> result) {
+        if (call.method == "UnregisterTexture" && !answering) {
+            unanswered.push_back(std::move(result));
+            return;
+        }
+        result->success(call.method == "RegisterTexture" ? host::Value(nextTexture++) : host::Value());
+    });
+    host::BinaryMessenger messenger(stalling.messenger());
+    host::MethodChannel channel(messenger, "pixel_surface");
+    std::optional<bool> registered;
+    TextureRegistry::registerAll(
+        channel, nullptr, [&](bool allNew) { registered = allNew; },
+        [](const std::string& error) { ADD_FAILURE() << error; }, recordRelease());
+    ASSERT_TRUE(pumpUntil([&] { return registered.has_value(); }));
+    TextureRegistry& registry = *TextureRegistry::instance();
+    std::uint8_t* shown = nativeFrame(2, 2, 9);
+    bool updated = false;
+    registry.updateFrame(TextureRegistry::kPictureSlot, shown, 2, 2, [&] { updated = true; });
+    ASSERT_TRUE(pumpUntil([&] { return updated; }));
+
+    int done = 0;
+    registry.unregisterAll([&] { ++done; }, 50ms);
+    ASSERT_TRUE(pumpUntil([&] { return done == 1; }));
+    EXPECT_EQ(unanswered.size(), 1u) << "the slots go one after the other";
+    // The unanswered slot may still be read: its buffer is not released.
+    EXPECT_TRUE(m_released.empty());
+
+    // Late answers go on with the rest, and the end completes only once.
+    answering = true;
+    for (auto& result : std::exchange(unanswered, {})) {
+        result->success(host::Value());
+    }
+    ASSERT_TRUE(pumpUntil([&] { return registry.slot(TextureRegistry::kPictureSlot) == nullptr; }));
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(m_released.size(), 1u);
+    EXPECT_EQ(m_released[0].buffer, shown);
+    pluginEnd.setMethodCallHandler({});
 }
 
 TEST_F(TextureRegistryTest, RegistrationFailsWithoutThePlugin)

@@ -1,5 +1,6 @@
 #include "app_logger.h"
 #include "log_format.h"
+#include "process_end.h"
 #include "qt_test_support.h"
 
 #include <QDir>
@@ -226,6 +227,16 @@ TEST_F(AppLoggerTest, failingHandlerNeverEscapesTheLoggingCall)
     EXPECT_EQ(notices, std::vector<std::string>{"still logged"});
     EXPECT_TRUE(logger.pending().empty()) << "the flush still ran";
     EXPECT_EQ(logger.errorsSinceReset(), 1);
+}
+
+TEST_F(AppLoggerTest, anImmediateEndOfTheProcessStillLeavesEveryLineInTheFile)
+{
+    logger.openLogFile(home.path() + "/Documents");
+    logger.setWriteToFile(true);
+    add("closed again during the shutdown", LogLevel::warning);
+    // No destructor runs in the ended process: the file object never closes.
+    EXPECT_EXIT(endProcessNow(logger), ::testing::ExitedWithCode(kUnfinishedShutdownExitCode), "");
+    EXPECT_NE(readFile(logger.logFilePath()).find("closed again during the shutdown"), std::string::npos);
 }
 
 TEST(LogFormat, linesAndTimes)

@@ -85,7 +85,10 @@ TEST(CrashReporter, recordsSpansBreadcrumbsAndFilteredEvents)
     settings->finish(SpanStatus::unknownError);
     settings->finish(SpanStatus::ok); // a second finish changes nothing
     EXPECT_TRUE(reporter.transactions().empty()) << "sent only when the transaction ends";
+    transaction->setData("sources", {{"count", 0}});
+    transaction->setData("sources", {{"count", 1}, {"sources", Json::array({"CAM 1"})}}); // a key's later value wins
     transaction->finish();
+    transaction->setData("late", true); // a finished span takes no data
 
     ASSERT_EQ(reporter.transactions().size(), 1u);
     const auto& root = *reporter.transactions()[0].root;
@@ -94,6 +97,7 @@ TEST(CrashReporter, recordsSpansBreadcrumbsAndFilteredEvents)
     ASSERT_EQ(root.children.size(), 2u);
     EXPECT_EQ(root.children[0]->status, SpanStatus::ok);
     EXPECT_EQ(root.children[1]->status, SpanStatus::unknownError);
+    EXPECT_EQ(root.data, Json({{"sources", {{"count", 1}, {"sources", Json::array({"CAM 1"})}}}}));
     EXPECT_EQ(spanStatusText(SpanStatus::failedPrecondition), "failed_precondition");
 
     reporter.captureException(std::runtime_error("drop me"), std::nullopt);
@@ -124,7 +128,9 @@ TEST(LocalCrashReporter, writesJsonLinesOnlyWithAnEndpoint)
         const QString folder = home.path() + (withEndpoint ? "/with" : "/without");
         LocalCrashReporter reporter(options, folder);
         reporter.captureException(std::runtime_error("boom"), "trace");
-        reporter.startTransaction("shutdown", "app_shutdown")->finish();
+        auto transaction = reporter.startTransaction("shutdown", "app_shutdown");
+        transaction->setData("sources", {{"count", 0}});
+        transaction->finish();
 
         QFile file(reporter.eventsFilePath());
         if (!withEndpoint) {
@@ -144,6 +150,7 @@ TEST(LocalCrashReporter, writesJsonLinesOnlyWithAnEndpoint)
         EXPECT_EQ(lines[0]["environment"], "production");
         EXPECT_EQ(lines[1]["kind"], "transaction");
         EXPECT_EQ(lines[1]["root"]["op"], "app_shutdown");
+        EXPECT_EQ(lines[1]["root"]["data"], Json({{"sources", {{"count", 0}}}}));
     }
 }
 

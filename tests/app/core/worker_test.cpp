@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,6 +131,31 @@ TEST(ReceivePort, closedPortDropsPendingAndRefusesSends)
     port.reset();
     test::runUntil([] { return false; }, 30ms);
     EXPECT_TRUE(got.empty());
+}
+
+TEST(ReceivePort, aLongQueueIsHandledInBatchesWithTheEventLoopBetween)
+{
+    test::testApp();
+    std::vector<std::int64_t> got;
+    ReceivePort port([&got](const M& m) { got.push_back(m.asInteger()); });
+    const SendPort send = port.sendPort();
+    constexpr std::int64_t kQueued = 50;
+    for (std::int64_t i = 0; i < kQueued; ++i) {
+        ASSERT_TRUE(send.send(M::integer(i)));
+    }
+    // Posted behind the port's first turn: it runs as soon as the port lets
+    // the event loop go on.
+    std::optional<std::size_t> handledBeforeOtherWork;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { handledBeforeOtherWork = got.size(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(test::runUntil([&got] { return got.size() == kQueued; }));
+    ASSERT_TRUE(handledBeforeOtherWork);
+    EXPECT_GE(*handledBeforeOtherWork, 1u);
+    EXPECT_LE(*handledBeforeOtherWork, ReceivePort::kBatchSize);
+    // Nothing lost, nothing reordered.
+    for (std::int64_t i = 0; i < kQueued; ++i) {
+        EXPECT_EQ(got[static_cast<std::size_t>(i)], i);
+    }
 }
 
 TEST(WorkerMessage, kindsStayApart)

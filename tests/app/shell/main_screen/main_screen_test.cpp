@@ -405,10 +405,12 @@ TEST_P(MainScreenToolbarTest, scrollsAWideToolbarWithABarAlongItsTop)
     EXPECT_EQ(strip.pos(), QPoint(0, 0));
     EXPECT_EQ(strip.width(), c.stripWidth);
     EXPECT_EQ(strip.scrollBar().isVisible(), c.scrollBar);
-    const int barHeight = c.scrollBar ? ToolbarStrip::scrollBarHeight : 0;
-    EXPECT_EQ(strip.height(), 45 + barHeight);
+    // With or without the bar the toolbar's top is the strip's.
+    EXPECT_EQ(strip.height(), 45);
+    EXPECT_EQ(strip.toolbar()->mapTo(&strip, QPoint(0, 0)).y(), 0);
     if (c.scrollBar) {
         EXPECT_EQ(strip.scrollBar().geometry().top(), 0);
+        EXPECT_EQ(strip.childAt(QPoint(10, 1)), &strip.scrollBar()) << "the bar lies over the toolbar";
         // A turn of an ordinary mouse wheel moves it sideways.
         QWidget* viewport = strip.toolbar()->parentWidget();
         QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), {}, {0, -120}, Qt::NoButton,

@@ -102,6 +102,7 @@ protected:
             m_calls.push_back("shutdownLogger");
             done();
         };
+        m_services.endProcess = [this] { m_calls.push_back("endProcess"); };
     }
 
     ~MainWindowManagerTest() override
@@ -111,12 +112,13 @@ protected:
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
     }
 
-    void start(std::chrono::milliseconds pause = std::chrono::milliseconds(1))
+    void start(std::chrono::milliseconds pause = std::chrono::milliseconds(1),
+               std::chrono::milliseconds stepBound = MainWindowManager::Options{}.shutdownStepBound)
     {
         AppRoot::Parts parts;
         parts.mainScreen = [](QWidget* parent) { return new QWidget(parent); };
         m_window = std::make_unique<MainWindowManager>(m_uiState, m_services, std::move(parts),
-                                                       MainWindowManager::Options{pause});
+                                                       MainWindowManager::Options{pause, stepBound});
         m_window->show();
     }
 
@@ -360,19 +362,39 @@ TEST_F(MainWindowManagerTest, ShutdownDuringAPauseRunsNoLaterStep)
     EXPECT_EQ(m_uiState.state().appState, AppState::shutdown);
 }
 
-TEST_F(MainWindowManagerTest, SecondCloseDuringShutdownIsIgnored)
+TEST_F(MainWindowManagerTest, SecondCloseDuringAStalledShutdownEndsTheProcessAtOnce)
 {
     holdNdi = true;
     start();
     ASSERT_TRUE(startupEnded());
+    m_calls.clear();
     m_window->close();
     ASSERT_TRUE(waitFor([this] { return m_heldNdi != nullptr; }));
     m_window->close();
-    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
+    EXPECT_TRUE(loggedStartingWith("Closed again during the shutdown"));
+    // The remaining steps never run, not even once the stalled one completes.
     m_heldNdi();
-    ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
-    EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "disposeNdi"), 1);
-    EXPECT_EQ(std::count(m_calls.begin(), m_calls.end(), "shutdownLogger"), 1);
+    m_window->close();
+    test::settle();
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
+}
+
+TEST_F(MainWindowManagerTest, AShutdownStepPastItsBoundEndsTheProcess)
+{
+    holdNdi = true;
+    start(std::chrono::milliseconds(1), std::chrono::milliseconds(30));
+    ASSERT_TRUE(startupEnded());
+    m_calls.clear();
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_calls.empty() && m_calls.back() == "endProcess"; }));
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
+    EXPECT_TRUE(loggedStartingWith("Shutdown step 3 did not finish within 30 ms"));
+    // A close now asks for nothing more.
+    m_window->close();
+    m_heldNdi();
+    test::settle();
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
 }
 
 TEST_F(MainWindowManagerTest, FailingShutdownStepStillFlushesTheLogAndCloses)

@@ -3,6 +3,7 @@
 #include "crash_reporter.h"
 #include "loading_screen.h"
 #include "recording_crash_reporter.h"
+#include "resize_band.h"
 #include "resize_edges.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
@@ -12,6 +13,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qrw {
@@ -95,16 +99,86 @@ TEST_F(AppRootTest, showsTheScreenOfThePhase)
     EXPECT_EQ(m_root->findChildren<LoadingScreen*>().size(), 0) << "replaced screens are released";
 }
 
-TEST_F(AppRootTest, resizeEdgesExceptInFullScreen)
+TEST_F(AppRootTest, theContentReachesTheEdgeAndTheResizeBandLiesOverIt)
 {
     EXPECT_TRUE(m_root->hasResizeEdges());
-    EXPECT_EQ(m_root->titleBar().geometry().topLeft(), QPoint(AppRoot::resizeEdge, AppRoot::resizeEdge));
-    m_uiState.toggleFullscreen();
-    EXPECT_FALSE(m_root->hasResizeEdges());
-    settle();
     EXPECT_EQ(m_root->titleBar().geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(m_root->titleBar().width(), m_root->width());
+    // A dialog opened afterwards still lies under the band.
+    m_root->openSourceSelector();
+    settle();
+    std::vector<Qt::Edges> requested;
+    for (ResizeBand* band : m_root->resizeBands()) {
+        QObject::connect(band, &ResizeBand::resizeRequested, [&requested](Qt::Edges e) { requested.push_back(e); });
+    }
+    struct Case {
+        QPoint at;
+        Qt::Edges edges;
+    };
+    const int right = m_root->width() - 1;
+    const int bottom = m_root->height() - 1;
+    const Case cases[] = {
+        {{640, 0}, Qt::TopEdge},
+        {{1, 1}, Qt::TopEdge | Qt::LeftEdge},  // (0, 0) would be the centre to QTest
+        {{right, 360}, Qt::RightEdge},
+        {{right, bottom}, Qt::RightEdge | Qt::BottomEdge},
+        {{2, 360}, Qt::LeftEdge},
+    };
+    for (const Case& c : cases) {
+        requested.clear();
+        QWidget* under = m_root->childAt(c.at);
+        ASSERT_NE(qobject_cast<ResizeBand*>(under), nullptr) << c.at.x() << "," << c.at.y();
+        QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(m_root.get(), c.at));
+        QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(m_root.get(), c.at));
+        EXPECT_EQ(requested, std::vector<Qt::Edges>{c.edges}) << c.at.x() << "," << c.at.y();
+    }
+    // Just inside the band the content takes the press.
+    EXPECT_EQ(qobject_cast<ResizeBand*>(m_root->childAt(QPoint(640, AppRoot::resizeEdge))), nullptr);
+
     m_uiState.toggleFullscreen();
+    settle();
+    EXPECT_FALSE(m_root->hasResizeEdges());
+    EXPECT_EQ(qobject_cast<ResizeBand*>(m_root->childAt(QPoint(640, 0))), nullptr);
+    m_uiState.toggleFullscreen();
+    settle();
     EXPECT_TRUE(m_root->hasResizeEdges());
+    EXPECT_NE(qobject_cast<ResizeBand*>(m_root->childAt(QPoint(640, 0))), nullptr);
+}
+
+TEST_F(AppRootTest, aListOfTheMainScreenCanBeDraggedWithTheMouse)
+{
+    QListWidget* list = nullptr;
+    AppRoot::Parts parts;
+    parts.mainScreen = [&list](QWidget* parent) {
+        list = new QListWidget(parent);
+        for (int i = 0; i < 200; ++i) {
+            list->addItem(QStringLiteral("source %1").arg(i));
+        }
+        return list;
+    };
+    AppRoot root(m_uiState, std::move(parts));
+    root.resize(800, 600);
+    root.show();
+    m_uiState.setAppState(AppState::main);
+    settle();
+    ASSERT_NE(list, nullptr);
+    QWidget* viewport = list->viewport();
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    // Press, pull upwards in steps as a hand would, release.
+    const auto send = [viewport](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    QPoint at(100, 400);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    for (int step = 0; step < 30; ++step) {
+        at.ry() -= 10;
+        send(QEvent::MouseMove, at, Qt::LeftButton);
+        QTest::qWait(5);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->value() > 0; }, 3000));
 }
 
 TEST(ResizeEdges, bandsAlongEachSideAndBothAtCorners)

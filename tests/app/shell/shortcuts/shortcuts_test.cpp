@@ -345,6 +345,40 @@ TEST_F(ShortcutKeysTest, theSearchFieldKeepsTheTablesKeysForItsText)
     EXPECT_FALSE(m_root->isSourceDialogOpen());
 }
 
+TEST_F(ShortcutKeysTest, keysWorkInAPopupTheWindowOpenedButNotInAnotherWindow)
+{
+    struct Case {
+        const char* name;
+        bool popupOfTheWindow;
+        bool selectorOpens;
+    };
+    const Case cases[] = {{"options popup of a view", true, true}, {"a window of its own", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Like a waveform's options popup or a dropdown's list: a window of
+        // its own whose parent is a view of the main window.
+        std::unique_ptr<QWidget> other = c.popupOfTheWindow
+                                             ? std::make_unique<QWidget>(m_root->currentScreen(), Qt::Popup)
+                                             : std::make_unique<QWidget>();
+        auto* inner = new QWidget(other.get());
+        inner->setFocusPolicy(Qt::StrongFocus);
+        other->resize(200, 100);
+        other->show();
+        QApplication::setActiveWindow(other.get());
+        inner->setFocus();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), inner);
+        press(Qt::Key_S, Qt::NoModifier, "s");
+        EXPECT_EQ(m_root->isSourceDialogOpen(), c.selectorOpens);
+        other.reset();
+        if (m_root->isSourceDialogOpen()) {
+            m_root->toggleSourceSelector();
+        }
+        QApplication::setActiveWindow(m_root.get());
+        settle();
+    }
+}
+
 TEST_F(ShortcutKeysTest, aTableKeyWinsOverAQtShortcutOfAView)
 {
     int viewShortcut = 0;

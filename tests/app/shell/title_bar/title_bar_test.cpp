@@ -148,6 +148,56 @@ TEST_F(TitleBarTest, windowActionsChangeTheWindowState)
     EXPECT_FALSE(window.isMaximized());
 }
 
+TEST_F(TitleBarTest, fullScreenAndBackRestoresWhatWasThereBefore)
+{
+    QWidget& window = *m_bar;
+    struct Case {
+        const char* name;
+        bool maximized;
+    };
+    for (const Case c : {Case{"normal", false}, Case{"maximised", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.maximized) {
+            window.showMaximized();
+        } else {
+            window.showNormal();
+        }
+        toggleFullscreenAction(m_uiState, window);
+        EXPECT_TRUE(window.isFullScreen());
+        toggleFullscreenAction(m_uiState, window);
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.isMaximized(), c.maximized);
+    }
+}
+
+TEST_F(TitleBarTest, onlyTheMiddlePartMovesTheWindowAndADoubleClickThereMaximizes)
+{
+    const int middle = TitleBar::barHeight / 2;
+    const QPoint title(48 + 40, middle);
+    struct Case {
+        const char* name;
+        QPoint at;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"the application icon", QPoint(10, middle), false},
+        {"the title text", title, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_bar->isMoveArea(c.at), c.moves);
+        m_bar->showNormal();
+        QTest::mouseDClick(m_bar.get(), Qt::LeftButton, Qt::NoModifier, c.at);
+        EXPECT_EQ(m_bar->isMaximized(), c.moves);
+    }
+    EXPECT_FALSE(m_bar->isMoveArea(m_bar->closeButton().geometry().center()));
+    // A second double click on the title restores the window.
+    QTest::mouseDClick(m_bar.get(), Qt::LeftButton, Qt::NoModifier, title);
+    EXPECT_FALSE(m_bar->isMaximized());
+    m_uiState.toggleFullscreen();
+    EXPECT_FALSE(m_bar->isMoveArea(title));
+}
+
 TEST_F(TitleBarTest, closeGoesThroughTheShutdownHook)
 {
     QTest::mouseClick(&m_bar->closeButton(), Qt::LeftButton);

@@ -1,0 +1,286 @@
+#include "live_road_fixture.h"
+#include "log_recorder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace qrw::test {
+namespace {
+
+// A render that waits inside the renderer until the test lets it go: a
+// slow first render, or one that never ends, on any machine.
+struct RenderGate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+    // Only the first render waits; later ones pass at once.
+    std::atomic<bool> firstOnly{false};
+    std::atomic<int> renders{0};
+
+    static std::shared_ptr<RenderGate> make(bool firstOnly)
+    {
+        auto gate = std::make_shared<RenderGate>();
+        gate->firstOnly = firstOnly;
+        return gate;
+    }
+};
+
+// Opens the gate when the test leaves, so no worker outlives it inside a render.
+struct GateOpener {
+    std::shared_ptr<RenderGate> gate;
+    ~GateOpener() { gate->open = true; }
+};
+
+CaptureApi gatedRender(const std::shared_ptr<RenderGate>& gate)
+{
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.renderLive = [gate](const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers, qrw_rocl_colorspace_e,
+                            MaskParams, PeakingParams, ZebraParams) {
+        const bool first = gate->renders++ == 0;
+        if (first || !gate->firstOnly) {
+            gate->entered = true;
+            while (!gate->open) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        return qrw_rocl_res_ok;
+    };
+    return api;
+}
+
+// Position of the first entry with this text from `from` on; the end when there is none.
+std::vector<std::string>::const_iterator find(const std::vector<std::string>& lines, const std::string& text,
+                                              std::vector<std::string>::const_iterator from)
+{
+    return std::find_if(from, lines.end(), [&text](const std::string& line) { return line.rfind(text, 0) == 0; });
+}
+
+bool logged(const LogRecorder& log, LogServices category, const std::string& text)
+{
+    const auto lines = log.messages(category);
+    return find(lines, text, lines.begin()) != lines.end();
+}
+
+TEST_F(LiveRoadTest, AnOpeningWaitsForTheRenderInProgressBeforeItsWorkerStarts)
+{
+    LogRecorder log;
+    discover({"Bars 576p50", "Alpha 720p50"});
+    const auto gate = RenderGate::make(true);
+    GateOpener openAtEnd{gate};
+    m_service->setCaptureApi(gatedRender(gate));
+    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{}; });
+    int opened = 0;
+    opener.openSource(false, static_cast<int>(*indexOf("Bars 576p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    ASSERT_TRUE(pumpUntil([&] { return opened == 1 && gate->entered; }));
+    // The second opening stops the first worker while it is inside its first render.
+    opener.openSource(false, static_cast<int>(*indexOf("Alpha 720p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto main = log.messages(LogServices::main);
+        return std::count_if(main.begin(), main.end(),
+                             [](const std::string& l) { return l.rfind("Opening NDI Source ", 0) == 0; })
+               == 2;
+    }));
+    gate->open = true;
+    ASSERT_TRUE(pumpUntil([&opened] { return opened == 2; }));
+
+    const auto ndi = log.messages(LogServices::ndi);
+    const auto firstStart = find(ndi, "Started Video Isolate", ndi.begin());
+    ASSERT_NE(firstStart, ndi.end());
+    const auto secondStart = find(ndi, "Started Video Isolate", firstStart + 1);
+    ASSERT_NE(secondStart, ndi.end());
+    EXPECT_NE(find(ndi, "Ended Video Isolate", firstStart), secondStart);
+    EXPECT_NE(find(ndi, "Ended Metadata Isolate", firstStart), secondStart);
+    EXPECT_EQ(find(ndi, "NDI capture isolate did not end in time!", ndi.begin()), ndi.end());
+    EXPECT_THAT(captureSourceName(*currentSourceProvider().read()), ::testing::HasSubstr("Alpha 720p50"));
+    ASSERT_TRUE(pumpUntil([] { return sourceStatsProvider().read().width == 1280.0; }));
+}
+
+TEST_F(LiveRoadTest, StopEndsTheVideoAndTheMetadataWorkerTogether)
+{
+    discover({"Bars 576p50"});
+    // A video capture that does not return until the test says so.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [release](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t*, std::uint32_t) {
+        while (!release->load()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+    };
+    m_service->setCaptureApi(api);
+    open("Bars 576p50");
+    m_service->startMetadataWorker(m_service->sourceAt(*indexOf("Bars 576p50")), {});
+    ASSERT_TRUE(pumpUntil([this] { return m_service->hasMetadataWorkerPort(); }));
+
+    LogRecorder log;
+    bool stopped = false;
+    m_service->stopCapture([&stopped] { stopped = true; });
+    // The metadata worker ends while the video worker is still being waited for.
+    ASSERT_TRUE(pumpUntil([&log] { return logged(log, LogServices::ndi, "Ended Metadata Isolate"); }));
+    EXPECT_FALSE(stopped);
+    release->store(true);
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    const auto ndi = log.messages(LogServices::ndi);
+    const auto metadataEnd = find(ndi, "Ended Metadata Isolate", ndi.begin());
+    EXPECT_NE(find(ndi, "Ended Video Isolate", metadataEnd), ndi.end());
+    EXPECT_EQ(find(ndi, "NDI capture isolate did not end in time!", ndi.begin()), ndi.end());
+    EXPECT_FALSE(m_service->isVideoWorkerRunning());
+    EXPECT_FALSE(m_service->isMetadataWorkerRunning());
+}
+
+struct StrandedCase {
+    const char* name;
+    bool renderEndsInTime;
+};
+
+void PrintTo(const StrandedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DisposeDuringARenderTest : public LiveRoadTest, public ::testing::WithParamInterface<StrandedCase> {};
+
+TEST_P(DisposeDuringARenderTest, WaitsForTheRenderThenReleasesOrEndsTheProcess)
+{
+    const StrandedCase& c = GetParam();
+    discover({"Bars 576p50"});
+    const auto gate = RenderGate::make(false);
+    GateOpener openAtEnd{gate};
+    m_service->setCaptureApi(gatedRender(gate));
+    // The stop gives up at once; the wait for the render is long only where it is meant to end.
+    m_service->setStopBounds({10ms, 2, c.renderEndsInTime ? 60s : 20ms});
+    int stranded = 0;
+    m_service->setStrandedWorkerHandler([&stranded] { ++stranded; });
+    open("Bars 576p50");
+    ASSERT_TRUE(pumpUntil([&gate] { return gate->entered.load(); }));
+
+    LogRecorder log;
+    bool disposed = false;
+    m_service->dispose([&disposed] { disposed = true; });
+    const std::string waiting = "A stopped NDI worker is still inside a render; waiting up to ";
+    if (c.renderEndsInTime) {
+        ASSERT_TRUE(pumpUntil([&] { return logged(log, LogServices::ndi, waiting); }));
+        gate->open = true;
+        ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
+        EXPECT_EQ(stranded, 0);
+        EXPECT_EQ(m_service->receiver(), nullptr);
+    } else {
+        ASSERT_TRUE(pumpUntil([&stranded] { return stranded == 1; }));
+        EXPECT_FALSE(disposed);
+        // Nothing the stranded thread may use is destroyed.
+        EXPECT_NE(m_service->receiver(), nullptr);
+        EXPECT_NE(m_service->finder(), nullptr);
+    }
+    const auto ndi = log.messages(LogServices::ndi);
+    const auto kill = find(ndi, "NDI capture isolate did not end in time! Terminating forcefully.", ndi.begin());
+    ASSERT_NE(kill, ndi.end());
+    const auto wait = find(ndi, waiting, kill);
+    ASSERT_NE(wait, ndi.end());
+    const std::string outcome = c.renderEndsInTime
+                                    ? "The stopped NDI worker has ended; releasing the receiver and the runtime."
+                                    : "An NDI worker is still inside a render; ending the process without the "
+                                      "driver's teardown.";
+    EXPECT_NE(find(ndi, outcome, wait), ndi.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Renders, DisposeDuringARenderTest,
+                         ::testing::Values(StrandedCase{"EndsWithinTheFurtherBound", true},
+                                           StrandedCase{"OutlastsTheFurtherBound", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LiveRoadTest, AMaskChangedDuringASwitchReachesTheNewWorker)
+{
+    discover({"Bars 576p50", "Alpha 720p50"});
+    struct Render {
+        std::uint32_t width;
+        MaskParams mask;
+    };
+    auto renders = std::make_shared<std::vector<Render>>();
+    auto mutex = std::make_shared<std::mutex>();
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.renderLive = [renders, mutex](const std::uint8_t*, FrameSize size, qrw_rocl_pixfmt_e, DstPointers,
+                                      qrw_rocl_colorspace_e, MaskParams mask, PeakingParams, ZebraParams) {
+        std::lock_guard lock(*mutex);
+        renders->push_back({size.width, mask});
+        return qrw_rocl_res_ok;
+    };
+    m_service->setCaptureApi(api);
+    SourceOpener::Mask mask{{0, 0, 720, 576}, false};
+    SourceOpener opener(*m_service, [&mask] { return mask; });
+    int opened = 0;
+    opener.openSource(false, static_cast<int>(*indexOf("Bars 576p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    const auto rendered = [&](std::uint32_t width) {
+        std::lock_guard lock(*mutex);
+        return std::find_if(renders->begin(), renders->end(), [width](const Render& r) { return r.width == width; })
+               != renders->end();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return opened == 1 && rendered(720); }));
+
+    opener.openSource(false, static_cast<int>(*indexOf("Alpha 720p50")), std::nullopt, std::nullopt,
+                      [&opened] { ++opened; });
+    // The user drags the mask while the old workers are still being stopped.
+    ASSERT_EQ(opened, 1);
+    mask = SourceOpener::Mask{{100, 50, 300, 250}, true};
+    ASSERT_TRUE(pumpUntil([&] { return opened == 2 && rendered(1280); }));
+    std::lock_guard lock(*mutex);
+    const auto first = std::find_if(renders->begin(), renders->end(), [](const Render& r) { return r.width == 1280; });
+    EXPECT_EQ(first->mask.active, 1);
+    EXPECT_EQ(first->mask.left, 100);
+    EXPECT_EQ(first->mask.top, 50);
+    EXPECT_EQ(first->mask.width, 200);
+    EXPECT_EQ(first->mask.height, 200);
+}
+
+TEST_F(LiveRoadTest, EveryFrameReachesTheStatisticsWhenTheUiFallsBehind)
+{
+    discover({"Bars 576p50"});
+    constexpr std::int64_t kFrames = 50;
+    auto sent = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(4 * 2 * 4, 0x40);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    // Fifty frames as fast as the worker takes them, then silence.
+    api.captureVideo = [sent, pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
+        if (sent->load() == kFrames) {
+            std::this_thread::sleep_for(5ms);
+            return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+        }
+        *frame = NDIlib_video_frame_v2_t{};
+        frame->xres = 4;
+        frame->yres = 2;
+        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
+        frame->frame_rate_N = 50;
+        frame->frame_rate_D = 1;
+        frame->p_data = pixels->data();
+        frame->line_stride_in_bytes = 16;
+        frame->timestamp = (*sent)++;
+        return static_cast<std::uint32_t>(NDIlib_frame_type_video);
+    };
+    api.freeVideo = [](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {};
+    api.renderLive = [](const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers, qrw_rocl_colorspace_e,
+                        MaskParams, PeakingParams, ZebraParams) { return qrw_rocl_res_ok; };
+    m_service->setCaptureApi(api);
+    std::vector<std::int64_t> reported;
+    m_service->startVideoWorker(m_service->sourceAt(*indexOf("Bars 576p50")),
+                                [&reported](const LiveFrame& frame) {
+                                    reported.push_back(frame.timestamp);
+                                    // A UI thread slower than the source.
+                                    std::this_thread::sleep_for(2ms);
+                                },
+                                defaultRender());
+    // The newest frame always arrives; by then every earlier one has been reported.
+    ASSERT_TRUE(pumpUntil([&reported] { return !reported.empty() && reported.back() == kFrames - 1; }));
+    ASSERT_EQ(reported.size(), static_cast<std::size_t>(kFrames));
+    for (std::int64_t i = 0; i < kFrames; ++i) {
+        EXPECT_EQ(reported[static_cast<std::size_t>(i)], i);
+    }
+    stopVideo();
+}
+
+} // namespace
+} // namespace qrw::test
