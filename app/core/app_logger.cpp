@@ -186,7 +186,7 @@ void AppLogger::boundPending()
 void AppLogger::flushNow()
 {
     if (m_writeToFile) {
-        flushPending();
+        flushPending(LogLevel::warning);
     }
     if (m_sink && m_sink->isOpen()) {
         m_sink->flush();
