@@ -19,7 +19,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DQRW_FUZZ=ON
 cmake --build "$root/build-fuzz" -j "$(nproc)" --target qrw_fuzzers
 
