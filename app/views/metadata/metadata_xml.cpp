@@ -184,7 +184,11 @@ std::string MetadataXmlAttribute::toString() const
     return key + "=" + value;
 }
 
-bool MetadataXmlElement::operator==(const MetadataXmlElement&) const = default;
+// Written out: clang 14 crashes on a defaulted comparison of this recursive type.
+bool MetadataXmlElement::operator==(const MetadataXmlElement& other) const
+{
+    return depth == other.depth && name == other.name && attributes == other.attributes && children == other.children;
+}
 
 std::vector<MetadataXmlNode> parseMetadataXml(std::string_view text, int depth)
 {
