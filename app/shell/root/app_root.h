@@ -22,12 +22,13 @@ class UIStateNotifier;
 struct UIState;
 
 // The view the window shows for its whole life: the theme, the rounded
-// gradient background, the 4 px resize edges of the frameless window, the
-// title bar and below it the screen of the current phase, the dialog host on
-// which every dialog opens, and the shortcut keys while the main screen is
-// shown. Every scroll area of its views can be dragged with the mouse as
-// well as scrolled. At most one source selector and one shortcut overview are open at a
-// time; their toggles close their own dialog. UI thread.
+// gradient background, the 4 px resize bands over the edges of the frameless
+// window, the title bar and below it the screen of the current phase, the
+// dialog host on which every dialog opens, and the shortcut keys while the
+// main screen is shown. Every scroll area of its views can be dragged with
+// the mouse as well as scrolled. At most one source selector and one
+// shortcut overview are open at a time; their toggles close their own
+// dialog. UI thread.
 class AppRoot : public QWidget {
     Q_OBJECT
 public:
