@@ -222,21 +222,25 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // Waveforms.
 // wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
 // [row][column][component] with row 255 - code and column floor(x * 580 / w).
-// Work group (x, band) is remapped to a block of WF_BLOCK frame columns (one
-// cache line of rgba) and the band's 256 frame rows: its first work item
-// takes the output columns floor(x * 580 / w) that meet the block one after
-// the other, counts the block's frame columns of each into a private
-// histogram, then adds the non-zero bins to the (zero-filled) counters; an
-// output column split between two blocks gets both additions. No atomics
-// per pixel, a band keeps the rows it walks within a few pages, and every
-// cache line of the frame is fetched by one work group only. On an 8-core
-// CPU device this is 5 to 15 times faster than per-pixel global atomics or
-// local-memory histograms merged per work group.
-#define WF_BLOCK 16
+// Work group (x, band) is remapped to output column x and the band's 256
+// frame rows: its first work item counts the frame columns that fall into
+// that column in a private histogram, then adds the non-zero bins to the
+// (zero-filled) counters. No atomics per pixel, and a band keeps the rows it
+// walks within a few pages. On an 8-core CPU device this is 5 to 15 times
+// faster than per-pixel global atomics or local-memory histograms merged
+// per work group, on flat fields and moving pictures alike.
 
-static void accumulateColumn(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
-                             __global uint* wfAccB, uint width, uint column, long x0, long x1, long top,
-                             long bottom) {
+__kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
+                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
+    const uint column = get_group_id(0);
+    if (column >= WF_W || get_local_id(1) != 0) return;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    const long top = max((long)get_group_id(1) * WF_H, win.top);
+    const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
+    // Frame columns x with floor(x * 580 / w) == column.
+    const long x0 = max(((long)column * width + WF_W - 1) / WF_W, win.left);
+    const long x1 = min(((long)(column + 1) * width + WF_W - 1) / WF_W, win.right);
+    if (top >= bottom || x0 >= x1) return;
     uint hist[6 * 256];
     for (int b = 0; b < 6 * 256; ++b) hist[b] = 0;
     for (long y = top; y < bottom; ++y) {
@@ -259,28 +263,6 @@ static void accumulateColumn(__global const uchar* rgba, __global const uchar* y
             if (a) atomic_add(&wfAccA[out + c], a);
             const uint b = hist[(3 + c) * 256 + code];
             if (b) atomic_add(&wfAccB[out + c], b);
-        }
-    }
-}
-
-__kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
-                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
-    if (get_local_id(1) != 0) return;
-    const long block = get_group_id(0);
-    const Window win = maskWindow(width, height, maskActive, maskRect);
-    const long top = max((long)get_group_id(1) * WF_H, win.top);
-    const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
-    const long b0 = max(block * WF_BLOCK, win.left);
-    const long b1 = min((block + 1) * WF_BLOCK, win.right);
-    if (top >= bottom || b0 >= b1) return;
-    const long first = b0 * WF_W / width;
-    const long last = (b1 - 1) * WF_W / width;
-    for (long column = first; column <= last; ++column) {
-        // Frame columns x with floor(x * 580 / w) == column, within the block.
-        const long x0 = max((column * width + WF_W - 1) / WF_W, b0);
-        const long x1 = min(((column + 1) * width + WF_W - 1) / WF_W, b1);
-        if (x0 < x1) {
-            accumulateColumn(rgba, yuv, wfAccA, wfAccB, width, (uint)column, x0, x1, top, bottom);
         }
     }
 }
