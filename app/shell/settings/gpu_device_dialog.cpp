@@ -61,6 +61,8 @@ public:
                           .arg(kScorePixelSize)
                           .arg(QString::number(device.score.total, 'f', 2)));
         text->setFont(textBody().font());
+        // Device names can be long; the score stays in sight on a second line.
+        text->setWordWrap(true);
         line->addWidget(text, 1);
     }
 
@@ -115,7 +117,7 @@ GpuDeviceDialog::GpuDeviceDialog(Services services, std::function<void()> close,
     setStyleSheet(QStringLiteral("#gpuDeviceDialog { background: %1; border-radius: %2px; }")
                       .arg(colorPanel.name())
                       .arg(radiusLarge));
-    setMinimumSize(560, 240);
+    setMinimumSize(640, 240);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 12, 16);
 
