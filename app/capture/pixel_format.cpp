@@ -67,6 +67,9 @@ qrw_rocl_pixfmt_e fourccToPixelFormat(NDIlib_FourCC_video_type_e fourcc)
 bool isThumbnailFormat(qrw_rocl_pixfmt_e format)
 {
     switch (format) {
+    // RGBA frames (FourCC RGBA and RGBX) get thumbnails as well: the
+    // thumbnail renderer decodes them like the other 8-bit formats.
+    case qrw_rocl_pixfmt_rgba_8888:
     case qrw_rocl_pixfmt_uyvy_422:
     case qrw_rocl_pixfmt_bgra_8888:
     case qrw_rocl_pixfmt_bgrx_8888:

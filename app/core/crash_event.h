@@ -15,6 +15,8 @@ struct Breadcrumb {
     std::string category;
     std::string level = "info";
     std::chrono::system_clock::time_point time;
+    // Extra facts of the step, an object in the order given; null when none.
+    nlohmann::ordered_json data;
 
     bool operator==(const Breadcrumb&) const = default;
 };

@@ -31,12 +31,14 @@ public:
     virtual ~CrashReporter() = default;
 
     virtual void addBreadcrumb(const std::string& message, const std::string& category,
-                               const std::string& level = "info") = 0;
+                               const std::string& level = "info", const nlohmann::ordered_json& data = {}) = 0;
     virtual std::shared_ptr<PerformanceSpan> startTransaction(const std::string& name,
                                                               const std::string& operation) = 0;
     // With the stack trace of the exception when it carries one, else the one given.
     virtual void captureException(const std::exception& error, const std::optional<std::string>& stackTrace,
                                   const CrashHint& hint = {}) = 0;
+    // An event that carries only a message, at "info", "warning", "error" or "fatal".
+    virtual void captureMessage(const std::string& message, const std::string& level) = 0;
     // A scope context attached to every later event.
     virtual void setContext(const std::string& key, const nlohmann::ordered_json& value) = 0;
 };

@@ -61,9 +61,9 @@ CrashReporterBase::CrashReporterBase(CrashReporterOptions options)
 }
 
 void CrashReporterBase::addBreadcrumb(const std::string& message, const std::string& category,
-                                      const std::string& level)
+                                      const std::string& level, const nlohmann::ordered_json& data)
 {
-    m_breadcrumbs.push_back(Breadcrumb{message, category, level, std::chrono::system_clock::now()});
+    m_breadcrumbs.push_back(Breadcrumb{message, category, level, std::chrono::system_clock::now(), data});
     if (m_breadcrumbs.size() > kMaxBreadcrumbs) {
         m_breadcrumbs.pop_front();
     }
@@ -99,9 +99,22 @@ void CrashReporterBase::captureException(const std::exception& error, const std:
 
     CrashEvent event;
     event.exception = std::move(exception);
+    event.attachments = hint.attachments;
+    send(std::move(event));
+}
+
+void CrashReporterBase::captureMessage(const std::string& message, const std::string& level)
+{
+    CrashEvent event;
+    event.level = level;
+    event.message = message;
+    send(std::move(event));
+}
+
+void CrashReporterBase::send(CrashEvent event)
+{
     event.contexts = m_contexts;
     event.breadcrumbs = breadcrumbs();
-    event.attachments = hint.attachments;
     event.release = m_options.release;
     event.environment = m_options.environment;
     event.time = std::chrono::system_clock::now();

@@ -34,11 +34,12 @@ public:
 
     explicit CrashReporterBase(CrashReporterOptions options);
 
-    void addBreadcrumb(const std::string& message, const std::string& category,
-                       const std::string& level = "info") override;
+    void addBreadcrumb(const std::string& message, const std::string& category, const std::string& level = "info",
+                       const nlohmann::ordered_json& data = {}) override;
     std::shared_ptr<PerformanceSpan> startTransaction(const std::string& name, const std::string& operation) override;
     void captureException(const std::exception& error, const std::optional<std::string>& stackTrace,
                           const CrashHint& hint = {}) override;
+    void captureMessage(const std::string& message, const std::string& level) override;
     void setContext(const std::string& key, const nlohmann::ordered_json& value) override;
 
     const CrashReporterOptions& options() const { return m_options; }
@@ -52,6 +53,7 @@ protected:
 
 private:
     class Span;
+    void send(CrashEvent event);
 
     CrashReporterOptions m_options;
     std::deque<Breadcrumb> m_breadcrumbs;

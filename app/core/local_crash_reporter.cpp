@@ -82,10 +82,14 @@ void LocalCrashReporter::deliverEvent(const CrashEvent& event)
     line["contexts"] = event.contexts;
     Json crumbs = Json::array();
     for (const auto& crumb : event.breadcrumbs) {
-        crumbs.push_back({{"message", crumb.message},
-                          {"category", crumb.category},
-                          {"level", crumb.level},
-                          {"time", epochMs(crumb.time)}});
+        Json entry = {{"message", crumb.message},
+                      {"category", crumb.category},
+                      {"level", crumb.level},
+                      {"time", epochMs(crumb.time)}};
+        if (!crumb.data.is_null()) {
+            entry["data"] = crumb.data;
+        }
+        crumbs.push_back(std::move(entry));
     }
     line["breadcrumbs"] = std::move(crumbs);
     Json attachments = Json::array();

@@ -4,6 +4,7 @@
 #include "pixel_format.h"
 #include "still_gzip_codec.h"
 #include "still_reader.h"
+#include "still_temp_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,8 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 namespace qrw {
 
@@ -24,6 +26,9 @@ QDateTime localTime(StillTime time)
     const std::int64_t ms = us / 1000 - ((us % 1000 != 0 && us < 0) ? 1 : 0);
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
 }
+
+// Names tried for captures of one second before giving up.
+constexpr int kMaxSameSecondStills = 1000;
 
 bool isDateFolderName(const QString& name)
 {
@@ -70,28 +75,50 @@ QString stillFolderName(const std::optional<QString>& folderName, StillTime time
     return name;
 }
 
+QString stillsRootPath(const QString& documentsFolder)
+{
+    return documentsFolder + QStringLiteral("/") + QString::fromUtf8(kStillsRoot);
+}
+
+QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time)
+{
+    return stillsRootPath(documentsFolder) + QStringLiteral("/") + stillFolderName(folderName, time);
+}
+
 QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
                                 const ReferenceFrame& frame)
 {
-    const QString folder = documentsFolder + QStringLiteral("/") + QString::fromUtf8(kStillsRoot) + QStringLiteral("/")
-                           + stillFolderName(folderName, frame.timestamp);
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    const QString folder = stillFolderPath(documentsFolder, folderName, frame.timestamp);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
+    if (error) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString() + ": " + error.message());
     }
-    const QString path = folder + QStringLiteral("/") + formatDateTimeStamp(frame.timestamp) + QStringLiteral(".")
-                         + QString::fromUtf8(kStillExtension) + QStringLiteral(".gz");
-    const std::vector<std::uint8_t> content = stillGzipCodec::compress(frame.toJson().dump());
+    const QString stem = folder + QStringLiteral("/") + formatDateTimeStamp(frame.timestamp);
+    const QString extension = QStringLiteral(".") + QString::fromUtf8(kStillExtension) + QStringLiteral(".gz");
+    StillTempFile temp(stillsRootPath(documentsFolder));
+    temp.write(stillGzipCodec::compress(frame.toJson().dump()));
+    for (int n = 1; n <= kMaxSameSecondStills; ++n) {
+        const QString path = n == 1 ? stem + extension : stem + QStringLiteral("_%1").arg(n) + extension;
+        if (temp.moveToNew(path)) {
+            return path;
+        }
+    }
+    throw FileSystemError("Cannot write " + (stem + extension).toStdString() + ": "
+                          + std::to_string(kMaxSameSecondStills) + " stills of that second exist");
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw FileSystemError("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+bool replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame)
+{
+    if (!QFileInfo::exists(path)) {
+        return false;
     }
-    const auto size = static_cast<qint64>(content.size());
-    if (file.write(reinterpret_cast<const char*>(content.data()), size) != size || !file.flush()
-        || ::fsync(file.handle()) != 0) {
-        throw FileSystemError("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
-    }
-    return path;
+    // The still lies in <root>/<folder>/; its temporary file goes into the root.
+    QDir root = QFileInfo(path).dir();
+    root.cdUp();
+    StillTempFile temp(root.path());
+    temp.write(stillGzipCodec::compress(frame.toJson().dump()));
+    return temp.replaceExisting(path);
 }
 
 namespace {

@@ -29,10 +29,24 @@ QString formatDateTimeStamp(StillTime time);
 // plain path component (a separator, "." or "..") raises ArgumentError.
 QString stillFolderName(const std::optional<QString>& folderName, StillTime time);
 
+// "<documents>/Quarvo/stills".
+QString stillsRootPath(const QString& documentsFolder);
+// The folder a still of `time` goes into, under the stills root.
+QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
+
 // Writes the file (folders created as needed, flushed to the disk) and gives
-// its path. Raises FileSystemError.
+// its path. The content is written to a temporary file in the stills root and
+// moved into place whole, under the first free name of yyyyMMdd_HHmmss,
+// yyyyMMdd_HHmmss_2, ...: a capture never replaces another, not even one
+// written at the same time by another writer. Raises FileSystemError with the
+// path and the reason.
 QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
                                 const ReferenceFrame& frame);
+
+// Replaces the content of the still file at `path` whole (through a temporary
+// file in the stills root above it). False when the file no longer exists: a
+// still deleted meanwhile is never brought back. Raises FileSystemError.
+bool replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame);
 
 struct StillDecodeResult {
     std::optional<ReferenceFrame> frame;

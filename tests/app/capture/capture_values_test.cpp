@@ -71,10 +71,10 @@ TEST(FourccToPixelFormat, MapsOnlyFormatsTheRendererTakes)
 
 TEST(IsThumbnailFormat, RefusesTheFormatsWithoutCpuDecode)
 {
-    for (const auto format : {qrw_rocl_pixfmt_none, qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_rgb_888}) {
+    for (const auto format : {qrw_rocl_pixfmt_none, qrw_rocl_pixfmt_rgb_888}) {
         EXPECT_FALSE(isThumbnailFormat(format)) << enumText(format);
     }
-    for (const auto format : {qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888, qrw_rocl_pixfmt_bgrx_8888,
+    for (const auto format : {qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888, qrw_rocl_pixfmt_bgrx_8888,
                               qrw_rocl_pixfmt_nv12, qrw_rocl_pixfmt_bgr_888_inverse_y, qrw_rocl_pixfmt_yuyv_422,
                               qrw_rocl_pixfmt_argb_8888, qrw_rocl_pixfmt_uyvy_10bit_422}) {
         EXPECT_TRUE(isThumbnailFormat(format)) << enumText(format);

@@ -6,6 +6,7 @@
 #include "app_errors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <set>
+#include <thread>
 
 namespace qrw {
 namespace {
@@ -103,8 +106,8 @@ TEST(ReferenceFrame, ReadsNumbersAndOptionalThumbnails)
 
 TEST(StillFile, RoundTripKeepsTheFrameToTheMillisecond)
 {
-    QTemporaryDir documents;
     for (const bool withThumbnail : {false, true}) {
+        QTemporaryDir documents;
         const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 23, 59, 59, 999'456), withThumbnail);
         const QString path = writeReferenceFrameFile(documents.path(), std::nullopt, frame);
         EXPECT_EQ(path, documents.path() + "/Quarvo/stills/20250404/20250404_235959.qrstill.gz");
@@ -119,7 +122,20 @@ TEST(StillFile, RoundTripKeepsTheFrameToTheMillisecond)
     }
 }
 
-TEST(StillFile, SameSecondInOneFolderLeavesTheLaterCapture)
+// Everything the stills root and its folders hold, relative to the root.
+QStringList stillsTree(const QString& documents)
+{
+    QStringList found;
+    QDirIterator it(documents + "/Quarvo/stills", QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        found << QDir(documents + "/Quarvo/stills").relativeFilePath(it.next());
+    }
+    found.sort();
+    return found;
+}
+
+TEST(StillFile, SameSecondInOneFolderKeepsBothCaptures)
 {
     QTemporaryDir documents;
     ReferenceFrame first = sampleFrame(at(2025, 4, 4, 10, 15, 30, 100'000), false);
@@ -127,9 +143,72 @@ TEST(StillFile, SameSecondInOneFolderLeavesTheLaterCapture)
     second.bytes.assign(second.bytes.size(), 0x42);
     const QString a = writeReferenceFrameFile(documents.path(), QString("Set A"), first);
     const QString b = writeReferenceFrameFile(documents.path(), QString("Set A"), second);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(QDir(documents.path() + "/Quarvo/stills/Set A").entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(a, documents.path() + "/Quarvo/stills/Set A/20250404_101530.qrstill.gz");
+    EXPECT_EQ(b, documents.path() + "/Quarvo/stills/Set A/20250404_101530_2.qrstill.gz");
+    EXPECT_EQ(decodeReferenceFrameFile(a).frame->bytes, first.bytes);
     EXPECT_EQ(decodeReferenceFrameFile(b).frame->bytes, second.bytes);
+    // No temporary file is left anywhere below the root.
+    EXPECT_EQ(stillsTree(documents.path()),
+              QStringList({"Set A/20250404_101530.qrstill.gz", "Set A/20250404_101530_2.qrstill.gz"}));
+}
+
+TEST(StillFile, ConcurrentWritersOfOneSecondNeverShareAName)
+{
+    QTemporaryDir documents;
+    constexpr int kWriters = 8;
+    std::vector<QString> paths(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([&, i] {
+            ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, i * 1000), false);
+            frame.bytes.assign(frame.bytes.size(), static_cast<std::uint8_t>(i));
+            paths[static_cast<std::size_t>(i)] = writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(std::set<QString>(paths.begin(), paths.end()).size(), std::size_t{kWriters});
+    for (int i = 0; i < kWriters; ++i) {
+        const StillDecodeResult read = decodeReferenceFrameFile(paths[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(read.frame) << i;
+        EXPECT_EQ(read.frame->bytes.front(), i);
+    }
+    EXPECT_EQ(stillsTree(documents.path()).size(), kWriters);
+}
+
+TEST(StillFile, FolderThatIsAPlainFileFailsWithPathAndReason)
+{
+    QTemporaryDir documents;
+    QDir().mkpath(documents.path() + "/Quarvo/stills");
+    QFile blocker(documents.path() + "/Quarvo/stills/Set A");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    try {
+        writeReferenceFrameFile(documents.path(), QString("Set A"), sampleFrame(at(2025, 4, 4, 1, 2, 3, 0), false));
+        FAIL() << "no error";
+    } catch (const FileSystemError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("/Quarvo/stills/Set A: "));
+        EXPECT_THAT(e.what(), HasSubstr("Not a directory"));
+    }
+    EXPECT_EQ(stillsTree(documents.path()), QStringList({"Set A"}));
+}
+
+TEST(StillFile, ReplacingWritesWholeAndNeverBringsBackAVanishedStill)
+{
+    QTemporaryDir documents;
+    const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), false);
+    const QString path = writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
+    const ReferenceFrame withThumbnail = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true);
+
+    EXPECT_TRUE(replaceReferenceFrameFile(path, withThumbnail));
+    EXPECT_EQ(*decodeReferenceFrameFile(path).frame, withThumbnail);
+    EXPECT_EQ(stillsTree(documents.path()), QStringList({"Set A/20250404_101530.qrstill.gz"}));
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_FALSE(replaceReferenceFrameFile(path, withThumbnail));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(stillsTree(documents.path()).isEmpty());
 }
 
 TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace qrw {
+
+// Runs `job` once on a background thread of the application's pool and hands
+// its result to `done` on the thread of `context` (the UI thread). The job
+// gets only what it captured, so it works on copies and touches no shared
+// state. When `context` is gone before the result arrives, `done` is not
+// called and the result is destroyed: results own their buffers (RAII), so
+// nothing leaks. The application waits for running jobs when it ends.
+template <typename Result>
+void runOneShotJob(QObject* context, std::function<Result()> job, std::function<void(Result)> done)
+{
+    // The answer goes through the application object, which outlives every
+    // job; whether `context` still lives is asked only on its own thread.
+    QPointer<QObject> receiver = context;
+    QCoreApplication* app = QCoreApplication::instance();
+    QThreadPool::globalInstance()->start([app, receiver, job = std::move(job), done = std::move(done)]() mutable {
+        auto result = std::make_shared<Result>(job());
+        QMetaObject::invokeMethod(
+            app,
+            [receiver, result, done = std::move(done)]() mutable {
+                if (!receiver.isNull()) {
+                    done(std::move(*result));
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The context of jobs whose answer belongs to the application as a whole.
+inline QObject* applicationContext()
+{
+    return QCoreApplication::instance();
+}
+
+} // namespace qrw

@@ -1,0 +1,161 @@
+#include "still_folders.h"
+
+#include "known_folders.h"
+#include "still_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace qrw {
+
+namespace {
+
+QStringList components(const QString& path)
+{
+    return QDir::cleanPath(path).split(QChar('/'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+std::optional<QString> makeStillsRoot(const QString& documentsFolder)
+{
+    const QString root = stillsRootPath(documentsFolder);
+    if (!QDir().mkpath(root)) {
+        return std::nullopt;
+    }
+    return root;
+}
+
+const std::optional<QString>& refFrameRootDirProvider()
+{
+    static const std::optional<QString> root = makeStillsRoot(knownFolders::documents());
+    return root;
+}
+
+std::vector<QString> listStillFolders(const QString& root)
+{
+    std::vector<QString> folders;
+    const QDir dir(root);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted)) {
+        folders.push_back(dir.filePath(name));
+    }
+    return folders;
+}
+
+StillFolderCreation createStillFolder(const QString& root, const QString& name)
+{
+    using Outcome = StillFolderCreation::Outcome;
+    if (name.isEmpty()) {
+        return {};
+    }
+    if (name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(QChar('/'))
+        || name.contains(QChar('\\')) || name.contains(QChar(u'\0'))) {
+        return {Outcome::invalid, {}, {}};
+    }
+    const QString path = root + QStringLiteral("/") + name;
+    if (QFileInfo(path).isDir()) {
+        return {Outcome::exists, path, {}};
+    }
+    std::error_code error;
+    if (!std::filesystem::create_directory(std::filesystem::path(path.toStdString()), error) || error) {
+        return {Outcome::failed, path,
+                "Creation failed, path = '" + path.toStdString() + "' (OS Error: "
+                    + (error ? error.message() : std::string("File exists")) + ")"};
+    }
+    return {Outcome::created, path, {}};
+}
+
+bool isSameOrInside(const QString& path, const QString& folder)
+{
+    const QStringList inner = components(path);
+    const QStringList outer = components(folder);
+    if (inner.size() < outer.size() || path.isEmpty() || folder.isEmpty()) {
+        return false;
+    }
+    return std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+StillFolderWatch::StillFolderWatch(QString root, std::function<void(const StillFolderList&)> onList,
+                                   std::function<void(const std::string&)> onFailed, QObject* parent)
+    : QObject(parent)
+    , m_root(std::move(root))
+    , m_onList(std::move(onList))
+    , m_onFailed(std::move(onFailed))
+    , m_watcher(std::make_unique<QFileSystemWatcher>())
+{
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(kCoalesceMs);
+    connect(&m_coalesce, &QTimer::timeout, this, [this] { flush(); });
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) { changed(path); });
+}
+
+StillFolderWatch::~StillFolderWatch() = default;
+
+void StillFolderWatch::start()
+{
+    if (!QFileInfo(m_root).isDir()) {
+        m_ended = true;
+        return;
+    }
+    m_onList({relist(), std::nullopt});
+}
+
+void StillFolderWatch::changed(const QString& path)
+{
+    if (m_ended) {
+        return;
+    }
+    m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), path), m_pending.end());
+    m_pending.push_back(path);
+    if (!m_coalesce.isActive()) {
+        m_coalesce.start();
+    }
+}
+
+void StillFolderWatch::flush()
+{
+    const std::vector<QString> pending = std::exchange(m_pending, {});
+    std::error_code error;
+    const bool exists = std::filesystem::exists(std::filesystem::path(m_root.toStdString()), error);
+    if (error) {
+        m_ended = true;
+        m_watcher.reset();
+        m_onFailed("Exists failed, path = '" + m_root.toStdString() + "' (OS Error: " + error.message() + ")");
+        return;
+    }
+    if (!exists) {
+        m_ended = true;
+        m_watcher.reset();
+        return;
+    }
+    const std::vector<QString> paths = relist();
+    for (const QString& folder : pending) {
+        m_onList({paths, StillFolderEvent{folder}});
+        if (m_ended) {
+            return;
+        }
+    }
+}
+
+std::vector<QString> StillFolderWatch::relist()
+{
+    std::vector<QString> paths = listStillFolders(m_root);
+    // QFileSystemWatcher is not recursive: the root and each folder, armed anew.
+    const QStringList watched = m_watcher->directories();
+    if (!watched.isEmpty()) {
+        m_watcher->removePaths(watched);
+    }
+    QStringList wanted{m_root};
+    for (const QString& path : paths) {
+        wanted << path;
+    }
+    m_watcher->addPaths(wanted);
+    return paths;
+}
+
+} // namespace qrw

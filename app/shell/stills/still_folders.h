@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFileSystemWatcher;
+
+namespace qrw {
+
+// "<documents>/Quarvo/stills", created with its parents; none when it cannot
+// be created.
+std::optional<QString> makeStillsRoot(const QString& documentsFolder);
+
+// The application's stills root, computed once.
+const std::optional<QString>& refFrameRootDirProvider();
+
+// The folders directly inside the root, in the file system's order.
+std::vector<QString> listStillFolders(const QString& root);
+
+// True when `path` is `folder` or lies below it; paths are compared
+// component by component, case-sensitively.
+bool isSameOrInside(const QString& path, const QString& folder);
+
+// How creating a stills folder ended.
+struct StillFolderCreation {
+    enum class Outcome { nothing, created, exists, invalid, failed };
+    Outcome outcome = Outcome::nothing;
+    // The new folder, when created.
+    QString path;
+    // Why it failed, when it did.
+    std::string reason;
+};
+
+// Creates the folder `name` directly in `root` (only that last component).
+// An empty name does nothing; ".", "..", a name with "/", "\" or NUL is
+// refused: the name comes from the user and must stay inside the root.
+StillFolderCreation createStillFolder(const QString& root, const QString& name);
+
+// One change below the stills root: the folder whose entries changed.
+struct StillFolderEvent {
+    QString changedFolder;
+    bool operator==(const StillFolderEvent&) const = default;
+};
+
+// The root's folders after a change, with the change (none for the first).
+struct StillFolderList {
+    std::vector<QString> paths;
+    std::optional<StillFolderEvent> event;
+};
+
+// Lists the root's folders, then lists them again after every change below
+// the root. The root and every folder in it are watched and re-armed at each
+// listing; changes that come in a burst are listed once, and each folder
+// that changed gets its own event, so no folder's last change is lost. The
+// watch ends when the root is gone, or with `failed` when even asking
+// whether it exists fails. UI thread.
+class StillFolderWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kCoalesceMs = 50;
+
+    StillFolderWatch(QString root, std::function<void(const StillFolderList&)> onList,
+                     std::function<void(const std::string& error)> onFailed, QObject* parent = nullptr);
+    ~StillFolderWatch() override;
+
+    // Sends the first list.
+    void start();
+    bool ended() const { return m_ended; }
+
+private:
+    void changed(const QString& path);
+    void flush();
+    std::vector<QString> relist();
+
+    QString m_root;
+    std::function<void(const StillFolderList&)> m_onList;
+    std::function<void(const std::string&)> m_onFailed;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    QTimer m_coalesce;
+    std::vector<QString> m_pending;
+    bool m_ended = false;
+};
+
+} // namespace qrw

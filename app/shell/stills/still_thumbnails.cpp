@@ -1,0 +1,131 @@
+#include "still_thumbnails.h"
+
+#include "app_logger.h"
+#include "crash_reporter.h"
+#include "one_shot_job.h"
+#include "pixel_format.h"
+#include "renderer_enums.h"
+#include "renderer_library.h"
+#include "still_file.h"
+
+#include <cstring>
+#include <memory>
+
+namespace qrw {
+
+namespace {
+
+std::string frameTail(const ReferenceFrame& frame)
+{
+    return " (" + std::to_string(frame.width) + "x" + std::to_string(frame.height) + " " + enumText(frame.format) + ")";
+}
+
+} // namespace
+
+ThumbnailCall standardThumbnailCall()
+{
+    return [](const std::uint8_t* src, FrameSize srcSize, std::uint8_t* dst, FrameSize dstSize,
+              qrw_rocl_pixfmt_e format, qrw_rocl_colorspace_e colorSpace) {
+        return RendererLibrary::instance().renderThumbnail(src, srcSize, dst, dstSize, format, colorSpace);
+    };
+}
+
+std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels)
+{
+    if (pixels.size() != ReferenceFrame::kThumbnailBytes) {
+        return std::nullopt;
+    }
+    const QImage view(pixels.data(), ReferenceFrame::kThumbnailWidth, ReferenceFrame::kThumbnailHeight,
+                      ReferenceFrame::kThumbnailWidth * 4, QImage::Format_RGBA8888);
+    // A deep copy: the image outlives the bytes it was read from.
+    return view.copy();
+}
+
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call)
+{
+    ThumbnailOutput output;
+    NativeBuffer source(allocateNativeBuffer(frame.bytes.size()));
+    std::memcpy(source.get(), frame.bytes.data(), frame.bytes.size());
+    output.pixels.reset(allocateNativeBuffer(ReferenceFrame::kThumbnailBytes));
+    const FrameSize sourceSize{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
+    const FrameSize thumbSize{static_cast<std::uint32_t>(ReferenceFrame::kThumbnailWidth),
+                              static_cast<std::uint32_t>(ReferenceFrame::kThumbnailHeight)};
+    try {
+        output.result = call(source.get(), sourceSize, output.pixels.get(), thumbSize, frame.format,
+                             qrw_rocl_colorspace_none);
+    } catch (const std::exception& e) {
+        output.result = qrw_rocl_res_error;
+        output.error = e.what();
+    }
+    return output;
+}
+
+void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call)
+{
+    if (!isThumbnailFormat(entry->frame.format)) {
+        done(std::nullopt);
+        return;
+    }
+    if (entry->frame.thumbnail) {
+        done(decodeThumbnail(*entry->frame.thumbnail));
+        return;
+    }
+    renderThumbnail(entry, std::move(done), std::move(call));
+}
+
+void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call)
+{
+    const ReferenceFrame& frame = entry->frame;
+    std::shared_ptr<PerformanceSpan> transaction = crashReporter().startTransaction("Render Thumbnail", "render_thumbnail");
+    transaction->setData("frame", {{"width", frame.width}, {"height", frame.height}, {"format", enumText(frame.format)}});
+    runOneShotJob<ThumbnailOutput>(
+        applicationContext(), [entry, call = std::move(call)] { return renderThumbnailInWorker(entry->frame, call); },
+        [entry, transaction, done = std::move(done)](ThumbnailOutput output) {
+            if (output.result != qrw_rocl_res_ok) {
+                transaction->finish(SpanStatus::internalError);
+                done(std::nullopt);
+                return;
+            }
+            const std::vector<std::uint8_t> pixels(output.pixels.get(),
+                                                   output.pixels.get() + ReferenceFrame::kThumbnailBytes);
+            output.pixels.reset();
+            std::optional<QImage> image = decodeThumbnail(pixels);
+            ReferenceFrame updated = entry->frame;
+            updated.thumbnail = pixels;
+            rewriteReferenceFrameFile(updated, entry->path, [transaction, image, done](const StillRewrite& rewrite) {
+                transaction->finish(rewrite.error ? SpanStatus::internalError : SpanStatus::ok);
+                done(image);
+            });
+        });
+}
+
+void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
+                               std::function<void(const StillRewrite&)> done)
+{
+    auto record = std::make_shared<const ReferenceFrame>(frame);
+    runOneShotJob<StillRewrite>(
+        applicationContext(),
+        [record, path] {
+            StillRewrite outcome;
+            try {
+                outcome.written = replaceReferenceFrameFile(path, *record);
+            } catch (const std::exception& e) {
+                outcome.error = e.what();
+            }
+            return outcome;
+        },
+        [record, path, done = std::move(done)](StillRewrite outcome) {
+            if (outcome.written) {
+                logInfo("Updated reference frame at " + path.toStdString() + frameTail(*record));
+            } else if (outcome.error) {
+                logError("Failed to update reference frame at " + path.toStdString() + ": " + *outcome.error);
+            } else {
+                logError("Failed to update reference frame at " + path.toStdString());
+            }
+            if (done) {
+                done(outcome);
+            }
+        });
+}
+
+} // namespace qrw

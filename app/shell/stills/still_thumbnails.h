@@ -1,0 +1,61 @@
+#pragma once
+
+#include "native_buffer.h"
+#include "selected_still_state.h"
+
+#include <qrw_renderer_opencl.h>
+
+#include <QImage>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qrw {
+
+// The CPU thumbnail renderer's call: source, its size, destination, its size,
+// pixel format, colour space.
+using ThumbnailCall = std::function<qrw_rocl_result_e(const std::uint8_t*, FrameSize, std::uint8_t*, FrameSize,
+                                                      qrw_rocl_pixfmt_e, qrw_rocl_colorspace_e)>;
+
+// RenderThumbnail of the renderer library.
+ThumbnailCall standardThumbnailCall();
+
+// The 57,600 stored bytes as a 160 x 90 image; none for any other length.
+std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels);
+
+struct ThumbnailOutput {
+    NativeBuffer pixels;
+    qrw_rocl_result_e result = qrw_rocl_res_error;
+    // Set when the call raised instead of answering.
+    std::optional<std::string> error;
+};
+
+// The worker body: the whole frame scaled to 160 x 90 RGBA (colour space by
+// frame size).
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call);
+
+using ThumbnailDone = std::function<void(std::optional<QImage>)>;
+
+// The still's thumbnail: none for a format the thumbnail renderer does not
+// take; the stored one decoded; otherwise rendered, shown and written back.
+// `done` is always called, on the UI thread; a view that is gone by then
+// drops the image itself.
+void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call = standardThumbnailCall());
+
+// Renders the thumbnail in a worker and writes it back into the file; none
+// when the render fails.
+void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call = standardThumbnailCall());
+
+// How a write-back ended: written, the file had vanished (neither), or failed.
+struct StillRewrite {
+    bool written = false;
+    std::optional<std::string> error;
+};
+
+// Writes the record over the still file in a worker and logs the outcome.
+// A vanished file stays deleted.
+void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
+                               std::function<void(const StillRewrite&)> done);
+
+} // namespace qrw

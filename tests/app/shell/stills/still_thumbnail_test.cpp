@@ -1,0 +1,149 @@
+#include "still_road_fixture.h"
+
+#include "still_file.h"
+#include "still_thumbnails.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+
+namespace qrw::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+class StillThumbnailTest : public StillRoadTest {
+protected:
+    // The frame written as a still file and read back, as the browser lists it.
+    StillEntryPtr filed(const ReferenceFrame& frame)
+    {
+        const QString path = writeReferenceFrameFile(documents(), QString("Set A"), frame);
+        return reread(path);
+    }
+
+    static StillEntryPtr reread(const QString& path)
+    {
+        const StillDecodeResult read = decodeReferenceFrameFile(path);
+        EXPECT_TRUE(read.frame) << read.error.value_or("");
+        return std::make_shared<const StillEntry>(StillEntry{*read.frame, path});
+    }
+
+    // Asks for the thumbnail and waits for the answer.
+    std::optional<QImage> ask(const StillEntryPtr& entry, ThumbnailCall call = standardThumbnailCall())
+    {
+        bool answered = false;
+        std::optional<QImage> image;
+        thumbnailImage(
+            entry,
+            [&](std::optional<QImage> got) {
+                image = std::move(got);
+                answered = true;
+            },
+            std::move(call));
+        EXPECT_TRUE(waitFor([&answered] { return answered; }));
+        return image;
+    }
+
+    std::vector<std::string> lines(const std::string& start) const
+    {
+        std::vector<std::string> found;
+        for (const LogEntry& entry : m_log.entries()) {
+            // An error line carries its error below the first line.
+            if (entry.message.rfind(start, 0) == 0) {
+                found.push_back(entry.message.substr(0, entry.message.find('\n')));
+            }
+        }
+        return found;
+    }
+};
+
+ReferenceFrame rgbaFrame(qrw_rocl_pixfmt_e format, std::int64_t width, std::int64_t height)
+{
+    ReferenceFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.format = format;
+    frame.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    const std::int64_t bytesPerPixel = format == qrw_rocl_pixfmt_rgb_888 ? 3 : 4;
+    frame.bytes.assign(static_cast<std::size_t>(width * height * bytesPerPixel), 0x80);
+    return frame;
+}
+
+TEST_F(StillThumbnailTest, FirstDisplayRendersShowsAndWritesBack)
+{
+    struct Case {
+        ReferenceFrame frame;
+        const char* tail;
+    };
+    const Case cases[] = {
+        {twoColourUyvy(1920, 1080), " (1920x1080 qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_uyvy_422)"},
+        {rgbaFrame(qrw_rocl_pixfmt_rgba_8888, 320, 180), " (320x180 qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_rgba_8888)"},
+    };
+    for (const Case& c : cases) {
+        const StillEntryPtr entry = filed(c.frame);
+        ASSERT_FALSE(entry->frame.thumbnail);
+        const std::optional<QImage> image = ask(entry);
+        ASSERT_TRUE(image) << c.tail;
+        EXPECT_EQ(image->size(), QSize(160, 90));
+        EXPECT_EQ(lines("Updated reference frame at ").back(), "Updated reference frame at " + entry->path.toStdString() + c.tail);
+
+        const StillEntryPtr again = reread(entry->path);
+        ASSERT_TRUE(again->frame.thumbnail) << c.tail;
+        EXPECT_EQ(again->frame.thumbnail->size(), 57'600u);
+        const QImage stored(again->frame.thumbnail->data(), 160, 90, 640, QImage::Format_RGBA8888);
+        EXPECT_EQ(stored, image->convertToFormat(QImage::Format_RGBA8888));
+        EXPECT_EQ(reporter().transactions().back().name, "Render Thumbnail");
+        EXPECT_EQ(reporter().transactions().back().root->status, SpanStatus::ok);
+        EXPECT_EQ(reporter().transactions().back().root->data["frame"]["width"], c.frame.width);
+
+        // The next display decodes the stored pixels: nothing is rendered or logged.
+        std::atomic<int> calls{0};
+        const std::size_t logged = m_log.entries().size();
+        const std::optional<QImage> decoded = ask(again, [&calls](auto...) {
+            ++calls;
+            return qrw_rocl_res_error;
+        });
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, *image);
+        EXPECT_EQ(calls.load(), 0);
+        EXPECT_EQ(m_log.entries().size(), logged);
+    }
+}
+
+TEST_F(StillThumbnailTest, FormatsWithoutCpuDecodeGetNone)
+{
+    const std::size_t transactions = reporter().transactions().size();
+    const StillEntryPtr entry = filed(rgbaFrame(qrw_rocl_pixfmt_rgb_888, 64, 36));
+    EXPECT_FALSE(ask(entry));
+    EXPECT_EQ(reporter().transactions().size(), transactions);
+    EXPECT_TRUE(lines("Updated reference frame at ").empty());
+    EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
+}
+
+TEST_F(StillThumbnailTest, FailedRenderGivesNoneAndLeavesTheFile)
+{
+    const StillEntryPtr entry = filed(twoColourUyvy(64, 36));
+    EXPECT_FALSE(ask(entry, [](auto...) { return qrw_rocl_res_invalid_parameters; }));
+    EXPECT_EQ(reporter().transactions().back().root->status, SpanStatus::internalError);
+    EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
+}
+
+TEST_F(StillThumbnailTest, StillDeletedDuringTheRenderStaysDeleted)
+{
+    const StillEntryPtr entry = filed(twoColourUyvy(1920, 1080));
+    const QString path = entry->path;
+    const std::optional<QImage> image = ask(entry, [path](auto... args) {
+        QFile::remove(path);
+        return standardThumbnailCall()(args...);
+    });
+    EXPECT_TRUE(image);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(lines("Failed to update reference frame at "),
+              std::vector<std::string>{"Failed to update reference frame at " + path.toStdString()});
+}
+
+} // namespace
+} // namespace qrw::test
