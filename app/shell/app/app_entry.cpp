@@ -35,7 +35,7 @@
 #include "source_selector_factory.h"
 #include "square_scope_panel.h"
 #include "still_capture_state.h"
-#include "still_renderer.h"
+#include "stills_browser.h"
 #include "texture_registry.h"
 #include "timecode_strip_view.h"
 #include "toolbar.h"
@@ -226,13 +226,8 @@ void prepareMainWindow(RunningApp& running)
         views.settingsPanel = [window, &ndi](QWidget* at) -> QWidget* {
             return new SettingsPanel(appSettingsHolder(), uiStateHolder(), standardSettingsPanelHooks(window, ndi), at);
         };
-        auto* screen = new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
-        // The selected still follows the render parameters while the main screen stands.
-        const HandlerId rerender = AppEvents::instance().renderParametersChanged.subscribe(
-            [](const NoArgs&) { StillRenderer::instance().renderSelected(); });
-        QObject::connect(screen, &QObject::destroyed,
-                         [rerender] { AppEvents::instance().renderParametersChanged.unsubscribe(rerender); });
-        return screen;
+        views.stillsBrowser = [](QWidget* at) { return new StillsBrowser(StillsBrowser::standardServices(), at); };
+        return new MainScreen(uiStateHolder(), appSettingsHolder(), std::move(views), parent);
     };
     parts.sourceSelector = sourceSelectorFactory(ndi, *running.opener);
     parts.shortcutOverview = [](std::function<void()> close) -> QWidget* {

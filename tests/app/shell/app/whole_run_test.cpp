@@ -32,10 +32,19 @@
 
 #include <qrw_host/host.h>
 
+#include "known_folders.h"
+#include "overlay_state.h"
+#include "selected_still_state.h"
+#include "still_thumbnail.h"
+#include "still_tile.h"
+#include "stills_browser.h"
+#include "stills_list.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -464,6 +473,64 @@ bool panelsLookedAt()
 
 // ---- end of the metadata panel, timecode strip and logs panel ------------------
 
+// ---- stills: b opens the browser, q captures the running source, the
+// still appears as a tile with its thumbnail, a tap lays it over the picture.
+class StillsSteps {
+public:
+    // True once the block has ended, passed or not; what it reached is in `reached`.
+    bool tick(MainWindowManager& window, std::vector<std::string>& reached)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_step == 0) {
+            m_since = now;
+        }
+        if (now - m_since > std::chrono::seconds(40)) {
+            reached.push_back("stills: timed out at step " + std::to_string(m_step));
+            return true;
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        auto* browser = window.findChild<StillsBrowser*>();
+        switch (m_step) {
+        case 0:
+            QTest::keyClick(target, Qt::Key_B);
+            QTest::keyClick(target, Qt::Key_Q);
+            ++m_step;
+            return false;
+        case 1: {
+            StillTile* tile = browser ? firstTile(*browser) : nullptr;
+            if (tile != nullptr && browser->height() > 50 && tile->thumbnail().image()) {
+                shoot(window, "run_stills");
+                QTest::mouseClick(tile, Qt::LeftButton);
+                m_tapped = tile->entry();
+                ++m_step;
+            }
+            return false;
+        }
+        case 2:
+            if (OverlayState::instance().active() && selectedStillState().read() == m_tapped) {
+                QApplication::processEvents();
+                shoot(window, "run_still_overlay");
+                reached.push_back("still shown");
+                return true;
+            }
+            return false;
+        default:
+            return true;
+        }
+    }
+
+private:
+    static StillTile* firstTile(StillsBrowser& browser)
+    {
+        const std::vector<StillTile*> tiles = browser.stillsList().tiles();
+        return tiles.empty() ? nullptr : tiles.front();
+    }
+
+    int m_step = 0;
+    std::chrono::steady_clock::time_point m_since;
+    StillEntryPtr m_tapped;
+};
+
 // One step of the script a tick; each waits for its condition.
 class Script : public QObject {
 public:
@@ -481,7 +548,7 @@ private:
     void tick()
     {
         MainWindowManager* window = findWindow();
-        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(90)) {
+        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(150)) {
             reached.push_back("timeout");
             if (window) {
                 window->close();
@@ -549,14 +616,21 @@ private:
                 reached.push_back(fault.empty() ? shot.name : shot.name + (": " + fault));
                 if (m_step == 3) {
                     window->resize(kLayoutShots[1].size);
+                    ++m_step;
                 } else {
-                    pressSourceKey(*window);
+                    m_step = kStillsStep;
                 }
                 m_chosen = std::chrono::steady_clock::now();
-                ++m_step;
             }
             break;
         }
+        case kStillsStep:
+            if (m_stills.tick(*window, reached)) {
+                pressSourceKey(*window);
+                m_chosen = std::chrono::steady_clock::now();
+                m_step = 5;
+            }
+            break;
         case 5:
             if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
                 dialog->findChild<QPushButton*>("stopButton")->click();
@@ -582,8 +656,11 @@ private:
         }
     }
 
+    static constexpr int kStillsStep = 100;
+
     QTimer m_timer;
     FalseColourCheck m_falseColour;
+    StillsSteps m_stills;
     int m_step = 0;
     std::chrono::steady_clock::time_point m_started;
     std::chrono::steady_clock::time_point m_chosen;
@@ -607,6 +684,8 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     QApplication app(argc, argv);
     PanelsCheck panels;
     g_panelsCheck = &panels;
+    // Stills of earlier runs would stand in the browser before this run's capture.
+    QDir(knownFolders::documents() + "/Quarvo/stills").removeRecursively();
     Script script;
     AppEntryOptions options;
     options.installFolder = QStringLiteral(QRW_STAGE_FOLDER);
@@ -614,10 +693,11 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
 
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
-                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow", "stopped"));
+                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow", "still shown", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
-                             "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "All sources stopped.",
+                             "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ",
+                             "Updated reference frame at ", "All sources stopped.",
                              "Disposed Textures.", "Released GPU Memory.", "Exiting..."}) {
         EXPECT_TRUE(logged(line)) << line;
     }

@@ -1,0 +1,76 @@
+#include "stills_browser.h"
+
+#include "app_events.h"
+#include "closable_panel.h"
+#include "directory_selector.h"
+#include "selected_directory_state.h"
+#include "still_renderer.h"
+#include "stills_list.h"
+#include "ui_state_notifier.h"
+
+#include <QHBoxLayout>
+
+namespace qrw {
+
+StillsBrowser::Services StillsBrowser::standardServices()
+{
+    Services services;
+    services.root = refFrameRootDirProvider();
+    services.selection = &refFrameSelectedDirectoryProvider();
+    services.onClose = [] { uiStateHolder().toggleFrameBrowser(false); };
+    services.tileActions.select = [](const StillEntryPtr& entry) { selectStill(entry); };
+    services.tileActions.clear = [] { clearStillSelection(); };
+    services.onRenderParametersChanged = [] { StillRenderer::instance().renderSelected(); };
+    return services;
+}
+
+StillsBrowser::StillsBrowser(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_listState(std::make_unique<StillsListState>(*m_services.selection))
+{
+    setObjectName(QStringLiteral("stillsBrowser"));
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_selector = new DirectorySelector(*m_services.selection, m_services.root);
+    m_list = new StillsList(*m_listState, m_services.tileActions);
+    row->addWidget(m_selector);
+    row->addWidget(m_list, 1);
+    m_panel = new ClosablePanel(
+        [this] {
+            if (m_services.onClose) {
+                m_services.onClose();
+            }
+        },
+        content, Qt::AlignTop | Qt::AlignRight);
+    auto* frame = new QHBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(m_panel);
+
+    if (m_services.root) {
+        SelectedDirectoryState* selection = m_services.selection;
+        m_watch = std::make_unique<StillFolderWatch>(
+            *m_services.root,
+            [this, selection](const StillFolderList& list) {
+                m_selector->showFolders(list.paths);
+                selection->follow(list);
+            },
+            [this](const std::string& error) { m_selector->showError(error); });
+        m_watch->start();
+    }
+    if (m_services.onRenderParametersChanged) {
+        m_renderSubscription = AppEvents::instance().renderParametersChanged.subscribe(
+            [this](const NoArgs&) { m_services.onRenderParametersChanged(); });
+    }
+}
+
+StillsBrowser::~StillsBrowser()
+{
+    if (m_renderSubscription) {
+        AppEvents::instance().renderParametersChanged.unsubscribe(*m_renderSubscription);
+    }
+}
+
+} // namespace qrw
