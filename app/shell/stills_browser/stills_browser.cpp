@@ -5,9 +5,11 @@
 #include "directory_selector.h"
 #include "selected_directory_state.h"
 #include "still_renderer.h"
+#include "still_export_action.h"
 #include "stills_list.h"
 #include "ui_state_notifier.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 
 namespace qrw {
@@ -20,6 +22,11 @@ StillsBrowser::Services StillsBrowser::standardServices()
     services.onClose = [] { uiStateHolder().toggleFrameBrowser(false); };
     services.tileActions.select = [](const StillEntryPtr& entry) { selectStill(entry); };
     services.tileActions.clear = [] { clearStillSelection(); };
+    services.tileActions.exportStill = [] {
+        if (QWidget* window = QApplication::activeWindow()) {
+            exportSelectedStill(*window);
+        }
+    };
     services.onRenderParametersChanged = [] { StillRenderer::instance().renderSelected(); };
     return services;
 }

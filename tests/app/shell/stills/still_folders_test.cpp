@@ -1,0 +1,184 @@
+#include "still_road_fixture.h"
+
+#include "selected_directory_state.h"
+#include "still_file.h"
+#include "still_folders.h"
+#include "stills_list_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+
+namespace qrw::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+ReferenceFrame smallStill(int second)
+{
+    ReferenceFrame frame = twoColourUyvy(8, 2);
+    frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + second));
+    return frame;
+}
+
+// The stills root in a temporary documents folder, watched as the browser
+// watches it, with the selection following every list.
+class StillFoldersTest : public ::testing::Test {
+protected:
+    StillFoldersTest()
+    {
+        stillsApplication();
+        m_root = *makeStillsRoot(m_documents.path());
+        m_selectionWatch = m_selection.watch([this](const auto&) { ++m_sets; });
+    }
+
+    void makeFolder(const QString& name) { ASSERT_TRUE(QDir(m_root).mkdir(name)); }
+    QString folder(const QString& name) const { return m_root + "/" + name; }
+
+    void startWatch()
+    {
+        m_watch = std::make_unique<StillFolderWatch>(
+            m_root,
+            [this](const StillFolderList& list) {
+                m_lists.push_back(list);
+                m_selection.follow(list);
+            },
+            [this](const std::string& error) { m_failure = error; });
+        m_watch->start();
+    }
+
+    void write(const QString& name, int second)
+    {
+        writeReferenceFrameFile(m_documents.path(), name, smallStill(second));
+    }
+
+    bool listed(const QString& path) const
+    {
+        const auto& paths = m_lists.back().paths;
+        return std::find(paths.begin(), paths.end(), path) != paths.end();
+    }
+
+    QTemporaryDir m_documents;
+    QString m_root;
+    SelectedDirectoryState m_selection;
+    StateWatch m_selectionWatch;
+    int m_sets = 0;
+    std::vector<StillFolderList> m_lists;
+    std::optional<std::string> m_failure;
+    std::unique_ptr<StillFolderWatch> m_watch;
+};
+
+TEST_F(StillFoldersTest, SelectionFollowsTheFolderListByItsRules)
+{
+    makeFolder("Interviews");
+    makeFolder("20250404");
+    startWatch();
+    // Rule 3 at start: the last folder in listing order.
+    const QString last = listStillFolders(m_root).back();
+    ASSERT_EQ(m_selection.read(), last);
+    const QString other = last == folder("Interviews") ? folder("20250404") : folder("Interviews");
+    StillsListState list(m_selection);
+    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    EXPECT_TRUE(list.read().entries.empty());
+
+    // Rule 1: a still written into the selected folder selects it again and reloads the list.
+    int sets = m_sets;
+    write(QFileInfo(last).fileName(), 1);
+    ASSERT_TRUE(waitFor([&] { return m_sets > sets && !list.read().loading && list.read().entries.size() == 1; }));
+    EXPECT_EQ(m_selection.read(), last);
+
+    // Rule 2: a change in another folder lists again and keeps the selection.
+    sets = m_sets;
+    const std::size_t lists = m_lists.size();
+    write(QFileInfo(other).fileName(), 2);
+    makeFolder("Set B");
+    ASSERT_TRUE(waitFor([&] { return m_lists.size() > lists && listed(folder("Set B")); }));
+    EXPECT_EQ(m_sets, sets);
+    EXPECT_EQ(m_selection.read(), last);
+
+    // The selected folder deleted outside the program: the last listed folder.
+    ASSERT_TRUE(QDir(last).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return m_selection.read() != last; }));
+    EXPECT_EQ(m_selection.read(), listStillFolders(m_root).back());
+    EXPECT_FALSE(m_failure);
+}
+
+TEST_F(StillFoldersTest, NoFolderLeftSelectsNone)
+{
+    makeFolder("Only");
+    startWatch();
+    ASSERT_EQ(m_selection.read(), folder("Only"));
+    ASSERT_TRUE(QDir(folder("Only")).removeRecursively());
+    ASSERT_TRUE(waitFor([&] { return !m_selection.read().has_value(); }));
+    EXPECT_TRUE(m_lists.back().paths.empty());
+}
+
+TEST_F(StillFoldersTest, StrayFilesAreSkippedWithTheirLine)
+{
+    makeFolder("Set A");
+    write("Set A", 1);
+    write("Set A", 2);
+    QFile stray(folder("Set A") + "/notes.txt");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.write("not a still");
+    stray.close();
+    LogRecorder log;
+    m_selection.set(folder("Set A"));
+    StillsListState list(m_selection);
+    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    ASSERT_EQ(list.read().entries.size(), 2u);
+    for (const StillEntryPtr& entry : list.read().entries) {
+        EXPECT_THAT(entry->path.toStdString(), HasSubstr(".qrstill.gz"));
+    }
+    const std::string line = "Failed to load reference frame from " + folder("Set A").toStdString() + "/notes.txt";
+    EXPECT_THAT(log.messages(LogServices::main), ::testing::Contains(::testing::StartsWith(line)));
+}
+
+TEST_F(StillFoldersTest, NewestReloadWins)
+{
+    makeFolder("Full");
+    makeFolder("Empty");
+    for (int i = 0; i < 5; ++i) {
+        write("Full", i);
+    }
+    StillsListState list(m_selection);
+    m_selection.set(folder("Full"));
+    m_selection.set(folder("Empty"));
+    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    pumpEvents([] { return false; }, 100ms);
+    EXPECT_TRUE(list.read().entries.empty());
+}
+
+TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
+{
+    using Outcome = StillFolderCreation::Outcome;
+    makeFolder("Existing");
+    const std::pair<QString, Outcome> cases[] = {
+        {"Set A", Outcome::created},   {"Existing", Outcome::exists}, {"", Outcome::nothing},
+        {".", Outcome::invalid},       {"..", Outcome::invalid},      {"../x", Outcome::invalid},
+        {"a/b", Outcome::invalid},     {"/abs", Outcome::invalid},    {"a\\b", Outcome::invalid},
+        {QString("a") + QChar(u'\0') + "b", Outcome::invalid},
+    };
+    for (const auto& [name, outcome] : cases) {
+        const StillFolderCreation creation = createStillFolder(m_root, name);
+        EXPECT_EQ(creation.outcome, outcome) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder("Set A")).isDir());
+    QStringList everything = QDir(m_documents.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(everything, QStringList{"Quarvo"});
+    QStringList folders = QDir(m_root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(folders, QStringList({"Existing", "Set A"}));
+
+    // A plain file in the way: the reason is told, nothing escapes.
+    QFile blocker(folder("Blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const StillFolderCreation blocked = createStillFolder(m_root, "Blocked");
+    EXPECT_EQ(blocked.outcome, Outcome::failed);
+    EXPECT_THAT(blocked.reason, HasSubstr("Creation failed"));
+}
+
+} // namespace
+} // namespace qrw::test
