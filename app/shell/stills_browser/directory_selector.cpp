@@ -155,8 +155,10 @@ void DirectorySelector::refresh()
     }
     m_dropdown->setFields(std::move(fields));
     for (int i = 0; i < static_cast<int>(m_paths->size()); ++i) {
-        m_dropdown->combo().setItemIcon(
-            i, glyphIcon(isDateFolder((*m_paths)[static_cast<std::size_t>(i)]) ? icons::dateFolder : icons::namedFolder));
+        const IconGlyph& glyph =
+            isDateFolder((*m_paths)[static_cast<std::size_t>(i)]) ? icons::dateFolder : icons::namedFolder;
+        m_dropdown->combo().setItemIcon(i, glyphIcon(glyph));
+        m_dropdown->combo().setItemData(i, static_cast<uint>(glyph.codePoint), kGlyphRole);
     }
     m_second->setCurrentIndex(1);
 }

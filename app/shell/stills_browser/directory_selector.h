@@ -30,6 +30,9 @@ class SelectedDirectoryState;
 class DirectorySelector : public QWidget {
     Q_OBJECT
 public:
+    // The item data that holds each entry's icon code point.
+    static constexpr int kGlyphRole = Qt::UserRole + 1;
+
     DirectorySelector(SelectedDirectoryState& selection, std::optional<QString> root, QWidget* parent = nullptr);
     ~DirectorySelector() override;
 
