@@ -52,6 +52,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -106,7 +107,11 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
             done();
         }
     };
-    services.disposeRenderer = [] { RendererService::instance().dispose(); };
+    services.disposeRenderer = [] {
+        // Still renders, thumbnails and export conversions use the renderer until they end.
+        QThreadPool::globalInstance()->waitForDone();
+        RendererService::instance().dispose();
+    };
     services.shutdownLogger = [](LifecycleServices::Done done) { shutdownLogger(done); };
     return services;
 }
