@@ -2,6 +2,7 @@
 
 #include "app_style.h"
 #include "icon_button.h"
+#include "panel_decoration.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,10 +79,7 @@ QString DialogFrame::title() const
 void DialogFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colorPanel);
-    painter.drawRoundedRect(QRectF(rect()), radiusLarge, radiusLarge);
+    panelDecoration().paint(painter, QRectF(rect()));
 }
 
 } // namespace qrw

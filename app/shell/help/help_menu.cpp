@@ -4,6 +4,7 @@
 #include "help_icons.h"
 #include "help_links.h"
 #include "list_tile_button.h"
+#include "panel_decoration.h"
 #include "shortcut_tooltip.h"
 
 #include <QPainter>
@@ -87,10 +88,7 @@ QSize HelpMenu::sizeHint() const
 void HelpMenu::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colorPanel);
-    painter.drawRoundedRect(QRectF(rect()), radiusLarge, radiusLarge);
+    panelDecoration().paint(painter, QRectF(rect()));
 }
 
 } // namespace qrw

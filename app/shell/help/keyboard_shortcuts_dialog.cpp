@@ -5,6 +5,7 @@
 #include "host_size_watch.h"
 #include "icon_button.h"
 #include "key_cap.h"
+#include "panel_decoration.h"
 #include "shortcut_table.h"
 
 #include <QHBoxLayout>
@@ -146,10 +147,7 @@ void KeyboardShortcutsDialog::resizeEvent(QResizeEvent*)
 void KeyboardShortcutsDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colorPanel);
-    painter.drawRoundedRect(QRectF(rect()), radiusLarge, radiusLarge);
+    panelDecoration().paint(painter, QRectF(rect()));
 }
 
 } // namespace qrw

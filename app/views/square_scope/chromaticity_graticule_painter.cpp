@@ -1,6 +1,7 @@
 #include "chromaticity_graticule_painter.h"
 
 #include "app_style.h"
+#include "graticule_colors.h"
 #include "waveform_graticule_painter.h"
 
 #include <QFont>
@@ -9,22 +10,6 @@
 #include <QPainterPath>
 
 namespace qrw {
-
-namespace {
-
-QColor colorOf(const geometry::GraticuleColor& c)
-{
-    QColor color(QRgb(0xFF000000u | c.rgb));
-    color.setAlphaF(static_cast<float>(c.opacity));
-    return color;
-}
-
-QPointF pointOf(geometry::Point p)
-{
-    return {p.x, p.y};
-}
-
-} // namespace
 
 bool ChromaticityGraticulePainter::shouldRepaint(const ChromaticityGraticulePainter& previous) const
 {

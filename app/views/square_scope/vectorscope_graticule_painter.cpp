@@ -1,5 +1,6 @@
 #include "vectorscope_graticule_painter.h"
 
+#include "graticule_colors.h"
 #include "waveform_graticule_painter.h"
 
 #include <QFont>
@@ -10,22 +11,6 @@
 #include <numbers>
 
 namespace qrw {
-
-namespace {
-
-QColor colorOf(const geometry::GraticuleColor& c)
-{
-    QColor color(QRgb(0xFF000000u | c.rgb));
-    color.setAlphaF(static_cast<float>(c.opacity));
-    return color;
-}
-
-QPointF pointOf(geometry::Point p)
-{
-    return {p.x, p.y};
-}
-
-} // namespace
 
 geometry::VectorscopeGraticule VectorscopeGraticulePainter::graticule() const
 {
