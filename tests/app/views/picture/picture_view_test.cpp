@@ -8,6 +8,7 @@
 #include "mask_state.h"
 #include "ndi_service.h"
 #include "support/generated_source.h"
+#include "support/pump_events.h"
 #include "overlay_state.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -75,7 +76,12 @@ protected:
     {
         m_view = std::make_unique<PictureView>(m_broadcasts.sink());
         m_view->resize(size);
+        // The view stores its start mask a moment after it first shows; a
+        // case that sets the mask sooner would see it overwritten.
+        MaskState::instance().setRect({});
         m_view->show();
+        EXPECT_TRUE(test::pumpEvents([] { return MaskState::instance().rect() == PictureView::kStartMask; },
+                                     std::chrono::seconds(10)));
         test::settle();
         return *m_view;
     }
