@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace qrw::colorFilterFields {
 
@@ -19,22 +20,33 @@ Edit cursorAtEnd(const QString& text)
     return {true, text, static_cast<int>(text.size()), 0};
 }
 
+// The digits of a number text without one optional leading "+"; none for an
+// empty text or a sign that from_chars would not read alone.
+std::optional<std::string_view> unsignedPlusStripped(std::string_view bytes)
+{
+    if (!bytes.empty() && bytes.front() == '+') {
+        bytes.remove_prefix(1);
+        if (!bytes.empty() && bytes.front() == '-') {
+            return std::nullopt;
+        }
+    }
+    if (bytes.empty() || bytes.front() == '+') {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<long long> parseWhole(const QString& text)
 {
     const std::string bytes = text.toStdString();
-    const char* first = bytes.data();
-    const char* last = bytes.data() + bytes.size();
-    if (first < last && *first == '+') {
-        ++first;
-        if (first < last && *first == '-') {
-            return std::nullopt;
-        }
-    }
-    if (first == last || *first == '+') {
+    const std::optional<std::string_view> digits = unsignedPlusStripped(bytes);
+    if (!digits) {
         return std::nullopt;
     }
+    const char* first = digits->data();
+    const char* last = digits->data() + digits->size();
     long long value = 0;
     const auto [end, error] = std::from_chars(first, last, value);
     if (error != std::errc{} || end != last) {
@@ -46,17 +58,12 @@ std::optional<long long> parseWhole(const QString& text)
 std::optional<double> parseDecimal(const QString& text)
 {
     const std::string bytes = text.toStdString();
-    const char* first = bytes.data();
-    const char* last = bytes.data() + bytes.size();
-    if (first < last && *first == '+') {
-        ++first;
-        if (first < last && *first == '-') {
-            return std::nullopt;
-        }
-    }
-    if (first == last || *first == '+') {
+    const std::optional<std::string_view> digits = unsignedPlusStripped(bytes);
+    if (!digits) {
         return std::nullopt;
     }
+    const char* first = digits->data();
+    const char* last = digits->data() + digits->size();
     double value = 0;
     // from_chars reads the C locale's form only.
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
