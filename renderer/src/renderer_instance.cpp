@@ -2,6 +2,7 @@
 
 #include "log_messages.h"
 #include "log_queue.h"
+#include "program_build_lock.h"
 #include "render_commands.h"
 
 #include <fmt/format.h>
@@ -95,7 +96,10 @@ uint32_t RendererInstance::loadProgram() {
     m_program = cl::Program(program);  // takes ownership
 
     const cl_device_id device = m_device();
-    err = clBuildProgram(program, 1, &device, nullptr, nullptr, nullptr);
+    {
+        const ProgramBuildLock oneBuildAtATime;
+        err = clBuildProgram(program, 1, &device, nullptr, nullptr, nullptr);
+    }
     if (err != CL_SUCCESS) {
         logClError(err, __LINE__);
         std::string buildLog;

@@ -1,4 +1,5 @@
 #include "renderer/kernel_harness.h"
+#include "program_build_lock.h"
 
 #define CL_HPP_TARGET_OPENCL_VERSION 300
 #define CL_HPP_MINIMUM_OPENCL_VERSION 200
@@ -125,6 +126,7 @@ KernelHarness* KernelHarness::shared() {
             s->queue = cl::CommandQueue(s->context, s->device);
             s->program = cl::Program(s->context, text.str());
             try {
+                const qrw::renderer::ProgramBuildLock oneBuildAtATime;
                 s->program.build({s->device});
             } catch (const cl::Error&) {
                 g_why = "kernel build failed:\n" + s->program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(s->device);
