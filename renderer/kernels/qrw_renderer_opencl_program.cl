@@ -222,47 +222,68 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // Waveforms.
 // wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
 // [row][column][component] with row 255 - code and column floor(x * 580 / w).
-// Work group (x, band) is remapped to output column x and the band's 256
-// frame rows: its first work item counts the frame columns that fall into
-// that column in a private histogram, then adds the non-zero bins to the
-// (zero-filled) counters. No atomics per pixel, and a band keeps the rows it
-// walks within a few pages. On an 8-core CPU device this is 5 to 15 times
-// faster than per-pixel global atomics or local-memory histograms merged
-// per work group, on flat fields and moving pictures alike.
+// Work group (g, band) is remapped to four output columns and the
+// band's 256 frame rows: its first work item counts the frame columns that
+// fall into each of those columns in private histograms, then adds the
+// non-zero bins to the (zero-filled) counters. No atomics per pixel; a band
+// keeps the rows it walks within a few pages, and each row is read as one
+// stretch of whole cache lines rather than a few bytes of one. On an 8-core
+// CPU device this is 5 to 15 times faster than per-pixel global atomics or
+// local-memory histograms merged per work group.
+#define WF_ITEM_COLUMNS 4
 
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
-    const uint column = get_group_id(0);
-    if (column >= WF_W || get_local_id(1) != 0) return;
+    if (get_local_id(1) != 0) return;
+    // The few groups that work are spread evenly over all of them (unit u
+    // goes to group floor(u * groups / units)): the device hands out groups
+    // in stretches, and working groups side by side would land on few cores.
+    const size_t groups = get_num_groups(0);
+    const size_t units = (WF_W + WF_ITEM_COLUMNS - 1) / WF_ITEM_COLUMNS;
+    const size_t g = get_group_id(0);
+    const size_t unit = (g * units + groups - 1) / groups;
+    if (unit >= units || unit * groups / units != g) return;
+    const uint first = (uint)unit * WF_ITEM_COLUMNS;
+    const uint columns = min((uint)WF_ITEM_COLUMNS, (uint)WF_W - first);
     const Window win = maskWindow(width, height, maskActive, maskRect);
     const long top = max((long)get_group_id(1) * WF_H, win.top);
     const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
-    // Frame columns x with floor(x * 580 / w) == column.
-    const long x0 = max(((long)column * width + WF_W - 1) / WF_W, win.left);
-    const long x1 = min(((long)(column + 1) * width + WF_W - 1) / WF_W, win.right);
-    if (top >= bottom || x0 >= x1) return;
-    uint hist[6 * 256];
-    for (int b = 0; b < 6 * 256; ++b) hist[b] = 0;
+    // Frame columns x with floor(x * 580 / w) == first + k: from start[k] to start[k + 1].
+    long start[WF_ITEM_COLUMNS + 1];
+    for (uint k = 0; k <= columns; ++k) {
+        start[k] = clamp(((long)(first + k) * width + WF_W - 1) / WF_W, win.left, max(win.right, win.left));
+    }
+    if (top >= bottom || start[0] >= start[columns]) return;
+    uint hist[WF_ITEM_COLUMNS][6 * 256];
+    for (uint k = 0; k < columns; ++k) {
+        for (int b = 0; b < 6 * 256; ++b) hist[k][b] = 0;
+    }
     for (long y = top; y < bottom; ++y) {
-        for (long x = x0; x < x1; ++x) {
-            const size_t i = (size_t)y * width + x;
-            const uchar4 p = vload4(i, rgba);
-            const uchar3 q = vload3(i, yuv);
-            hist[p.x]++;
-            hist[256 + p.y]++;
-            hist[512 + p.z]++;
-            hist[768 + q.x]++;
-            hist[1024 + q.y]++;
-            hist[1280 + q.z]++;
+        for (uint k = 0; k < columns; ++k) {
+            uint* h = hist[k];
+            for (long x = start[k]; x < start[k + 1]; ++x) {
+                const size_t i = (size_t)y * width + x;
+                const uchar4 p = vload4(i, rgba);
+                const uchar3 q = vload3(i, yuv);
+                h[p.x]++;
+                h[256 + p.y]++;
+                h[512 + p.z]++;
+                h[768 + q.x]++;
+                h[1024 + q.y]++;
+                h[1280 + q.z]++;
+            }
         }
     }
-    for (int code = 0; code < 256; ++code) {
-        const size_t out = ((size_t)(255 - code) * WF_W + column) * 3;
-        for (int c = 0; c < 3; ++c) {
-            const uint a = hist[c * 256 + code];
-            if (a) atomic_add(&wfAccA[out + c], a);
-            const uint b = hist[(3 + c) * 256 + code];
-            if (b) atomic_add(&wfAccB[out + c], b);
+    for (uint k = 0; k < columns; ++k) {
+        if (start[k] >= start[k + 1]) continue;
+        for (int code = 0; code < 256; ++code) {
+            const size_t out = ((size_t)(255 - code) * WF_W + first + k) * 3;
+            for (int c = 0; c < 3; ++c) {
+                const uint a = hist[k][c * 256 + code];
+                if (a) atomic_add(&wfAccA[out + c], a);
+                const uint b = hist[k][(3 + c) * 256 + code];
+                if (b) atomic_add(&wfAccB[out + c], b);
+            }
         }
     }
 }
@@ -381,17 +402,48 @@ static void cacheFlush(BinCache* c, __global uint* acc) {
     c->used = 0;
 }
 
-static void cacheAdd(BinCache* c, __global uint* acc, int bin) {
+static void cacheAdd(BinCache* c, __global uint* acc, int bin, uint count) {
     for (int s = 0; s < c->used; ++s) {
         if (c->bin[s] == bin) {
-            ++c->count[s];
+            c->count[s] += count;
             return;
         }
     }
     if (c->used == SCOPE_SLOTS) cacheFlush(c, acc);
     c->bin[c->used] = bin;
-    c->count[c->used] = 1;
+    c->count[c->used] = count;
     ++c->used;
+}
+
+// Neighbouring pixels mostly repeat a bin: a run of them costs one compare
+// each and goes into the cache once.
+typedef struct {
+    int bin;
+    uint count;
+    BinCache cache;
+} BinRun;
+
+static void runInit(BinRun* r) {
+    r->bin = -1;
+    r->count = 0;
+    cacheInit(&r->cache);
+}
+
+static void runAdd(BinRun* r, __global uint* acc, int bin) {
+    if (bin == r->bin) {
+        ++r->count;
+        return;
+    }
+    if (r->count) cacheAdd(&r->cache, acc, r->bin, r->count);
+    r->bin = bin;
+    r->count = 1;
+}
+
+static void runFlush(BinRun* r, __global uint* acc) {
+    if (r->count) cacheAdd(&r->cache, acc, r->bin, r->count);
+    r->count = 0;
+    r->bin = -1;
+    cacheFlush(&r->cache, acc);
 }
 
 // floor(v) clamped to the image; truncation is floor for every value that
@@ -408,14 +460,14 @@ __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uch
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
     const long last = min(x0 + SCOPE_RUN, win.right);
     __global uint* counters = uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
-    BinCache cache;
-    cacheInit(&cache);
+    BinRun run;
+    runInit(&run);
     for (long x = max(x0, win.left); x < last; ++x) {
         const uchar3 q = vload3((size_t)y * width + x, yuv);
         // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        cacheAdd(&cache, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
     }
-    cacheFlush(&cache, counters);
+    runFlush(&run, counters);
 }
 
 // Linear RGB to XYZ (D65), derived from the primaries.
@@ -506,8 +558,8 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
     float m[9];
     rgbToXyzMatrix(cs, m);
     const float k = (float)SC_N / 0.9f;
-    BinCache cache;
-    cacheInit(&cache);
+    BinRun run;
+    runInit(&run);
     uchar3 previous = (uchar3)(0);
     int bin = -1;
     for (long x = max(x0, win.left); x < last; ++x) {
@@ -524,9 +576,9 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
                 bin = clampBin((float)SC_N - Y / sum * k) * SC_N + clampBin(X / sum * k);
             }
         }
-        if (bin >= 0) cacheAdd(&cache, counters, bin);
+        if (bin >= 0) runAdd(&run, counters, bin);
     }
-    cacheFlush(&cache, counters);
+    runFlush(&run, counters);
 }
 
 __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
@@ -537,19 +589,19 @@ __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
     const long last = min(x0 + SCOPE_RUN, win.right);
     __global uint* counters = diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
-    BinCache upper, lower;
-    cacheInit(&upper);
-    cacheInit(&lower);
+    BinRun upper, lower;
+    runInit(&upper);
+    runInit(&lower);
     for (long x = max(x0, win.left); x < last; ++x) {
         const float3 c = convert_float3(vload4((size_t)y * width + x, rgba).xyz) / 255.0f;
         // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
-        cacheAdd(&upper, counters,
+        runAdd(&upper, counters,
                  clampBin(128.0f - 64.0f * c.z - 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.z - 128.0f * c.y));
-        cacheAdd(&lower, counters,
+        runAdd(&lower, counters,
                  clampBin(128.0f + 64.0f * c.x + 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.x - 128.0f * c.y));
     }
-    cacheFlush(&upper, counters);
-    cacheFlush(&lower, counters);
+    runFlush(&upper, counters);
+    runFlush(&lower, counters);
 }
 
 __kernel void create_scope_images(__global const uint* uvAcc, __global const uint* xyzAcc,
@@ -654,13 +706,8 @@ __kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __
 
 // Each pixel takes the colour of the highest stop whose IRE level is at or
 // below its own; below every stop, or without a table, it is transparent.
-__kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
-                                 __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
-    const uint x = get_global_id(0);
-    const uint y = get_global_id(1);
-    if (x >= width || y >= height) return;
-    const size_t i = (size_t)y * width + x;
-    const float ire = ((float)yuv[i * 3] - 16.0f) * 100.0f / 219.0f;
+static uchar4 falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
+    const float ire = ((float)code - 16.0f) * 100.0f / 219.0f;
     uchar4 out = (uchar4)(0);
     if (map != 0) {
         float best = -INFINITY;
@@ -672,5 +719,26 @@ __kernel void create_false_color(uint width, uint height, __global const uchar* 
             }
         }
     }
-    vstore4(out, i, falseColorImage);
+    return out;
+}
+
+// A pixel's colour depends on its luma code alone: work groups of at least
+// this many items look each of the 256 codes up once and share the answers.
+#define FALSE_COLOR_SHARED_ITEMS 256
+
+__kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
+                                 __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
+    __local uchar4 byCode[256];
+    const uint x = get_global_id(0);
+    const uint y = get_global_id(1);
+    const size_t i = (size_t)y * width + x;
+    const size_t items = get_local_size(0) * get_local_size(1);
+    if (items >= FALSE_COLOR_SHARED_ITEMS) {
+        const size_t item = get_local_id(1) * get_local_size(0) + get_local_id(0);
+        for (size_t code = item; code < 256; code += items) byCode[code] = falseColorOfCode((uint)code, map, count);
+        barrier(CLK_LOCAL_MEM_FENCE);
+        if (x < width && y < height) vstore4(byCode[yuv[i * 3]], i, falseColorImage);
+    } else if (x < width && y < height) {
+        vstore4(falseColorOfCode(yuv[i * 3], map, count), i, falseColorImage);
+    }
 }

@@ -117,6 +117,31 @@ size_t roundUp(size_t value, size_t multiple) {
     return (value + multiple - 1) / multiple * multiple;
 }
 
+size_t largestDivisorAtMost(size_t n, size_t limit) {
+    for (size_t d = std::min(n, limit); d > 1; --d) {
+        if (n % d == 0) {
+            return d;
+        }
+    }
+    return 1;
+}
+
+// create_false_color looks the 256 luma codes up once per work group when
+// the group has at least 256 items, so it gets groups of whole stretches of
+// a few rows that divide the frame exactly (its global size is the frame).
+// Frames too awkward for such a group leave the choice to the device.
+cl::NDRange falseColorGroup(size_t w, size_t h, size_t deviceLimit) {
+    constexpr size_t rowItems = 256;
+    constexpr size_t groupItems = 1024;
+    const size_t limit = std::min(groupItems, deviceLimit);
+    const size_t across = largestDivisorAtMost(w, std::min(rowItems, limit));
+    const size_t down = largestDivisorAtMost(h, std::max<size_t>(1, limit / across));
+    if (across * down < rowItems) {
+        return cl::NullRange;
+    }
+    return cl::NDRange(across, down);
+}
+
 // Collects the first enqueue failure; once one failed nothing more is enqueued.
 class Enqueuer {
 public:
@@ -352,7 +377,12 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event falseColored;
     enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        return commands.run(kq, falseColor.kernel, frameRange, cl::NullRange, wait, &falseColored);
+        size_t deviceLimit = 0;
+        if (falseColor.kernel.getWorkGroupInfo(in.m_device, CL_KERNEL_WORK_GROUP_SIZE, &deviceLimit) != CL_SUCCESS) {
+            deviceLimit = 1;
+        }
+        return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, deviceLimit), wait,
+                            &falseColored);
     });
     cl::Event accumulated;
     enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {

@@ -295,11 +295,21 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
         {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
     const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
     const std::vector<FalseColorStop> none;
+    // Groups large enough share one lookup per code; smaller ones look up per pixel.
+    const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
     for (const auto* stops : {&sorted, &unsorted, &none}) {
-        SCOPED_TRACE(testing::Message() << stops->size() << " stops");
-        const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);
-        EXPECT_TRUE(agrees(cpu, harness().createFalseColor(yuv, rgba, 256, 1, *stops), {256, 4}, 0, yuv, 3));
+        for (const auto& group : groups) {
+            SCOPED_TRACE(testing::Message() << stops->size() << " stops, group " << group[0] << " x " << group[1]);
+            const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);
+            EXPECT_TRUE(agrees(cpu, harness().createFalseColor(yuv, rgba, 256, 1, *stops, group), {256, 4}, 0, yuv, 3));
+        }
     }
+    // Rows of a frame in one shared group: every pixel finds its own code.
+    const std::uint32_t w = 64, h = 12;
+    const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 5), w, h, 2);
+    const Bytes cpu = createFalseColor(frame.yuv, w, h, sorted);
+    EXPECT_TRUE(agrees(cpu, harness().createFalseColor(frame.yuv, frame.rgba, w, h, sorted, {64, 4}), {w, 4}, 0,
+                       frame.yuv, 3));
     // Fixed points: 16 is 0 IRE (the 0 stop), 235 is 100 IRE; below the lowest stop is transparent.
     const Bytes gpu = harness().createFalseColor(yuv, rgba, 256, 1, sorted);
     EXPECT_EQ(Bytes(gpu.begin() + 16 * 4, gpu.begin() + 17 * 4), Bytes({80, 39, 81, 255}));

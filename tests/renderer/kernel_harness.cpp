@@ -375,7 +375,7 @@ Bytes KernelHarness::applyZebra(const Bytes& yuv, const Bytes& composite, std::u
 }
 
 Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,
-                                      std::span<const FalseColorStop> stops) {
+                                      std::span<const FalseColorStop> stops, std::array<std::size_t, 2> group) {
     State& s = *m_state;
     cl::Buffer luma = s.input(yuv);
     cl::Buffer picture = s.input(rgba);
@@ -395,7 +395,7 @@ Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::
     }
     k.setArg(5, cl_uint(stops.size()));
     k.setArg(6, out);
-    s.run(k, cl::NDRange(w, h));
+    s.run(k, cl::NDRange(w, h), group[0] == 0 ? cl::NullRange : cl::NDRange(group[0], group[1]));
     return s.read<std::uint8_t>(out, std::size_t{w} * h * 4);
 }
 

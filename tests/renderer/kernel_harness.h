@@ -7,6 +7,8 @@
 
 #include "renderer/kernel_reference.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -40,8 +42,9 @@ public:
     Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
                             float threshold, std::array<std::uint8_t, 4> color, std::int32_t method, float gain);
     Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold);
+    // group: the work-group shape, or {0, 0} for the device's choice.
     Bytes createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,
-                           std::span<const FalseColorStop> stops);
+                           std::span<const FalseColorStop> stops, std::array<std::size_t, 2> group = {0, 0});
 
 private:
     struct State;
