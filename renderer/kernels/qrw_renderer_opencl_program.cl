@@ -22,6 +22,12 @@
 #define SCOPE_COPIES 4
 #define SCOPE_BINS (SC_N * SC_N)
 
+// The 4:2:2 conversions read pair words and write RGBA words in
+// little-endian byte order.
+#ifndef __ENDIAN_LITTLE__
+#error "the kernels need a little-endian device"
+#endif
+
 #define CS_BT601 1u
 #define CS_BT709 2u
 #define CS_BT2020 3u
@@ -137,23 +143,80 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 
 // 4:2:2 pairs are addressed by the pixel's index in the frame, as the CPU
 // thumbnails do, so both agree on every width.
-__kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                           uint width, uint height, uint cs) {
-    const size_t i = get_global_id(0);
-    if (i >= (size_t)width * height) return;
-    const size_t pair = 2 * (i & ~(size_t)1);
-    // An odd pixel count leaves the last pixel without its Cr: neutral.
-    const uchar cr = pair + 2 < (size_t)width * height * 2 ? source[pair + 2] : 128;
-    storeYuv(rgba, yuv, i, source[2 * i + 1], source[pair], cr, cs);
+//
+// The decode of studioYuvToRgba again, in scalars: PoCL vectorises the loop
+// over a group's work items only where every value is a scalar, every
+// access is a whole word or a plain stride and nothing branches, and these
+// are the conversions of live sources, run on every frame.
+static uint byteOf(float v) {
+    return (uint)(fmin(fmax(v, 0.0f), 255.0f) + 0.5f);
 }
 
-__kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                           uint width, uint height, uint cs) {
-    const size_t i = get_global_id(0);
-    if (i >= (size_t)width * height) return;
-    const size_t pair = 2 * (i & ~(size_t)1);
-    const uchar cr = pair + 3 < (size_t)width * height * 2 ? source[pair + 3] : 128;
-    storeYuv(rgba, yuv, i, source[2 * i], source[pair + 1], cr, cs);
+static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
+                      uint cr, uint cs) {
+    const float kr = cs == CS_BT601 ? 1.59603f : cs == CS_BT2020 ? 1.67867f : 1.79274f;
+    const float kgb = cs == CS_BT601 ? 0.39176f : cs == CS_BT2020 ? 0.18733f : 0.21325f;
+    const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
+    const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
+    const float y = 1.16438f * ((float)yc - 16.0f);
+    const float u = (float)cb - 128.0f;
+    const float v = (float)cr - 128.0f;
+    const uint r = byteOf(y + kr * v);
+    const uint g = byteOf((y - kgb * u) - kgr * v);
+    const uint b = byteOf(y + kb * u);
+    ((__global uint*)rgba)[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // R, G, B, A in memory order
+    yuv[3 * i] = (uchar)yc;
+    yuv[3 * i + 1] = (uchar)cb;
+    yuv[3 * i + 2] = (uchar)cr;
+}
+
+// Y', Cb and Cr of pixel i from the pair word (two pixels) that holds it;
+// the last pixel of an odd count has only half a word: its two bytes, and a
+// neutral Cr.
+static void fromPairWord(uint word, size_t i, size_t words, uint firstY, uint secondY, uint cbAt, uint crAt,
+                         uint tailY, uint tailCb, uint* yc, uint* cb, uint* cr) {
+    const bool whole = (i >> 1) < words;
+    *yc = whole ? (word >> ((i & 1) ? secondY : firstY)) & 0xFFu : tailY;
+    *cb = whole ? (word >> cbAt) & 0xFFu : tailCb;
+    *cr = whole ? (word >> crAt) & 0xFFu : 128u;
+}
+
+// Work items past the frame repeat its last pixel (the same bytes to the
+// same place) rather than branch; a frame of one pixel has no whole word.
+__kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
+                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+    const size_t pixels = (size_t)width * height;
+    const size_t i = min((size_t)get_global_id(0), pixels - 1);
+    const size_t words = pixels / 2;
+    const uint tailY = source[2 * pixels - 1];
+    const uint tailCb = source[2 * pixels - 2];
+    if (words == 0) {
+        storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
+        return;
+    }
+    uint yc, cb, cr;
+    // u, y0, v, y1
+    fromPairWord(((__global const uint*)source)[min(i >> 1, words - 1)], i, words, 8, 24, 0, 16, tailY, tailCb, &yc,
+                 &cb, &cr);
+    storePair(rgba, yuv, i, yc, cb, cr, cs);
+}
+
+__kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
+                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+    const size_t pixels = (size_t)width * height;
+    const size_t i = min((size_t)get_global_id(0), pixels - 1);
+    const size_t words = pixels / 2;
+    const uint tailY = source[2 * pixels - 2];
+    const uint tailCb = source[2 * pixels - 1];
+    if (words == 0) {
+        storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
+        return;
+    }
+    uint yc, cb, cr;
+    // y0, u, y1, v
+    fromPairWord(((__global const uint*)source)[min(i >> 1, words - 1)], i, words, 0, 16, 8, 24, tailY, tailCb, &yc,
+                 &cb, &cr);
+    storePair(rgba, yuv, i, yc, cb, cr, cs);
 }
 
 __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,

@@ -73,7 +73,7 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
         {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{97, 13}, {64, 3}};
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{97, 13}, {64, 3}, {1, 1}, {3, 1}};
     for (const ConvertCase& c : cases) {
         for (auto [w, h] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
