@@ -71,14 +71,21 @@ struct KernelHarness::State {
     cl::CommandQueue queue;
     cl::Program program;
 
+    // At least 4 bytes (no buffer may be empty), of which only the data's
+    // own are copied: tiny frames are smaller than that.
+    cl::Buffer input(const void* data, std::size_t bytes, cl_mem_flags flags) {
+        cl::Buffer b(context, flags, std::max<std::size_t>(bytes, 4));
+        if (bytes > 0) {
+            queue.enqueueWriteBuffer(b, CL_TRUE, 0, bytes, data);
+        }
+        return b;
+    }
     template <typename T>
     cl::Buffer input(const std::vector<T>& data) {
-        return cl::Buffer(context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, std::max<std::size_t>(data.size() * sizeof(T), 4),
-                          const_cast<T*>(data.data()));
+        return input(data.data(), data.size() * sizeof(T), CL_MEM_READ_WRITE);
     }
     cl::Buffer input(std::span<const std::uint8_t> data) {
-        return cl::Buffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, std::max<std::size_t>(data.size(), 4),
-                          const_cast<std::uint8_t*>(data.data()));
+        return input(data.data(), data.size(), CL_MEM_READ_ONLY);
     }
     cl::Buffer zeroed(std::size_t bytes) {
         cl::Buffer b(context, CL_MEM_READ_WRITE, bytes);
