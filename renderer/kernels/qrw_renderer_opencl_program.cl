@@ -170,53 +170,38 @@ static void storePair(__global uchar* restrict rgba, __global uchar* restrict yu
     yuv[3 * i + 2] = (uchar)cr;
 }
 
-// Y', Cb and Cr of pixel i from the pair word (two pixels) that holds it;
-// the last pixel of an odd count has only half a word: its two bytes, and a
-// neutral Cr.
-static void fromPairWord(uint word, size_t i, size_t words, uint firstY, uint secondY, uint cbAt, uint crAt,
-                         uint tailY, uint tailCb, uint* yc, uint* cb, uint* cr) {
-    const bool whole = (i >> 1) < words;
-    *yc = whole ? (word >> ((i & 1) ? secondY : firstY)) & 0xFFu : tailY;
-    *cb = whole ? (word >> cbAt) & 0xFFu : tailCb;
-    *cr = whole ? (word >> crAt) & 0xFFu : 128u;
-}
-
-// Work items past the frame repeat its last pixel (the same bytes to the
-// same place) rather than branch; a frame of one pixel has no whole word.
-__kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
-                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+// A pair word holds two pixels: Y' at byte yAt and yAt + 2, Cb at cbAt and
+// Cr at cbAt + 2 (UYVY: 1 and 0; YUYV: 0 and 1). The last pixel of an odd
+// count has only half a word: its two bytes, and a neutral Cr. Work items
+// past the frame repeat its last pixel (the same bytes to the same place)
+// rather than branch; a frame of one pixel has no whole word at all.
+static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
+                       __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
     const size_t i = min((size_t)get_global_id(0), pixels - 1);
     const size_t words = pixels / 2;
-    const uint tailY = source[2 * pixels - 1];
-    const uint tailCb = source[2 * pixels - 2];
+    const uint tailY = source[2 * pixels - 2 + yAt];
+    const uint tailCb = source[2 * pixels - 2 + cbAt];
     if (words == 0) {
         storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
         return;
     }
-    uint yc, cb, cr;
-    // u, y0, v, y1
-    fromPairWord(((__global const uint*)source)[min(i >> 1, words - 1)], i, words, 8, 24, 0, 16, tailY, tailCb, &yc,
-                 &cb, &cr);
+    const uint word = ((__global const uint*)source)[min(i >> 1, words - 1)];
+    const bool whole = (i >> 1) < words;
+    const uint yc = whole ? (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu : tailY;
+    const uint cb = whole ? (word >> (8 * cbAt)) & 0xFFu : tailCb;
+    const uint cr = whole ? (word >> (8 * (cbAt + 2))) & 0xFFu : 128u;
     storePair(rgba, yuv, i, yc, cb, cr, cs);
+}
+
+__kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
+                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+    convert422(source, rgba, yuv, width, height, cs, 1, 0);
 }
 
 __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
                                            __global uchar* restrict yuv, uint width, uint height, uint cs) {
-    const size_t pixels = (size_t)width * height;
-    const size_t i = min((size_t)get_global_id(0), pixels - 1);
-    const size_t words = pixels / 2;
-    const uint tailY = source[2 * pixels - 2];
-    const uint tailCb = source[2 * pixels - 1];
-    if (words == 0) {
-        storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
-        return;
-    }
-    uint yc, cb, cr;
-    // y0, u, y1, v
-    fromPairWord(((__global const uint*)source)[min(i >> 1, words - 1)], i, words, 0, 16, 8, 24, tailY, tailCb, &yc,
-                 &cb, &cr);
-    storePair(rgba, yuv, i, yc, cb, cr, cs);
+    convert422(source, rgba, yuv, width, height, cs, 0, 1);
 }
 
 __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
