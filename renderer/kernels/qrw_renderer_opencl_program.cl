@@ -63,19 +63,29 @@ static uchar3 rgbToStudioYuv(float3 rgb, uint cs) {
     return roundToByte3((float3)(y, cb, cr));
 }
 
+// One channel of roundToByte3, as a scalar.
+static uint roundToByte(float v) {
+    return (uint)(fmin(fmax(v, 0.0f), 255.0f) + 0.5f);
+}
+
 // Limited-range Y'CbCr to 8-bit R'G'B', the same decode as the CPU thumbnails.
-static uchar4 studioYuvToRgba(float yc, float cb, float cr, uint cs) {
-    float kr = 1.79274f, kgb = 0.21325f, kgr = 0.53291f, kb = 2.1124f;
-    if (cs == CS_BT601) {
-        kr = 1.59603f; kgb = 0.39176f; kgr = 0.81297f; kb = 2.01723f;
-    } else if (cs == CS_BT2020) {
-        kr = 1.67867f; kgb = 0.18733f; kgr = 0.65042f; kb = 2.14177f;
-    }
+// In scalars: PoCL vectorises the loop over a group's work items only where
+// every value is a scalar (see the 4:2:2 conversions).
+static void studioYuvToRgb(float yc, float cb, float cr, uint cs, uint* r, uint* g, uint* b) {
+    const float kr = cs == CS_BT601 ? 1.59603f : cs == CS_BT2020 ? 1.67867f : 1.79274f;
+    const float kgb = cs == CS_BT601 ? 0.39176f : cs == CS_BT2020 ? 0.18733f : 0.21325f;
+    const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
+    const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
     const float y = 1.16438f * (yc - 16.0f);
-    const float r = y + kr * (cr - 128.0f);
-    const float g = (y - kgb * (cb - 128.0f)) - kgr * (cr - 128.0f);
-    const float b = y + kb * (cb - 128.0f);
-    return (uchar4)(roundToByte3((float3)(r, g, b)), 255);
+    *r = roundToByte(y + kr * (cr - 128.0f));
+    *g = roundToByte((y - kgb * (cb - 128.0f)) - kgr * (cr - 128.0f));
+    *b = roundToByte(y + kb * (cb - 128.0f));
+}
+
+static uchar4 studioYuvToRgba(float yc, float cb, float cr, uint cs) {
+    uint r, g, b;
+    studioYuvToRgb(yc, cb, cr, cs, &r, &g, &b);
+    return (uchar4)((uchar)r, (uchar)g, (uchar)b, 255);
 }
 
 static void storeConverted(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uchar3 ycc) {
@@ -144,26 +154,14 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 // 4:2:2 pairs are addressed by the pixel's index in the frame, as the CPU
 // thumbnails do, so both agree on every width.
 //
-// The decode of studioYuvToRgba again, in scalars: PoCL vectorises the loop
-// over a group's work items only where every value is a scalar, every
-// access is a whole word or a plain stride and nothing branches, and these
-// are the conversions of live sources, run on every frame.
-static uint byteOf(float v) {
-    return (uint)(fmin(fmax(v, 0.0f), 255.0f) + 0.5f);
-}
-
+// PoCL vectorises the loop over a group's work items only where every
+// value is a scalar, every access is a whole word or a plain stride and
+// nothing branches; these are the conversions of live sources, run on every
+// frame.
 static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
                       uint cr, uint cs) {
-    const float kr = cs == CS_BT601 ? 1.59603f : cs == CS_BT2020 ? 1.67867f : 1.79274f;
-    const float kgb = cs == CS_BT601 ? 0.39176f : cs == CS_BT2020 ? 0.18733f : 0.21325f;
-    const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
-    const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
-    const float y = 1.16438f * ((float)yc - 16.0f);
-    const float u = (float)cb - 128.0f;
-    const float v = (float)cr - 128.0f;
-    const uint r = byteOf(y + kr * v);
-    const uint g = byteOf((y - kgb * u) - kgr * v);
-    const uint b = byteOf(y + kb * u);
+    uint r, g, b;
+    studioYuvToRgb((float)yc, (float)cb, (float)cr, cs, &r, &g, &b);
     ((__global uint*)rgba)[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // R, G, B, A in memory order
     yuv[3 * i] = (uchar)yc;
     yuv[3 * i + 1] = (uchar)cb;

@@ -2,6 +2,7 @@
 #include "linear_progress_indicator.h"
 #include "loading_screen.h"
 #include "logo_art.h"
+#include "plain_text_label.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
 
@@ -16,16 +17,12 @@ namespace {
 constexpr int progressWidthDivisor = 5;
 constexpr int shutdownStatusPadding = 8;
 
+// Status texts carry error messages and paths: plain text, centred, wrapped.
 QLabel* plainLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    // Status texts carry error messages and paths: never markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    QLabel* label = plainTextLabel(text, style, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
     return label;
 }
 

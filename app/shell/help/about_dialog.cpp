@@ -5,6 +5,7 @@
 #include "help_icons.h"
 #include "list_tile_button.h"
 #include "logo_art.h"
+#include "plain_text_label.h"
 
 #include <QDateTime>
 #include <QFontDatabase>
@@ -27,15 +28,6 @@ TextStyle trademarkStyle()
         style.family = trademarkFamily;
     }
     return style;
-}
-
-QLabel* textLabel(const QString& text, const TextStyle& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
-    return label;
 }
 
 QString fromUtf8(std::string_view text)
@@ -93,7 +85,7 @@ AboutDialog::AboutDialog(std::function<void(MarkdownDocKind)> openDocument, std:
     column->addLayout(build);
 
     column->addSpacing(gap);
-    QLabel* disclaimer = textLabel(QStringLiteral("Quarvo or its developer ") + aboutCredits::developer +
+    QLabel* disclaimer = plainTextLabel(QStringLiteral("Quarvo or its developer ") + aboutCredits::developer +
                                        QStringLiteral("\nis not affiliated to NewTek or the Vizrt Group \n"
                                                       "but uses their NDI® technology."),
                                    textBody(), content);
@@ -103,8 +95,8 @@ AboutDialog::AboutDialog(std::function<void(MarkdownDocKind)> openDocument, std:
     column->addSpacing(gap);
     auto* trademark = new QHBoxLayout;
     trademark->setSpacing(0);
-    trademark->addWidget(textLabel(QStringLiteral("NDI®"), trademarkStyle(), content));
-    trademark->addWidget(textLabel(QStringLiteral(" is a registered trademark of Vizrt NDI AB"), textThin(), content));
+    trademark->addWidget(plainTextLabel(QStringLiteral("NDI®"), trademarkStyle(), content));
+    trademark->addWidget(plainTextLabel(QStringLiteral(" is a registered trademark of Vizrt NDI AB"), textThin(), content));
     column->addLayout(trademark);
     column->setAlignment(trademark, Qt::AlignHCenter);
 
@@ -139,8 +131,8 @@ void AboutDialog::addRow(QBoxLayout* into, const QString& label, const QString& 
         row->addStretch(1);
     }
     QWidget* owner = into->parentWidget() ? into->parentWidget() : this;
-    row->addWidget(textLabel(label, textThin().withSize(textSize), owner));
-    QLabel* shown = textLabel(value, textHeading().withSize(textSize), owner);
+    row->addWidget(plainTextLabel(label, textThin().withSize(textSize), owner));
+    QLabel* shown = plainTextLabel(value, textHeading().withSize(textSize), owner);
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(shown);
     row->addStretch(1);

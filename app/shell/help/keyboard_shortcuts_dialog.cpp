@@ -7,6 +7,7 @@
 #include "key_cap.h"
 #include "panel_decoration.h"
 #include "shortcut_table.h"
+#include "plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,15 +24,6 @@ constexpr int titleAround = 8;
 constexpr int plusMargin = 2;
 
 
-QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
-    return label;
-}
-
 QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
 {
     auto* cell = new QWidget(parent);
@@ -44,7 +36,7 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
     const QStringList caps = keyCapTexts(entry.activator.key);
     for (qsizetype i = 0; i < caps.size(); ++i) {
         if (i > 0) {
-            QLabel* plus = styledLabel(QStringLiteral("+"), keyCapTextStyle(), cell);
+            QLabel* plus = plainTextLabel(QStringLiteral("+"), keyCapTextStyle(), cell);
             plus->setContentsMargins(plusMargin, plusMargin, plusMargin, plusMargin);
             row->addWidget(plus);
         }
@@ -52,7 +44,7 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
     }
     row->addSpacing(pad);
     row->addWidget(iconLabel(entry.icon, KeyboardShortcutsDialog::iconSize, cell));
-    QLabel* description = styledLabel(QString::fromUtf8(entry.description.data(), entry.description.size()),
+    QLabel* description = plainTextLabel(QString::fromUtf8(entry.description.data(), entry.description.size()),
                                       textBody(), cell);
     description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     description->setWordWrap(true);
@@ -67,7 +59,7 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
 
 KeyboardShortcutsDialog::KeyboardShortcutsDialog(std::function<void()> close, QWidget* parent)
     : QWidget(parent),
-      m_title(styledLabel(QStringLiteral("Keyboard Shortcuts"), textHeading(), this)),
+      m_title(plainTextLabel(QStringLiteral("Keyboard Shortcuts"), textHeading(), this)),
       m_close(dialogCloseButton(std::move(close), this)),
       m_box(new QWidget(this))
 {

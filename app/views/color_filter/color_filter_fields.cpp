@@ -36,38 +36,36 @@ std::optional<std::string_view> unsignedPlusStripped(std::string_view bytes)
     return bytes;
 }
 
-} // namespace
-
-std::optional<long long> parseWhole(const QString& text)
+// The whole text as one number, with one optional leading "+".
+template <typename T, typename... Format>
+std::optional<T> parseAll(const QString& text, Format... format)
 {
     const std::string bytes = text.toStdString();
     const std::optional<std::string_view> digits = unsignedPlusStripped(bytes);
     if (!digits) {
         return std::nullopt;
     }
-    const char* first = digits->data();
     const char* last = digits->data() + digits->size();
-    long long value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
+    T value{};
+    const auto [end, error] = std::from_chars(digits->data(), last, value, format...);
     if (error != std::errc{} || end != last) {
         return std::nullopt;
     }
     return value;
 }
 
+} // namespace
+
+std::optional<long long> parseWhole(const QString& text)
+{
+    return parseAll<long long>(text);
+}
+
 std::optional<double> parseDecimal(const QString& text)
 {
-    const std::string bytes = text.toStdString();
-    const std::optional<std::string_view> digits = unsignedPlusStripped(bytes);
-    if (!digits) {
-        return std::nullopt;
-    }
-    const char* first = digits->data();
-    const char* last = digits->data() + digits->size();
-    double value = 0;
     // from_chars reads the C locale's form only.
-    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    if (error != std::errc{} || end != last || !std::isfinite(value)) {
+    const std::optional<double> value = parseAll<double>(text, std::chars_format::general);
+    if (!value || !std::isfinite(*value)) {
         return std::nullopt;
     }
     return value;
