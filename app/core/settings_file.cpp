@@ -2,6 +2,7 @@
 
 #include "app_errors.h"
 #include "known_folders.h"
+#include "ordered_json_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,7 @@ AppSettings SettingsFile::parse(std::string_view text)
 {
     AppSettings::Json json;
     try {
-        json = AppSettings::Json::parse(text);
+        json = parseOrderedJson(text, kMaxJsonDepth);
     } catch (const AppSettings::Json::exception& e) {
         // Not only syntax: a number out of range (1e400) fails here too.
         throw FormatError(e.what());

@@ -1,6 +1,7 @@
 #include "colormap_reader.h"
 
 #include "app_errors.h"
+#include "ordered_json_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -127,7 +128,7 @@ ColormapRead readColormap(std::string_view bytes)
     ColormapRead read;
     Json json;
     try {
-        json = Json::parse(bytes.begin(), bytes.end());
+        json = parseOrderedJson(bytes, kUnlimitedJsonDepth);
     } catch (const nlohmann::json::parse_error& error) {
         // `byte` counts from 1 and points at the character that failed.
         const std::size_t at = error.byte > 0 ? static_cast<std::size_t>(error.byte - 1) : 0;

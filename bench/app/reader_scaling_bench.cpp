@@ -1,0 +1,107 @@
+// Each reader of outside input on a text of n elements of its own kind:
+// colormap members, settings keys, metadata elements, message list items.
+
+#include "colormap_reader.h"
+#include "metadata_xml.h"
+#include "metadata_xml_spans.h"
+#include "metadata_xml_view.h"
+#include "settings_file.h"
+
+#include "qrw_host_client/standard_method_codec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <string>
+
+namespace {
+
+void scaled(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+}
+
+std::string colormapText(std::int64_t members)
+{
+    std::string text = "{";
+    for (std::int64_t i = 0; i < members; ++i) {
+        text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":[1,2,3,4]";
+    }
+    return text + "}";
+}
+
+void BM_ColormapReader(benchmark::State& state)
+{
+    const std::string text = colormapText(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qrw::readColormap(text));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ColormapReader)->Apply(scaled);
+
+// The defaults' file with n unknown keys in front of them.
+void BM_SettingsReader(benchmark::State& state)
+{
+    const std::string defaults = qrw::SettingsFile::text(qrw::AppSettings{}, qrw::SettingsFile::Layout::compact);
+    std::string text = "{";
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        text += "\"unknown" + std::to_string(i) + "\":0,";
+    }
+    text += defaults.substr(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qrw::SettingsFile::parse(text));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_SettingsReader)->Apply(scaled);
+
+std::string metadataText(std::int64_t elements)
+{
+    std::string text = "<frame>";
+    for (std::int64_t i = 0; i < elements; ++i) {
+        text += "<tag k=\"" + std::to_string(i) + "\">v</tag>";
+    }
+    return text + "</frame>";
+}
+
+// What the metadata view does with one message: read it and make its text.
+void BM_MetadataXmlText(benchmark::State& state)
+{
+    const std::string text = metadataText(state.range(0));
+    const qrw::TextStyle style = qrw::MetadataXmlView::baseStyle();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qrw::metadataXmlText(qrw::parseMetadataXml(text), style));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_MetadataXmlText)->Apply(scaled);
+
+void BM_MethodCallDecode(benchmark::State& state)
+{
+    using namespace qrw::host;
+    ValueList items;
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        items.push_back(Value(std::string("item") + std::to_string(i)));
+    }
+    const std::vector<std::uint8_t> bytes =
+        StandardMethodCodec::encodeMethodCall(MethodCall{"updateFrame", Value(std::move(items))});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(StandardMethodCodec::decodeMethodCall(bytes));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_MethodCallDecode)->Apply(scaled);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The text styles ask for fonts, which need an application.
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
