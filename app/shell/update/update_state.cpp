@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
+#include "ordered_json_reader.h"
 #include "version_number.h"
 
 #include <QCoreApplication>
@@ -38,13 +39,12 @@ std::string textForm(const Json& value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Errors of the connection or the protocol, as opposed to an HTTP status
-// that the server chose to answer with.
-bool isTransportError(QNetworkReply::NetworkError error)
+// Errors of the connection itself (refused, cut off, timed out, aborted), as
+// opposed to the errors Qt derives from the status the server answered with
+// (400 and 418 become protocol errors, 407 a proxy error).
+bool isConnectionError(QNetworkReply::NetworkError error)
 {
-    const bool connection = error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-    const bool protocol = error >= QNetworkReply::ProtocolUnknownError && error < QNetworkReply::InternalServerError;
-    return connection || protocol;
+    return error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void UpdateState::takeReply()
     // Any answer counts, whatever its status; no answer (refused, cut off,
     // timed out, untrusted certificate, too large) ends the check.
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-                          !isTransportError(reply->error());
+                          !isConnectionError(reply->error());
     if (m_bodyTooLarge || !answered) {
         finishCheck();
         return;
@@ -194,7 +194,8 @@ void UpdateState::takeBody(const QByteArray& body)
     const std::string text = body.toStdString();
     Json value;
     try {
-        value = Json::parse(text);
+        // Bounded nesting: the warning below writes the value out by recursion.
+        value = parseOrderedJson(text, kMaxJsonDepth);
     } catch (const Json::parse_error& e) {
         const FormatError error(e.what());
         logWarning(std::string("Failed to parse version data: ") + error.what(), LogServices::versionControl);

@@ -130,7 +130,16 @@ TEST_F(UpdateCheckTest, answersAreComparedLoggedAndKept)
         {"a newer beta", 200, R"({"version":"2.1.3-beta","date":"2025-05-01","notes":[1]})", LogLevel::info,
          LogServices::versionControl, "Looked up latest version: 2.1.3-beta \nA newer version is available: 2.1.3-beta",
          UpdateInfo{true, "2.1.3-beta"}, 1},
-        {"the status is not examined", 404, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
+        {"the status is not examined: 400", 400, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
+         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
+         UpdateInfo{true, "3.0.0"}, 1},
+        {"the status is not examined: 404", 404, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
+         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
+         UpdateInfo{true, "3.0.0"}, 1},
+        {"the status is not examined: 407", 407, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
+         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
+         UpdateInfo{true, "3.0.0"}, 1},
+        {"the status is not examined: 418", 418, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
          LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
          UpdateInfo{true, "3.0.0"}, 1},
         {"no date", 200, R"({"version":"2.1.3"})", LogLevel::warning, LogServices::main,
@@ -166,23 +175,36 @@ TEST_F(UpdateCheckTest, answersAreComparedLoggedAndKept)
 
 TEST_F(UpdateCheckTest, aBodyThatIsNotJsonIsReportedWithItsText)
 {
-    const QByteArray body = "<html>Service unavailable</html>";
-    test::LoopbackServer server(503, body);
-    int notified = 0;
-    const auto state = runCheck(serverAt(server), &notified);
+    const QByteArray cases[] = {
+        "<html>Service unavailable</html>",
+        // Nested past any version record; written out level by level it
+        // would run the log line's recursion off the stack.
+        QByteArray(32 * 1024, '[') + QByteArray(32 * 1024, ']'),
+    };
+    for (const QByteArray& body : cases) {
+        SCOPED_TRACE(body.left(40).toStdString());
+        test::LogRecorder log;
+        auto reporter = std::make_unique<RecordingCrashReporter>();
+        RecordingCrashReporter* crash = reporter.get();
+        installCrashReporter(std::move(reporter));
+        test::LoopbackServer server(503, body);
+        int notified = 0;
+        const auto state = runCheck(serverAt(server), &notified);
 
-    EXPECT_EQ(notified, 0);
-    EXPECT_EQ(state->read(), UpdateInfo{});
-    const std::vector<std::string> warnings = m_log.messages(LogServices::versionControl);
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind("Failed to parse version data: ", 0), 0u) << warnings[0];
-    EXPECT_NE(warnings[0].find("parse error"), std::string::npos) << warnings[0];
-    EXPECT_EQ(m_log.levelOf(warnings[0]), LogLevel::warning);
-    ASSERT_EQ(m_crash->events().size(), 1u);
-    const CrashEvent& report = m_crash->events()[0];
-    ASSERT_EQ(report.attachments.size(), 1u);
-    EXPECT_EQ(report.attachments[0],
-              (CrashAttachment{body.toStdString(), "version.json", "application/json", "event.attachment", false}));
+        EXPECT_EQ(notified, 0);
+        EXPECT_EQ(state->read(), UpdateInfo{});
+        const std::vector<std::string> warnings = log.messages(LogServices::versionControl);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind("Failed to parse version data: ", 0), 0u) << warnings[0];
+        EXPECT_NE(warnings[0].find("parse error"), std::string::npos) << warnings[0];
+        EXPECT_EQ(log.levelOf(warnings[0]), LogLevel::warning);
+        EXPECT_TRUE(log.messages(LogServices::main).empty());
+        ASSERT_EQ(crash->events().size(), 1u);
+        const CrashEvent& report = crash->events()[0];
+        ASSERT_EQ(report.attachments.size(), 1u);
+        EXPECT_EQ(report.attachments[0],
+                  (CrashAttachment{body.toStdString(), "version.json", "application/json", "event.attachment", false}));
+    }
 }
 
 TEST_F(UpdateCheckTest, aFailedLookupSendsNothing)
