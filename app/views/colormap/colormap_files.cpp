@@ -108,7 +108,7 @@ QStringList listColormapFiles(const QString& folder, AppSettingsNotifier& settin
 {
     const QStringList files = colormapFilesIn(folder);
     const std::optional<std::string>& stored = settings.state().falseColorMapPath;
-    if (stored && !files.contains(QString::fromStdString(*stored))) {
+    if (!stored || !files.contains(QString::fromStdString(*stored))) {
         settings.clearFalseColorMapPath();
     }
     return files;

@@ -32,8 +32,8 @@ QString colormapsFolder();
 // followed), as full paths sorted by file name.
 QStringList colormapFilesIn(const QString& folder);
 
-// Lists the folder's colormap files and forgets a stored colormap path that
-// is not one of them.
+// Lists the folder's colormap files and forgets (clears and saves) the stored
+// colormap path unless it is one of them, also when none is stored.
 QStringList listColormapFiles(const QString& folder, AppSettingsNotifier& settings);
 
 // The extension of a path's last component, dot included, compared as it

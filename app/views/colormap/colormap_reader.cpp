@@ -89,24 +89,29 @@ std::optional<double> levelOf(const std::string& key)
     return level;
 }
 
-// A channel number as an integer, truncated toward zero; none for anything
-// that is not a finite number inside the 64-bit integer range.
+// A channel number as an integer, truncated toward zero and saturated to the
+// 64-bit range (1e19 reads as its largest value); none for anything that is
+// not a number.
 std::optional<std::int64_t> channelInteger(const Json& value)
 {
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        return value.get<std::int64_t>();
-    }
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kSmallest = std::numeric_limits<std::int64_t>::min();
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
+        return number > static_cast<std::uint64_t>(kLargest) ? kLargest : static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer()) {
+        return value.get<std::int64_t>();
     }
     if (value.is_number_float()) {
+        // JSON text holds no infinity or NaN: the reader refuses a literal
+        // too large for a double.
         const double number = std::trunc(value.get<double>());
-        if (!std::isfinite(number) || number < -kInt64Bound || number >= kInt64Bound) {
-            return std::nullopt;
+        if (number >= kInt64Bound) {
+            return kLargest;
+        }
+        if (number < -kInt64Bound) {
+            return kSmallest;
         }
         return static_cast<std::int64_t>(number);
     }

@@ -26,8 +26,9 @@ struct ColormapRead {
 // values are [R, G, B, A] lists of numbers, each cut to its low 8 bits. A
 // member that breaks a rule is dropped, with an error line or silently, and
 // the rest still count. A key must be a finite level that the renderer's
-// single-precision table can hold, and a channel a finite number inside the
-// 64-bit integer range; anything else is dropped like other bad members.
+// single-precision table can hold; anything else is dropped like other bad
+// members. A channel outside the 64-bit integer range saturates to its
+// nearer end before it is cut.
 // Pure: touches no file, log or state. Raises FormatError when the bytes are
 // not UTF-8 text.
 ColormapRead readColormap(std::string_view bytes);

@@ -289,6 +289,7 @@ TEST_F(ColormapFilesTest, ListingKeepsJsonFilesOfTheFolderItselfByName)
     writeFile(inFolder("deeper/d.json"), "{}");
     EXPECT_THAT(colormapFilesIn(m_folder), ElementsAre(inFolder("a.json"), inFolder("b.json")));
 
+    // Whatever is not one of the files is cleared and saved, no path included.
     const struct {
         std::optional<QString> stored;
         bool kept;
@@ -300,9 +301,11 @@ TEST_F(ColormapFilesTest, ListingKeepsJsonFilesOfTheFolderItselfByName)
             stored.falseColorMapPath = c.stored->toStdString();
         }
         m_settings.setLoaded(stored);
+        const int savesBefore = m_saves;
         (void)listColormapFiles(m_folder, m_settings);
-        EXPECT_EQ(m_settings.state().falseColorMapPath.has_value(), c.kept)
-            << (c.stored ? c.stored->toStdString() : "none");
+        const std::string name = c.stored ? c.stored->toStdString() : "none";
+        EXPECT_EQ(m_settings.state().falseColorMapPath.has_value(), c.kept) << name;
+        EXPECT_EQ(m_saves - savesBefore, c.kept ? 0 : 1) << name;
     }
 }
 
