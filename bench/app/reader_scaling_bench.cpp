@@ -4,6 +4,7 @@
 #include "colormap_reader.h"
 #include "metadata_xml.h"
 #include "metadata_xml_spans.h"
+#include "metadata_state.h"
 #include "metadata_xml_view.h"
 #include "settings_file.h"
 
@@ -66,17 +67,33 @@ std::string metadataText(std::int64_t elements)
     return text + "</frame>";
 }
 
-// What the metadata view does with one message: read it and make its text.
+// What the metadata view does with one message: read it into its text.
 void BM_MetadataXmlText(benchmark::State& state)
 {
     const std::string text = metadataText(state.range(0));
     const qrw::TextStyle style = qrw::MetadataXmlView::baseStyle();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qrw::metadataXmlText(qrw::parseMetadataXml(text), style));
+        benchmark::DoNotOptimize(qrw::metadataXmlText(text, style, qrw::MetadataXmlView::shownBytesLimit));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_MetadataXmlText)->Apply(scaled);
+
+// The UI thread's whole work for one 5 MB metadata message, layout included.
+void BM_MetadataViewMessage(benchmark::State& state)
+{
+    std::string text = metadataText(180'000);
+    text.resize(5'000'000, ' ');
+    qrw::MetadataState metadata;
+    qrw::MetadataXmlView view(metadata);
+    view.resize(400, qrw::MetadataXmlView::boxHeight);
+    view.QWidget::show();
+    for (auto _ : state) {
+        qrw::onMetadataMessage(metadata, qrw::NdiMetadataMessage{text, 0});
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_MetadataViewMessage)->Unit(benchmark::kMillisecond);
 
 void BM_MethodCallDecode(benchmark::State& state)
 {

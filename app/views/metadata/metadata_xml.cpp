@@ -13,152 +13,177 @@ bool isBlank(std::string_view text)
     });
 }
 
-std::vector<std::string_view> splitAtSpaces(std::string_view text)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t space = text.find(' ', start);
-        if (space == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, space - start));
-        start = space + 1;
-    }
-}
+// The reader of one text: every name, key and value it hands on is a view
+// of the text, and its work buffers are reused from element to element, so
+// reading allocates nothing per element.
+class Reader {
+public:
+    explicit Reader(MetadataXmlVisitor& visitor) : m_visitor(visitor) {}
 
-// The first occurrence of `needle` in `text` at or after `from`, in time
-// linear in both lengths whatever they hold (Knuth-Morris-Pratt): a tag name
-// comes from the sender, so it may be long and self-similar.
-std::size_t findFrom(std::string_view text, std::string_view needle, std::size_t from)
-{
-    if (needle.empty()) {
-        return from <= text.size() ? from : std::string_view::npos;
-    }
-    std::vector<std::size_t> fallback(needle.size(), 0);
-    for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
-        while (k > 0 && needle[i] != needle[k]) {
-            k = fallback[k - 1];
-        }
-        if (needle[i] == needle[k]) {
-            ++k;
-        }
-        fallback[i] = k;
-    }
-    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
-        while (k > 0 && text[i] != needle[k]) {
-            k = fallback[k - 1];
-        }
-        if (text[i] == needle[k]) {
-            ++k;
-        }
-        if (k == needle.size()) {
-            return i + 1 - needle.size();
-        }
-    }
-    return std::string_view::npos;
-}
-
-// The attribute texts of a tag's parts after the name: parts are gathered
-// until a group holds exactly two double quotes, or none and an "=", so a
-// quoted value with spaces in it comes back whole.
-std::vector<std::string> attributeTexts(const std::vector<std::string_view>& parts)
-{
-    std::vector<std::string> texts;
-    std::string group;
-    bool open = false;
-    std::size_t quotes = 0;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-        const std::string_view part = parts[i];
-        if (open) {
-            group += ' ';
-        }
-        group += part;
-        open = true;
-        quotes += static_cast<std::size_t>(std::count(part.begin(), part.end(), '"'));
-        if (quotes > 2) {
-            throw MetadataXmlError();
-        }
-        if (quotes == 2 || (quotes == 0 && part.find('=') != std::string_view::npos)) {
-            texts.push_back(std::move(group));
-            group.clear();
-            open = false;
-            quotes = 0;
-        }
-    }
-    if (open) {
-        texts.push_back(std::move(group));
-    }
-    return texts;
-}
-
-std::vector<MetadataXmlAttribute> attributesOf(const std::vector<std::string>& texts)
-{
-    std::vector<MetadataXmlAttribute> attributes;
-    for (const std::string& text : texts) {
-        const std::size_t equals = text.find('=');
-        if (equals != std::string::npos) {
-            attributes.push_back({text.substr(0, equals), text.substr(equals + 1)});
-        }
-    }
-    return attributes;
-}
-
-// Reads `s` by offsets into views of the one text, never copying the rest of
-// it per element; every search starts where the last element ended or
-// inside the range of the element being read.
-void parseInto(std::string_view s, int depth, std::vector<MetadataXmlNode>& nodes)
-{
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const std::size_t open = s.find('<', pos);
-        if (open == std::string_view::npos) {
-            const std::string_view rest = s.substr(pos);
-            if (!isBlank(rest)) {
-                nodes.push_back(MetadataXmlText{depth, std::string(rest)});
+    void read(std::string_view s, int depth)
+    {
+        std::size_t pos = 0;
+        while (pos < s.size()) {
+            const std::size_t open = s.find('<', pos);
+            if (open == std::string_view::npos) {
+                const std::string_view rest = s.substr(pos);
+                if (!isBlank(rest)) {
+                    m_visitor.text(depth, rest);
+                }
+                return;
             }
-            return;
-        }
-        if (depth >= kMaxMetadataXmlDepth) {
-            throw MetadataXmlError();
-        }
-        const std::size_t gt = s.find('>', pos);
-        if (gt == std::string_view::npos) {
-            throw MetadataXmlError();
-        }
-        // The first "/>" comes before the first ">" exactly when that ">" closes a "/>".
-        const bool selfClosing = gt > pos && s[gt - 1] == '/';
-        const std::size_t end = selfClosing ? gt - 1 : gt;
-        if (end < open + 1) {
-            throw MetadataXmlError();
-        }
-        const std::vector<std::string_view> parts = splitAtSpaces(s.substr(open + 1, end - open - 1));
-        const std::string name(parts.front());
-        const std::vector<std::string> texts = attributeTexts(parts);
+            if (depth >= kMaxMetadataXmlDepth) {
+                throw MetadataXmlError();
+            }
+            const std::size_t gt = s.find('>', pos);
+            if (gt == std::string_view::npos) {
+                throw MetadataXmlError();
+            }
+            // The first "/>" comes before the first ">" exactly when that ">" closes a "/>".
+            const bool selfClosing = gt > pos && s[gt - 1] == '/';
+            const std::size_t end = selfClosing ? gt - 1 : gt;
+            if (end < open + 1) {
+                throw MetadataXmlError();
+            }
+            const std::string_view tag = s.substr(open + 1, end - open - 1);
+            const std::string_view name = tag.substr(0, std::min(tag.find(' '), tag.size()));
+            readAttributes(tag, name.size());
 
-        MetadataXmlElement element{depth, name, {}, {}};
-        std::size_t next = 0;
-        if (selfClosing) {
-            next = end + 2;
-        } else {
-            const std::string closing = "</" + name + ">";
+            if (selfClosing) {
+                m_visitor.elementStart(depth, name, m_attributes);
+                m_visitor.elementEnd(depth, name);
+                pos = end + 2;
+                continue;
+            }
             // No occurrence can start before `open`: it begins with the first "<".
-            const std::size_t close = findFrom(s, closing, open);
+            const std::size_t close = findClosing(s, name, open);
             if (close == std::string_view::npos) {
                 return;
             }
             if (close < end + 1) {
                 throw MetadataXmlError();
             }
-            parseInto(s.substr(end + 1, close - end - 1), depth + 1, element.children);
-            next = close + closing.size();
+            m_visitor.elementStart(depth, name, m_attributes);
+            read(s.substr(end + 1, close - end - 1), depth + 1);
+            m_visitor.elementEnd(depth, name);
+            pos = close + name.size() + 3;
         }
-        element.attributes = attributesOf(texts);
-        nodes.push_back(std::move(element));
-        pos = next;
     }
-}
+
+private:
+    // The tag's parts after the name, split at single spaces, gathered into
+    // groups until one holds exactly two double quotes, or none and an "=",
+    // so a quoted value with spaces in it comes back whole. Parts joined
+    // with single spaces are the tag's own text, so each group is a view of
+    // it. Only groups with an "=" become attributes.
+    void readAttributes(std::string_view tag, std::size_t nameEnd)
+    {
+        m_attributes.clear();
+        if (nameEnd >= tag.size()) {
+            return;
+        }
+        std::size_t groupStart = nameEnd + 1;
+        std::size_t partStart = groupStart;
+        std::size_t quotes = 0;
+        bool equals = false;
+        for (;;) {
+            const std::size_t space = std::min(tag.find(' ', partStart), tag.size());
+            const std::string_view part = tag.substr(partStart, space - partStart);
+            const auto partQuotes = static_cast<std::size_t>(std::count(part.begin(), part.end(), '"'));
+            const bool partEquals = part.find('=') != std::string_view::npos;
+            quotes += partQuotes;
+            equals = equals || partEquals;
+            if (quotes > 2) {
+                throw MetadataXmlError();
+            }
+            const bool last = space == tag.size();
+            if (quotes == 2 || (quotes == 0 && partEquals) || last) {
+                addAttribute(tag.substr(groupStart, space - groupStart), equals);
+                groupStart = space + 1;
+                quotes = 0;
+                equals = false;
+            }
+            if (last) {
+                return;
+            }
+            partStart = space + 1;
+        }
+    }
+
+    void addAttribute(std::string_view text, bool hasEquals)
+    {
+        if (!hasEquals) {
+            return;
+        }
+        const std::size_t equals = text.find('=');
+        m_attributes.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    }
+
+    // The first "</" name ">" in `text` at or after `from`, in time linear in
+    // both lengths whatever they hold (Knuth-Morris-Pratt): a tag name comes
+    // from the sender, so it may be long and self-similar.
+    std::size_t findClosing(std::string_view text, std::string_view name, std::size_t from)
+    {
+        m_closing.assign("</");
+        m_closing.append(name);
+        m_closing.push_back('>');
+        const std::string_view needle = m_closing;
+        m_fallback.assign(needle.size(), 0);
+        for (std::size_t i = 1, k = 0; i < needle.size(); ++i) {
+            while (k > 0 && needle[i] != needle[k]) {
+                k = m_fallback[k - 1];
+            }
+            if (needle[i] == needle[k]) {
+                ++k;
+            }
+            m_fallback[i] = k;
+        }
+        for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+            while (k > 0 && text[i] != needle[k]) {
+                k = m_fallback[k - 1];
+            }
+            if (text[i] == needle[k]) {
+                ++k;
+            }
+            if (k == needle.size()) {
+                return i + 1 - needle.size();
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    MetadataXmlVisitor& m_visitor;
+    std::vector<MetadataXmlAttributeView> m_attributes;
+    std::string m_closing;
+    std::vector<std::size_t> m_fallback;
+};
+
+// Builds the nodes: each element goes into the children of the innermost
+// open one, whose list is never appended to while a child of it is open.
+class TreeBuilder : public MetadataXmlVisitor {
+public:
+    explicit TreeBuilder(std::vector<MetadataXmlNode>& nodes) : m_open{&nodes} {}
+
+    void text(int depth, std::string_view text) override
+    {
+        m_open.back()->push_back(MetadataXmlText{depth, std::string(text)});
+    }
+
+    void elementStart(int depth, std::string_view name, std::span<const MetadataXmlAttributeView> attributes) override
+    {
+        MetadataXmlElement element{depth, std::string(name), {}, {}};
+        for (const MetadataXmlAttributeView& a : attributes) {
+            element.attributes.push_back({std::string(a.key), std::string(a.value)});
+        }
+        m_open.back()->push_back(std::move(element));
+        m_open.push_back(&std::get<MetadataXmlElement>(m_open.back()->back()).children);
+    }
+
+    void elementEnd(int, std::string_view) override { m_open.pop_back(); }
+
+private:
+    std::vector<std::vector<MetadataXmlNode>*> m_open;
+};
 
 std::string colouredIndex(std::size_t index)
 {
@@ -190,12 +215,18 @@ bool MetadataXmlElement::operator==(const MetadataXmlElement& other) const
     return depth == other.depth && name == other.name && attributes == other.attributes && children == other.children;
 }
 
-std::vector<MetadataXmlNode> parseMetadataXml(std::string_view text, int depth)
+void readMetadataXml(std::string_view text, MetadataXmlVisitor& visitor, int depth)
 {
     std::string s(text);
     std::replace(s.begin(), s.end(), '\n', ' ');
+    Reader(visitor).read(s, depth);
+}
+
+std::vector<MetadataXmlNode> parseMetadataXml(std::string_view text, int depth)
+{
     std::vector<MetadataXmlNode> nodes;
-    parseInto(s, depth, nodes);
+    TreeBuilder builder(nodes);
+    readMetadataXml(text, builder, depth);
     return nodes;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,30 @@ struct MetadataXmlElement {
 // Elements nest at most this deep; a deeper one is malformed, so a hostile
 // text cannot run the reader's recursion off the stack.
 inline constexpr int kMaxMetadataXmlDepth = 64;
+
+// An attribute as the reader found it: views of the text being read.
+struct MetadataXmlAttributeView {
+    std::string_view key;
+    std::string_view value;
+};
+
+// Receives a text's nodes in document order while it is read: a text node,
+// or an element's start, its children and its end. The views last only for
+// the call; when the reading raises, what was received counts for nothing.
+class MetadataXmlVisitor {
+public:
+    virtual void text(int depth, std::string_view text) = 0;
+    virtual void elementStart(int depth, std::string_view name,
+                              std::span<const MetadataXmlAttributeView> attributes) = 0;
+    virtual void elementEnd(int depth, std::string_view name) = 0;
+
+protected:
+    ~MetadataXmlVisitor() = default;
+};
+
+// Reads the text as parseMetadataXml does, handing each node to `visitor`
+// instead of keeping it: memory beyond a copy of the text stays constant.
+void readMetadataXml(std::string_view text, MetadataXmlVisitor& visitor, int depth = 0);
 
 // The nodes of the text at the given depth (0 for the top level). Line
 // breaks count as spaces; text before an element is dropped, text after the

@@ -3,6 +3,9 @@
 #include "metadata_xml.h"
 #include "styled_text.h"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace qrw {
@@ -20,5 +23,14 @@ StyledText metadataXmlSpans(const MetadataXmlNode& node, const TextStyle& style)
 
 // The whole view's text: every top-level node one after the other.
 StyledText metadataXmlText(const std::vector<MetadataXmlNode>& nodes, const TextStyle& style);
+
+// The same text straight from the XML, without keeping its nodes, and at
+// most `limit` bytes of it (UTF-8), cut at a whole character and followed by
+// metadataLeftOutLine on a line of its own. Raises MetadataXmlError as
+// parseMetadataXml does.
+StyledText metadataXmlText(std::string_view xml, const TextStyle& style, std::size_t limit);
+
+// "… 12 more lines not shown".
+std::string metadataLeftOutLine(std::size_t lines);
 
 } // namespace qrw

@@ -53,14 +53,17 @@ void MetadataXmlView::show(const XMLMetadata& metadata)
 {
     // Whatever goes wrong with a text from outside, the panel stays up.
     try {
-        m_shown = metadataXmlText(parseMetadataXml(metadata.message), baseStyle());
+        m_shown = metadataXmlText(metadata.message, baseStyle(), shownBytesLimit);
     } catch (const std::exception& e) {
         m_shown.clear();
         reportParseFailure(e);
     }
     m_text->clear();
     QTextCursor cursor(m_text->document());
+    // One edit: the document is laid out once, not after every run.
+    cursor.beginEditBlock();
     insertStyledText(cursor, m_shown);
+    cursor.endEditBlock();
 }
 
 } // namespace qrw

@@ -106,7 +106,34 @@ TEST(MetadataXmlSpans, ColoursNamesKeysAndValuesAndIndentsByDepth)
         const auto nodes = parseMetadataXml(c.xml);
         ASSERT_EQ(nodes.size(), 1u) << c.name;
         EXPECT_EQ(coloured(metadataXmlSpans(nodes.front(), kStyle)), c.expected) << c.name;
+        // Read straight into text, without nodes, it is the same.
+        EXPECT_EQ(coloured(metadataXmlText(c.xml, kStyle, 1 << 20)), c.expected) << c.name;
     }
+}
+
+TEST(MetadataXmlSpans, TextPastTheLimitIsCutAtAWholeCharacterAndItsLinesCounted)
+{
+    const struct {
+        const char* name;
+        std::string xml;
+        std::size_t limit;
+        QString shown;
+    } cases[] = {
+        {"within the limit", "<a/><b/>", 10, "<a/>\n<b/>\n"},
+        {"cut at a line's end", "<a/><b/><c/>", 5, "<a/>\n" + QString::fromStdString(metadataLeftOutLine(2))},
+        {"cut inside a name", "<abc/><d/>", 3, "<ab\n" + QString::fromStdString(metadataLeftOutLine(2))},
+        // "\xc3\xbc" is one character: it is shown whole or not at all.
+        {"cut inside a character", "<t>x\xc3\xbc</t>", 5,
+         "<t>x\n" + QString::fromStdString(metadataLeftOutLine(1))},
+        {"a long text without line breaks", "<t>" + std::string(100, 'x') + "</t>", 10,
+         "<t>xxxxxxx\n" + QString::fromStdString(metadataLeftOutLine(1))},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plainText(metadataXmlText(c.xml, kStyle, c.limit)), c.shown) << c.name;
+    }
+    EXPECT_EQ(metadataLeftOutLine(1), "… 1 more line not shown");
+    EXPECT_THROW((void)metadataXmlText("<a/>" + std::string(100, ' ') + "<b k=\"1\"2\"/>", kStyle, 4),
+                 MetadataXmlError);
 }
 
 class MetadataViewTest : public ::testing::Test {
@@ -184,6 +211,30 @@ TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUn
     EXPECT_EQ(loggedCount("Failed to parse metadata XML"), before + 4);
     onMetadataMessage(m_state, NdiMetadataMessage{"<ok/>", 0});
     EXPECT_EQ(view.textView().toPlainText(), "<ok/>\n");
+}
+
+// A sender's 5 MB frame: the box lays out its first part and says how much
+// it left out, so the UI thread's work stays bounded whatever the size.
+TEST_F(MetadataViewTest, ALargeMessageShowsItsBeginningAndCountsTheLinesLeftOut)
+{
+    MetadataXmlView view(m_state);
+    std::string message;
+    const int elements = 400'000;
+    for (int i = 0; i < elements; ++i) {
+        message += "<item n=\"" + std::to_string(i % 10) + "\"/>";
+    }
+    ASSERT_GT(message.size(), 5'000'000u);
+    onMetadataMessage(m_state, NdiMetadataMessage{message, 0});
+
+    const QString shown = view.textView().toPlainText();
+    const std::size_t line = std::string("<item n=\"0\"/>\n").size();
+    const std::size_t whole = MetadataXmlView::shownBytesLimit / line;
+    const bool cutInside = MetadataXmlView::shownBytesLimit % line != 0;
+    const std::size_t leftOut = elements - whole;
+    EXPECT_TRUE(shown.startsWith("<item n=\"0\"/>\n<item n=\"1\"/>\n")) << shown.left(40).toStdString();
+    EXPECT_TRUE(shown.endsWith((cutInside ? "\n" : "") + QString::fromStdString(metadataLeftOutLine(leftOut))))
+        << shown.right(60).toStdString();
+    EXPECT_LE(static_cast<std::size_t>(shown.toUtf8().size()), MetadataXmlView::shownBytesLimit + 64);
 }
 
 TEST_F(MetadataViewTest, StateTakesTheTimecodeInWholeMicrosecondsAndKeepsTheLastMessage)
