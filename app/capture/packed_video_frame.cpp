@@ -1,5 +1,6 @@
 #include "packed_video_frame.h"
 
+#include "nv12_sender_rows.h"
 #include "pixel_format.h"
 #include "renderer_enums.h"
 
@@ -20,11 +21,24 @@ bool dimensionInRange(std::int64_t value)
     return value >= 1 && value <= kMaxFrameDimension;
 }
 
-// Rows the runtime lays out at the line stride: the luma plane, and for NV12
-// the interleaved chroma plane below it at the same stride.
-std::int64_t strideRows(qrw_rocl_pixfmt_e format, std::int64_t height)
+// Rows a sender holds at the line stride: for NV12 the luma plane and the
+// chroma rows below it.
+std::int64_t senderRows(qrw_rocl_pixfmt_e format, std::int64_t height)
 {
-    return format == qrw_rocl_pixfmt_nv12 ? height + (height + 1) / 2 : height;
+    return format == qrw_rocl_pixfmt_nv12 ? nv12SenderRows(height) : height;
+}
+
+// The renderer reads half a chroma row more than an NV12 sender of odd
+// height holds: it gets the sender's last chroma row again, or neutral
+// chroma when there is none (a frame one row high).
+void fillMissingChroma(std::uint8_t* out, std::int64_t written, std::int64_t total, std::int64_t width,
+                       std::int64_t height)
+{
+    constexpr std::uint8_t kNeutralChroma = 128;
+    const bool hasChromaRow = written >= width * (height + 1);
+    for (std::int64_t i = written; i < total; ++i) {
+        out[i] = hasChromaRow ? out[i - width] : kNeutralChroma;
+    }
 }
 
 } // namespace
@@ -55,7 +69,9 @@ PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& f
     packed.m_width = static_cast<std::int32_t>(width);
     packed.m_height = static_cast<std::int32_t>(height);
     packed.m_byteCount = *total;
-    if (stride == *row) {
+    // An odd NV12 height is copied: the renderer's count is more than the sender holds.
+    const bool oddNv12 = format == qrw_rocl_pixfmt_nv12 && height % 2 != 0;
+    if (stride == *row && !oddNv12) {
         packed.m_data = frame.p_data;
         return {std::move(packed), {}};
     }
@@ -66,12 +82,13 @@ PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& f
     }
     std::uint8_t* out = packed.m_owned.get();
     std::int64_t written = 0;
-    const std::int64_t rows = strideRows(format, height);
+    const std::int64_t rows = senderRows(format, height);
     for (std::int64_t r = 0; r < rows && written < *total; ++r) {
         const std::int64_t bytes = std::min(*row, *total - written);
         std::memcpy(out + written, frame.p_data + r * stride, static_cast<std::size_t>(bytes));
         written += bytes;
     }
+    fillMissingChroma(out, written, *total, width, height);
     packed.m_data = out;
     return {std::move(packed), {}};
 }

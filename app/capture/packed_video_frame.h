@@ -13,7 +13,9 @@ namespace qrw {
 
 // The pixels of one received NDI frame as the renderer reads them: rows
 // tightly packed. A frame whose rows already are packed is used in place; a
-// padded one is repacked into a buffer of its own. Frames the peer described
+// padded one, and an NV12 one of odd height (the renderer reads half a
+// chroma row more than such a sender holds), is repacked into a buffer of
+// its own, never reading more rows than nv12SenderRows gives. Frames the peer described
 // inconsistently (sizes out of range, a stride shorter than a row, no data)
 // are refused with a text for the log. Lives on the worker that captured
 // the frame, and never outlives the frame it points into.

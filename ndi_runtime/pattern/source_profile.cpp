@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "nv12_sender_rows.h"
+
 namespace qrw::ndi {
 
 namespace {
@@ -48,6 +50,7 @@ std::size_t frameBytes(const SourceProfile& profile) {
     case NDIlib_FourCC_video_type_BGRA:
       return w * h * 4;
     case NDIlib_FourCC_video_type_NV12:
+      return w * static_cast<std::size_t>(nv12SenderRows(profile.height));
     case NDIlib_FourCC_video_type_I420:
       return w * h + 2 * ((w / 2) * (h / 2));
     default:

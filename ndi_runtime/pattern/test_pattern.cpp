@@ -91,6 +91,8 @@ void TestPattern::copyRow(std::span<std::uint8_t> out, int from, int to) const {
   if (!planar || to % 2 != 0) return;
   const std::size_t cf = static_cast<std::size_t>(from / 2);
   const std::size_t ct = static_cast<std::size_t>(to / 2);
+  // An odd height's last row has no chroma row of its own.
+  if (ct >= h / 2 || cf >= h / 2) return;
   if (m_profile.fourCC == NDIlib_FourCC_video_type_NV12) {
     std::uint8_t* uv = base + w * h;
     std::memcpy(uv + ct * w, uv + cf * w, w);
@@ -129,12 +131,13 @@ void TestPattern::writeSpan(std::span<std::uint8_t> out, int y, int x0, int x1,
     case NDIlib_FourCC_video_type_I420: {
       std::uint8_t* luma = base + y * w;
       for (int x = x0; x < x1; ++x) luma[x] = row[x][0];
-      if (y % 2 != 0) break;
-      // Chroma is taken from the top-left sample of each 2 x 2 block.
+      // Chroma is taken from the top-left sample of each 2 x 2 block; an
+      // odd height's last row has no chroma row of its own.
       const std::size_t cy = static_cast<std::size_t>(y / 2);
+      if (y % 2 != 0 || cy >= h / 2) break;
       if (m_profile.fourCC == NDIlib_FourCC_video_type_NV12) {
         std::uint8_t* uv = base + w * h + cy * w;
-        for (int x = x0; x < x1; x += 2) {
+        for (int x = x0; x + 1 < x1; x += 2) {
           uv[x] = row[x][1];
           uv[x + 1] = row[x][2];
         }

@@ -1,3 +1,5 @@
+#include "renderer/guarded_bytes.h"
+
 #include "colormap_stop.h"
 #include "gpu_device.h"
 #include "ndi_enums.h"
@@ -265,6 +267,57 @@ TEST(PackedVideoFrame, UsesPackedRowsInPlaceAndRepacksPaddedOnes)
     const std::vector<std::uint8_t> gotNv12(planes.frame->data(), planes.frame->data() + 12);
     const std::vector<std::uint8_t> wantNv12 = {0, 1, 2, 3, 16, 17, 18, 19, 32, 33, 34, 35};
     EXPECT_EQ(gotNv12, wantNv12);
+}
+
+// An NV12 sender holds h + floor(h/2) rows at its stride, and a guard page
+// follows them, so any read past what it holds faults. The renderer reads
+// the frame's byte count from the packed data.
+TEST(PackedVideoFrame, NeverReadsPastWhatAnNv12SenderHolds)
+{
+    const struct {
+        int width;
+        int height;
+        int stride;
+        bool inPlace;
+    } cases[] = {
+        {1921, 1081, 1921, false}, {1920, 1080, 1920, true}, {3, 3, 3, false},
+        {5, 1, 5, false},          {1, 1, 1, false},         {4, 3, 6, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(c.stride));
+        const std::int64_t rows = c.height + c.height / 2;
+        renderer::testing::GuardedBytes sender(static_cast<std::size_t>(rows * c.stride));
+        for (std::int64_t i = 0; i < rows * c.stride; ++i) {
+            sender.data()[i] = static_cast<std::uint8_t>(i / c.stride * 16 + i % c.stride);
+        }
+        NDIlib_video_frame_v2_t frame{};
+        frame.xres = c.width;
+        frame.yres = c.height;
+        frame.FourCC = NDIlib_FourCC_video_type_NV12;
+        frame.p_data = sender.data();
+        frame.line_stride_in_bytes = c.stride;
+
+        const auto packed = PackedVideoFrame::pack(frame, qrw_rocl_pixfmt_nv12);
+        ASSERT_TRUE(packed.frame) << packed.error;
+        const std::int64_t count = *frameByteSize(qrw_rocl_pixfmt_nv12, c.width, c.height);
+        ASSERT_EQ(packed.frame->byteCount(), count);
+        EXPECT_EQ(packed.frame->data() == sender.data(), c.inPlace);
+        const std::uint8_t* out = packed.frame->data();
+        // Every row the sender holds, then its last chroma row again (neutral
+        // chroma for a frame without one) up to the renderer's count.
+        const std::int64_t held = rows * c.width;
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::uint8_t want = 0;
+            if (i < held) {
+                want = sender.data()[i / c.width * c.stride + i % c.width];
+            } else if (rows > c.height) {
+                want = out[i - c.width];
+            } else {
+                want = 128;
+            }
+            ASSERT_EQ(out[i], want) << "byte " << i;
+        }
+    }
 }
 
 TEST(PackedVideoFrame, RefusesFramesThePeerDescribedWrongly)
