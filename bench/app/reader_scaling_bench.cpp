@@ -79,21 +79,30 @@ void BM_MetadataXmlText(benchmark::State& state)
 }
 BENCHMARK(BM_MetadataXmlText)->Apply(scaled);
 
-// The UI thread's whole work for one 5 MB metadata message, layout included.
+// One metadata message through the view until it shows, layout included:
+// the largest one read on the UI thread (all of it UI-thread work), and a
+// 5 MB one read on the pool (the UI thread copies it and lays out the text).
 void BM_MetadataViewMessage(benchmark::State& state)
 {
-    std::string text = metadataText(180'000);
-    text.resize(5'000'000, ' ');
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    std::string text = metadataText(static_cast<std::int64_t>(bytes / 23));
+    text.resize(bytes, ' ');
     qrw::MetadataState metadata;
     qrw::MetadataXmlView view(metadata);
     view.resize(400, qrw::MetadataXmlView::boxHeight);
     view.QWidget::show();
     for (auto _ : state) {
+        const int shown = view.shownCount();
         qrw::onMetadataMessage(metadata, qrw::NdiMetadataMessage{text, 0});
-        QApplication::processEvents();
+        while (view.shownCount() == shown) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
     }
 }
-BENCHMARK(BM_MetadataViewMessage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetadataViewMessage)
+    ->Arg(qrw::MetadataXmlView::synchronousBytesLimit)
+    ->Arg(5'000'000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MethodCallDecode(benchmark::State& state)
 {

@@ -139,6 +139,13 @@ private:
             m_fallback[i] = k;
         }
         for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+            if (k == 0) {
+                // Nothing matched yet: skip straight to the next "<".
+                i = text.find('<', i);
+                if (i == std::string_view::npos) {
+                    break;
+                }
+            }
             while (k > 0 && text[i] != needle[k]) {
                 k = m_fallback[k - 1];
             }

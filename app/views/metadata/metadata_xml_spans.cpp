@@ -1,5 +1,6 @@
 #include "metadata_xml_spans.h"
 
+#include <algorithm>
 #include <string>
 
 namespace qrw {
@@ -104,15 +105,16 @@ private:
             m_lineOpen = true;
             text.remove_prefix(fits);
         }
-        for (const char c : text) {
-            if (!m_lineOpen) {
-                ++m_leftOutLines;
-                m_lineOpen = true;
-            }
-            if (c == '\n') {
-                m_lineOpen = false;
-            }
+        if (text.empty()) {
+            return;
         }
+        if (!m_lineOpen) {
+            ++m_leftOutLines;
+        }
+        // Each line break but a last one begins another line.
+        const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        m_lineOpen = text.back() != '\n';
+        m_leftOutLines += m_lineOpen ? breaks : breaks - 1;
     }
 
     TextStyle m_white, m_name, m_key, m_value;

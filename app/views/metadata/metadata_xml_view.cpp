@@ -4,6 +4,7 @@
 #include "app_logger.h"
 #include "crash_reporter.h"
 #include "metadata_xml_spans.h"
+#include "one_shot_job.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
@@ -49,14 +50,50 @@ TextStyle MetadataXmlView::baseStyle()
     return textMono().withSize(15);
 }
 
-void MetadataXmlView::show(const XMLMetadata& metadata)
+// A message's text, or why it has none.
+struct MetadataXmlView::ReadResult {
+    StyledText text;
+    std::exception_ptr error;
+};
+
+MetadataXmlView::ReadResult MetadataXmlView::readText(const std::string& message, const TextStyle& style)
 {
     // Whatever goes wrong with a text from outside, the panel stays up.
     try {
-        m_shown = metadataXmlText(metadata.message, baseStyle(), shownBytesLimit);
-    } catch (const std::exception& e) {
-        m_shown.clear();
-        reportParseFailure(e);
+        return {metadataXmlText(message, style, shownBytesLimit), nullptr};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
+}
+
+void MetadataXmlView::show(const XMLMetadata& metadata)
+{
+    const std::uint64_t generation = ++m_generation;
+    if (metadata.message.size() <= synchronousBytesLimit) {
+        showResult(readText(metadata.message, baseStyle()));
+        return;
+    }
+    // A later message, shown or read meanwhile, wins over this one.
+    runOneShotJob<ReadResult>(
+        this, [message = metadata.message, style = baseStyle()] { return readText(message, style); },
+        [this, generation](ReadResult result) {
+            if (generation == m_generation) {
+                showResult(std::move(result));
+            }
+        });
+}
+
+void MetadataXmlView::showResult(ReadResult result)
+{
+    m_shown = std::move(result.text);
+    if (result.error) {
+        try {
+            std::rethrow_exception(result.error);
+        } catch (const std::exception& e) {
+            reportParseFailure(e);
+        } catch (...) {
+            reportParseFailure(std::runtime_error("unknown error"));
+        }
     }
     m_text->clear();
     QTextCursor cursor(m_text->document());
@@ -64,6 +101,7 @@ void MetadataXmlView::show(const XMLMetadata& metadata)
     cursor.beginEditBlock();
     insertStyledText(cursor, m_shown);
     cursor.endEditBlock();
+    ++m_shownCount;
 }
 
 } // namespace qrw

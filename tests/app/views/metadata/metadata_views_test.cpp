@@ -1,5 +1,6 @@
 #include "app/core/views/styled_text_probe.h"
 #include "app/core/views/widget_test_support.h"
+#include "support/pump_events.h"
 
 #include "app_logger.h"
 #include "closable_panel.h"
@@ -18,9 +19,12 @@
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThreadPool>
 
 namespace qrw {
 namespace {
+
+using namespace std::chrono_literals;
 
 const TextStyle kStyle = MetadataXmlView::baseStyle();
 const QColor kWhite = Qt::white;
@@ -213,8 +217,9 @@ TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUn
     EXPECT_EQ(view.textView().toPlainText(), "<ok/>\n");
 }
 
-// A sender's 5 MB frame: the box lays out its first part and says how much
-// it left out, so the UI thread's work stays bounded whatever the size.
+// A sender's 5 MB frame: it is read off the UI thread, and the box lays out
+// its first part and says how much it left out, so the UI thread's work
+// stays bounded whatever the size.
 TEST_F(MetadataViewTest, ALargeMessageShowsItsBeginningAndCountsTheLinesLeftOut)
 {
     MetadataXmlView view(m_state);
@@ -224,7 +229,10 @@ TEST_F(MetadataViewTest, ALargeMessageShowsItsBeginningAndCountsTheLinesLeftOut)
         message += "<item n=\"" + std::to_string(i % 10) + "\"/>";
     }
     ASSERT_GT(message.size(), 5'000'000u);
+    const int shownBefore = view.shownCount();
     onMetadataMessage(m_state, NdiMetadataMessage{message, 0});
+    EXPECT_EQ(view.shownCount(), shownBefore) << "read on the UI thread";
+    ASSERT_TRUE(test::pumpEvents([&] { return view.shownCount() > shownBefore; }, 60s));
 
     const QString shown = view.textView().toPlainText();
     const std::size_t line = std::string("<item n=\"0\"/>\n").size();
@@ -235,6 +243,23 @@ TEST_F(MetadataViewTest, ALargeMessageShowsItsBeginningAndCountsTheLinesLeftOut)
     EXPECT_TRUE(shown.endsWith((cutInside ? "\n" : "") + QString::fromStdString(metadataLeftOutLine(leftOut))))
         << shown.right(60).toStdString();
     EXPECT_LE(static_cast<std::size_t>(shown.toUtf8().size()), MetadataXmlView::shownBytesLimit + 64);
+
+    // A short message right after a long one wins, whichever is read first;
+    // a malformed long one is logged like a short one.
+    const std::size_t failures = loggedCount("Failed to parse metadata XML: Malformed XML in Metadata");
+    onMetadataMessage(m_state, NdiMetadataMessage{message + "<", 0});
+    onMetadataMessage(m_state, NdiMetadataMessage{"<last/>", 0});
+    EXPECT_EQ(view.textView().toPlainText(), "<last/>\n");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.textView().toPlainText(), "<last/>\n");
+    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata"), failures);
+
+    const int shownNow = view.shownCount();
+    onMetadataMessage(m_state, NdiMetadataMessage{message + "<", 0});
+    ASSERT_TRUE(test::pumpEvents([&] { return view.shownCount() > shownNow; }, 60s));
+    EXPECT_TRUE(view.shownText().empty());
+    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata"), failures + 1);
 }
 
 TEST_F(MetadataViewTest, StateTakesTheTimecodeInWholeMicrosecondsAndKeepsTheLastMessage)
