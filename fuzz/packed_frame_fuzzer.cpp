@@ -1,79 +1,151 @@
-// The checks on a received NDI frame: a frame described by the input (size,
-// FourCC, line stride) whose pixel buffer is exactly as large as that
-// description claims. Packing must refuse it or give a frame whose every
-// byte lies inside that buffer.
+// A received NDI frame of any size, line stride and pixel format, in a
+// sender's buffer of exactly the rows a sender holds, followed by a guard
+// page: packing refuses it or gives a frame of the renderer's byte count,
+// and the renderer's entry renders that frame without reading past either
+// buffer. The counts here are written out independently of the program's.
 //
-// Input: xres (i16), yres (i16), line stride (i32), FourCC (4 bytes), all
-// little-endian, then the pixels (repeated to fill the claimed buffer).
+// Input: width - 1 (u8, below 96), height - 1 (u8, below 64), stride
+// change (i8, -1 to 7 bytes on the packed row), pixel format (u8, all ten),
+// then the pixels (repeated to fill the sender's buffer).
 
 #include "packed_video_frame.h"
-#include "pixel_format.h"
+
+#include "renderer/guarded_bytes.h"
+
+#include <qrw_renderer_opencl.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kHeader = 12;
-// Claims beyond this are skipped, to keep each run fast.
-constexpr std::int64_t kMaxClaim = 1 << 20;
+constexpr std::size_t kHeader = 4;
+constexpr std::int64_t kMaxWidth = 96;
+constexpr std::int64_t kMaxHeight = 64;
+constexpr std::uint8_t kRenderer = 0;
+constexpr std::size_t kWaveformBytes = 580 * 256 * 4;
+constexpr std::size_t kScopeBytes = 256 * 256 * 4;
 
-template <typename T>
-T readLittle(const std::uint8_t* at)
+// Bytes of one row as a sender lays it out, and of the frame the renderer reads.
+std::int64_t senderRowBytes(qrw_rocl_pixfmt_e format, std::int64_t width)
 {
-    T value{};
-    std::memcpy(&value, at, sizeof value);
-    return value;
+    switch (format) {
+    case qrw_rocl_pixfmt_rgba_8888:
+    case qrw_rocl_pixfmt_bgra_8888:
+    case qrw_rocl_pixfmt_argb_8888:
+    case qrw_rocl_pixfmt_bgrx_8888: return 4 * width;
+    case qrw_rocl_pixfmt_bgr_888_inverse_y:
+    case qrw_rocl_pixfmt_rgb_888: return 3 * width;
+    case qrw_rocl_pixfmt_uyvy_422:
+    case qrw_rocl_pixfmt_yuyv_422: return 2 * width;
+    case qrw_rocl_pixfmt_nv12: return width;
+    case qrw_rocl_pixfmt_uyvy_10bit_422: return (width + 47) / 48 * 128;
+    default: return 0;
+    }
+}
+
+// The luma rows, and below them for NV12 one chroma row per two, rounded down.
+std::int64_t senderRows(qrw_rocl_pixfmt_e format, std::int64_t height)
+{
+    return format == qrw_rocl_pixfmt_nv12 ? height + height / 2 : height;
+}
+
+std::int64_t rendererBytes(qrw_rocl_pixfmt_e format, std::int64_t width, std::int64_t height)
+{
+    if (format == qrw_rocl_pixfmt_nv12) {
+        return (3 * width * height + 1) / 2;
+    }
+    return senderRowBytes(format, width) * height;
+}
+
+struct Outputs {
+    std::vector<std::uint8_t> picture = std::vector<std::uint8_t>(kMaxWidth * kMaxHeight * 4);
+    std::vector<std::uint8_t> falseColor = std::vector<std::uint8_t>(kMaxWidth * kMaxHeight * 4);
+    std::vector<std::uint8_t> waveform = std::vector<std::uint8_t>(kWaveformBytes);
+    std::vector<std::uint8_t> parade = std::vector<std::uint8_t>(kWaveformBytes);
+    std::vector<std::uint8_t> vector = std::vector<std::uint8_t>(kScopeBytes);
+
+    DstPointers pointers()
+    {
+        DstPointers dst{};
+        dst.img_rgba = picture.data();
+        dst.img_false_color = falseColor.data();
+        dst.wf_luma = waveform.data();
+        dst.wf_yuv_parade = parade.data();
+        dst.sc_vector = vector.data();
+        return dst;
+    }
+};
+
+Outputs& outputs()
+{
+    static Outputs buffers;
+    return buffers;
 }
 
 } // namespace
+
+// The renderer reads its kernels from bin/ of the installation folder and
+// takes a CPU device only when told to; its program is built once here, so
+// no input pays for it.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("QRW_RENDERER_ACCEPT_CPU", "1", 0);
+    if (chdir(QRW_FUZZ_STAGE_DIR) != 0) {
+        std::abort();
+    }
+    std::vector<std::uint8_t> frame(2 * 2 * 4, 128);
+    if (RenderPipeline(kRenderer, frame.data(), {2, 2}, qrw_rocl_pixfmt_rgba_8888, outputs().pointers(), 0,
+                       MaskParams{}, PeakingParams{}, ZebraParams{})
+        != 0) {
+        std::abort();  // no device: the target would test nothing
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < kHeader) {
         return 0;
     }
-    NDIlib_video_frame_v2_t frame{};
-    frame.xres = readLittle<std::int16_t>(data);
-    frame.yres = readLittle<std::int16_t>(data + 2);
-    frame.line_stride_in_bytes = readLittle<std::int32_t>(data + 4);
-    // Kept within the enum's range (its largest value is 0x7fffffff).
-    frame.FourCC = static_cast<NDIlib_FourCC_video_type_e>(readLittle<std::uint32_t>(data + 8) & 0x7fffffffu);
-    const qrw_rocl_pixfmt_e format = qrw::fourccToPixelFormat(frame.FourCC);
+    const std::int64_t width = 1 + data[0] % kMaxWidth;
+    const std::int64_t height = 1 + data[1] % kMaxHeight;
+    const auto format = static_cast<qrw_rocl_pixfmt_e>(1 + data[3] % 10);
+    const std::int64_t row = senderRowBytes(format, width);
+    const std::int64_t stride = row + static_cast<std::int8_t>(data[2]) % 9 - 1;
 
-    // What the sender claims to have sent: the rows at the stride, and for
-    // NV12 the half-height chroma plane below them.
-    const std::int64_t stride = frame.line_stride_in_bytes > 0 ? frame.line_stride_in_bytes : 0;
-    const std::int64_t height = frame.yres > 0 ? frame.yres : 0;
-    const std::int64_t rows = format == qrw_rocl_pixfmt_nv12 ? height + (height + 1) / 2 : height;
-    const std::int64_t claim = stride * rows;
-    if (claim > kMaxClaim) {
-        return 0;
-    }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(claim));
+    const std::int64_t held = std::max<std::int64_t>(stride, 0) * senderRows(format, height);
+    qrw::renderer::testing::GuardedBytes sender(static_cast<std::size_t>(std::max<std::int64_t>(held, 1)));
     const std::size_t given = size - kHeader;
-    for (std::size_t at = 0; given > 0 && at < pixels.size(); at += given) {
-        std::memcpy(pixels.data() + at, data + kHeader, std::min(given, pixels.size() - at));
+    for (std::size_t at = 0; given > 0 && at < static_cast<std::size_t>(held); at += given) {
+        std::memcpy(sender.data() + at, data + kHeader, std::min(given, static_cast<std::size_t>(held) - at));
     }
-    frame.p_data = pixels.empty() ? nullptr : pixels.data();
+    NDIlib_video_frame_v2_t frame{};
+    frame.xres = static_cast<int>(width);
+    frame.yres = static_cast<int>(height);
+    frame.line_stride_in_bytes = static_cast<int>(stride);
+    frame.p_data = sender.data();
 
     const qrw::PackedVideoFrame::Result packed = qrw::PackedVideoFrame::pack(frame, format);
     if (!packed.frame) {
+        if (stride >= row) {
+            __builtin_trap();  // a frame a sender may send is refused
+        }
         return 0;
     }
-    const auto expected = qrw::frameByteSize(format, packed.frame->width(), packed.frame->height());
-    if (!expected || *expected != packed.frame->byteCount()) {
+    if (stride < row || packed.frame->byteCount() != rendererBytes(format, width, height)) {
         __builtin_trap();
     }
-    // The renderer reads every byte of the packed frame.
-    unsigned sum = 0;
-    for (std::int64_t i = 0; i < packed.frame->byteCount(); ++i) {
-        sum += packed.frame->data()[i];
-    }
-    volatile unsigned sink = sum;
-    (void)sink;
+    // Every byte the renderer reads must lie in what the sender holds or in
+    // the packer's own buffer; the guard page and ASan tell.
+    (void)RenderPipeline(kRenderer, packed.frame->data(),
+                         {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}, format,
+                         outputs().pointers(), 0, MaskParams{}, PeakingParams{}, ZebraParams{});
     return 0;
 }

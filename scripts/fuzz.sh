@@ -2,6 +2,7 @@
 # Builds the fuzz targets of fuzz/ (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz/, then runs each one for SECONDS
 # from a copy of its seed corpus, with its dictionary when it has one.
+# The packed-frame target renders on an OpenCL device (PoCL on the CPU here).
 # A crash, a leak, a hang or running out of memory fails the run, and the
 # input that caused it is printed as base64 (CI's clone is thrown away):
 #   base64 -d > crash.bin <<< '...'; build-fuzz/fuzz/<target> crash.bin
@@ -30,10 +31,17 @@ for target in "${targets[@]}"; do
   cp -r "$root/fuzz/corpus/$target/." "$work/corpus/"
   args=(-max_total_time="$seconds" -print_final_stats=1 -timeout=25 -rss_limit_mb=2560
         -artifact_prefix="$work/")
+  # Inputs large enough to reach the readers' size limits.
+  case "$target" in
+    still_file_fuzzer|metadata_xml_fuzzer) args+=(-max_len=65536) ;;
+  esac
   if [ -f "$root/fuzz/dict/$target.dict" ]; then
     args+=(-dict="$root/fuzz/dict/$target.dict")
   fi
+  # The packed frames are rendered on the CPU's OpenCL device, whose driver
+  # keeps allocations of its own until the process ends.
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 QRW_RENDERER_ACCEPT_CPU=1 \
       "$root/build-fuzz/fuzz/$target" "${args[@]}" "$work/corpus" > "$work/log" 2>&1; then
     rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")
     runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$work/log")
