@@ -1,5 +1,6 @@
 // Each reader of outside input on a text of n elements of its own kind:
-// colormap members, settings keys, metadata elements, message list items.
+// colormap members, settings keys, metadata elements, still record members,
+// message list items.
 
 #include "colormap_reader.h"
 #include "metadata_xml.h"
@@ -7,6 +8,8 @@
 #include "metadata_state.h"
 #include "metadata_xml_view.h"
 #include "settings_file.h"
+#include "still_file.h"
+#include "still_gzip_codec.h"
 
 #include "qrw_host_client/standard_method_codec.h"
 
@@ -103,6 +106,23 @@ BENCHMARK(BM_MetadataViewMessage)
     ->Arg(qrw::MetadataXmlView::synchronousBytesLimit)
     ->Arg(5'000'000)
     ->Unit(benchmark::kMillisecond);
+
+// A 2 x 2 still whose record carries n members of no meaning.
+void BM_StillFileReader(benchmark::State& state)
+{
+    std::string json = R"({"width":2,"height":2,"format":2,"timestamp":1743761730000,)"
+                       R"("bytes":"ACVKb5S53gMoTXKXvOEGKw==","thumbnail":null)";
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        json += ",\"extra" + std::to_string(i) + "\":0";
+    }
+    json += "}";
+    const std::vector<std::uint8_t> file = qrw::stillGzipCodec::compress(json);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qrw::decodeReferenceFrameBytes(file, qrw::maxStillJsonBytes()));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(json.size()));
+}
+BENCHMARK(BM_StillFileReader)->Apply(scaled);
 
 void BM_MethodCallDecode(benchmark::State& state)
 {
