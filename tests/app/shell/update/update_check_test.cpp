@@ -123,25 +123,13 @@ TEST_F(UpdateCheckTest, answersAreComparedLoggedAndKept)
         UpdateInfo state;
         int notifications;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"the same version", 200, R"({"version":"2.1.2","date":"2025-04-05"})", LogLevel::info,
          LogServices::versionControl, "Looked up latest version: 2.1.2 \nSoftware is up to date: 2.1.2-beta",
          UpdateInfo{false, "2.1.2"}, 1},
         {"a newer beta", 200, R"({"version":"2.1.3-beta","date":"2025-05-01","notes":[1]})", LogLevel::info,
          LogServices::versionControl, "Looked up latest version: 2.1.3-beta \nA newer version is available: 2.1.3-beta",
          UpdateInfo{true, "2.1.3-beta"}, 1},
-        {"the status is not examined: 400", 400, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
-         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
-         UpdateInfo{true, "3.0.0"}, 1},
-        {"the status is not examined: 404", 404, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
-         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
-         UpdateInfo{true, "3.0.0"}, 1},
-        {"the status is not examined: 407", 407, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
-         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
-         UpdateInfo{true, "3.0.0"}, 1},
-        {"the status is not examined: 418", 418, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
-         LogServices::versionControl, "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
-         UpdateInfo{true, "3.0.0"}, 1},
         {"no date", 200, R"({"version":"2.1.3"})", LogLevel::warning, LogServices::main,
          R"(Failed Versioncheck: Received invalid JSON {"version":"2.1.3"})", UpdateInfo{}, 1},
         {"a null date", 200, R"({"version":"2.1.3","date":null})", LogLevel::warning, LogServices::main,
@@ -151,8 +139,15 @@ TEST_F(UpdateCheckTest, answersAreComparedLoggedAndKept)
         {"not an object", 200, R"(["2.1.3"])", LogLevel::warning, LogServices::main,
          R"(Failed Versioncheck: Received invalid JSON ["2.1.3"])", UpdateInfo{}, 1},
     };
+    // Qt reports 400 and 418 as protocol errors, 407 as a proxy error: each is still an answer.
+    for (const int status : {400, 404, 407, 418}) {
+        cases.push_back({"the status is not examined", status, R"({"version":"3.0.0","date":"x"})", LogLevel::info,
+                         LogServices::versionControl,
+                         "Looked up latest version: 3.0.0 \nA newer version is available: 3.0.0",
+                         UpdateInfo{true, "3.0.0"}, 1});
+    }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.status));
         test::LogRecorder log;
         test::LoopbackServer server(c.status, c.body);
         ASSERT_TRUE(server.isListening());
