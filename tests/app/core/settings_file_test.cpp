@@ -137,6 +137,10 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         {"truncated", R"({"audioLevelEnabled": fal)", "parse error"},
         {"number out of range", "[1e400]", "number overflow"},
         {"wrong type", R"({"audioLevelEnabled": 1})", ""},
+        // A type error would write this value out level by level.
+        {"nested past any setting",
+         R"({"audioLevelEnabled": )" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
+         "nested deeper than 256 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
