@@ -385,6 +385,54 @@ TEST(StillFile, HostileFilesAreRefusedAfterInflatingLittle)
     }
 }
 
+// The reader holds the frame, the thumbnail and a small constant, whatever
+// the strings decode to: buffers are sized once from the declared frame.
+TEST(StillFile, ReaderMemoryStaysAtTheFrameAndThumbnail)
+{
+    static constexpr std::int64_t kSide = 512;
+    constexpr std::size_t kFrame = kSide * kSide * 4;
+    constexpr std::size_t kConstant = 64 * 1024;
+    const auto still = [](std::size_t bytes, std::size_t thumbnail, std::int64_t width) {
+        ReferenceFrame::Json json = sampleJson();
+        json["width"] = width;
+        json["height"] = kSide;
+        json["format"] = static_cast<int>(qrw_rocl_pixfmt_bgra_8888);
+        json["bytes"] = base64::encode(std::vector<std::uint8_t>(bytes, 7));
+        json["thumbnail"] = base64::encode(std::vector<std::uint8_t>(thumbnail, 9));
+        return gzipText(json.dump());
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::size_t keptBytes;
+        std::size_t keptThumbnail;
+    } cases[] = {
+        {"two bytes more than the frame", still(kFrame + 2, ReferenceFrame::kThumbnailBytes, kSide), kFrame + 2,
+         ReferenceFrame::kThumbnailBytes},
+        {"a thumbnail as large as the frame", still(16, kFrame, kSide), 16, ReferenceFrame::kThumbnailBytes + 1},
+        {"a width no frame has", still(kFrame, 16, 0), 0, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_EQ(read.frame->bytes.size(), c.keptBytes);
+        EXPECT_LE(read.frame->bytes.capacity(), kFrame + kConstant);
+        EXPECT_EQ(read.frame->thumbnail->size(), c.keptThumbnail);
+        EXPECT_LE(read.frame->thumbnail->capacity(), ReferenceFrame::kThumbnailBytes + kConstant);
+    }
+    // Bytes ahead of the size they belong to are out of the file's order.
+    ReferenceFrame::Json reordered = ReferenceFrame::Json::object();
+    reordered["bytes"] = base64::encode(std::vector<std::uint8_t>(24, 1));
+    const ReferenceFrame::Json original = sampleJson();
+    for (const char* key : {"width", "height", "format", "timestamp", "thumbnail"}) {
+        reordered[key] = original[key];
+    }
+    const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(reordered.dump()), maxStillJsonBytes());
+    EXPECT_FALSE(read.frame);
+    EXPECT_THAT(read.error.value_or(""), HasSubstr("\"bytes\" comes before"));
+}
+
 TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)
 {
     const std::vector<std::uint8_t> one = gzipText("{}");
