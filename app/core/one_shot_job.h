@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace qrw {
@@ -54,6 +55,18 @@ void runOneShotJob(QObject* context, std::function<Result()> job, std::function<
             },
             Qt::QueuedConnection);
     });
+}
+
+// Calls `done` on the application's thread once every one-shot job has
+// ended. The wait runs on a thread of its own, so the UI thread stays free
+// and the caller can bound the wait (a job that hangs never calls `done`).
+inline void whenOneShotJobsEnded(std::function<void()> done)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    std::thread([app, done = std::move(done)]() mutable {
+        QThreadPool::globalInstance()->waitForDone();
+        QMetaObject::invokeMethod(app, std::move(done), Qt::QueuedConnection);
+    }).detach();
 }
 
 // The context of jobs whose answer belongs to the application as a whole.
