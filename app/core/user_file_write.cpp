@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace qrw::userFileWrite {
@@ -114,6 +115,14 @@ public:
             fail(m_path, error);
         }
     }
+    // Gives the file the permissions of `other`, when that exists.
+    void keepModeOf(const std::string& other)
+    {
+        struct stat info {};
+        if (m_fd >= 0 && ::stat(other.c_str(), &info) == 0) {
+            ::fchmod(m_fd, info.st_mode & 07777);
+        }
+    }
     void moved() { m_present = false; }
     void remove()
     {
@@ -153,9 +162,11 @@ bool writeExclusive(const std::string& path, Bytes content)
 void replaceFile(const QString& path, Bytes content)
 {
     const QFileInfo info(path);
-    TempFile temp({info.path(), info.fileName().toStdString()});
-    temp.write(content);
     const std::string to = native(path);
+    TempFile temp({info.path(), info.fileName().toStdString()});
+    // A file replaced keeps the permissions its owner gave it.
+    temp.keepModeOf(to);
+    temp.write(content);
     if (fileSystemCalls().rename(temp.path().c_str(), to.c_str()) != 0) {
         fail(to, errno);
     }

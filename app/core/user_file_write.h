@@ -26,8 +26,8 @@ struct TempPlace {
     std::string prefix;
 };
 
-// Writes `path` whole, replacing the file there; the temporary file lies
-// beside it.
+// Writes `path` whole, replacing the file there (whose permissions it
+// keeps); the temporary file lies beside it.
 void replaceFile(const QString& path, Bytes content);
 
 // Writes the content under the first of name(1), name(2), ... name(maxNames)

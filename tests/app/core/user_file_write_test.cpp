@@ -162,6 +162,10 @@ TEST(UserFileWrite, FilesFollowTheUmask)
                                          bytesOf("x"));
         EXPECT_EQ(modeOf(replaced), 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(modeOf(created), 0666 & ~mask) << std::oct << mask;
+        // A file replaced keeps what its owner set.
+        ASSERT_EQ(::chmod(QFile::encodeName(replaced).constData(), 0600), 0);
+        userFileWrite::replaceFile(replaced, bytesOf("y"));
+        EXPECT_EQ(modeOf(replaced), 0600);
     }
 }
 
