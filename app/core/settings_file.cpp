@@ -3,10 +3,10 @@
 #include "app_errors.h"
 #include "known_folders.h"
 #include "ordered_json_reader.h"
+#include "user_file_write.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace qrw {
 
@@ -73,14 +73,7 @@ void SettingsFile::write(const AppSettings& settings, Layout layout) const
         throw FileSystemError("Cannot create the folder " + m_folder.toStdString());
     }
     const std::string content = text(settings, layout);
-    QSaveFile file(path());
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError("Cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
-    }
-    if (file.write(content.data(), static_cast<qint64>(content.size())) != static_cast<qint64>(content.size())
-        || !file.commit()) {
-        throw FileSystemError("Cannot write " + path().toStdString() + ": " + file.errorString().toStdString());
-    }
+    userFileWrite::replaceFile(path(), {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
 }
 
 } // namespace qrw

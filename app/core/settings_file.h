@@ -10,7 +10,8 @@ namespace qrw {
 
 // "config.json" in the application-support folder: one JSON object with the
 // keys of AppSettings. Every write goes to a new file that then replaces the
-// old one, so a crash mid-write never leaves a half-written file.
+// old one, so a crash, a full disk or a failed flush never leaves a
+// half-written file: the previous file stays, or none.
 class SettingsFile {
 public:
     enum class Layout { compact, pretty };

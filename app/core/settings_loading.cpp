@@ -1,5 +1,6 @@
 #include "settings_loading.h"
 
+#include "app_errors.h"
 #include "app_logger.h"
 #include "crash_report_setup.h"
 #include "renderer_settings_target.h"
@@ -17,7 +18,11 @@ void readSettingsFile(const SettingsFile& file, AppSettingsNotifier& settings, R
         logger.setWriteToFile(record.enableLogging);
         return;
     }
-    file.write(settings.state(), SettingsFile::Layout::compact);
+    try {
+        file.write(settings.state(), SettingsFile::Layout::compact);
+    } catch (const FileSystemError& e) {
+        logSaveFailure(logger)(e.what());
+    }
     logger.setWriteToFile(settings.state().enableLogging);
 }
 

@@ -16,8 +16,10 @@ class SettingsSaver;
 // The start-up settings step. An existing file is read, made the current
 // record and applied to the renderer; a missing one is created, compact, from
 // the current record, and nothing is applied. Either way the logger's file
-// output then follows "enableLogging". Catches nothing: on an error the state
-// keeps what it held and the file is left as it is.
+// output then follows "enableLogging". A file that cannot be read raises: the
+// state keeps what it held and the file is left as it is. A file that cannot
+// be created (a full disk) is logged as a failed save and the start goes on
+// with the current record; no file is left, so the next start creates it.
 void readSettingsFile(const SettingsFile& file, AppSettingsNotifier& settings, RendererSettingsTarget& renderer,
                       AppLogger& logger);
 

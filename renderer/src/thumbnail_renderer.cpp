@@ -1,6 +1,7 @@
 #include "thumbnail_renderer.h"
 
 #include "pixel_decode.h"
+#include "thumbnail_team.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,13 +96,25 @@ void renderThumbnailRow(const ThumbnailJob& job, uint32_t y) {
     }
 }
 
+// Up to this many destination pixels (a 160 x 90 thumbnail and more) the
+// rows run on the caller's thread: a team would cost more than it saves.
+constexpr uint64_t sequentialPixels = 1u << 16;
+
 template <uint32_t Format>
 void renderThumbnailRows(const ThumbnailJob& job, uint32_t dstH) {
     const auto rows = static_cast<int64_t>(dstH);
-#pragma omp parallel for schedule(static)
-    for (int64_t y = 0; y < rows; ++y) {
-        renderThumbnailRow<Format>(job, static_cast<uint32_t>(y));
+    if (static_cast<uint64_t>(job.dstW) * dstH <= sequentialPixels) {
+        for (int64_t y = 0; y < rows; ++y) {
+            renderThumbnailRow<Format>(job, static_cast<uint32_t>(y));
+        }
+        return;
     }
+    ThumbnailTeam::shared().run([&job, rows] {
+#pragma omp parallel for schedule(static)
+        for (int64_t y = 0; y < rows; ++y) {
+            renderThumbnailRow<Format>(job, static_cast<uint32_t>(y));
+        }
+    });
 }
 
 float scaleFactor(uint32_t srcExtent, uint32_t dstExtent) {

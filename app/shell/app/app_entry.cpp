@@ -13,6 +13,7 @@
 #include "help_button.h"
 #include "keyboard_shortcuts_dialog.h"
 #include "lifecycle_services.h"
+#include "one_shot_job.h"
 #include "live_road_state.h"
 #include "local_crash_reporter.h"
 #include "logs_panel.h"
@@ -52,7 +53,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -107,11 +107,9 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
             done();
         }
     };
-    services.disposeRenderer = [] {
-        // Still renders, thumbnails and export conversions use the renderer until they end.
-        QThreadPool::globalInstance()->waitForDone();
-        RendererService::instance().dispose();
-    };
+    // Still renders, thumbnails and export conversions use the renderer until they end.
+    services.waitForBackgroundJobs = [](LifecycleServices::Done done) { whenOneShotJobsEnded(std::move(done)); };
+    services.disposeRenderer = [] { RendererService::instance().dispose(); };
     services.shutdownLogger = [](LifecycleServices::Done done) { shutdownLogger(done); };
     return services;
 }

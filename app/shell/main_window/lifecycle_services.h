@@ -24,6 +24,10 @@ struct LifecycleServices {
     std::function<QString()> settingsPath;
     std::function<void(Done done)> disposeNdi;
     std::function<void(Done done)> unregisterTextures;
+    // Waits for the background jobs that use the renderer (still renders,
+    // thumbnails, export conversions) without holding the UI thread, so the
+    // step's bound holds; none to wait for when left empty.
+    std::function<void(Done done)> waitForBackgroundJobs;
     std::function<void()> disposeRenderer;
     std::function<void(Done done)> shutdownLogger;
     // Writes the log to its file and ends the process at once, without the

@@ -323,8 +323,19 @@ void MainWindowManager::appShutdown(std::function<void()> done)
         });
     }));
     steps->push_back(spanned("shutdown_gpu", [this](std::function<void()> next) {
-        m_services.disposeRenderer();
-        next();
+        // The wait may end after its bound did: then nothing more runs.
+        const auto dispose = [self = QPointer<MainWindowManager>(this), next] {
+            if (!self || self->m_ended) {
+                return;
+            }
+            self->m_services.disposeRenderer();
+            next();
+        };
+        if (m_services.waitForBackgroundJobs) {
+            m_services.waitForBackgroundJobs(dispose);
+        } else {
+            dispose();
+        }
     }));
     steps->push_back([this](std::function<void()> next) {
         m_uiState.setStatusText("Closing...");

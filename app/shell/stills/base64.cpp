@@ -90,12 +90,12 @@ void StreamDecoder::put(char c)
     if (++m_chars < 4) {
         return;
     }
-    m_out.push_back(static_cast<std::uint8_t>(m_value >> 16));
+    keep(static_cast<std::uint8_t>(m_value >> 16));
     if (m_padding < 2) {
-        m_out.push_back(static_cast<std::uint8_t>(m_value >> 8));
+        keep(static_cast<std::uint8_t>(m_value >> 8));
     }
     if (m_padding < 1) {
-        m_out.push_back(static_cast<std::uint8_t>(m_value));
+        keep(static_cast<std::uint8_t>(m_value));
     }
     m_ended = m_padding > 0;
     m_value = 0;

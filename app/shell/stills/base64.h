@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,16 +16,28 @@ std::string encode(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> decode(std::string_view text);
 
 // The same decoding a character at a time, appending to `out`, for text
-// that is never held whole.
+// that is never held whole. Bytes past `keepAtMost` in `out` are checked
+// but not kept, so a reader can bound its memory.
 class StreamDecoder {
 public:
-    explicit StreamDecoder(std::vector<std::uint8_t>& out) : m_out(out) {}
+    explicit StreamDecoder(std::vector<std::uint8_t>& out, std::size_t keepAtMost = SIZE_MAX)
+        : m_out(out), m_keepAtMost(keepAtMost)
+    {
+    }
     void put(char c);
     // Raises FormatError when the text ended inside a group of four.
     void finish() const;
 
 private:
+    void keep(std::uint8_t byte)
+    {
+        if (m_out.size() < m_keepAtMost) {
+            m_out.push_back(byte);
+        }
+    }
+
     std::vector<std::uint8_t>& m_out;
+    std::size_t m_keepAtMost;
     std::uint32_t m_value = 0;
     int m_chars = 0;    // characters of the current group
     int m_padding = 0;  // "=" in the current group

@@ -60,29 +60,6 @@ std::vector<std::uint8_t> readBase64(const Json& value, std::string_view key,
     return base64::decode(value.get_ref<const std::string&>());
 }
 
-// Whatever renders a still reads at least one packed frame of its size and
-// format, and 160 x 90 pixels of its thumbnail.
-void checkSizes(const ReferenceFrame& frame)
-{
-    const auto inRange = [](std::int64_t v) { return v >= 1 && v <= kMaxFrameDimension; };
-    if (!inRange(frame.width) || !inRange(frame.height)) {
-        throw ArgumentError("Still size " + std::to_string(frame.width) + " x " + std::to_string(frame.height)
-                            + " is out of range (1 to " + std::to_string(kMaxFrameDimension) + " each)");
-    }
-    const auto needed = frameByteSize(frame.format, frame.width, frame.height);
-    if (!needed) {
-        throw ArgumentError("Still format " + enumText(frame.format) + " has no frame size");
-    }
-    if (static_cast<std::int64_t>(frame.bytes.size()) < *needed) {
-        throw ArgumentError("Still holds " + std::to_string(frame.bytes.size()) + " bytes, expected at least "
-                            + std::to_string(*needed));
-    }
-    if (frame.thumbnail && frame.thumbnail->size() != ReferenceFrame::kThumbnailBytes) {
-        throw ArgumentError("Still thumbnail holds " + std::to_string(frame.thumbnail->size()) + " bytes, expected "
-                            + std::to_string(ReferenceFrame::kThumbnailBytes));
-    }
-}
-
 std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
     const std::int64_t q = a / b;
@@ -143,8 +120,29 @@ ReferenceFrame ReferenceFrame::fromJson(const Json& object, DecodedBase64 decode
     if (thumbnail != object.end() && !thumbnail->is_null()) {
         frame.thumbnail = readBase64(*thumbnail, "thumbnail", decoded.thumbnail);
     }
-    checkSizes(frame);
     return frame;
+}
+
+std::optional<std::string> ReferenceFrame::renderProblem() const
+{
+    const auto inRange = [](std::int64_t v) { return v >= 1 && v <= kMaxFrameDimension; };
+    if (!inRange(width) || !inRange(height)) {
+        return "Still size " + std::to_string(width) + " x " + std::to_string(height) + " is out of range (1 to "
+               + std::to_string(kMaxFrameDimension) + " each)";
+    }
+    const auto needed = frameByteSize(format, width, height);
+    if (!needed) {
+        return "Still format " + enumText(format) + " has no frame size";
+    }
+    if (static_cast<std::int64_t>(bytes.size()) < *needed) {
+        return "Still holds " + std::to_string(bytes.size()) + " bytes, expected at least " + std::to_string(*needed);
+    }
+    return std::nullopt;
+}
+
+bool ReferenceFrame::hasValidThumbnail() const
+{
+    return thumbnail && thumbnail->size() == kThumbnailBytes;
 }
 
 std::string ReferenceFrame::toString() const

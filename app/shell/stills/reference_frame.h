@@ -41,11 +41,10 @@ struct ReferenceFrame {
     Json toJson() const;
 
     // Raises TypeError for a missing or mistyped key, ArgumentError for a
-    // format outside the enum ("Invalid value for qrw_rocl_pixfmt_e") or for
-    // sizes that do not fit each other (width and height 1 to 16384, bytes at
-    // least one packed frame, a thumbnail of exactly 57,600 bytes),
+    // format outside the enum ("Invalid value for qrw_rocl_pixfmt_e"),
     // std::out_of_range for a timestamp no date can hold and FormatError for
-    // bad base64.
+    // bad base64. Sizes are not checked here: such a still is listed, and
+    // renderProblem() refuses it where it would be rendered.
     static ReferenceFrame fromJson(const Json& object);
 
     // The base64 of "bytes" and "thumbnail", decoded already by a reader
@@ -57,6 +56,15 @@ struct ReferenceFrame {
     static ReferenceFrame fromJson(const Json& object, DecodedBase64 decoded);
 
     std::string toString() const;
+
+    // Why the frame cannot be rendered (width or height outside 1 to 16384,
+    // a format without a frame size, fewer bytes than one packed frame), or
+    // none. Every render of a still asks this first, so none reads past
+    // `bytes`.
+    std::optional<std::string> renderProblem() const;
+
+    // A thumbnail of 57,600 bytes is there; one of any other size is not used.
+    bool hasValidThumbnail() const;
 };
 
 std::size_t hashValue(const ReferenceFrame& frame);

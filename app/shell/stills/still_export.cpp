@@ -4,12 +4,12 @@
 #include "crash_reporter.h"
 #include "one_shot_job.h"
 #include "renderer_enums.h"
+#include "user_file_write.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cstring>
 #include <memory>
+#include <stdexcept>
 
 namespace qrw {
 
@@ -25,24 +25,6 @@ constexpr ExtensionEntry kExtensions[] = {
     {".bmp", ExportFormat::bmp}, {".gif", ExportFormat::gif},   {".tiff", ExportFormat::tiff},
     {".tga", ExportFormat::tga},
 };
-
-// Writes whole or not at all; raises FileSystemError with the reason.
-void writeExportFile(const QString& path, const std::vector<std::uint8_t>& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError(file.errorString().toStdString());
-    }
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-        const std::string reason = file.errorString().toStdString();
-        file.cancelWriting();
-        throw FileSystemError(reason);
-    }
-    if (!file.commit()) {
-        throw FileSystemError(file.errorString().toStdString());
-    }
-}
 
 } // namespace
 
@@ -72,14 +54,17 @@ std::optional<ExportFormat> exportFormatFor(const QString& extension)
     return std::nullopt;
 }
 
-ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call)
+ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
 {
     ThumbnailOutput output;
-    NativeBuffer source(allocateNativeBuffer(frame.bytes.size()));
-    std::memcpy(source.get(), frame.bytes.data(), frame.bytes.size());
-    output.pixels.reset(allocateNativeBuffer(static_cast<std::size_t>(frame.width) * frame.height * 4));
+    if (std::optional<std::string> problem = frame.renderProblem()) {
+        output.error = std::move(problem);
+        return output;
+    }
     const FrameSize size{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
     try {
+        const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
+        output.pixels = allocateStillBuffer(static_cast<std::size_t>(frame.width) * frame.height * 4, allocate);
         output.result = call(source.get(), size, output.pixels.get(), size, frame.format, qrw_rocl_colorspace_none);
     } catch (const std::exception& e) {
         output.result = qrw_rocl_res_error;
@@ -132,7 +117,8 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
         [entry, path = *path, format = *format, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {
                 output.pixels.reset();
-                logError("Failed to convert reference frame for export", LogServices::gfx);
+                const std::runtime_error cause(output.error.value_or(enumText(output.result)));
+                logError("Failed to convert reference frame for export", LogServices::gfx, &cause);
                 crashReporter().captureMessage("Failed to convert reference frame for export: qrw_rocl_result_e::\""
                                                    + enumText(output.result) + "\"",
                                                "error");
@@ -145,7 +131,7 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
                                                      static_cast<std::uint32_t>(entry->frame.height)};
                 const std::vector<std::uint8_t> bytes = encodeExport(format, image);
                 output.pixels.reset();
-                writeExportFile(path, bytes);
+                userFileWrite::replaceFile(path, bytes);
             } catch (const std::exception& e) {
                 const std::string message =
                     "Failed to write exported frame to " + path.toStdString() + ": " + e.what();

@@ -30,7 +30,8 @@ std::optional<ExportFormat> exportFormatFor(const QString& extension);
 
 // The worker body: the raw frame decoded to RGBA at its own size by the
 // CPU thumbnail renderer.
-ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call);
+ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call,
+                                   NativeAllocate allocate = allocateNativeBuffer);
 
 std::vector<std::uint8_t> encodeExport(ExportFormat format, const imageEncoders::RgbaImage& image);
 

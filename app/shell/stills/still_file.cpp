@@ -4,7 +4,6 @@
 #include "pixel_format.h"
 #include "still_gzip_codec.h"
 #include "still_reader.h"
-#include "still_temp_file.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,22 +61,31 @@ QString formatDateTimeStamp(StillTime time)
                  .arg(clock.second(), 2, 10, QChar('0'));
 }
 
+bool isStillFolderName(const QString& name)
+{
+    return !name.isEmpty() && !name.startsWith(QChar('.')) && !name.contains(QChar('/'))
+           && !name.contains(QChar(u'\0'));
+}
+
 QString stillFolderName(const std::optional<QString>& folderName, StillTime time)
 {
     if (!folderName || folderName->isEmpty() || isDateFolderName(*folderName)) {
         return formatDateStamp(time);
     }
-    const QString& name = *folderName;
-    if (name.contains(QChar('/')) || name.contains(QChar('\\')) || name == QStringLiteral(".")
-        || name == QStringLiteral("..")) {
-        throw ArgumentError("Not a stills folder name: " + name.toStdString());
+    if (!isStillFolderName(*folderName)) {
+        throw ArgumentError("Not a stills folder name: " + folderName->toStdString());
     }
-    return name;
+    return *folderName;
 }
 
 QString stillsRootPath(const QString& documentsFolder)
 {
     return documentsFolder + QStringLiteral("/") + QString::fromUtf8(kStillsRoot);
+}
+
+userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot)
+{
+    return {stillsRoot, kStillExtension};
 }
 
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time)
@@ -96,29 +104,22 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
     }
     const QString stem = folder + QStringLiteral("/") + formatDateTimeStamp(frame.timestamp);
     const QString extension = QStringLiteral(".") + QString::fromUtf8(kStillExtension) + QStringLiteral(".gz");
-    StillTempFile temp(stillsRootPath(documentsFolder));
-    temp.write(stillGzipCodec::compress(frame.toJson().dump()));
-    for (int n = 1; n <= kMaxSameSecondStills; ++n) {
-        const QString path = n == 1 ? stem + extension : stem + QStringLiteral("_%1").arg(n) + extension;
-        if (temp.moveToNew(path)) {
-            return path;
-        }
-    }
-    throw FileSystemError("Cannot write " + (stem + extension).toStdString() + ": "
-                          + std::to_string(kMaxSameSecondStills) + " stills of that second exist");
+    return userFileWrite::createNewFile(
+        stillTempPlace(stillsRootPath(documentsFolder)),
+        [&](int n) { return n == 1 ? stem + extension : stem + QStringLiteral("_%1").arg(n) + extension; },
+        kMaxSameSecondStills, stillGzipCodec::compress(frame.toJson().dump()));
 }
 
-bool replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame)
+userFileWrite::Rewrite replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame)
 {
     if (!QFileInfo::exists(path)) {
-        return false;
+        return userFileWrite::Rewrite::vanished;
     }
     // The still lies in <root>/<folder>/; its temporary file goes into the root.
     QDir root = QFileInfo(path).dir();
     root.cdUp();
-    StillTempFile temp(root.path());
-    temp.write(stillGzipCodec::compress(frame.toJson().dump()));
-    return temp.replaceExisting(path);
+    return userFileWrite::rewriteExisting(stillTempPlace(root.path()), path,
+                                          stillGzipCodec::compress(frame.toJson().dump()));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reference_frame.h"
+#include "user_file_write.h"
 
 #include <QString>
 
@@ -24,13 +25,20 @@ std::uint64_t maxStillJsonBytes();
 QString formatDateStamp(StillTime time);
 QString formatDateTimeStamp(StillTime time);
 
+// Whether `name` can name a stills folder: one path component that the
+// folder listing shows (not empty, no "/" or NUL, not hidden by a leading
+// "."). The listing, the new-folder popup and the capture all ask this.
+bool isStillFolderName(const QString& name);
+
 // The folder a still goes into: `folderName`, or the capture date when there
-// is none or the whole name is seven to nine digits. A name that is not one
-// plain path component (a separator, "." or "..") raises ArgumentError.
+// is none or the whole name is seven to nine digits. Any other name that
+// fails isStillFolderName raises ArgumentError.
 QString stillFolderName(const std::optional<QString>& folderName, StillTime time);
 
 // "<documents>/Quarvo/stills".
 QString stillsRootPath(const QString& documentsFolder);
+// The temporary files of still writes: hidden, in the stills root.
+userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot);
 // The folder a still of `time` goes into, under the stills root.
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
 
@@ -44,9 +52,10 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
                                 const ReferenceFrame& frame);
 
 // Replaces the content of the still file at `path` whole (through a temporary
-// file in the stills root above it). False when the file no longer exists: a
-// still deleted meanwhile is never brought back. Raises FileSystemError.
-bool replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame);
+// file in the stills root above it). A still deleted meanwhile is never
+// brought back (vanished); on a file system that cannot exchange two files
+// nothing is written (notSupported). Raises FileSystemError.
+userFileWrite::Rewrite replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame);
 
 struct StillDecodeResult {
     std::optional<ReferenceFrame> frame;

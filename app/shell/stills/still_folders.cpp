@@ -28,6 +28,7 @@ std::optional<QString> makeStillsRoot(const QString& documentsFolder)
     if (!QDir().mkpath(root)) {
         return std::nullopt;
     }
+    userFileWrite::removeStaleTempFiles(stillTempPlace(root), userFileWrite::programStart());
     return root;
 }
 
@@ -42,7 +43,9 @@ std::vector<QString> listStillFolders(const QString& root)
     std::vector<QString> folders;
     const QDir dir(root);
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted)) {
-        folders.push_back(dir.filePath(name));
+        if (isStillFolderName(name)) {
+            folders.push_back(dir.filePath(name));
+        }
     }
     return folders;
 }
@@ -53,8 +56,7 @@ StillFolderCreation createStillFolder(const QString& root, const QString& name)
     if (name.isEmpty()) {
         return {};
     }
-    if (name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(QChar('/'))
-        || name.contains(QChar('\\')) || name.contains(QChar(u'\0'))) {
+    if (!isStillFolderName(name)) {
         return {Outcome::invalid, {}, {}};
     }
     const QString path = root + QStringLiteral("/") + name;
@@ -145,16 +147,31 @@ void StillFolderWatch::flush()
 std::vector<QString> StillFolderWatch::relist()
 {
     std::vector<QString> paths = listStillFolders(m_root);
-    // QFileSystemWatcher is not recursive: the root and each folder, armed anew.
-    const QStringList watched = m_watcher->directories();
-    if (!watched.isEmpty()) {
-        m_watcher->removePaths(watched);
-    }
+    // QFileSystemWatcher is not recursive: the root and each folder. Only the
+    // folders that came or went change, so no change in a kept one is lost.
     QStringList wanted{m_root};
     for (const QString& path : paths) {
         wanted << path;
     }
-    m_watcher->addPaths(wanted);
+    const QStringList watched = m_watcher->directories();
+    QStringList gone;
+    for (const QString& path : watched) {
+        if (!wanted.contains(path)) {
+            gone << path;
+        }
+    }
+    QStringList added;
+    for (const QString& path : wanted) {
+        if (!watched.contains(path)) {
+            added << path;
+        }
+    }
+    if (!gone.isEmpty()) {
+        m_watcher->removePaths(gone);
+    }
+    if (!added.isEmpty()) {
+        m_watcher->addPaths(added);
+    }
     return paths;
 }
 

@@ -15,13 +15,15 @@ class QFileSystemWatcher;
 namespace qrw {
 
 // "<documents>/Quarvo/stills", created with its parents; none when it cannot
-// be created.
+// be created. The temporary still files that a run killed mid-write left
+// there are removed.
 std::optional<QString> makeStillsRoot(const QString& documentsFolder);
 
 // The application's stills root, computed once.
 const std::optional<QString>& refFrameRootDirProvider();
 
-// The folders directly inside the root, in the file system's order.
+// The folders directly inside the root that name stills folders
+// (isStillFolderName), in the file system's order.
 std::vector<QString> listStillFolders(const QString& root);
 
 // True when `path` is `folder` or lies below it; paths are compared
@@ -39,8 +41,8 @@ struct StillFolderCreation {
 };
 
 // Creates the folder `name` directly in `root` (only that last component).
-// An empty name does nothing; ".", "..", a name with "/", "\" or NUL is
-// refused: the name comes from the user and must stay inside the root.
+// An empty name does nothing; a name that fails isStillFolderName is refused:
+// it must stay inside the root and be listed.
 StillFolderCreation createStillFolder(const QString& root, const QString& name);
 
 // One change below the stills root: the folder whose entries changed.
@@ -56,9 +58,9 @@ struct StillFolderList {
 };
 
 // Lists the root's folders, then lists them again after every change below
-// the root. The root and every folder in it are watched and re-armed at each
-// listing; changes that come in a burst are listed once, and each folder
-// that changed gets its own event, so no folder's last change is lost. The
+// the root. The root and every folder in it are watched; each listing adds
+// and removes only the folders that came or went. Changes that come in a
+// burst are listed once, and each folder that changed gets its own event, so no folder's last change is lost. The
 // watch ends when the root is gone, or with `failed` when even asking
 // whether it exists fails. UI thread.
 class StillFolderWatch : public QObject {

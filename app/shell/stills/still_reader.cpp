@@ -187,6 +187,9 @@ public:
         if (m_in.next() != kEnd) {
             throw FormatError("Still JSON: data after the object");
         }
+        if (m_bytesBeforeSize && m_expectedFrameBytes > 0) {
+            throw FormatError("Still JSON: \"bytes\" comes before \"width\", \"height\" and \"format\"");
+        }
         return object;
     }
 
@@ -198,10 +201,11 @@ private:
             if (key == "bytes" || key == "thumbnail") {
                 auto& target = key == "bytes" ? decoded.bytes : decoded.thumbnail;
                 target.emplace();
-                if (key == "bytes" && m_expectedFrameBytes > 0) {
-                    target->reserve(m_expectedFrameBytes);
-                }
-                base64String(*target);
+                // A thumbnail of another size than 57,600 bytes is not used:
+                // one byte more tells it apart.
+                const std::size_t keep = key == "bytes" ? frameBytesToKeep() : ReferenceFrame::kThumbnailBytes + 1;
+                target->reserve(keep);
+                base64String(*target, keep);
                 return Json("");
             }
             return Json::parse("\"" + rawString() + "\"");
@@ -260,10 +264,28 @@ private:
                      + base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack);
     }
 
-    void base64String(std::vector<std::uint8_t>& out)
+    // What the bound lets "bytes" hold: one frame of the declared size, plus
+    // what the rest of the bound's characters could decode to, so the buffer
+    // never grows after its one allocation. A size that no frame has keeps
+    // nothing: such a still is listed but never rendered. Before the size is
+    // known nothing is kept either; the file is refused once it turns out to
+    // have a size.
+    std::size_t frameBytesToKeep()
+    {
+        if (!m_sized) {
+            m_bytesBeforeSize = true;
+        }
+        if (m_expectedFrameBytes == 0) {
+            return 0;
+        }
+        return m_expectedFrameBytes
+               + (base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack) / 4 * 3 + 3;
+    }
+
+    void base64String(std::vector<std::uint8_t>& out, std::size_t keepAtMost)
     {
         expect('"');
-        base64::StreamDecoder decoder(out);
+        base64::StreamDecoder decoder(out, keepAtMost);
         for (;;) {
             const int c = m_in.next();
             if (c == '"') {
@@ -368,6 +390,7 @@ private:
     Inflater& m_in;
     std::uint64_t m_whitespace = 0;
     bool m_sized = false;
+    bool m_bytesBeforeSize = false;
     std::size_t m_expectedFrameBytes = 0;
 };
 

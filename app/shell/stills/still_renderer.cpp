@@ -11,7 +11,6 @@
 #include "renderer_service.h"
 #include "texture_registry.h"
 
-#include <cstring>
 
 namespace qrw {
 
@@ -35,21 +34,25 @@ StillRenderJob stillRenderJob(StillEntryPtr entry, const StillRenderInputs& inpu
     return job;
 }
 
-StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render)
+StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render,
+                                      NativeAllocate allocate)
 {
     StillRenderOutput output;
     const ReferenceFrame& frame = job.entry->frame;
-    NativeBuffer input(allocateNativeBuffer(frame.bytes.size()));
-    std::memcpy(input.get(), frame.bytes.data(), frame.bytes.size());
-    const std::array<std::size_t, 10> sizes = stillImageBytes({frame.width, frame.height});
-    for (std::size_t i = 0; i < sizes.size(); ++i) {
-        output.images[i].reset(allocateNativeBuffer(sizes[i]));
+    if (std::optional<std::string> problem = frame.renderProblem()) {
+        output.error = std::move(problem);
+        return output;
     }
-    auto& images = output.images;
-    const DstPointers dst{images[0].get(), images[1].get(), images[2].get(), images[3].get(), images[4].get(),
-                          images[5].get(), images[6].get(), images[7].get(), images[8].get(), images[9].get()};
     const FrameSize size{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
     try {
+        const NativeBuffer input = copyToStillBuffer(frame.bytes, allocate);
+        const std::array<std::size_t, 10> sizes = stillImageBytes({frame.width, frame.height});
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            output.images[i] = allocateStillBuffer(sizes[i], allocate);
+        }
+        auto& images = output.images;
+        const DstPointers dst{images[0].get(), images[1].get(), images[2].get(), images[3].get(), images[4].get(),
+                              images[5].get(), images[6].get(), images[7].get(), images[8].get(), images[9].get()};
         output.result = render(input.get(), size, frame.format, dst, job.colorSpace, job.mask, job.peaking, job.zebra);
     } catch (const std::exception& e) {
         output.result = qrw_rocl_res_error;

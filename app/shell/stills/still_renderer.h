@@ -3,6 +3,7 @@
 #include "app_settings.h"
 #include "native_buffer.h"
 #include "selected_still_state.h"
+#include "still_buffers.h"
 #include "still_render_params.h"
 
 #include <qrw_renderer_opencl.h>
@@ -41,7 +42,8 @@ StillRenderJob stillRenderJob(StillEntryPtr entry, const StillRenderInputs& inpu
 // The ten images of a still render in DstPointers order, with the result.
 struct StillRenderOutput {
     qrw_rocl_result_e result = qrw_rocl_res_error;
-    // Set when the render raised instead of answering.
+    // Why there is no answer: the still cannot be rendered, memory ran out or
+    // the render raised.
     std::optional<std::string> error;
     std::array<NativeBuffer, 10> images;
 };
@@ -51,7 +53,8 @@ using StillRenderCall = std::function<qrw_rocl_result_e(const std::uint8_t*, Fra
                                                         ZebraParams)>;
 
 // The worker body: a copy of the raw frame, the ten destinations, one render.
-StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render);
+StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render,
+                                      NativeAllocate allocate = allocateNativeBuffer);
 
 // Renders the selected still on renderer instance 1 with the live render
 // parameters into the ten still slots (the slot above each live one). At most

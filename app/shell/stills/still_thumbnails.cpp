@@ -8,7 +8,6 @@
 #include "renderer_library.h"
 #include "still_file.h"
 
-#include <cstring>
 #include <memory>
 
 namespace qrw {
@@ -41,16 +40,20 @@ std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels)
     return view.copy();
 }
 
-ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call)
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
+                                        NativeAllocate allocate)
 {
     ThumbnailOutput output;
-    NativeBuffer source(allocateNativeBuffer(frame.bytes.size()));
-    std::memcpy(source.get(), frame.bytes.data(), frame.bytes.size());
-    output.pixels.reset(allocateNativeBuffer(ReferenceFrame::kThumbnailBytes));
+    if (std::optional<std::string> problem = frame.renderProblem()) {
+        output.error = std::move(problem);
+        return output;
+    }
     const FrameSize sourceSize{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
     const FrameSize thumbSize{static_cast<std::uint32_t>(ReferenceFrame::kThumbnailWidth),
                               static_cast<std::uint32_t>(ReferenceFrame::kThumbnailHeight)};
     try {
+        const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
+        output.pixels = allocateStillBuffer(ReferenceFrame::kThumbnailBytes, allocate);
         output.result = call(source.get(), sourceSize, output.pixels.get(), thumbSize, frame.format,
                              qrw_rocl_colorspace_none);
     } catch (const std::exception& e) {
@@ -66,7 +69,7 @@ void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCal
         done(std::nullopt);
         return;
     }
-    if (entry->frame.thumbnail) {
+    if (entry->frame.hasValidThumbnail()) {
         done(decodeThumbnail(*entry->frame.thumbnail));
         return;
     }
@@ -82,6 +85,10 @@ void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCa
         applicationContext(), [entry, call = std::move(call)] { return renderThumbnailInWorker(entry->frame, call); },
         [entry, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {
+                if (output.error) {
+                    logError("Failed to render the thumbnail of " + entry->path.toStdString() + ": " + *output.error,
+                             LogServices::gfx);
+                }
                 transaction->finish(SpanStatus::internalError);
                 done(std::nullopt);
                 return;
@@ -106,24 +113,28 @@ void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
     runOneShotJob<StillRewrite>(
         applicationContext(),
         [record, path] {
-            StillRewrite outcome;
+            StillRewrite rewrite;
             try {
-                outcome.written = replaceReferenceFrameFile(path, *record);
+                rewrite.outcome = replaceReferenceFrameFile(path, *record);
             } catch (const std::exception& e) {
-                outcome.error = e.what();
+                rewrite.error = e.what();
             }
-            return outcome;
+            return rewrite;
         },
-        [record, path, done = std::move(done)](StillRewrite outcome) {
-            if (outcome.written) {
+        [record, path, done = std::move(done)](StillRewrite rewrite) {
+            using userFileWrite::Rewrite;
+            if (rewrite.error) {
+                logError("Failed to update reference frame at " + path.toStdString() + ": " + *rewrite.error);
+            } else if (rewrite.outcome == Rewrite::replaced) {
                 logInfo("Updated reference frame at " + path.toStdString() + frameTail(*record));
-            } else if (outcome.error) {
-                logError("Failed to update reference frame at " + path.toStdString() + ": " + *outcome.error);
+            } else if (rewrite.outcome == Rewrite::notSupported) {
+                logInfo("Kept the thumbnail of " + path.toStdString()
+                        + " unsaved: its file system cannot replace a file in one step");
             } else {
                 logError("Failed to update reference frame at " + path.toStdString());
             }
             if (done) {
-                done(outcome);
+                done(rewrite);
             }
         });
 }

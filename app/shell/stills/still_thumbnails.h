@@ -2,6 +2,8 @@
 
 #include "native_buffer.h"
 #include "selected_still_state.h"
+#include "still_buffers.h"
+#include "user_file_write.h"
 
 #include <qrw_renderer_opencl.h>
 
@@ -27,18 +29,21 @@ std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels);
 struct ThumbnailOutput {
     NativeBuffer pixels;
     qrw_rocl_result_e result = qrw_rocl_res_error;
-    // Set when the call raised instead of answering.
+    // Why there is no answer: the frame cannot be rendered, memory ran out or
+    // the call raised.
     std::optional<std::string> error;
 };
 
 // The worker body: the whole frame scaled to 160 x 90 RGBA (colour space by
 // frame size).
-ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call);
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
+                                        NativeAllocate allocate = allocateNativeBuffer);
 
 using ThumbnailDone = std::function<void(std::optional<QImage>)>;
 
 // The still's thumbnail: none for a format the thumbnail renderer does not
-// take; the stored one decoded; otherwise rendered, shown and written back.
+// take; the stored one decoded; otherwise (also for a stored one of the
+// wrong size) rendered, shown and written back.
 // `done` is always called, on the UI thread; a view that is gone by then
 // drops the image itself.
 void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call = standardThumbnailCall());
@@ -47,14 +52,17 @@ void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCal
 // when the render fails.
 void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call = standardThumbnailCall());
 
-// How a write-back ended: written, the file had vanished (neither), or failed.
+// How a write-back ended: written, the file had vanished, the file system
+// cannot replace it in one step (skipped), or failed (error).
 struct StillRewrite {
-    bool written = false;
+    userFileWrite::Rewrite outcome = userFileWrite::Rewrite::vanished;
     std::optional<std::string> error;
 };
 
 // Writes the record over the still file in a worker and logs the outcome.
-// A vanished file stays deleted.
+// A vanished file stays deleted. Where the file cannot be exchanged, the
+// write-back is skipped: the thumbnail is a cache and is rendered again at
+// the next display.
 void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
                                std::function<void(const StillRewrite&)> done);
 

@@ -8,12 +8,17 @@
 #include "settings_file.h"
 #include "settings_loading.h"
 #include "settings_saver.h"
+#include "support/file_system_faults.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -187,6 +192,114 @@ TEST_F(SettingsFileTest, failedSaveIsLoggedAsAnError)
     ASSERT_TRUE(test::runUntil([this] { return logger.errorsSinceReset() == 1; }));
     EXPECT_EQ(logger.entries().back()->level, LogLevel::error);
     EXPECT_EQ(logger.entries().back()->message.rfind("Failed to save settings file: ", 0), 0u);
+}
+
+TEST_F(SettingsFileTest, failedWriteFlushOrRenameKeepsThePreviousFileAndIsLogged)
+{
+    using test::FileCall;
+    SettingsSaver saver(file, logSaveFailure(logger));
+    saver.save(everyFieldChanged());
+    saver.waitIdle();
+    for (const FileCall call : {FileCall::open, FileCall::write, FileCall::flush, FileCall::close, FileCall::rename}) {
+        SCOPED_TRACE(test::fileCallName(call));
+        logger.resetCounters();
+        {
+            const ScopedFileSystemCalls faults(test::failingCall(call, ENOSPC));
+            saver.save(AppSettings{});
+            saver.waitIdle();
+        }
+        ASSERT_TRUE(test::runUntil([this] { return logger.errorsSinceReset() == 1; }));
+        EXPECT_EQ(logger.entries().back()->message.rfind("Failed to save settings file: ", 0), 0u);
+        EXPECT_EQ(file.read(), everyFieldChanged());
+        EXPECT_EQ(QDir(file.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
+    }
+}
+
+TEST_F(SettingsFileTest, firstStartThatCannotWriteLogsAndLeavesNoFile)
+{
+    AppSettingsNotifier settings;
+    {
+        const ScopedFileSystemCalls faults(test::failingCall(test::FileCall::write, ENOSPC));
+        EXPECT_NO_THROW(readSettingsFile(file, settings, renderer, logger));
+    }
+    EXPECT_EQ(logger.errorsSinceReset(), 1);
+    EXPECT_EQ(logger.entries().back()->message.rfind("Failed to save settings file: ", 0), 0u);
+    EXPECT_FALSE(file.exists());
+    EXPECT_TRUE(logger.writeToFile());
+    // With space again, the next start creates the file.
+    readSettingsFile(file, settings, renderer, logger);
+    EXPECT_EQ(file.read(), AppSettings{});
+}
+
+// A small tmpfs, mounted where the test runs as root; skipped elsewhere.
+class FullFileSystem {
+public:
+    FullFileSystem() : m_path(m_dir.path() + "/fs")
+    {
+        QDir().mkpath(m_path);
+        const QByteArray target = QFile::encodeName(m_path);
+        if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") != 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FullFileSystem()
+    {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+        }
+    }
+    bool mounted() const { return m_mounted; }
+    const std::string& error() const { return m_error; }
+    const QString& path() const { return m_path; }
+
+    // Writes a filler until no byte more fits.
+    void fill()
+    {
+        QFile filler(m_path + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        for (char byte = 'x'; filler.write(&byte, 1) == 1;) {
+        }
+    }
+    void makeRoom() { QFile::remove(m_path + "/filler"); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+TEST_F(SettingsFileTest, fullFileSystemNeverLeavesAFileTheNextStartRefuses)
+{
+    FullFileSystem disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.error();
+    }
+    const SettingsFile onDisk(disk.path() + "/Quarvo");
+    QDir().mkpath(onDisk.folder());
+    disk.fill();
+
+    AppSettingsNotifier settings;
+    EXPECT_NO_THROW(readSettingsFile(onDisk, settings, renderer, logger));
+    EXPECT_EQ(logger.errorsSinceReset(), 1) << "the failed first write is logged";
+    EXPECT_FALSE(onDisk.exists());
+
+    disk.makeRoom();
+    readSettingsFile(onDisk, settings, renderer, logger);
+    ASSERT_EQ(onDisk.read(), AppSettings{});
+
+    // A later save on the full disk keeps the file the start wrote.
+    disk.fill();
+    SettingsSaver saver(onDisk, logSaveFailure(logger));
+    saver.save(everyFieldChanged());
+    saver.waitIdle();
+    ASSERT_TRUE(test::runUntil([this] { return logger.errorsSinceReset() == 2; }));
+    EXPECT_EQ(onDisk.read(), AppSettings{});
 }
 
 TEST(KnownFolders, settingsAndDataLiveInTheUsersXdgFolders)

@@ -397,6 +397,25 @@ TEST_F(MainWindowManagerTest, AShutdownStepPastItsBoundEndsTheProcess)
     EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
 }
 
+TEST_F(MainWindowManagerTest, AHungBackgroundJobEndsTheShutdownAtTheRendererStepsBound)
+{
+    LifecycleServices::Done heldJobs;
+    m_services.waitForBackgroundJobs = [this, &heldJobs](LifecycleServices::Done done) {
+        m_calls.push_back("waitForBackgroundJobs");
+        heldJobs = std::move(done);
+    };
+    start(std::chrono::milliseconds(1), std::chrono::milliseconds(30));
+    ASSERT_TRUE(startupEnded());
+    m_calls.clear();
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_calls.empty() && m_calls.back() == "endProcess"; }));
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
+    // The job that ends after the bound releases nothing more.
+    heldJobs();
+    test::settle();
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
+}
+
 TEST_F(MainWindowManagerTest, FailingShutdownStepStillFlushesTheLogAndCloses)
 {
     ndiFails = true;

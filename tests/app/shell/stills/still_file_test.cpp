@@ -4,6 +4,7 @@
 #include "still_gzip_codec.h"
 
 #include "app_errors.h"
+#include "support/file_system_faults.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -201,14 +202,31 @@ TEST(StillFile, ReplacingWritesWholeAndNeverBringsBackAVanishedStill)
     const QString path = writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
     const ReferenceFrame withThumbnail = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true);
 
-    EXPECT_TRUE(replaceReferenceFrameFile(path, withThumbnail));
+    EXPECT_EQ(replaceReferenceFrameFile(path, withThumbnail), userFileWrite::Rewrite::replaced);
     EXPECT_EQ(*decodeReferenceFrameFile(path).frame, withThumbnail);
     EXPECT_EQ(stillsTree(documents.path()), QStringList({"Set A/20250404_101530.qrstill.gz"}));
 
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_FALSE(replaceReferenceFrameFile(path, withThumbnail));
+    EXPECT_EQ(replaceReferenceFrameFile(path, withThumbnail), userFileWrite::Rewrite::vanished);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(stillsTree(documents.path()).isEmpty());
+}
+
+TEST(StillFile, FileSystemWithoutRenameFlagsOrLinksKeepsEveryCapture)
+{
+    QTemporaryDir documents;
+    const ScopedFileSystemCalls shares(test::withoutRenameFlags(EINVAL, EPERM));
+    const ReferenceFrame first = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), false);
+    const QString a = writeReferenceFrameFile(documents.path(), QString("Set A"), first);
+    const QString b = writeReferenceFrameFile(documents.path(), QString("Set A"), first);
+    EXPECT_EQ(QFileInfo(b).fileName(), "20250404_101530_2.qrstill.gz");
+    EXPECT_EQ(*decodeReferenceFrameFile(a).frame, first);
+    // The thumbnail write-back needs an exchange: without one it is skipped.
+    EXPECT_EQ(replaceReferenceFrameFile(a, sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true)),
+              userFileWrite::Rewrite::notSupported);
+    EXPECT_EQ(*decodeReferenceFrameFile(a).frame, first);
+    EXPECT_EQ(stillsTree(documents.path()),
+              QStringList({"Set A/20250404_101530.qrstill.gz", "Set A/20250404_101530_2.qrstill.gz"}));
 }
 
 TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
@@ -222,10 +240,12 @@ TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
     for (const auto& [name, folder] : cases) {
         EXPECT_EQ(stillFolderName(name, time), folder) << name.value_or("none").toStdString();
     }
-    // A folder name is one component: it never leads out of the stills root.
-    for (const char* name : {"..", ".", "../outside", "a/b", "a\\b"}) {
+    // A folder name is one component that the folder listing shows: it
+    // never leads out of the stills root, and a hidden folder is never listed.
+    for (const char* name : {"..", ".", "../outside", "a/b", ".hidden"}) {
         EXPECT_THROW(stillFolderName(QString(name), time), ArgumentError) << name;
     }
+    EXPECT_EQ(stillFolderName(QString("a\\b"), time), "a\\b");
 }
 
 TEST(StillFile, MissingFileIsNeitherFrameNorError)
@@ -267,22 +287,50 @@ TEST(StillFile, MalformedContentGivesAnError)
         {"bytes as number", withKey("bytes", 5), "\"bytes\" must be a string"},
         {"thumbnail as list", withKey("thumbnail", ReferenceFrame::Json::array()), "\"thumbnail\" must be a string"},
         {"format 11", withKey("format", 11), "Invalid value for qrw_rocl_pixfmt_e"},
-        {"format none", withKey("format", 0), "has no frame size"},
         {"timestamp beyond dates", withKey("timestamp", 8'640'000'000'000'001), "out of range"},
         {"bad base64 character", withKey("bytes", "AAAA*AAA"), "Invalid base64"},
         {"base64 length", withKey("bytes", "AAAAA"), "Invalid base64"},
         {"base64 inner padding", withKey("bytes", "AA==AAAA"), "Invalid base64"},
-        {"short bytes", withKey("bytes", base64::encode(std::vector<std::uint8_t>(23))), "expected at least 24"},
-        {"zero width", withKey("width", 0), "out of range"},
-        {"huge height", withKey("height", 16385), "out of range"},
         {"width beyond int64", withKey("width", 1e300), "out of range"},
-        {"short thumbnail", withKey("thumbnail", base64::encode(std::vector<std::uint8_t>(100))), "thumbnail holds 100"},
     };
     for (const auto& c : cases) {
         const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
         EXPECT_FALSE(read.frame) << c.name;
         ASSERT_TRUE(read.error) << c.name;
         EXPECT_THAT(*read.error, HasSubstr(c.error)) << c.name;
+    }
+}
+
+// Stills that no render can take are still listed: the render refuses them
+// with the reason, and a thumbnail of the wrong size is not used.
+TEST(StillFile, StillsThatCannotBeRenderedAreReadAndRefusedAtTheRender)
+{
+    const auto withKey = [](const char* key, ReferenceFrame::Json value) {
+        ReferenceFrame::Json json = sampleJson();
+        json[key] = std::move(value);
+        return gzipText(json.dump());
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        const char* problem;  // none: renderable
+    } cases[] = {
+        {"format none", withKey("format", 0), "has no frame size"},
+        {"short bytes", withKey("bytes", base64::encode(std::vector<std::uint8_t>(23))), "expected at least 24"},
+        {"zero width", withKey("width", 0), "out of range"},
+        {"huge height", withKey("height", 16385), "out of range"},
+        {"short thumbnail", withKey("thumbnail", base64::encode(std::vector<std::uint8_t>(100))), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_FALSE(read.frame->hasValidThumbnail());
+        if (c.problem == nullptr) {
+            EXPECT_FALSE(read.frame->renderProblem());
+        } else {
+            EXPECT_THAT(read.frame->renderProblem().value_or(""), HasSubstr(c.problem));
+        }
     }
 }
 
@@ -335,6 +383,54 @@ TEST(StillFile, HostileFilesAreRefusedAfterInflatingLittle)
         EXPECT_THAT(read.error.value_or(""), HasSubstr(c.error));
         EXPECT_LE(read.inflatedBytes, 1u << 20);
     }
+}
+
+// The reader holds the frame, the thumbnail and a small constant, whatever
+// the strings decode to: buffers are sized once from the declared frame.
+TEST(StillFile, ReaderMemoryStaysAtTheFrameAndThumbnail)
+{
+    static constexpr std::int64_t kSide = 512;
+    constexpr std::size_t kFrame = kSide * kSide * 4;
+    constexpr std::size_t kConstant = 64 * 1024;
+    const auto still = [](std::size_t bytes, std::size_t thumbnail, std::int64_t width) {
+        ReferenceFrame::Json json = sampleJson();
+        json["width"] = width;
+        json["height"] = kSide;
+        json["format"] = static_cast<int>(qrw_rocl_pixfmt_bgra_8888);
+        json["bytes"] = base64::encode(std::vector<std::uint8_t>(bytes, 7));
+        json["thumbnail"] = base64::encode(std::vector<std::uint8_t>(thumbnail, 9));
+        return gzipText(json.dump());
+    };
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::size_t keptBytes;
+        std::size_t keptThumbnail;
+    } cases[] = {
+        {"two bytes more than the frame", still(kFrame + 2, ReferenceFrame::kThumbnailBytes, kSide), kFrame + 2,
+         ReferenceFrame::kThumbnailBytes},
+        {"a thumbnail as large as the frame", still(16, kFrame, kSide), 16, ReferenceFrame::kThumbnailBytes + 1},
+        {"a width no frame has", still(kFrame, 16, 0), 0, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillDecodeResult read = decodeReferenceFrameBytes(c.file, maxStillJsonBytes());
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_EQ(read.frame->bytes.size(), c.keptBytes);
+        EXPECT_LE(read.frame->bytes.capacity(), kFrame + kConstant);
+        EXPECT_EQ(read.frame->thumbnail->size(), c.keptThumbnail);
+        EXPECT_LE(read.frame->thumbnail->capacity(), ReferenceFrame::kThumbnailBytes + kConstant);
+    }
+    // Bytes ahead of the size they belong to are out of the file's order.
+    ReferenceFrame::Json reordered = ReferenceFrame::Json::object();
+    reordered["bytes"] = base64::encode(std::vector<std::uint8_t>(24, 1));
+    const ReferenceFrame::Json original = sampleJson();
+    for (const char* key : {"width", "height", "format", "timestamp", "thumbnail"}) {
+        reordered[key] = original[key];
+    }
+    const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(reordered.dump()), maxStillJsonBytes());
+    EXPECT_FALSE(read.frame);
+    EXPECT_THAT(read.error.value_or(""), HasSubstr("\"bytes\" comes before"));
 }
 
 TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)

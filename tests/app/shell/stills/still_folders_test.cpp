@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <gmock/gmock.h>
 
 namespace qrw::test {
@@ -158,7 +161,7 @@ TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
     const std::pair<QString, Outcome> cases[] = {
         {"Set A", Outcome::created},   {"Existing", Outcome::exists}, {"", Outcome::nothing},
         {".", Outcome::invalid},       {"..", Outcome::invalid},      {"../x", Outcome::invalid},
-        {"a/b", Outcome::invalid},     {"/abs", Outcome::invalid},    {"a\\b", Outcome::invalid},
+        {"a/b", Outcome::invalid},     {"/abs", Outcome::invalid},    {".hidden", Outcome::invalid},
         {QString("a") + QChar(u'\0') + "b", Outcome::invalid},
     };
     for (const auto& [name, outcome] : cases) {
@@ -178,6 +181,49 @@ TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
     const StillFolderCreation blocked = createStillFolder(m_root, "Blocked");
     EXPECT_EQ(blocked.outcome, Outcome::failed);
     EXPECT_THAT(blocked.reason, HasSubstr("Creation failed"));
+}
+
+// The listing, the new-folder popup and the capture agree: what is listed
+// takes captures, and what would not be listed is not created.
+TEST_F(StillFoldersTest, ListedFoldersTakeCapturesAndUnlistedOnesAreNotCreated)
+{
+    makeFolder("a\\b");     // made outside the program
+    makeFolder(".outside");  // hidden, made outside the program
+    EXPECT_EQ(createStillFolder(m_root, "Set A").outcome, StillFolderCreation::Outcome::created);
+    EXPECT_EQ(createStillFolder(m_root, ".hidden").outcome, StillFolderCreation::Outcome::invalid);
+    std::vector<QString> listed = listStillFolders(m_root);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, std::vector<QString>({folder("Set A"), folder("a\\b")}));
+    for (const QString& path : listed) {
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_EQ(QFileInfo(writeReferenceFrameFile(m_documents.path(), name, smallStill(0))).path(), path);
+    }
+}
+
+// A change that is still on its way when the folders are listed again is
+// not lost: only the folders that came or went change their watch.
+TEST_F(StillFoldersTest, AChangeDuringARelistIsHeard)
+{
+    makeFolder("Kept");
+    startWatch();
+    write("Kept", 1);  // its event is queued, not yet read
+    m_watch->start();  // lists again at once
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(m_lists.begin(), m_lists.end(),
+                           [&](const StillFolderList& list) { return list.event && list.event->changedFolder == folder("Kept"); });
+    }));
+}
+
+TEST_F(StillFoldersTest, TheRootLosesTheTemporaryFilesOfAKilledRun)
+{
+    const QString stale = m_root + "/.qrstill-aB3xY9.part";
+    QFile file(stale);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    std::filesystem::last_write_time(stale.toStdString(),
+                                     userFileWrite::programStart() - std::chrono::hours(1));
+    EXPECT_EQ(makeStillsRoot(m_documents.path()), m_root);
+    EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
 } // namespace

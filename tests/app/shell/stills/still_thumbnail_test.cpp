@@ -1,7 +1,10 @@
 #include "still_road_fixture.h"
 
+#include "still_export.h"
 #include "still_file.h"
+#include "still_renderer.h"
 #include "still_thumbnails.h"
+#include "support/file_system_faults.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -143,6 +146,69 @@ TEST_F(StillThumbnailTest, StillDeletedDuringTheRenderStaysDeleted)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(lines("Failed to update reference frame at "),
               std::vector<std::string>{"Failed to update reference frame at " + path.toStdString()});
+}
+
+TEST_F(StillThumbnailTest, WrongSizedThumbnailIsRenderedAnewAndShortFramesAreRefusedWithTheirLine)
+{
+    ReferenceFrame wrongThumbnail = twoColourUyvy(64, 36);
+    wrongThumbnail.thumbnail = std::vector<std::uint8_t>(100, 0);
+    const StillEntryPtr rendered = filed(wrongThumbnail);
+    EXPECT_TRUE(ask(rendered));
+    EXPECT_EQ(reread(rendered->path)->frame.thumbnail->size(), 57'600u);
+
+    ReferenceFrame shortFrame = twoColourUyvy(64, 36);
+    shortFrame.bytes.resize(10);
+    const StillEntryPtr refused = filed(shortFrame);
+    std::atomic<int> calls{0};
+    EXPECT_FALSE(ask(refused, [&calls](auto...) {
+        ++calls;
+        return qrw_rocl_res_ok;
+    }));
+    EXPECT_EQ(calls.load(), 0) << "nothing reads past the frame's bytes";
+    EXPECT_THAT(lines("Failed to render the thumbnail of " + refused->path.toStdString()),
+                ::testing::ElementsAre(HasSubstr("Still holds 10 bytes, expected at least 4608")));
+}
+
+TEST_F(StillThumbnailTest, WithoutExchangeTheThumbnailIsShownAndTheFileLeftAlone)
+{
+    const StillEntryPtr entry = filed(twoColourUyvy(64, 36));
+    const ScopedFileSystemCalls share(withoutRenameFlags(EINVAL, EPERM));
+    EXPECT_TRUE(ask(entry));
+    EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
+    EXPECT_EQ(lines("Kept the thumbnail of ").size(), 1u);
+    EXPECT_TRUE(lines("Failed to update reference frame at ").empty());
+}
+
+// Native memory that runs out after `allocationsLeft` buffers.
+std::atomic<int> allocationsLeft{0};
+std::uint8_t* allocateUntilExhausted(std::size_t bytes)
+{
+    return allocationsLeft-- > 0 ? allocateNativeBuffer(bytes) : nullptr;
+}
+
+TEST_F(StillThumbnailTest, WorkersOutOfMemoryGiveTheirFailureResult)
+{
+    const auto entry = std::make_shared<const StillEntry>(StillEntry{twoColourUyvy(64, 36), "/none"});
+    const auto neverCalled = [](auto...) -> qrw_rocl_result_e {
+        ADD_FAILURE() << "rendered without memory";
+        return qrw_rocl_res_ok;
+    };
+    const struct {
+        const char* name;
+        int buffers;  // the worker allocates one more
+        std::function<std::optional<std::string>()> run;
+    } cases[] = {
+        {"thumbnail source", 0, [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"thumbnail pixels", 1, [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"export pixels", 1, [&] { return convertFrameToRgba(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"still image", 5,
+         [&] { return renderStillInWorker(StillRenderJob{entry}, neverCalled, allocateUntilExhausted).error; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        allocationsLeft = c.buffers;
+        EXPECT_THAT(c.run().value_or(""), HasSubstr("Not enough memory"));
+    }
 }
 
 } // namespace

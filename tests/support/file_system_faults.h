@@ -1,0 +1,60 @@
+#pragma once
+
+#include "file_system_calls.h"
+
+#include <cerrno>
+#include <string>
+
+// File systems that fail or lack a call, built on the system's calls for the
+// seam of the user-file writes.
+namespace qrw::test {
+
+// The call of a write that a fault hits.
+enum class FileCall { open, write, flush, close, renameWithFlags, link, rename };
+
+inline const char* fileCallName(FileCall call)
+{
+    constexpr const char* names[] = {"open", "write", "flush", "close", "renameWithFlags", "link", "rename"};
+    return names[static_cast<int>(call)];
+}
+
+// The system's calls, except that `call` fails with `error`. A failed close
+// still closes, as the system's does.
+inline FileSystemCalls failingCall(FileCall call, int error)
+{
+    FileSystemCalls calls = FileSystemCalls::system();
+    const auto fails = [error] {
+        errno = error;
+        return -1;
+    };
+    switch (call) {
+    case FileCall::open: calls.open = [fails](const char*, int, mode_t) { return fails(); }; break;
+    case FileCall::write: calls.write = [fails](int, const void*, std::size_t) { return ssize_t(fails()); }; break;
+    case FileCall::flush: calls.flush = [fails](int) { return fails(); }; break;
+    case FileCall::close:
+        calls.close = [fails, close = calls.close](int fd) {
+            close(fd);
+            return fails();
+        };
+        break;
+    case FileCall::renameWithFlags:
+        calls.renameWithFlags = [fails](const char*, const char*, unsigned int) { return fails(); };
+        break;
+    case FileCall::link: calls.link = [fails](const char*, const char*) { return fails(); }; break;
+    case FileCall::rename: calls.rename = [fails](const char*, const char*) { return fails(); }; break;
+    }
+    return calls;
+}
+
+// A file system without rename flags: renameat2 answers `renameError`, and
+// link answers `linkError` (0: link works).
+inline FileSystemCalls withoutRenameFlags(int renameError, int linkError)
+{
+    FileSystemCalls calls = failingCall(FileCall::renameWithFlags, renameError);
+    if (linkError != 0) {
+        calls.link = failingCall(FileCall::link, linkError).link;
+    }
+    return calls;
+}
+
+} // namespace qrw::test
