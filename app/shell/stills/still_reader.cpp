@@ -187,9 +187,6 @@ public:
         if (m_in.next() != kEnd) {
             throw FormatError("Still JSON: data after the object");
         }
-        if (m_bytesBeforeSize && m_expectedFrameBytes > 0) {
-            throw FormatError("Still JSON: \"bytes\" comes before \"width\", \"height\" and \"format\"");
-        }
         return object;
     }
 
@@ -204,7 +201,9 @@ private:
                 // A thumbnail of another size than 57,600 bytes is not used:
                 // one byte more tells it apart.
                 const std::size_t keep = key == "bytes" ? frameBytesToKeep() : ReferenceFrame::kThumbnailBytes + 1;
-                target->reserve(keep);
+                if (keep != kUnsized) {
+                    target->reserve(keep);
+                }
                 base64String(*target, keep);
                 return Json("");
             }
@@ -267,13 +266,14 @@ private:
     // What the bound lets "bytes" hold: one frame of the declared size, plus
     // what the rest of the bound's characters could decode to, so the buffer
     // never grows after its one allocation. A size that no frame has keeps
-    // nothing: such a still is listed but never rendered. Before the size is
-    // known nothing is kept either; the file is refused once it turns out to
-    // have a size.
+    // nothing: such a still is listed but never rendered. Bytes ahead of the
+    // size (a file written in another key order) are kept as they come; the
+    // input's own bound caps them.
+    static constexpr std::size_t kUnsized = SIZE_MAX;
     std::size_t frameBytesToKeep()
     {
         if (!m_sized) {
-            m_bytesBeforeSize = true;
+            return kUnsized;
         }
         if (m_expectedFrameBytes == 0) {
             return 0;
@@ -390,7 +390,6 @@ private:
     Inflater& m_in;
     std::uint64_t m_whitespace = 0;
     bool m_sized = false;
-    bool m_bytesBeforeSize = false;
     std::size_t m_expectedFrameBytes = 0;
 };
 

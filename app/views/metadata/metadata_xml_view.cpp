@@ -53,16 +53,17 @@ TextStyle MetadataXmlView::baseStyle()
 // A message's text, or why it has none.
 struct MetadataXmlView::ReadResult {
     StyledText text;
-    std::exception_ptr error;
+    std::exception_ptr failure;
+    std::string error;  // set by the job runner when the job itself raised
 };
 
 MetadataXmlView::ReadResult MetadataXmlView::readText(const std::string& message, const TextStyle& style)
 {
     // Whatever goes wrong with a text from outside, the panel stays up.
     try {
-        return {metadataXmlText(message, style, shownBytesLimit), nullptr};
+        return {metadataXmlText(message, style, shownBytesLimit), nullptr, {}};
     } catch (...) {
-        return {{}, std::current_exception()};
+        return {{}, std::current_exception(), {}};
     }
 }
 
@@ -86,9 +87,11 @@ void MetadataXmlView::show(const XMLMetadata& metadata)
 void MetadataXmlView::showResult(ReadResult result)
 {
     m_shown = std::move(result.text);
-    if (result.error) {
+    if (!result.error.empty()) {
+        reportParseFailure(std::runtime_error(result.error));
+    } else if (result.failure) {
         try {
-            std::rethrow_exception(result.error);
+            std::rethrow_exception(result.failure);
         } catch (const std::exception& e) {
             reportParseFailure(e);
         } catch (...) {

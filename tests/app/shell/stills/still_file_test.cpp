@@ -421,16 +421,17 @@ TEST(StillFile, ReaderMemoryStaysAtTheFrameAndThumbnail)
         EXPECT_EQ(read.frame->thumbnail->size(), c.keptThumbnail);
         EXPECT_LE(read.frame->thumbnail->capacity(), ReferenceFrame::kThumbnailBytes + kConstant);
     }
-    // Bytes ahead of the size they belong to are out of the file's order.
+    // A file written in another key order, bytes ahead of the size, reads
+    // the same.
     ReferenceFrame::Json reordered = ReferenceFrame::Json::object();
-    reordered["bytes"] = base64::encode(std::vector<std::uint8_t>(24, 1));
     const ReferenceFrame::Json original = sampleJson();
+    reordered["bytes"] = original["bytes"];
     for (const char* key : {"width", "height", "format", "timestamp", "thumbnail"}) {
         reordered[key] = original[key];
     }
     const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(reordered.dump()), maxStillJsonBytes());
-    EXPECT_FALSE(read.frame);
-    EXPECT_THAT(read.error.value_or(""), HasSubstr("\"bytes\" comes before"));
+    ASSERT_TRUE(read.frame) << read.error.value_or("");
+    EXPECT_EQ(read.frame->bytes, base64::decode(original["bytes"].get<std::string>()));
 }
 
 TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)
