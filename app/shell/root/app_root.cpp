@@ -13,7 +13,9 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScroller>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qrw {
@@ -22,6 +24,18 @@ namespace {
 
 const QColor backgroundTopLeft{0x05, 0x05, 0x05};
 const QColor backgroundBottomRight{0x0F, 0x0F, 0x0F};
+
+// A drag over selectable text selects it; such views scroll by wheel and scroll bar.
+bool selectsTextByMouse(const QAbstractScrollArea& area)
+{
+    Qt::TextInteractionFlags flags = Qt::NoTextInteraction;
+    if (const auto* text = qobject_cast<const QTextEdit*>(&area)) {
+        flags = text->textInteractionFlags();
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&area)) {
+        flags = plain->textInteractionFlags();
+    }
+    return flags.testFlag(Qt::TextSelectableByMouse);
+}
 
 } // namespace
 
@@ -45,7 +59,8 @@ AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
     }
     // A dialog host raised over them for a new dialog puts them back on top.
     m_dialogs->installEventFilter(this);
-    // Every scroll area of the window's views, as it first shows, can be dragged with the mouse.
+    // Every scroll area of the window's views, as it first shows, can be dragged
+    // with the mouse, except those whose text the mouse selects.
     qApp->installEventFilter(this);
     rebuild(uiState.state());
     m_watch = uiState.watch([this](const UIState& state) { rebuild(state); });
@@ -119,7 +134,8 @@ void AppRoot::enableDragScrolling(QObject* shown)
 {
     auto* area = qobject_cast<QAbstractScrollArea*>(shown);
     // Only areas inside this window; popups (a dropdown's list) keep their clicks.
-    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport())) {
+    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport()) ||
+        selectsTextByMouse(*area)) {
         return;
     }
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
