@@ -109,6 +109,7 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
         label(QStringLiteral("Color Space"), baseTextStyle().withSize(kHeadingPixelSize).withWeight(QFont::Bold), content));
     column->addWidget(label(QStringLiteral("Scope Color Space:"), textBody(), content));
     OptionDropdown<qrw_rocl_colorspace_e>::Fields fields;
+    fields.look = {textBody(), true, 0};
     fields.onChanged = [this](const qrw_rocl_colorspace_e& value) { onColorSpaceChanged(value); };
     for (const auto& [value, text] : colorSpaceLabels) {
         fields.items.push_back({value, text});

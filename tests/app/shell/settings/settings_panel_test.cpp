@@ -57,10 +57,14 @@ protected:
 
 TEST_F(SettingsPanelTest, AColourSpaceIsStoredSentAndCountsAsARenderChange)
 {
-    QComboBox& combo = m_panel->colorSpaceDropdown().combo();
+    DropdownBox& combo = m_panel->colorSpaceDropdown().combo();
     ASSERT_EQ(combo.count(), 4);
     EXPECT_EQ(combo.itemText(0), "Auto");
     EXPECT_EQ(combo.currentText(), "Auto");
+    // Labels in textBody, centred, as wide as the panel lets them be.
+    EXPECT_EQ(combo.look().style, textBody());
+    EXPECT_TRUE(combo.look().centred);
+    EXPECT_EQ(combo.look().boxWidth, 0);
     emit combo.activated(2);
     EXPECT_EQ(m_settings.state().colorSpaceOverride, RendererColorSpace::bt709);
     ASSERT_EQ(m_saved.size(), 1u);
