@@ -2,7 +2,7 @@
 #include "support/decimal_comma_locale.h"
 
 #include "colormap_stop.h"
-#include "gpu_device_dialog.h"
+#include "gpu_device_row.h"
 #include "source_info_rows.h"
 #include "source_stats.h"
 #include "source_status.h"
@@ -55,7 +55,7 @@ TEST(DecimalCommaLocale, EveryNumberTextKeepsItsPointUnderTheUsersLocale)
         {"chromaticity axis label", graticule.axisLabels.at(2).text, "0.10"},
         {"chromaticity temperature", quarvo::geometry::temperatureText(6503.6), "6504K"},
         {"vectorscope scale", VectorscopeOptionsPopup::scaleLabel(1.5).toStdString(), "Scale 1.5"},
-        {"GPU row", gpuDeviceRowText(gpu).toStdString(), "Card  -  [Maker] - [Score: 1.23]"},
+        {"GPU row", plainText(gpuDeviceRowRuns(gpu, false)).toStdString(), "Card  -  [Maker] - [Score: 1.23]"},
         {"LUT intensity log", "Set LUT intensity to " + textForm::real(0.0001) + ".", "Set LUT intensity to 0.0001."},
         {"colormap stop", colormapStopText({99.5, {1.0, 0.0, 0.0, 1.0}}), "IRE >= 99.5: R1.0 G0.0 B0.0 A1.0"},
         {"source statistics record", SourceStats{1920, 1080, 59.94, std::nullopt, 1.5}.toString(),
