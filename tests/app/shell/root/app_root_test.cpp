@@ -74,6 +74,19 @@ protected:
         settle();
     }
 
+    // A second root, shown at that size with its main screen from `screen`.
+    std::unique_ptr<AppRoot> mainRoot(std::function<QWidget*(QWidget*)> screen, QSize size)
+    {
+        AppRoot::Parts parts;
+        parts.mainScreen = std::move(screen);
+        auto root = std::make_unique<AppRoot>(m_uiState, std::move(parts));
+        root->resize(size);
+        root->show();
+        m_uiState.setAppState(AppState::main);
+        settle();
+        return root;
+    }
+
     std::vector<std::string> interactionCrumbs() const
     {
         std::vector<std::string> messages;
@@ -160,19 +173,15 @@ TEST_F(AppRootTest, theContentReachesTheEdgeAndTheResizeBandLiesOverIt)
 TEST_F(AppRootTest, aListOfTheMainScreenCanBeDraggedWithTheMouse)
 {
     QListWidget* list = nullptr;
-    AppRoot::Parts parts;
-    parts.mainScreen = [&list](QWidget* parent) {
-        list = new QListWidget(parent);
-        for (int i = 0; i < 200; ++i) {
-            list->addItem(QStringLiteral("source %1").arg(i));
-        }
-        return list;
-    };
-    AppRoot root(m_uiState, std::move(parts));
-    root.resize(800, 600);
-    root.show();
-    m_uiState.setAppState(AppState::main);
-    settle();
+    const auto root = mainRoot(
+        [&list](QWidget* parent) {
+            list = new QListWidget(parent);
+            for (int i = 0; i < 200; ++i) {
+                list->addItem(QStringLiteral("source %1").arg(i));
+            }
+            return list;
+        },
+        {800, 600});
     ASSERT_NE(list, nullptr);
     QWidget* viewport = list->viewport();
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
@@ -202,20 +211,16 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
         logger.addEntry("entry number " + std::to_string(i), LogServices::main, nullptr, LogLevel::info);
     }
     LogsPanel* logs = nullptr;
-    AppRoot::Parts parts;
-    parts.mainScreen = [&](QWidget* parent) {
-        auto* screen = new QWidget(parent);
-        auto* row = new QHBoxLayout(screen);
-        row->addStretch(1);
-        logs = new LogsPanel(logger, m_events, {}, screen);
-        row->addWidget(logs);
-        return screen;
-    };
-    AppRoot root(m_uiState, std::move(parts));
-    root.resize(1280, 900);
-    root.show();
-    m_uiState.setAppState(AppState::main);
-    settle();
+    const auto root = mainRoot(
+        [&](QWidget* parent) {
+            auto* screen = new QWidget(parent);
+            auto* row = new QHBoxLayout(screen);
+            row->addStretch(1);
+            logs = new LogsPanel(logger, m_events, {}, screen);
+            row->addWidget(logs);
+            return screen;
+        },
+        {1280, 900});
     ASSERT_NE(logs, nullptr);
 
     QTemporaryDir folder;
@@ -230,7 +235,7 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
     file.close();
     AssetStore store(folder.path());
     auto* dialog = new MarkdownDocDialog(MarkdownDocKind::eula, {}, store);
-    const DialogHost::DialogId opened = root.dialogHost().open(dialog);
+    const DialogHost::DialogId opened = root->dialogHost().open(dialog);
     ASSERT_TRUE(test::pumpEvents([dialog] { return dialog->hasText(); }, std::chrono::seconds(30)));
     settle();
 
@@ -286,7 +291,7 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
         QApplication::sendEvent(viewport, &wheel);
         EXPECT_NE(c.area->verticalScrollBar()->value(), before);
 
-        root.dialogHost().close(opened);
+        root->dialogHost().close(opened);
         settle();
     }
 }
