@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollPrepareEvent>
 #include <QScroller>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -35,6 +36,20 @@ bool selectsTextByMouse(const QAbstractScrollArea& area)
         flags = plain->textInteractionFlags();
     }
     return flags.testFlag(Qt::TextSelectableByMouse);
+}
+
+// Whether a drag that starts at `at` in `area` begins over selectable text
+// that lies inside it, such as the logs text in a scrolling column.
+bool startsOnSelectableText(QWidget& area, QPointF at)
+{
+    for (QWidget* under = area.childAt(at.toPoint()); under != nullptr && under != &area;
+         under = under->parentWidget()) {
+        const auto* view = qobject_cast<const QAbstractScrollArea*>(under);
+        if (view != nullptr && selectsTextByMouse(*view)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -126,6 +141,14 @@ bool AppRoot::eventFilter(QObject* watched, QEvent* event)
         raiseBands();
     } else if (event->type() == QEvent::Show) {
         enableDragScrolling(watched);
+    } else if (event->type() == QEvent::ScrollPrepare) {
+        // An outer area's drag would take the press from the text: it does not start.
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        auto* viewport = qobject_cast<QWidget*>(watched);
+        if (viewport != nullptr && isAncestorOf(viewport) && startsOnSelectableText(*viewport, prepare->startPos())) {
+            prepare->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -213,12 +214,16 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
     LogsPanel* logs = nullptr;
     const auto root = mainRoot(
         [&](QWidget* parent) {
-            auto* screen = new QWidget(parent);
-            auto* row = new QHBoxLayout(screen);
-            row->addStretch(1);
-            logs = new LogsPanel(logger, m_events, {}, screen);
-            row->addWidget(logs);
-            return screen;
+            // As the main screen holds it: in a column that scrolls, taller than the window.
+            auto* column = new QScrollArea(parent);
+            auto* content = new QWidget;
+            auto* stack = new QVBoxLayout(content);
+            logs = new LogsPanel(logger, m_events, {}, content);
+            stack->addWidget(logs);
+            stack->addSpacing(1500);
+            column->setWidget(content);
+            column->setWidgetResizable(true);
+            return column;
         },
         {1280, 900});
     ASSERT_NE(logs, nullptr);
