@@ -2,9 +2,9 @@
 
 #include "bmd_pixel_format.h"
 #include "camera_video_format.h"
+#include "number_text.h"
 
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 
 namespace qrw {
@@ -18,13 +18,6 @@ std::int64_t truncated(double value)
         return 0;
     }
     return static_cast<std::int64_t>(value);
-}
-
-std::string fixed4(double value)
-{
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%.4f", value);
-    return text;
 }
 
 void appendLatin1(std::string& text, unsigned char byte)
@@ -67,7 +60,7 @@ std::string sourceInfoValueText(const SourceInfoValue& value)
     struct Visitor {
         std::string operator()(std::monostate) const { return "null"; }
         std::string operator()(const std::string& text) const { return text; }
-        std::string operator()(double real) const { return fixed4(real); }
+        std::string operator()(double real) const { return fixedText(real, 4); }
         std::string operator()(const SourceInfoFraction& f) const
         {
             const auto [n, d] = reduceFraction(f.numerator, f.denominator);

@@ -9,7 +9,8 @@
 // The text forms of the application's records: each field as name and value.
 namespace qrw::textForm {
 
-// Shortest text that reads back to the same double, with ".0" on whole numbers.
+// Shortest text that reads back to the same double, with ".0" on whole
+// numbers and never an exponent (shortestText).
 std::string real(double value);
 
 inline std::string boolean(bool value)

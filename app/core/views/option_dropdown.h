@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_style.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QString>
@@ -11,9 +13,45 @@
 
 namespace qrw {
 
+// How a dropdown shows its entries, in its list and while closed: their text
+// style, whether they are centred, and the width of the box each is cut to
+// with an ellipsis (0: as wide as the dropdown).
+struct DropdownItemLook {
+    TextStyle style = textThin();
+    bool centred = false;
+    int boxWidth = 0;
+};
+
+// The dropdown's box. With the default look it is the toolkit's; centred
+// entries or an entry box draw the entries as the look says. Its list drops
+// below it as a plain list, without the frame bands of the toolkit's popup.
+class DropdownBox : public QComboBox {
+public:
+    explicit DropdownBox(QWidget* parent = nullptr);
+
+    void setLook(const DropdownItemLook& look);
+    const DropdownItemLook& look() const { return m_look; }
+    // The text shown while closed, as drawn: the entry's or the hint, elided.
+    QString shownText() const;
+    // Where that text is drawn.
+    QRect shownTextRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool drawsEntries() const { return m_look.centred || m_look.boxWidth > 0; }
+    QSize boxSize(QSize toolkit) const;
+
+    DropdownItemLook m_look;
+};
+
 // The look every dropdown shares: a colorBar surface with radiusLarge corners
-// and textThin; 8 px of padding unless dense.
-void styleOptionDropdown(QComboBox& combo, QHBoxLayout& padding, bool dense);
+// and the look's text style (textThin); 8 px of padding unless dense.
+void styleOptionDropdown(DropdownBox& combo, QHBoxLayout& padding, bool dense, const DropdownItemLook& look = {});
 
 // The shared dropdown for one value of T out of a list. Without an on-change
 // callback it is disabled; while the value is none it shows the hint. The
@@ -31,10 +69,11 @@ public:
         QString hint = {};
         bool dense = false;
         std::vector<Entry> items = {};
+        DropdownItemLook look = {};
     };
 
     explicit OptionDropdown(Fields fields, QWidget* parent = nullptr)
-        : QWidget(parent), m_padding(new QHBoxLayout(this)), m_combo(new QComboBox(this))
+        : QWidget(parent), m_padding(new QHBoxLayout(this)), m_combo(new DropdownBox(this))
     {
         m_padding->addWidget(m_combo);
         QObject::connect(m_combo, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -48,7 +87,7 @@ public:
     void setFields(Fields fields)
     {
         m_fields = std::move(fields);
-        styleOptionDropdown(*m_combo, *m_padding, m_fields.dense);
+        styleOptionDropdown(*m_combo, *m_padding, m_fields.dense, m_fields.look);
         const QSignalBlocker block(m_combo);
         m_combo->clear();
         m_combo->setPlaceholderText(m_fields.hint);
@@ -64,12 +103,12 @@ public:
     }
 
     const Fields& fields() const { return m_fields; }
-    QComboBox& combo() { return *m_combo; }
+    DropdownBox& combo() { return *m_combo; }
 
 private:
     Fields m_fields;
     QHBoxLayout* m_padding;
-    QComboBox* m_combo;
+    DropdownBox* m_combo;
 };
 
 } // namespace qrw

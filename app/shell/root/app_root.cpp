@@ -13,7 +13,10 @@
 #include <QLinearGradient>
 #include <QLocale>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollPrepareEvent>
 #include <QScroller>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace qrw {
@@ -22,6 +25,32 @@ namespace {
 
 const QColor backgroundTopLeft{0x05, 0x05, 0x05};
 const QColor backgroundBottomRight{0x0F, 0x0F, 0x0F};
+
+// A drag over selectable text selects it; such views scroll by wheel and scroll bar.
+bool selectsTextByMouse(const QAbstractScrollArea& area)
+{
+    Qt::TextInteractionFlags flags = Qt::NoTextInteraction;
+    if (const auto* text = qobject_cast<const QTextEdit*>(&area)) {
+        flags = text->textInteractionFlags();
+    } else if (const auto* plain = qobject_cast<const QPlainTextEdit*>(&area)) {
+        flags = plain->textInteractionFlags();
+    }
+    return flags.testFlag(Qt::TextSelectableByMouse);
+}
+
+// Whether a drag that starts at `at` in `area` begins over selectable text
+// that lies inside it, such as the logs text in a scrolling column.
+bool startsOnSelectableText(QWidget& area, QPointF at)
+{
+    for (QWidget* under = area.childAt(at.toPoint()); under != nullptr && under != &area;
+         under = under->parentWidget()) {
+        const auto* view = qobject_cast<const QAbstractScrollArea*>(under);
+        if (view != nullptr && selectsTextByMouse(*view)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -45,7 +74,8 @@ AppRoot::AppRoot(UIStateNotifier& uiState, Parts parts, QWidget* parent)
     }
     // A dialog host raised over them for a new dialog puts them back on top.
     m_dialogs->installEventFilter(this);
-    // Every scroll area of the window's views, as it first shows, can be dragged with the mouse.
+    // Every scroll area of the window's views, as it first shows, can be dragged
+    // with the mouse, except those whose text the mouse selects.
     qApp->installEventFilter(this);
     rebuild(uiState.state());
     m_watch = uiState.watch([this](const UIState& state) { rebuild(state); });
@@ -111,6 +141,14 @@ bool AppRoot::eventFilter(QObject* watched, QEvent* event)
         raiseBands();
     } else if (event->type() == QEvent::Show) {
         enableDragScrolling(watched);
+    } else if (event->type() == QEvent::ScrollPrepare) {
+        // An outer area's drag would take the press from the text: it does not start.
+        auto* prepare = static_cast<QScrollPrepareEvent*>(event);
+        auto* viewport = qobject_cast<QWidget*>(watched);
+        if (viewport != nullptr && isAncestorOf(viewport) && startsOnSelectableText(*viewport, prepare->startPos())) {
+            prepare->ignore();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -119,7 +157,8 @@ void AppRoot::enableDragScrolling(QObject* shown)
 {
     auto* area = qobject_cast<QAbstractScrollArea*>(shown);
     // Only areas inside this window; popups (a dropdown's list) keep their clicks.
-    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport())) {
+    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport()) ||
+        selectsTextByMouse(*area)) {
         return;
     }
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);

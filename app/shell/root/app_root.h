@@ -26,7 +26,8 @@ struct UIState;
 // window, the title bar and below it the screen of the current phase, the
 // dialog host on which every dialog opens, and the shortcut keys while the
 // main screen is shown. Every scroll area of its views can be dragged with
-// the mouse as well as scrolled. At most one source selector and one
+// the mouse as well as scrolled, except views of selectable text, where a
+// drag selects. At most one source selector and one
 // shortcut overview are open at a time; their toggles close their own
 // dialog. UI thread.
 class AppRoot : public QWidget {

@@ -3,80 +3,26 @@
 #include "app_settings_notifier.h"
 #include "app_style.h"
 #include "dialog_host.h"
+#include "gpu_device_row.h"
 #include "icon_button.h"
 #include "icons.h"
 #include "renderer_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qrw {
 
 namespace {
 
-constexpr int kNamePixelSize = 18;
-constexpr int kScorePixelSize = 14;
-constexpr int kDimmedTextAlpha = 175;
-constexpr int kScoreAlpha = 100;
-constexpr int kUnmarkedAlpha = 20;
-
-QString rgbaCss(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
-
-// One row; a press anywhere on it chooses its device.
-class GpuRow : public QWidget {
-public:
-    GpuRow(const GpuDevice& device, bool selected, std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(12, 8, 12, 8);
-        auto* mark = new QLabel(icons::check.text(), this);
-        QFont markFont(icons::check.family.toString());
-        markFont.setPixelSize(25);
-        mark->setFont(markFont);
-        const QColor markColor = selected ? QColor(Qt::white) : withOpacity(Qt::white, kUnmarkedAlpha / 255.0);
-        mark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(rgbaCss(markColor)));
-        line->addWidget(mark);
-
-        const QColor textColor = selected ? QColor(Qt::white) : QColor(255, 255, 255, kDimmedTextAlpha);
-        const QColor scoreColor(255, 255, 255, kScoreAlpha);
-        const QString name = QString::fromStdString(device.properties.deviceName).toHtmlEscaped();
-        const QString vendor = QString::fromStdString(device.properties.deviceVendor).toHtmlEscaped();
-        auto* text = new QLabel(this);
-        text->setObjectName(QStringLiteral("gpuRowText"));
-        text->setTextFormat(Qt::RichText);
-        text->setText(QStringLiteral("<span style=\"color:%1; font-size:%2px; font-weight:700;\">%3</span>"
-                                     "<span style=\"color:%1; font-size:%2px;\">&nbsp;&nbsp;-&nbsp;&nbsp;[%4]</span>"
-                                     "<span style=\"color:%5; font-size:%6px;\"> - [Score: %7]</span>")
-                          .arg(rgbaCss(textColor))
-                          .arg(kNamePixelSize)
-                          .arg(name, vendor, rgbaCss(scoreColor))
-                          .arg(kScorePixelSize)
-                          .arg(QString::number(device.score.total, 'f', 2)));
-        text->setFont(textBody().font());
-        // Device names can be long; the score stays in sight on a second line.
-        text->setWordWrap(true);
-        line->addWidget(text, 1);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-            m_onTap();
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 240;
+constexpr QMargins kMargins{16, 12, 12, 16};
 
 } // namespace
 
@@ -102,13 +48,6 @@ std::optional<GpuDevice> selectedGpuDevice(const std::vector<GpuDevice>& devices
     return devices[static_cast<std::size_t>(*index)];
 }
 
-QString gpuDeviceRowText(const GpuDevice& device)
-{
-    return QString::fromStdString(device.properties.deviceName) + QStringLiteral("  -  [") +
-           QString::fromStdString(device.properties.deviceVendor) + QStringLiteral("] - [Score: ") +
-           QString::number(device.score.total, 'f', 2) + QStringLiteral("]");
-}
-
 GpuDeviceDialog::GpuDeviceDialog(Services services, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_rows(nullptr)
 {
@@ -117,9 +56,9 @@ GpuDeviceDialog::GpuDeviceDialog(Services services, std::function<void()> close,
     setStyleSheet(QStringLiteral("#gpuDeviceDialog { background: %1; border-radius: %2px; }")
                       .arg(colorPanel.name())
                       .arg(radiusLarge));
-    setMinimumSize(640, 240);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 12, 16);
+    column->setContentsMargins(kMargins);
 
     auto* titleRow = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Select GPU Device"), this);
@@ -170,13 +109,14 @@ void GpuDeviceDialog::buildRows()
     for (const GpuDevice& device : devices) {
         const int index = static_cast<int>(device.index);
         const bool isSelected = selected && selected->index == device.index;
-        auto* row = new GpuRow(device, isSelected, [this, index] { onDeviceChosen(index); }, m_rows->parentWidget());
+        auto* row = new GpuDeviceRow(device, isSelected, [this, index] { onDeviceChosen(index); }, m_rows->parentWidget());
         row->setObjectName(QStringLiteral("gpuRow%1").arg(index));
         // Above the closing stretch.
         m_rows->insertWidget(m_rows->count() - 1, row);
         m_rowWidgets.push_back(row);
         m_rowStates.emplace_back(index, isSelected);
     }
+    updateGeometry();
 }
 
 void GpuDeviceDialog::onDeviceChosen(int index)
@@ -187,6 +127,18 @@ void GpuDeviceDialog::onDeviceChosen(int index)
         reapplyRenderParameters(settings.state(), m_services.mask, m_services.colormap, m_services.sends);
     }
     settings.update([index](AppSettings& s) { s.selectedGPUDeviceIndex = index; });
+}
+
+QSize GpuDeviceDialog::sizeHint() const
+{
+    // Wide enough for the longest row on one line; the host bounds it by the window.
+    int widest = 0;
+    for (const QWidget* row : m_rowWidgets) {
+        widest = std::max(widest, row->sizeHint().width());
+    }
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize base = QWidget::sizeHint();
+    return QSize(std::max(base.width(), kMargins.left() + widest + scrollBar + kMargins.right()), base.height());
 }
 
 std::vector<std::pair<int, bool>> GpuDeviceDialog::rows() const

@@ -39,10 +39,6 @@ private:
 // lies in the list, else none.
 std::optional<GpuDevice> selectedGpuDevice(const std::vector<GpuDevice>& devices, const std::optional<int>& index);
 
-// The row text after the check mark: name, vendor and score, the score with
-// two decimals.
-QString gpuDeviceRowText(const GpuDevice& device);
-
 // The dialog of the settings panel's "Select GPU for rendering": one row per
 // GPU, the stored one marked. Choosing another GPU selects it in the
 // renderer and sends every render parameter again; every choice is stored.
@@ -65,6 +61,8 @@ public:
     // Rows in list order, for tests: each row's device index and whether it is selected.
     std::vector<std::pair<int, bool>> rows() const;
     QWidget* row(int position) const;
+
+    QSize sizeHint() const override;
 
 private:
     void buildRows();

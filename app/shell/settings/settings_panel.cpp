@@ -6,14 +6,13 @@
 #include "closable_panel.h"
 #include "icons.h"
 #include "option_switch.h"
+#include "settings_list_row.h"
 #include "shortcut_tooltip.h"
 #include "ui_state_notifier.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,7 +22,6 @@ namespace {
 
 constexpr int kTitlePixelSize = 35;
 constexpr int kHeadingPixelSize = 18;
-constexpr int kRowIconPixelSize = 25;
 
 QLabel* label(const QString& text, const TextStyle& style, QWidget* parent)
 {
@@ -40,41 +38,6 @@ QFrame* divider(QWidget* parent)
     line->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 40);"));
     return line;
 }
-
-// A list row: an icon and a title, the whole row one button.
-class ListRow : public QPushButton {
-public:
-    ListRow(const IconGlyph& icon, const QString& title, QWidget* parent) : QPushButton(parent), m_icon(icon), m_title(title)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFlat(true);
-        setFixedHeight(48);
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        if (underMouse() || hasFocus()) {
-            painter.fillRect(rect(), withOpacity(Qt::white, 0.08));
-        }
-        QFont iconFont(m_icon.family.toString());
-        iconFont.setPixelSize(kRowIconPixelSize);
-        painter.setFont(iconFont);
-        painter.setPen(Qt::white);
-        const QRect iconBox(8, 0, kRowIconPixelSize + 8, height());
-        painter.drawText(iconBox, Qt::AlignCenter, m_icon.text());
-        painter.setFont(textBody().font());
-        const QRect titleBox = rect().adjusted(iconBox.right() + 12, 0, -4, 0);
-        painter.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
-                         painter.fontMetrics().elidedText(m_title, Qt::ElideRight, titleBox.width()));
-    }
-
-private:
-    IconGlyph m_icon;
-    QString m_title;
-};
 
 } // namespace
 
@@ -93,7 +56,7 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
     column->addWidget(label(QStringLiteral("Settings"), baseTextStyle().withSize(kTitlePixelSize), content));
     column->addWidget(divider(content));
 
-    auto* gpu = new ListRow(icons::selectGpu, QStringLiteral("Select GPU for rendering"), content);
+    auto* gpu = new SettingsListRow(icons::selectGpu, QStringLiteral("Select GPU for rendering"), content);
     gpu->setObjectName(QStringLiteral("selectGpuRow"));
     m_gpuTooltip = new ShortcutTooltip(QStringLiteral("Select GPU for rendering"), gpu, std::chrono::milliseconds(0));
     connect(gpu, &QPushButton::clicked, this, [this] {
@@ -109,6 +72,7 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
         label(QStringLiteral("Color Space"), baseTextStyle().withSize(kHeadingPixelSize).withWeight(QFont::Bold), content));
     column->addWidget(label(QStringLiteral("Scope Color Space:"), textBody(), content));
     OptionDropdown<qrw_rocl_colorspace_e>::Fields fields;
+    fields.look = {textBody(), true, 0};
     fields.onChanged = [this](const qrw_rocl_colorspace_e& value) { onColorSpaceChanged(value); };
     for (const auto& [value, text] : colorSpaceLabels) {
         fields.items.push_back({value, text});
@@ -128,7 +92,7 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
     column->addLayout(loggingRow);
     column->addWidget(divider(content));
 
-    auto* shortcuts = new ListRow(icons::keyboardShortcuts, QStringLiteral("Keyboard Shortcuts"), content);
+    auto* shortcuts = new SettingsListRow(icons::keyboardShortcuts, QStringLiteral("Keyboard Shortcuts"), content);
     shortcuts->setObjectName(QStringLiteral("keyboardShortcutsRow"));
     m_shortcutsTooltip = new ShortcutTooltip(QStringLiteral("Open Keyboard Shortcuts"), shortcuts,
                                              std::chrono::milliseconds(0), ShortcutKeys{Qt::Key_H});

@@ -18,6 +18,7 @@ class QAbstractButton;
 namespace qrw {
 
 class AppSettingsNotifier;
+class SettingsListRow;
 class ShortcutTooltip;
 class UIStateNotifier;
 struct AppSettings;
@@ -61,8 +62,8 @@ public:
 
     OptionDropdown<qrw_rocl_colorspace_e>& colorSpaceDropdown() { return *m_colorSpace; }
     QAbstractButton& loggingSwitch() { return *m_logging; }
-    QAbstractButton& gpuRow() { return *m_gpuRow; }
-    QAbstractButton& shortcutsRow() { return *m_shortcutsRow; }
+    SettingsListRow& gpuRow() { return *m_gpuRow; }
+    SettingsListRow& shortcutsRow() { return *m_shortcutsRow; }
     const ShortcutTooltip& gpuTooltip() const { return *m_gpuTooltip; }
     const ShortcutTooltip& shortcutsTooltip() const { return *m_shortcutsTooltip; }
 
@@ -73,8 +74,8 @@ private:
     SettingsPanelHooks m_hooks;
     OptionDropdown<qrw_rocl_colorspace_e>* m_colorSpace = nullptr;
     QAbstractButton* m_logging = nullptr;
-    QAbstractButton* m_gpuRow = nullptr;
-    QAbstractButton* m_shortcutsRow = nullptr;
+    SettingsListRow* m_gpuRow = nullptr;
+    SettingsListRow* m_shortcutsRow = nullptr;
     ShortcutTooltip* m_gpuTooltip = nullptr;
     ShortcutTooltip* m_shortcutsTooltip = nullptr;
     StateWatch m_settingsWatch;

@@ -8,6 +8,7 @@
 #include "progress_ring.h"
 #include "shortcut_tooltip.h"
 #include "string_similarity.h"
+#include "top_bar_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +94,8 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
     column->addLayout(searchRow);
 
     auto* actions = new QHBoxLayout;
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new TopBarScrollArea(this);
     scroll->setFixedSize(kBoxWidth, kBoxHeight);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* box = new QWidget;
@@ -126,6 +126,7 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
     boxColumn->addStretch();
     scroll->setWidget(box);
     scroll->setWidgetResizable(true);
+    m_sideways = &scroll->topBar();
     actions->addWidget(scroll);
 
     auto* stopButton = new QPushButton(QStringLiteral("Stop"), this);

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollBar;
 class QVBoxLayout;
 
 namespace qrw {
@@ -44,6 +45,8 @@ public:
     std::vector<QString> shownNames() const;
     QString statusText() const;
     QLineEdit& searchField() { return *m_search; }
+    // The source box's sideways scroll bar, along its top edge.
+    QScrollBar& sidewaysScrollBar() { return *m_sideways; }
     // Presses the list's button at that row.
     void chooseRow(int row);
     void stop();
@@ -67,6 +70,7 @@ private:
     QLabel* m_status;
     QWidget* m_listArea;
     QVBoxLayout* m_list;
+    QScrollBar* m_sideways = nullptr;
 };
 
 } // namespace qrw

@@ -1,8 +1,9 @@
 #include "source_status.h"
 
+#include "number_text.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace qrw {
 
@@ -13,13 +14,6 @@ constexpr double millisPerMicro = 0.001;
 constexpr std::size_t padWidth = 5;
 const QColor loadRed = QColor::fromRgba(0xA7FF6145);
 const QColor loadGreen = QColor::fromRgba(0xA775FF75);
-
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string pad(std::string text)
 {
@@ -57,10 +51,10 @@ std::string frameStatsText(const SourceStatusInputs& inputs)
     const double shownFps = std::clamp(inputs.fps, 0.0, std::max(0.0, inputs.frameRate));
     const double maxFps =
         inputs.meanLatencyMicros != 0.0 ? microsPerSecond / inputs.meanLatencyMicros : 0.0;
-    return pad(fixed(shownFps, 1)) + "/" + fixed(inputs.frameRate, 1) + "fps " +
-           pad(fixed(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2)) + "ms avg: " +
-           pad(fixed(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms " +
-           pad(fixed(maxFps, 2)) + "fps (max)";
+    return pad(fixedText(shownFps, 1)) + "/" + fixedText(inputs.frameRate, 1) + "fps " +
+           pad(fixedText(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2)) + "ms avg: " +
+           pad(fixedText(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms " +
+           pad(fixedText(maxFps, 2)) + "fps (max)";
 }
 
 QColor frameStatsColor(double load)

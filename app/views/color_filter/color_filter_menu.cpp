@@ -81,6 +81,8 @@ ColorFilterMenu::ColorFilterMenu(AppSettingsNotifier& settings, UIStateNotifier&
     OptionDropdown<int>::Fields dropdown;
     dropdown.onChanged = [this](const int& index) { choosePreset(index); };
     dropdown.hint = kCustomHint;
+    dropdown.look.centred = true;
+    dropdown.look.boxWidth = kPresetBoxWidth;
     const auto& presets = colorFilterPresets();
     for (std::size_t i = 0; i < presets.size(); ++i) {
         dropdown.items.push_back({static_cast<int>(i), QString::fromStdString(presets[i].name)});

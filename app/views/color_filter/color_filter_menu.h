@@ -26,6 +26,8 @@ class ColorFilterMenu : public QWidget {
 public:
     static constexpr int kWidth = 350;
     inline static const QString kCustomHint = QStringLiteral("Custom Filter");
+    // Each preset name is centred in a box this wide and cut with an ellipsis.
+    static constexpr int kPresetBoxWidth = 150;
 
     ColorFilterMenu(AppSettingsNotifier& settings, UIStateNotifier& uiState, QWidget* parent = nullptr);
 

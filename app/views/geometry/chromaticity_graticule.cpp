@@ -1,7 +1,8 @@
 #include "views/geometry/chromaticity_graticule.h"
 
+#include "number_text.h"
+
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace quarvo::geometry {
@@ -81,9 +82,7 @@ std::optional<std::size_t> nearestLocusPoint(Chromaticity point, std::span<const
 }
 
 std::string temperatureText(double kelvin) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0fK", std::floor(kelvin + 0.5));
-    return text;
+    return qrw::fixedText(std::floor(kelvin + 0.5), 0) + "K";
 }
 
 namespace {
@@ -116,8 +115,7 @@ ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover) {
         g.lines.push_back({{left + w, 0.0}, {left + w, squareCanvasSize}, color, 0.25});
     }
     for (int i = 0; i <= labelSteps; ++i) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%.2f", i / 10.0);
+        const std::string text = qrw::fixedText(i / 10.0, 2);
         const double step = i * squareScopeSize / static_cast<double>(labelSteps);
         g.axisLabels.push_back({text, {2.0, bottom - step - labelRise}});
         g.axisLabels.push_back({text, {left + step, bottom}});

@@ -2,6 +2,7 @@
 
 #include "app_settings_notifier.h"
 #include "app_style.h"
+#include "number_text.h"
 #include "option_switch.h"
 #include "panel_decoration.h"
 #include "vectorscope_scale_slider.h"
@@ -32,7 +33,7 @@ QLabel* rowText(const QString& text, QWidget* parent)
 
 QString VectorscopeOptionsPopup::scaleLabel(double value)
 {
-    return QStringLiteral("Scale ") + QString::fromStdString(decimalText(value));
+    return QStringLiteral("Scale ") + QString::fromStdString(shortestText(value));
 }
 
 VectorscopeOptionsPopup::VectorscopeOptionsPopup(QWidget* parent)

@@ -10,21 +10,9 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace qrw {
-
-std::string decimalText(double value)
-{
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, result.ptr);
-    if (std::isfinite(value) && out.find_first_of(".e") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
 
 VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, QString label,
                                                std::function<void()> onReset, QWidget* parent)

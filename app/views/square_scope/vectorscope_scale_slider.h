@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <string>
 
 class QLabel;
 class QSlider;
@@ -56,8 +55,5 @@ private:
     QSlider* m_slider;
     QLabel* m_indicator;
 };
-
-// A number with at least one digit after the point: "1.0", "1.5", "2.25".
-std::string decimalText(double value);
 
 } // namespace qrw

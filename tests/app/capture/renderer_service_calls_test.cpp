@@ -44,6 +44,9 @@ TEST_F(RendererServiceCalls, LutIntensityReachesBothInstancesWhateverTheyAnswerT
         EXPECT_EQ(log.levelOf("Set LUT intensity to 0.5."), LogLevel::info);
         EXPECT_THAT(callsWhenLogged, ElementsAre(2u)) << "logged after both calls";
     }
+    test::LogRecorder log;
+    m_service.applyLutIntensity(0.0001);
+    EXPECT_THAT(log.messages(LogServices::gfx), ElementsAre("Set LUT intensity to 0.0001.")) << "never 1e-04";
 }
 
 TEST_F(RendererServiceCalls, AnEmptyColormapIsSentToBothInstancesAndEachRefusalLogged)

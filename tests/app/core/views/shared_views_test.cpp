@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -218,6 +219,79 @@ TEST(OptionDropdown, showsTheValueOrTheHintAndReportsTheChoice)
     fields.onChanged = nullptr;
     dropdown.setFields(fields);
     EXPECT_FALSE(dropdown.combo().isEnabled());
+}
+
+// The columns and rows of an image's pixels that are brighter than `level` in any channel.
+QRect brightBounds(const QImage& image, const QRect& within, int level)
+{
+    QRect bounds;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::max({c.red(), c.green(), c.blue()}) > level) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+TEST(OptionDropdown, centredEntriesAreCutToTheirBoxAndTheListHasNoBands)
+{
+    widgetApp();
+    constexpr int box = 150;
+    constexpr int textLevel = 128;
+    const QString longName = QStringLiteral("Monochrome/GrayScale");
+    OptionDropdown<int>::Fields fields{[](const int&) {}, 1, {}, false, {{0, "None"}, {1, longName}, {2, "2x"}},
+                                       {textThin(), true, box}};
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: black;"));
+    auto* dropdown = new OptionDropdown<int>(fields, &host);
+    host.resize(350, 60);
+    dropdown->resize(350, 60);
+    host.show();
+    settle();
+    DropdownBox& combo = dropdown->combo();
+    ASSERT_GT(combo.width(), box + 40) << "wider than its entry box, so centring shows";
+
+    // Closed: the chosen entry cut with an ellipsis to the box, which lies in the field's middle.
+    const QFontMetrics metrics(textThin().font());
+    ASSERT_GT(metrics.horizontalAdvance(longName), box);
+    EXPECT_TRUE(combo.shownText().endsWith(QChar(0x2026))) << combo.shownText().toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(combo.shownText()), box);
+    const QRect field = combo.shownTextRect();
+    EXPECT_EQ(field.width(), box);
+    const QImage closed = combo.grab().toImage();
+    const QRect drawn = brightBounds(closed, field.adjusted(0, 2, 0, -2), textLevel);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_NEAR(drawn.center().x(), field.center().x(), 3);
+
+    // Open: each entry centred and cut to the box; nothing bright beside the entries.
+    combo.showPopup();
+    settle();
+    QAbstractItemView* list = combo.view();
+    ASSERT_TRUE(list->isVisible());
+    QWidget* popup = list->window();
+    const QImage shown = popup->grab().toImage();
+    QRegion entries;
+    for (int row = 0; row < combo.count(); ++row) {
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        const QRect inPopup(list->viewport()->mapTo(popup, item.topLeft()), item.size());
+        entries += inPopup;
+        const QRect text = brightBounds(shown, inPopup.adjusted(2, 2, -2, -2), 200);
+        ASSERT_FALSE(text.isEmpty()) << row;
+        EXPECT_NEAR(text.center().x(), inPopup.center().x(), 3) << row;
+        EXPECT_LE(text.width(), box) << row;
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (!entries.contains(QPoint(x, y))) {
+                const QColor c = shown.pixelColor(x, y);
+                ASSERT_LE(std::max({c.red(), c.green(), c.blue()}), 64) << "a band at " << x << ", " << y;
+            }
+        }
+    }
+    combo.hidePopup();
 }
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "app_events.h"
+#include "app_logger.h"
 #include "app_root.h"
+#include "asset_store.h"
 #include "crash_reporter.h"
 #include "loading_screen.h"
+#include "logs_panel.h"
+#include "markdown_doc_dialog.h"
 #include "recording_crash_reporter.h"
 #include "resize_band.h"
 #include "resize_edges.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
 #include "app/core/views/widget_test_support.h"
+#include "support/pump_events.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +20,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace qrw {
 namespace {
@@ -60,6 +73,19 @@ protected:
         m_root->show();
         QApplication::setActiveWindow(m_root.get());
         settle();
+    }
+
+    // A second root, shown at that size with its main screen from `screen`.
+    std::unique_ptr<AppRoot> mainRoot(std::function<QWidget*(QWidget*)> screen, QSize size)
+    {
+        AppRoot::Parts parts;
+        parts.mainScreen = std::move(screen);
+        auto root = std::make_unique<AppRoot>(m_uiState, std::move(parts));
+        root->resize(size);
+        root->show();
+        m_uiState.setAppState(AppState::main);
+        settle();
+        return root;
     }
 
     std::vector<std::string> interactionCrumbs() const
@@ -148,19 +174,15 @@ TEST_F(AppRootTest, theContentReachesTheEdgeAndTheResizeBandLiesOverIt)
 TEST_F(AppRootTest, aListOfTheMainScreenCanBeDraggedWithTheMouse)
 {
     QListWidget* list = nullptr;
-    AppRoot::Parts parts;
-    parts.mainScreen = [&list](QWidget* parent) {
-        list = new QListWidget(parent);
-        for (int i = 0; i < 200; ++i) {
-            list->addItem(QStringLiteral("source %1").arg(i));
-        }
-        return list;
-    };
-    AppRoot root(m_uiState, std::move(parts));
-    root.resize(800, 600);
-    root.show();
-    m_uiState.setAppState(AppState::main);
-    settle();
+    const auto root = mainRoot(
+        [&list](QWidget* parent) {
+            list = new QListWidget(parent);
+            for (int i = 0; i < 200; ++i) {
+                list->addItem(QStringLiteral("source %1").arg(i));
+            }
+            return list;
+        },
+        {800, 600});
     ASSERT_NE(list, nullptr);
     QWidget* viewport = list->viewport();
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
@@ -179,6 +201,104 @@ TEST_F(AppRootTest, aListOfTheMainScreenCanBeDraggedWithTheMouse)
     }
     send(QEvent::MouseButtonRelease, at, Qt::NoButton);
     EXPECT_TRUE(QTest::qWaitFor([list] { return list->verticalScrollBar()->value() > 0; }, 3000));
+}
+
+// The root's drag-scrolling must leave the mouse to views of selectable text:
+// the logs panel on the main screen and a document dialog on the root.
+TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrollsThem)
+{
+    AppLogger logger(m_events, "Quarvo 2.1.2-beta");
+    for (int i = 0; i < 200; ++i) {
+        logger.addEntry("entry number " + std::to_string(i), LogServices::main, nullptr, LogLevel::info);
+    }
+    LogsPanel* logs = nullptr;
+    const auto root = mainRoot(
+        [&](QWidget* parent) {
+            // As the main screen holds it: in a column that scrolls, taller than the window.
+            auto* column = new QScrollArea(parent);
+            auto* content = new QWidget;
+            auto* stack = new QVBoxLayout(content);
+            logs = new LogsPanel(logger, m_events, {}, content);
+            stack->addWidget(logs);
+            stack->addSpacing(1500);
+            column->setWidget(content);
+            column->setWidgetResizable(true);
+            return column;
+        },
+        {1280, 900});
+    ASSERT_NE(logs, nullptr);
+
+    QTemporaryDir folder;
+    QString document;
+    for (int i = 0; i < 120; ++i) {
+        document += QStringLiteral("Paragraph %1 says alpha beta gamma.\n\n").arg(i);
+    }
+    QDir(folder.path()).mkpath("docs");
+    QFile file(QDir(folder.path()).filePath("docs/EULA.md"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document.toUtf8());
+    file.close();
+    AssetStore store(folder.path());
+    auto* dialog = new MarkdownDocDialog(MarkdownDocKind::eula, {}, store);
+    const DialogHost::DialogId opened = root->dialogHost().open(dialog);
+    ASSERT_TRUE(test::pumpEvents([dialog] { return dialog->hasText(); }, std::chrono::seconds(30)));
+    settle();
+
+    struct Case {
+        const char* name;
+        QAbstractScrollArea* area;
+        std::function<QTextCursor()> cursor;
+        // The press lands in the word that begins this text.
+        QString anchor;
+        QString word;
+    };
+    QTextBrowser& text = dialog->textView();
+    QPlainTextEdit& body = logs->body();
+    const Case cases[] = {
+        {"document", &text, [&text] { return text.textCursor(); }, QStringLiteral("alpha"), QStringLiteral("alpha")},
+        {"logs", &body, [&body] { return body.textCursor(); }, QStringLiteral("number 195"), QStringLiteral("number")},
+    };
+    // The logs panel lies under the dialog's barrier; the dialog goes once its case is done.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* viewport = c.area->viewport();
+        ASSERT_TRUE(viewport->isVisible());
+        auto* edit = qobject_cast<QTextEdit*>(c.area);
+        auto* plain = qobject_cast<QPlainTextEdit*>(c.area);
+        QTextCursor found = (edit != nullptr ? edit->document() : plain->document())->find(c.anchor);
+        ASSERT_FALSE(found.isNull());
+        found.setPosition(found.selectionStart() + 1);
+        const QPoint start = edit != nullptr ? edit->cursorRect(found).center() : plain->cursorRect(found).center();
+        ASSERT_TRUE(viewport->rect().contains(start));
+        const int before = c.area->verticalScrollBar()->value();
+
+        // Press, pull down and to the right in steps, release: a selection, no scrolling.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QPoint at = start;
+        for (int step = 0; step < 10; ++step) {
+            at += QPoint(8, 6);
+            QTest::mouseMove(viewport, at);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        settle();
+        EXPECT_TRUE(c.cursor().hasSelection());
+        EXPECT_GT(c.cursor().selectedText().size(), 3);
+        EXPECT_EQ(c.area->verticalScrollBar()->value(), before) << "a drag over text does not scroll it";
+
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, start);
+        settle();
+        EXPECT_EQ(c.cursor().selectedText(), c.word) << "a double click selects the word";
+
+        // The wheel still scrolls: the document down from its top, the logs up from their end.
+        const int notch = before > 0 ? 120 : -120;
+        QWheelEvent wheel(QPointF(start), viewport->mapToGlobal(QPointF(start)), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        EXPECT_NE(c.area->verticalScrollBar()->value(), before);
+
+        root->dialogHost().close(opened);
+        settle();
+    }
 }
 
 TEST(ResizeEdges, bandsAlongEachSideAndBothAtCorners)

@@ -4,6 +4,7 @@
 #include "colormap_state.h"
 #include "false_color_presets.h"
 #include "gpu_device_dialog.h"
+#include "gpu_device_row.h"
 #include "mask_state.h"
 
 #include <gmock/gmock.h>
@@ -106,11 +107,76 @@ protected:
     int m_closes = 0;
 };
 
-TEST_F(GpuDeviceDialogTest, RowsNameEachDeviceWithItsVendorAndScore)
+TEST_F(GpuDeviceDialogTest, RowsShowNameVendorAndScoreAsPlainTextInTheirColoursAndSizes)
 {
-    EXPECT_EQ(gpuDeviceRowText(device(1, "pthread-cpu", "PoCL", 1.2345)), "pthread-cpu  -  [PoCL] - [Score: 1.23]");
-    EXPECT_EQ(gpuDeviceRowText(device(0, "Fast GPU", "Maker A", 9.031)), "Fast GPU  -  [Maker A] - [Score: 9.03]");
+    AppSettings stored;
+    stored.selectedGPUDeviceIndex = 1;
+    m_settings.setLoaded(stored);
+    const auto dialog = openDialog();
+    const QColor white(Qt::white);
+    const QColor dimmed(255, 255, 255, 175);
+    const QColor score(255, 255, 255, 100);
+    const struct {
+        QString name;
+        QString vendor;
+        QString score;
+        QColor text;
+        QColor mark;
+    } rows[] = {
+        {"Fast GPU", "  -  [Maker A]", " - [Score: 9.03]", dimmed, QColor(255, 255, 255, 20)},
+        {"pthread-cpu", "  -  [PoCL]", " - [Score: 1.23]", white, white},
+        {"Small GPU", "  -  [Maker B]", " - [Score: 0.50]", dimmed, QColor(255, 255, 255, 20)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto* row = dynamic_cast<const GpuDeviceRow*>(dialog->row(i));
+        ASSERT_NE(row, nullptr);
+        const StyledText& runs = row->runs();
+        ASSERT_EQ(runs.size(), 3u);
+        EXPECT_EQ(runs[0].text, rows[i].name);
+        EXPECT_EQ(runs[1].text, rows[i].vendor);
+        EXPECT_EQ(runs[2].text, rows[i].score);
+        EXPECT_EQ(runs[0].style, textBody().withSize(18).withWeight(QFont::Bold).withColor(rows[i].text));
+        EXPECT_EQ(runs[1].style, textBody().withSize(18).withColor(rows[i].text));
+        EXPECT_EQ(runs[2].style, textBody().withSize(14).withColor(score));
+        EXPECT_EQ(row->markColor(), rows[i].mark);
+        // The dialog is as wide as its rows: each shows whole, on one line.
+        EXPECT_EQ(row->shownRuns(), runs);
+        EXPECT_EQ(row->height(), row->sizeHint().height());
+    }
+}
 
+TEST_F(GpuDeviceDialogTest, ANarrowRowCutsTheNameNeverTheScoreAndKeepsSpacesAsTheyAre)
+{
+    const GpuDevice gpu = device(0, "Vendor   Accelerator  Board With A Very Long Model Name 9000", "Maker", 9.0215);
+    EXPECT_EQ(plainText(gpuDeviceRowRuns(gpu, false)),
+              "Vendor   Accelerator  Board With A Very Long Model Name 9000  -  [Maker] - [Score: 9.02]");
+    GpuDevicesProvider devices([gpu] { return std::vector<GpuDevice>{gpu}; });
+    GpuDeviceDialog dialog(GpuDeviceDialog::Services{devices, m_settings, m_mask, m_colormap, m_recorder.sends()}, {});
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    test::settle();
+    auto* row = dynamic_cast<GpuDeviceRow*>(dialog.row(0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->shownRuns(), row->runs()) << "whole where the window allows";
+    EXPECT_EQ(row->shownRuns()[0].text, "Vendor   Accelerator  Board With A Very Long Model Name 9000");
+
+    dialog.resize(dialog.minimumWidth(), dialog.height());
+    test::settle();
+    ASSERT_LT(row->width(), row->sizeHint().width());
+    const StyledText shown = row->shownRuns();
+    EXPECT_TRUE(shown[0].text.endsWith(QChar(0x2026))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.startsWith("Vendor   Accelerator"));
+    EXPECT_EQ(shown[1].text, "  -  [Maker]");
+    EXPECT_EQ(shown[2].text, " - [Score: 9.02]");
+    EXPECT_EQ(row->height(), row->sizeHint().height()) << "still one line";
+
+    row->resize(row->minimumSizeHint());
+    EXPECT_EQ(row->shownRuns()[2].text, " - [Score: 9.02]") << "the narrowest row keeps its score";
+}
+
+TEST_F(GpuDeviceDialogTest, RowsMarkTheStoredDevice)
+{
     const struct {
         std::optional<int> stored;
         std::vector<std::pair<int, bool>> rows;

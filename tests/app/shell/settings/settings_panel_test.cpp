@@ -1,7 +1,9 @@
 #include "app/core/views/widget_test_support.h"
 
 #include "app_events.h"
+#include "app_style.h"
 #include "app_settings_notifier.h"
+#include "settings_list_row.h"
 #include "settings_panel.h"
 #include "shortcut_tooltip.h"
 #include "ui_state_notifier.h"
@@ -57,10 +59,14 @@ protected:
 
 TEST_F(SettingsPanelTest, AColourSpaceIsStoredSentAndCountsAsARenderChange)
 {
-    QComboBox& combo = m_panel->colorSpaceDropdown().combo();
+    DropdownBox& combo = m_panel->colorSpaceDropdown().combo();
     ASSERT_EQ(combo.count(), 4);
     EXPECT_EQ(combo.itemText(0), "Auto");
     EXPECT_EQ(combo.currentText(), "Auto");
+    // Labels in textBody, centred, as wide as the panel lets them be.
+    EXPECT_EQ(combo.look().style, textBody());
+    EXPECT_TRUE(combo.look().centred);
+    EXPECT_EQ(combo.look().boxWidth, 0);
     emit combo.activated(2);
     EXPECT_EQ(m_settings.state().colorSpaceOverride, RendererColorSpace::bt709);
     ASSERT_EQ(m_saved.size(), 1u);
@@ -96,6 +102,20 @@ TEST_F(SettingsPanelTest, RowsOpenTheGpuDialogAndTheShortcutOverview)
     EXPECT_THAT(m_reached, ElementsAre("gpu dialog", "shortcut overview"));
     EXPECT_EQ(m_panel->gpuTooltip().text().trimmed(), "Select GPU for rendering");
     EXPECT_EQ(m_panel->shortcutsTooltip().text(), "Open Keyboard Shortcuts [H]");
+}
+
+TEST_F(SettingsPanelTest, RowTitlesShowWholeOnOneLineAtThePanelsWidth)
+{
+    test::settle();
+    ASSERT_EQ(m_panel->width(), SettingsPanel::kWidth);
+    const QFontMetrics metrics(textBody().font());
+    for (SettingsListRow* row : {&m_panel->gpuRow(), &m_panel->shortcutsRow()}) {
+        const QString title = row == &m_panel->gpuRow() ? "Select GPU for rendering" : "Keyboard Shortcuts";
+        EXPECT_EQ(row->shownTitle(), title);
+        EXPECT_LE(metrics.horizontalAdvance(title), row->titleRect().width()) << title.toStdString();
+        EXPECT_GE(row->titleRect().height(), metrics.height());
+        EXPECT_TRUE(m_panel->rect().contains(row->mapTo(m_panel.get(), row->titleRect().bottomRight())));
+    }
 }
 
 TEST_F(SettingsPanelTest, EscapeClosesThePanel)

@@ -1,5 +1,6 @@
 #include "source_selector_dialog.h"
 #include "string_similarity.h"
+#include "top_bar_scroll_area.h"
 #include "app/core/views/widget_test_support.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace qrw {
 namespace {
@@ -120,6 +122,52 @@ TEST_F(SourceSelectorDialogTest, StopChoosesNothingButStop)
     ASSERT_EQ(m_choices.size(), 1u);
     EXPECT_EQ(m_choices[0], std::make_pair(true, std::optional<int>()));
     EXPECT_EQ(m_closed, 1);
+}
+
+TEST_F(SourceSelectorDialogTest, TheSourceBoxScrollsSidewaysByABarAlongItsTopEdge)
+{
+    QScrollBar& bar = m_dialog->sidewaysScrollBar();
+    auto* area = qobject_cast<QAbstractScrollArea*>(bar.parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->size(), QSize(SourceSelectorDialog::kBoxWidth, SourceSelectorDialog::kBoxHeight));
+    EXPECT_TRUE(bar.isVisible()) << "always shown, also with nothing to scroll";
+    EXPECT_EQ(bar.orientation(), Qt::Horizontal);
+    EXPECT_EQ(bar.geometry().top(), 0);
+    EXPECT_EQ(bar.width(), area->width());
+    EXPECT_EQ(area->viewport()->geometry().top(), bar.geometry().bottom() + 1) << "the content lies below the bar";
+    EXPECT_EQ(area->viewport()->geometry().bottom(), area->height() - 1) << "and reaches the bottom edge";
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+}
+
+TEST(TopBarScrollArea, TheTopBarAndTheAreaMoveTogether)
+{
+    test::widgetApp();
+    TopBarScrollArea area;
+    auto* wide = new QWidget;
+    wide->setFixedSize(900, 100);
+    area.setWidget(wide);
+    area.resize(316, 200);
+    area.show();
+    test::settle();
+    QScrollBar& top = area.topBar();
+    QScrollBar& hidden = *area.horizontalScrollBar();
+    EXPECT_EQ(top.maximum(), hidden.maximum());
+    EXPECT_GT(top.maximum(), 0);
+    EXPECT_EQ(top.pageStep(), area.viewport()->width());
+
+    top.setValue(120);
+    EXPECT_EQ(hidden.value(), 120);
+    EXPECT_EQ(wide->x(), -120) << "the content moved";
+    hidden.setValue(40);
+    EXPECT_EQ(top.value(), 40);
+
+    wide->setFixedSize(1200, 100);
+    test::settle();
+    EXPECT_EQ(top.maximum(), hidden.maximum()) << "a new range reaches the top bar";
+    area.resize(500, 200);
+    test::settle();
+    EXPECT_EQ(top.width(), area.contentsRect().width());
+    EXPECT_EQ(top.pageStep(), area.viewport()->width());
 }
 
 TEST_F(SourceSelectorDialogTest, LateListsAfterTheDialogIsGoneAreIgnored)

@@ -1,6 +1,8 @@
 #include "color_filter_fields.h"
 #include "color_filter_presets.h"
 
+#include "support/decimal_comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -67,12 +69,15 @@ TEST(ColorFilterFields, FactorsAreFiniteDecimalsKeptAsTyped)
 TEST(ColorFilterFields, CommittedValuesAndShownTexts)
 {
     // A locale with a decimal comma changes nothing.
-    const char* before = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    EXPECT_EQ(fields::parseDecimal("0.25"), 0.25);
-    EXPECT_EQ(fields::parseDecimal("0,25"), std::nullopt);
-    if (before != nullptr) {
-        std::setlocale(LC_NUMERIC, "C");
+    const std::string found = std::setlocale(LC_NUMERIC, nullptr);
+    {
+        const test::DecimalCommaNumbers comma;
+        ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+        EXPECT_EQ(fields::parseDecimal("0.25"), 0.25);
+        EXPECT_EQ(fields::parseDecimal("0,25"), std::nullopt);
+        EXPECT_EQ(fields::shownText(0, 0.2126), "0.213");
     }
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), found) << "the locale found is back";
 
     EXPECT_EQ(fields::enterValue(4, "255"), 255.0);
     EXPECT_EQ(fields::enterValue(4, "1.5"), std::nullopt) << "an offset takes whole numbers";

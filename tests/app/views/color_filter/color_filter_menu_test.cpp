@@ -50,6 +50,10 @@ TEST_F(ColorFilterMenuTest, FieldsShowTheStoredMatrix)
     EXPECT_EQ(m_menu->presets().combo().currentIndex(), -1);
     EXPECT_EQ(m_menu->presets().combo().placeholderText(), "Custom Filter");
     EXPECT_EQ(m_menu->presets().combo().count(), 16);
+    // Each name centred in a 150 px box and cut there.
+    const DropdownItemLook& look = m_menu->presets().combo().look();
+    EXPECT_TRUE(look.centred);
+    EXPECT_EQ(look.boxWidth, 150);
 }
 
 TEST_F(ColorFilterMenuTest, TypedValuesAreCheckedAndCommittedAsTheFocusMovesOn)

@@ -194,14 +194,14 @@ TEST_F(SquareScopeViewsTest, SliderSnapsToItsDivisionsAndReportsOnlyChanges)
     EXPECT_EQ(resets, 1);
 }
 
-TEST_F(SquareScopeViewsTest, ScaleLabelsHaveAtLeastOneDecimal)
+TEST_F(SquareScopeViewsTest, ScaleLabelsHaveAtLeastOneDecimalAndNoExponent)
 {
     struct Case {
         double value;
         const char* text;
     };
     const Case cases[] = {{1.0, "Scale 1.0"}, {1.5, "Scale 1.5"}, {5.0, "Scale 5.0"}, {2.25, "Scale 2.25"},
-                          {1e300, "Scale 1e+300"}, {-2.0, "Scale -2.0"}};
+                          {100000.0, "Scale 100000.0"}, {0.0001, "Scale 0.0001"}, {-2.0, "Scale -2.0"}};
     for (const Case& c : cases) {
         EXPECT_EQ(VectorscopeOptionsPopup::scaleLabel(c.value).toStdString(), c.text);
     }
