@@ -53,6 +53,9 @@ bool BufferLedger::takeFrame(const Frame& buffers)
             m_frames.erase(m_frames.begin(), it + 1);
         }
     }
+    if (found) {
+        m_room.notify_all();
+    }
     for (auto& frame : older) {
         releaseAll(frame);
     }
@@ -78,7 +81,14 @@ void BufferLedger::releaseFrame(const Frame& buffers)
         frame = std::move(*it);
         m_frames.erase(it);
     }
+    m_room.notify_all();
     releaseAll(frame);
+}
+
+bool BufferLedger::waitForRoom(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_room.wait_for(lock, timeout, [this] { return m_closed || m_frames.size() < kMaxFramesInFlight; });
 }
 
 bool BufferLedger::addRaw(std::uint8_t* copy, SendPort replyPort)
@@ -134,6 +144,7 @@ void BufferLedger::close()
         frames.swap(m_frames);
         raw.swap(m_raw);
     }
+    m_room.notify_all();
     for (auto& frame : frames) {
         releaseAll(frame);
     }

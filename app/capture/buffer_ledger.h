@@ -2,6 +2,8 @@
 
 #include "send_port.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -14,9 +16,12 @@ namespace qrw {
 // message is sent and taken out by the handler that uses them; whatever is
 // still here when the road closes (a killed worker, a closed port, a frame
 // the UI never reached) is released here. A handler acts only on buffers it
-// could take out: a message whose buffers are gone is stale. Frames beyond
-// kMaxFramesInFlight release the oldest, so a slow UI thread never lets
-// frames pile up. Shared by one worker and the UI thread.
+// could take out: a message whose buffers are gone is stale. The worker
+// waits for room before it renders, so at most kMaxFramesInFlight frames
+// wait for the UI thread: a slow UI thread neither lets frames and their
+// messages pile up nor has the worker render frames that would only be
+// dropped. Should frames still come beyond it, the oldest is released.
+// Shared by one worker and the UI thread.
 class BufferLedger {
 public:
     static constexpr std::size_t kMaxFramesInFlight = 2;
@@ -40,6 +45,9 @@ public:
     bool hasNewerFrame(const Frame& buffers) const;
     // Releases the frame, if it is still here.
     void releaseFrame(const Frame& buffers);
+    // Waits up to `timeout` until fewer than kMaxFramesInFlight frames are
+    // here; true once there is room or the ledger is closed.
+    bool waitForRoom(std::chrono::milliseconds timeout) const;
 
     // A raw-frame copy on its way to `replyPort`.
     bool addRaw(std::uint8_t* copy, SendPort replyPort);
@@ -60,6 +68,7 @@ private:
     static void releaseAll(Frame& buffers);
 
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_room;
     std::deque<Frame> m_frames;
     std::vector<Raw> m_raw;
     bool m_closed = false;

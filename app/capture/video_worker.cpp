@@ -330,6 +330,11 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
             }
             continue;
         }
+        // While the UI thread has not taken the frames already sent, a new one
+        // would only wait behind them, or be dropped unseen.
+        if (!ledger->waitForRoom(kPausedWait)) {
+            continue;
+        }
         frame = NDIlib_video_frame_v2_t{};
         const std::uint32_t type = api.captureVideo(start.receiver, &frame, kCaptureTimeoutMs);
         if (frameTypeFromValue(type) != NDIlib_frame_type_video) {

@@ -72,7 +72,8 @@ void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message);
 
 // The worker's body: connects, captures, renders on instance 0 and sends one
 // frame result per rendered frame. Every captured frame is freed on every
-// path; the buffers it sends are entered in `ledger` first.
+// path; the buffers it sends are entered in `ledger` first, and it captures
+// only while the ledger has room.
 void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, const CaptureApi& api,
                      const std::shared_ptr<BufferLedger>& ledger);
 

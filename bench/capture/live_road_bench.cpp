@@ -16,6 +16,10 @@
 //   ui_frame              the UI thread's handling of one frame result
 //   raster_cpu            the raster thread's CPU time for one frame's copies
 //   paint / paint_per_frame  one window repaint / repaint time per frame shown
+//   paint_cpu             the UI thread's CPU time in repaints, per frame shown
+//   paint_pool_cpu        CPU time of the toolkit's pooled threads (its parallel
+//                         image scaling and conversion), per frame shown
+//   ui_cpu                paint_cpu + paint_pool_cpu + raster_cpu
 //   rss_growth_pct        resident memory from the end of the warm-up to the end
 #include "moving_bars.h"
 
@@ -46,6 +50,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +69,36 @@ double msBetween(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+double threadCpuMs(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the toolkit's pooled threads so far (milliseconds): the
+// raster paint engine hands large scaling and conversion jobs to them, so a
+// repaint's own thread time leaves that part out.
+double pooledThreadsCpuMs()
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "Thread (pooled)") {
+            continue;
+        }
+        std::ifstream schedstat(task.path() / "schedstat");
+        double onCpuNs = 0;
+        if (schedstat >> onCpuNs) {
+            total += onCpuNs / 1e6;
+        }
+    }
+    return total;
+}
+
 // Times every window repaint the event loop delivers.
 class TimedApplication : public QApplication {
 public:
@@ -75,12 +110,15 @@ public:
             return QApplication::notify(receiver, event);
         }
         const auto began = Clock::now();
+        const double cpuBegan = threadCpuMs(CLOCK_THREAD_CPUTIME_ID);
         const bool handled = QApplication::notify(receiver, event);
         paintMs.push_back(msBetween(began, Clock::now()));
+        paintCpuMs.push_back(threadCpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBegan);
         return handled;
     }
 
     std::vector<double> paintMs;
+    std::vector<double> paintCpuMs;
 };
 
 TimedApplication& application()
@@ -130,13 +168,6 @@ double mean(const std::vector<double>& values)
         sum += v;
     }
     return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
-}
-
-double threadCpuMs(clockid_t clock)
-{
-    timespec t{};
-    clock_gettime(clock, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // What the worker's side records, under one lock: the worker, the UI thread
@@ -316,6 +347,7 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
         int countedFrames = 0;
         Clock::time_point countedFrom;
         double rasterCpuFrom = 0;
+        double pooledCpuFrom = 0;
         std::size_t paintsFrom = 0;
         service.startVideoWorker(service.sourceAt(*index), [&](const qrw::LiveFrame& frame) {
             ++frames;
@@ -326,6 +358,7 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
                     countedFrom = Clock::now();
                     rssAfterWarmUp = residentKb();
                     rasterCpuFrom = rasterClockKnown ? threadCpuMs(rasterClock) : 0.0;
+                    pooledCpuFrom = pooledThreadsCpuMs();
                     paintsFrom = app.paintMs.size();
                     times->clear();
                     uiFrameMs.clear();
@@ -341,6 +374,7 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
         const long rssEnd = residentKb();
         const double counted = msBetween(countedFrom, Clock::now()) / 1000.0;
         const double rasterCpu = rasterClockKnown ? threadCpuMs(rasterClock) - rasterCpuFrom : 0.0;
+        const double pooledCpu = pooledThreadsCpuMs() - pooledCpuFrom;
         bool stopped = false;
         service.stopVideoWorker([&stopped] { stopped = true; });
         while (!stopped) {
@@ -351,6 +385,10 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
         double paintTotal = 0;
         for (const double ms : paints) {
             paintTotal += ms;
+        }
+        double paintCpuTotal = 0;
+        for (std::size_t i = paintsFrom; i < app.paintCpuMs.size(); ++i) {
+            paintCpuTotal += app.paintCpuMs[i];
         }
         const double shown = std::max(countedFrames, 1);
         state.counters["fps"] = countedFrames / counted;
@@ -366,6 +404,9 @@ void liveRoad(benchmark::State& state, const std::string& sourceName)
         state.counters["raster_cpu_ms"] = rasterCpu / shown;
         state.counters["paint_median_ms"] = median(paints);
         state.counters["paint_per_frame_ms"] = paintTotal / shown;
+        state.counters["paint_cpu_ms"] = paintCpuTotal / shown;
+        state.counters["paint_pool_cpu_ms"] = pooledCpu / shown;
+        state.counters["ui_cpu_ms"] = (paintCpuTotal + pooledCpu + rasterCpu) / shown;
         state.counters["rss_growth_pct"] =
             rssAfterWarmUp > 0 ? 100.0 * static_cast<double>(rssEnd - rssAfterWarmUp) / rssAfterWarmUp : 0.0;
     }

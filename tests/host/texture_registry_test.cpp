@@ -87,7 +87,9 @@ class TextureRegistryTest : public ::testing::Test {
   }
   bool imageIs(std::int64_t id, const Source& source) {
     const auto image = m_host->textureImage(id);
-    return image && image->width == source.descriptor.width && image->pixels == source.pixels;
+    return image && image->width == source.descriptor.width &&
+           image->pixels ==
+               TextureImage::fromRgba(source.pixels.data(), source.descriptor.width, source.descriptor.height).pixels;
   }
   std::unique_ptr<Host> m_host;
   QrwTextureRegistrarRef m_registrar = nullptr;
@@ -191,7 +193,8 @@ TEST_F(TextureRegistryTest, UnregistrationCompletesAfterTheCopyInFlight) {
 
 TEST(TextureView, PaintsNothingWithoutAnImageAndFiltersAsAsked) {
   const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 255, 0);
-  const TextureImage image{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+  const std::uint8_t redThenBlue[] = {255, 0, 0, 255, 0, 0, 255, 255};
+  const TextureImage image = TextureImage::fromRgba(redThenBlue, 2, 1);
   const auto render = [&](const TextureImage* source, FilterQuality quality) {
     QImage canvas(8, 1, QImage::Format_RGBA8888);
     canvas.fill(green);

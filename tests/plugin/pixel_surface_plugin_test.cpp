@@ -149,7 +149,7 @@ class PixelSurfaceTest : public ::testing::Test {
   bool shows(std::int64_t textureId, const std::uint8_t* pixels, std::size_t width, std::size_t height) {
     const auto image = m_host->textureImage(textureId);
     return image && image->width == width && image->height == height &&
-           std::memcmp(image->pixels.data(), pixels, width * height * 4) == 0;
+           image->pixels == host::TextureImage::fromRgba(pixels, width, height).pixels;
   }
   void expectShows(std::int64_t textureId, const std::uint8_t* pixels, std::size_t width, std::size_t height) {
     EXPECT_TRUE(host::test::pumpUntil([&] { return shows(textureId, pixels, width, height); }));

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -19,7 +20,8 @@ using host::ValueMap;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr std::size_t kBytes = std::size_t{kWidth} * kHeight * 4;
+constexpr std::size_t kPixels = std::size_t{kWidth} * kHeight;
+constexpr std::size_t kBytes = kPixels * 4;
 constexpr auto kRun = 3s;
 constexpr auto kFramePeriod = 8ms;    // about 120 frames a second
 constexpr auto kReleaseDelay = 20ms;  // as the application frees a replaced buffer
@@ -77,8 +79,8 @@ TEST(PixelSurfaceStress, TwoFullHdSlotsAt120HzWhileTheRasterThreadCopies) {
       if (slot.textureId != textureId) continue;
       const auto image = host.textureImage(textureId);
       ++slot.copies;
-      if (!image || image->pixels.size() != kBytes || image->pixels.front() != image->pixels.back() ||
-          image->pixels[kBytes / 2] != image->pixels.front()) {
+      if (!image || image->pixels.size() != kPixels || image->pixels.front() != image->pixels.back() ||
+          image->pixels[kPixels / 2] != image->pixels.front()) {
         ++slot.torn;
       }
     }
@@ -87,10 +89,13 @@ TEST(PixelSurfaceStress, TwoFullHdSlotsAt120HzWhileTheRasterThreadCopies) {
   int frameNumber = 0;
   const auto sendFrame = [&](Slot& slot) {
     auto* buffer = new std::uint8_t[kBytes];
-    // Marks where a torn copy would show; the rest is left as allocated, as
-    // filling 8 MB twice a frame would only measure the fill.
+    // Marks where a torn copy would show, as opaque grey pixels; the rest is
+    // left as allocated, as filling 8 MB twice a frame would only measure the fill.
     const auto mark = static_cast<std::uint8_t>((frameNumber * 2 + slot.id) & 0xff);
-    buffer[0] = buffer[kBytes / 2] = buffer[kBytes - 1] = mark;
+    for (const std::size_t pixel : {std::size_t{0}, kPixels / 2, kPixels - 1}) {
+      std::fill_n(buffer + pixel * 4, 3, mark);
+      buffer[pixel * 4 + 3] = 0xff;
+    }
     ++slot.sent;
     channel->invokeMethod(
         "UpdateFrame",
@@ -144,10 +149,10 @@ TEST(PixelSurfaceStress, TwoFullHdSlotsAt120HzWhileTheRasterThreadCopies) {
     EXPECT_GE(slot.copies, kMinFrames / 2);
     EXPECT_EQ(slot.torn, 0);
     // The newest frame is what the texture shows in the end.
-    const std::uint8_t last = slot.shown[0];
+    const QRgb last = qRgb(slot.shown[0], slot.shown[0], slot.shown[0]);
     EXPECT_TRUE(host::test::pumpUntil([&] {
       const auto image = host.textureImage(slot.textureId);
-      return image && image->pixels.front() == last && image->pixels[kBytes / 2] == last &&
+      return image && image->pixels.front() == last && image->pixels[kPixels / 2] == last &&
              image->pixels.back() == last;
     }));
   }

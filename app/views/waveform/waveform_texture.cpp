@@ -33,65 +33,26 @@ WaveformTexture::~WaveformTexture()
     QObject::disconnect(m_frames);
 }
 
-const QImage* WaveformTexture::current() const
+std::shared_ptr<const host::TextureImage> WaveformTexture::current() const
 {
-    if (!m_host) {
-        return nullptr;
-    }
-    auto image = m_host->textureImage(m_slot.textureId);
+    auto image = m_host ? m_host->textureImage(m_slot.textureId) : nullptr;
     if (!image || image->width == 0 || image->height == 0) {
         return nullptr;
     }
-    if (image != m_shown) {
-        m_converted = premultiplied(*image, &m_opaque);
-        m_shown = std::move(image);
-    }
-    return m_converted.isNull() ? nullptr : &m_converted;
+    return image;
 }
 
 void WaveformTexture::paint(QPainter& painter, QPointF origin) const
 {
-    if (const QImage* image = current()) {
-        drawScopeImage(painter, QRectF(origin, QSizeF(size())), *image);
+    if (const auto image = current()) {
+        drawScopeImage(painter, QRectF(origin, QSizeF(size())), image->image());
     }
 }
 
 bool WaveformTexture::hides(const QRectF& rect, QPointF origin) const
 {
-    return current() != nullptr && m_opaque && QRectF(origin, QSizeF(size())).contains(rect);
-}
-
-QImage WaveformTexture::premultiplied(const host::TextureImage& image, bool* opaque)
-{
-    const int width = static_cast<int>(image.width);
-    const int height = static_cast<int>(image.height);
-    if (image.pixels.size() < image.width * image.height * 4) {
-        return {}; // a short buffer is drawn as nothing rather than read past its end
-    }
-    const auto times = [](unsigned value, unsigned alpha) { return static_cast<int>((value * alpha + 127) / 255); };
-    QImage result(width, height, QImage::Format_ARGB32_Premultiplied);
-    unsigned alphas = 255;
-    const std::uint8_t* in = image.pixels.data();
-    for (int y = 0; y < height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < width; ++x, in += 4) {
-            const unsigned a = in[3];
-            alphas &= a;
-            if (a == 255) {
-                out[x] = qRgb(in[0], in[1], in[2]);
-            } else {
-                out[x] = qRgba(times(in[0], a), times(in[1], a), times(in[2], a), static_cast<int>(a));
-            }
-        }
-    }
-    if (opaque != nullptr) {
-        *opaque = alphas == 255;
-    }
-    // Marked opaque, the image is copied rather than blended.
-    if (alphas == 255) {
-        result.reinterpretAsFormat(QImage::Format_RGB32);
-    }
-    return result;
+    const auto image = current();
+    return image != nullptr && image->opaque && QRectF(origin, QSizeF(size())).contains(rect);
 }
 
 } // namespace qrw

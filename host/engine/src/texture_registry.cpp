@@ -1,6 +1,5 @@
 #include "qrw_host/texture_registry.h"
 
-#include <cstring>
 #include <limits>
 
 #include "handles.h"
@@ -138,26 +137,21 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
   bool publish = false;
   if (lent.buffer && lent.width <= kMaxSide && lent.height <= kMaxSide) {
     publish = true;
-    const std::size_t bytes = lent.width * lent.height * 4;
-    if (bytes > 0) {
+    const std::size_t count = lent.width * lent.height;
+    if (count > 0) {
       {
         std::lock_guard poolLock(texture->pool->mutex);
         auto& spare = texture->pool->spare;
         for (auto it = spare.begin(); it != spare.end(); ++it) {
-          if ((*it)->pixels.size() == bytes) {
+          if ((*it)->pixels.size() == count) {
             target = std::move(*it);
             spare.erase(it);
             break;
           }
         }
       }
-      if (!target) {
-        target = std::make_unique<TextureImage>();
-        target->pixels.resize(bytes);
-      }
-      target->width = lent.width;
-      target->height = lent.height;
-      std::memcpy(target->pixels.data(), lent.buffer, bytes);
+      if (!target) target = std::make_unique<TextureImage>();
+      target->assignRgba(lent.buffer, lent.width, lent.height);
     }
   }
   if (lent.release_callback) lent.release_callback(lent.release_context);

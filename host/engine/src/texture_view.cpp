@@ -34,10 +34,10 @@ QSize TextureView::sizeHint() const {
 }
 
 void TextureView::paint(QPainter& painter, const QRectF& target, const TextureImage* image, FilterQuality quality) {
-  if (!image || image->width == 0 || image->height == 0) return;
+  if (!image) return;
   // Wraps the pixels without a copy; the caller keeps the image alive.
-  const QImage frame(image->pixels.data(), static_cast<int>(image->width), static_cast<int>(image->height),
-                     static_cast<qsizetype>(image->width * 4), QImage::Format_RGBA8888);
+  const QImage frame = image->image();
+  if (frame.isNull()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FilterQuality::low);
   painter.drawImage(target, frame);

@@ -72,9 +72,10 @@ TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
                                                       {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const std::size_t x = (2 * i + 1) * 1920 / 14;
-        const std::uint8_t* pixel = image->pixels.data() + (100 * 1920 + x) * 4;
+        const QColor pixel = image->image().pixelColor(static_cast<int>(x), 100);
+        const std::array<int, 3> channels = {pixel.red(), pixel.green(), pixel.blue()};
         for (int c = 0; c < 3; ++c) {
-            EXPECT_NEAR(pixel[c], bars[i][c], 3) << "bar " << i << " channel " << c;
+            EXPECT_NEAR(channels[c], bars[i][c], 3) << "bar " << i << " channel " << c;
         }
     }
 

@@ -237,15 +237,23 @@ TEST_F(LiveRoadTest, AMaskChangedDuringASwitchReachesTheNewWorker)
     EXPECT_EQ(first->mask.height, 200);
 }
 
-TEST_F(LiveRoadTest, EveryFrameReachesTheStatisticsWhenTheUiFallsBehind)
+TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)
 {
     discover({"Bars 576p50"});
     constexpr std::int64_t kFrames = 50;
+    // Captures (worker) and reports (UI thread) in the order they happened.
+    struct Event {
+        bool capture;
+        std::int64_t frame;
+    };
+    auto events = std::make_shared<std::vector<Event>>();
+    auto eventsMutex = std::make_shared<std::mutex>();
     auto sent = std::make_shared<std::atomic<std::int64_t>>(0);
     auto pixels = std::make_shared<std::vector<std::uint8_t>>(4 * 2 * 4, 0x40);
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     // Fifty frames as fast as the worker takes them, then silence.
-    api.captureVideo = [sent, pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
+    api.captureVideo = [sent, pixels, events, eventsMutex](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame,
+                                                           std::uint32_t) {
         if (sent->load() == kFrames) {
             std::this_thread::sleep_for(5ms);
             return static_cast<std::uint32_t>(NDIlib_frame_type_none);
@@ -259,6 +267,8 @@ TEST_F(LiveRoadTest, EveryFrameReachesTheStatisticsWhenTheUiFallsBehind)
         frame->p_data = pixels->data();
         frame->line_stride_in_bytes = 16;
         frame->timestamp = (*sent)++;
+        std::lock_guard lock(*eventsMutex);
+        events->push_back({true, frame->timestamp});
         return static_cast<std::uint32_t>(NDIlib_frame_type_video);
     };
     api.freeVideo = [](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {};
@@ -267,8 +277,12 @@ TEST_F(LiveRoadTest, EveryFrameReachesTheStatisticsWhenTheUiFallsBehind)
     m_service->setCaptureApi(api);
     std::vector<std::int64_t> reported;
     m_service->startVideoWorker(m_service->sourceAt(*indexOf("Bars 576p50")),
-                                [&reported](const LiveFrame& frame) {
+                                [&](const LiveFrame& frame) {
                                     reported.push_back(frame.timestamp);
+                                    {
+                                        std::lock_guard lock(*eventsMutex);
+                                        events->push_back({false, frame.timestamp});
+                                    }
                                     // A UI thread slower than the source.
                                     std::this_thread::sleep_for(2ms);
                                 },
@@ -280,6 +294,20 @@ TEST_F(LiveRoadTest, EveryFrameReachesTheStatisticsWhenTheUiFallsBehind)
         EXPECT_EQ(reported[static_cast<std::size_t>(i)], i);
     }
     stopVideo();
+
+    // The worker captures a frame only once the UI thread has taken all but
+    // one of those it sent, so frame k follows the report of frame k - 3 (the
+    // UI took k - 2 after it had reported k - 3): no frame waits behind a
+    // growing queue, and none is rendered only to be dropped.
+    std::lock_guard lock(*eventsMutex);
+    std::int64_t reportedUpTo = -1;
+    for (const Event& event : *events) {
+        if (!event.capture) {
+            reportedUpTo = event.frame;
+        } else if (event.frame >= 3) {
+            EXPECT_GE(reportedUpTo, event.frame - 3) << "frame " << event.frame << " captured too early";
+        }
+    }
 }
 
 } // namespace

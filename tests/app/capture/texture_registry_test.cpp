@@ -119,12 +119,11 @@ protected:
             || image->height != static_cast<std::size_t>(height)) {
             return false;
         }
-        for (std::size_t i = 0; i < image->pixels.size(); ++i) {
-            if (image->pixels[i] != static_cast<std::uint8_t>(seed + i)) {
-                return false;
-            }
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            expected[i] = static_cast<std::uint8_t>(seed + i);
         }
-        return true;
+        return image->pixels == host::TextureImage::fromRgba(expected.data(), image->width, image->height).pixels;
     }
 
     std::unique_ptr<host::Host> m_host;

@@ -1,18 +1,33 @@
 #pragma once
 
+#include <QImage>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qrw::host {
 
-// The raster side's own copy of a texture's pixels: width x height RGBA
-// pixels, rows without padding. Published whole and never changed afterwards,
+// The raster side's own copy of a texture's pixels, held in the format the
+// painter draws fastest: width x height premultiplied 32-bit ARGB words
+// (QImage::Format_ARGB32_Premultiplied), rows without padding. The copy
+// converts the lent RGBA bytes in the same pass that moves them, so no
+// repaint converts them again. Published whole and never changed afterwards,
 // so the UI thread may read it without a lock while it holds a reference.
 struct TextureImage {
   std::size_t width = 0;
   std::size_t height = 0;
-  std::vector<std::uint8_t> pixels;
+  std::vector<std::uint32_t> pixels;
+  // Every alpha is 255: the image draws as RGB32, copied rather than blended.
+  bool opaque = false;
+
+  // Replaces the pixels with width x height RGBA bytes, rows without padding;
+  // keeps the storage when the size does not change.
+  void assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight);
+  static TextureImage fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height);
+
+  // The pixels for a painter, without a copy, valid while this image lives;
+  // null for an image of no pixels.
+  QImage image() const;
 };
 
 }  // namespace qrw::host

@@ -22,7 +22,8 @@ namespace qrw::host {
 //
 // Marking a frame available only queues a job. The raster thread takes jobs
 // in order: for a copy it calls the texture's copy callback, copies
-// width x height x 4 bytes into a new image of the texture, calls the
+// width x height x 4 bytes into a new image of the texture (converted to the
+// painter's format on the way, see TextureImage), calls the
 // descriptor's release callback and then publishes the image and asks the UI
 // thread to repaint; for an unregistration it posts the completion to the UI
 // thread, which therefore runs after every copy of that texture has ended.

@@ -163,8 +163,8 @@ int litTexturePixels(int slot)
         return 0;
     }
     int count = 0;
-    for (std::size_t i = 3; i < image->pixels.size(); i += 4) {
-        count += image->pixels[i] != 0 ? 1 : 0;
+    for (const QRgb pixel : image->pixels) {
+        count += qAlpha(pixel) != 0 ? 1 : 0;
     }
     return count;
 }
