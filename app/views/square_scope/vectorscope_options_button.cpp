@@ -4,6 +4,7 @@
 #include "app_style.h"
 #include "option_switch.h"
 #include "panel_decoration.h"
+#include "scope_header_style.h"
 #include "vectorscope_scale_slider.h"
 
 #include <QHBoxLayout>
@@ -90,12 +91,13 @@ VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : IconButton
 {
     setObjectName(QStringLiteral("vectorscopeOptionsButton"));
     setIconColor(Qt::white);
-    IconButtonStyle style = iconButtonStyle();
-    style.size = buttonSize;
-    style.radius = radiusSmall;
-    setButtonStyle(style);
-    setIconPixelSize(iconSize);
+    setScale(1.0);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
+}
+
+void VectorscopeOptionsButton::setScale(double scale)
+{
+    scaleHeaderButton(*this, buttonSize, iconSize, scale);
 }
 
 VectorscopeOptionsPopup* VectorscopeOptionsButton::openPopup()
