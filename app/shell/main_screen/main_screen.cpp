@@ -73,21 +73,14 @@ MainScreen::MainScreen(UIStateNotifier& uiState, AppSettingsNotifier& settings, 
 {
     setObjectName(QStringLiteral("mainScreen"));
     fillPlaceholders(views);
-    const UIState& ui = m_uiState.state();
-    const bool logsShown = ui.showLogs && m_settings.state().enableLogging;
-
     // Bottom to top: the grid, the toolbar strip, the drop overlay.
     m_upperRow = new QWidget(this);
     auto* upper = new QHBoxLayout(m_upperRow);
     upper->setContentsMargins(0, 0, 0, 0);
     upper->setSpacing(0);
     buildPictureColumn(views, m_upperRow);
-    m_sideColumn = new SidePanelColumn(
-        {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
-        {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, m_upperRow);
-    m_sideColumn->setFocusFallback(this);
     upper->addWidget(m_pictureColumn, 1);
-    upper->addWidget(m_sideColumn, 0);
+    upper->addWidget(buildSidePanelArea(views, m_upperRow), 0);
 
     m_squareScope = views.squareScope(this);
     nameIfUnnamed(m_squareScope, QStringLiteral("squareScope"));
@@ -134,10 +127,33 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     column->addWidget(m_stillsStrip);
 }
 
+QWidget* MainScreen::buildSidePanelArea(MainScreenViews& views, QWidget* parent)
+{
+    const UIState& ui = m_uiState.state();
+    const bool logsShown = ui.showLogs && m_settings.state().enableLogging;
+    auto* area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("sidePanelArea"));
+    area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Above the scrolled column, so a scrolled panel never slides under the toolbar either.
+    m_sideToolbarSpacer = new AnimatedStrip(nullptr, {.contentHeight = toolbarSpacerHeight}, ui.isToolbarExpanded, area);
+    m_sideToolbarSpacer->setObjectName(QStringLiteral("sidePanelToolbarSpacer"));
+    m_sideColumn = new SidePanelColumn(
+        {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
+        {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);
+    m_sideColumn->setFocusFallback(this);
+    column->addWidget(m_sideToolbarSpacer);
+    column->addWidget(m_sideColumn, 1);
+    return area;
+}
+
 void MainScreen::applyFlags()
 {
     const UIState& ui = m_uiState.state();
     m_toolbarSpacer->setShown(ui.isToolbarExpanded);
+    m_sideToolbarSpacer->setShown(ui.isToolbarExpanded);
     m_timecodeStrip->setShown(ui.showTimecode);
     m_stillsStrip->setShown(ui.showFrameBrowser);
     m_sideColumn->strip(SidePanel::settings).setShown(ui.showSettings);

@@ -247,6 +247,34 @@ TEST_F(MainScreenTest, collapsingTheToolbarGivesItsSpacerToThePicture)
     EXPECT_EQ(screen.pictureView()->height(), pictureHeight + MainScreen::toolbarSpacerHeight);
 }
 
+// At 1280 x 720 the expanded toolbar reaches over the side panels' titles.
+TEST_F(MainScreenTest, theSidePanelsStandBelowTheExpandedToolbarAndRiseWhenItCollapses)
+{
+    MainScreen& screen = build({1280, 720}, {1000, 45});
+    m_ui.toggleSettings(true);
+    finishAnimations();
+    const auto panelTop = [&] { return screen.sidePanel(SidePanel::settings).mapTo(&screen, QPoint(0, 0)).y(); };
+    const QRect toolbar = screen.toolbarStrip().geometry();
+    ASSERT_GT(toolbar.right(), screen.sidePanel(SidePanel::settings).mapTo(&screen, QPoint(0, 0)).x());
+    EXPECT_EQ(panelTop(), MainScreen::toolbarSpacerHeight);
+    EXPECT_GT(panelTop(), toolbar.bottom());
+
+    // Both spacers follow the one flag on the same curve.
+    m_ui.toggleToolbar();
+    for (AnimatedStrip* spacer : {&screen.toolbarSpacer(), &screen.sidePanelToolbarSpacer()}) {
+        spacer->animation().setCurrentTime(100);
+    }
+    settle();
+    EXPECT_EQ(screen.sidePanelToolbarSpacer().height(), screen.toolbarSpacer().height());
+    EXPECT_GT(panelTop(), 0);
+    EXPECT_LT(panelTop(), MainScreen::toolbarSpacerHeight);
+    finishAnimations();
+    EXPECT_EQ(panelTop(), 0);
+    m_ui.toggleToolbar();
+    finishAnimations();
+    EXPECT_EQ(panelTop(), MainScreen::toolbarSpacerHeight);
+}
+
 TEST_F(MainScreenTest, showsTheLogsPanelOnlyWhileLoggingIsEnabled)
 {
     setLogging(false);
@@ -297,7 +325,7 @@ TEST_F(MainScreenTest, stacksShownPanelsAtTheRightEdgeAndScrollsThem)
     SidePanelColumn& column = screen.sidePanels();
     EXPECT_EQ(settings.bottom() + 1, logs.top());
     EXPECT_EQ(settings.right(), logs.right());
-    EXPECT_EQ(column.geometry().right(), upper->width() - 1);
+    EXPECT_EQ(column.mapTo(upper, QPoint(column.width() - 1, 0)).x(), upper->width() - 1);
     EXPECT_EQ(logs.right(), column.viewport()->width() - 1);
     // 600 px of panels in the 200 px above the lower row.
     EXPECT_GT(column.verticalScrollBar()->maximum(), 0);
