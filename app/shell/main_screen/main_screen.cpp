@@ -144,6 +144,8 @@ QWidget* MainScreen::buildSidePanelArea(MainScreenViews& views, QWidget* parent)
         {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
         {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);
     m_sideColumn->setFocusFallback(this);
+    // Its newest entries stay in sight without scrolling the column.
+    m_sideColumn->fitToVisibleHeight(SidePanel::logs);
     column->addWidget(m_sideToolbarSpacer);
     column->addWidget(m_sideColumn, 1);
     return area;

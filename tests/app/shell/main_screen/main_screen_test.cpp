@@ -64,7 +64,7 @@ protected:
         m_ui.setAppState(AppState::main);
     }
 
-    MainScreen& build(QSize size, QSize toolbarSize = {300, 45})
+    MainScreen& build(QSize size, QSize toolbarSize = {300, 45}, MainScreenViews::Factory logs = {})
     {
         MainScreenViews views;
         views.picture = fieldFactory("picture", {10, 10});
@@ -80,7 +80,7 @@ protected:
         views.settingsPanel = fieldFactory("settings", {250, 300});
         views.colorFilterMenu = fieldFactory("filter", {350, 300});
         views.metadataPanel = fieldFactory("metadata", {400, 300});
-        views.logsPanel = fieldFactory("logs", {500, 300});
+        views.logsPanel = logs ? std::move(logs) : fieldFactory("logs", {500, 300});
         views.stillsBrowser = fieldFactory("stills", {10, 100});
         m_screen = std::make_unique<MainScreen>(m_ui, m_settings, std::move(views));
         m_screen->resize(size);
@@ -273,6 +273,34 @@ TEST_F(MainScreenTest, theSidePanelsStandBelowTheExpandedToolbarAndRiseWhenItCol
     m_ui.toggleToolbar();
     finishAnimations();
     EXPECT_EQ(panelTop(), MainScreen::toolbarSpacerHeight);
+}
+
+// A logs panel that would be 600 high and can be less, as the real one.
+TEST_F(MainScreenTest, theLogsPanelIsNeverHigherThanTheColumnShows)
+{
+    const auto shrinkable = [](QWidget* parent) -> QWidget* {
+        auto* view = new QWidget(parent);
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addSpacerItem(new QSpacerItem(500, 600, QSizePolicy::Fixed, QSizePolicy::Preferred));
+        return view;
+    };
+    const struct {
+        QSize window;
+        bool whole;
+    } cases[] = {{{1280, 720}, false}, {{1600, 1200}, true}, {{1280, 500}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()));
+        m_ui.toggleLogs(false);
+        MainScreen& screen = build(c.window, {300, 45}, shrinkable);
+        m_ui.toggleLogs(true);
+        finishAnimations();
+        SidePanelColumn& column = screen.sidePanels();
+        const QWidget& logs = *screen.sidePanel(SidePanel::logs).content();
+        EXPECT_EQ(logs.height(), c.whole ? 600 : column.viewport()->height());
+        EXPECT_LE(logs.mapTo(column.viewport(), QPoint(0, logs.height())).y(), column.viewport()->height());
+        EXPECT_EQ(column.verticalScrollBar()->maximum(), 0) << "nothing to scroll for";
+    }
 }
 
 TEST_F(MainScreenTest, showsTheLogsPanelOnlyWhileLoggingIsEnabled)
