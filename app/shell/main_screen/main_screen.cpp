@@ -59,6 +59,23 @@ void fillPlaceholders(MainScreenViews& views)
     }
 }
 
+// A column without margins or gaps.
+QVBoxLayout* tightColumn(QWidget* owner)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+// Keeps the expanded floating toolbar off what lies below it.
+AnimatedStrip* newToolbarSpacer(bool expanded, const QString& name, QWidget* parent)
+{
+    auto* spacer = new AnimatedStrip(nullptr, {.contentHeight = MainScreen::toolbarSpacerHeight}, expanded, parent);
+    spacer->setObjectName(name);
+    return spacer;
+}
+
 void nameIfUnnamed(QWidget* widget, const QString& name)
 {
     if (widget->objectName().isEmpty()) {
@@ -105,12 +122,8 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     m_pictureColumn = new QWidget(parent);
     m_pictureColumn->setObjectName(QStringLiteral("pictureColumn"));
     m_pictureColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(m_pictureColumn);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // Keeps the expanded floating toolbar off the picture.
-    m_toolbarSpacer = new AnimatedStrip(nullptr, {.contentHeight = toolbarSpacerHeight}, ui.isToolbarExpanded, m_pictureColumn);
-    m_toolbarSpacer->setObjectName(QStringLiteral("toolbarSpacer"));
+    QVBoxLayout* column = tightColumn(m_pictureColumn);
+    m_toolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("toolbarSpacer"), m_pictureColumn);
     m_timecodeStrip = new AnimatedStrip(views.timecode(nullptr), {.centred = true}, ui.showTimecode, m_pictureColumn);
     m_timecodeStrip->setObjectName(QStringLiteral("timecodeStrip"));
     m_picture = views.picture(m_pictureColumn);
@@ -134,12 +147,9 @@ QWidget* MainScreen::buildSidePanelArea(MainScreenViews& views, QWidget* parent)
     auto* area = new QWidget(parent);
     area->setObjectName(QStringLiteral("sidePanelArea"));
     area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(area);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = tightColumn(area);
     // Above the scrolled column, so a scrolled panel never slides under the toolbar either.
-    m_sideToolbarSpacer = new AnimatedStrip(nullptr, {.contentHeight = toolbarSpacerHeight}, ui.isToolbarExpanded, area);
-    m_sideToolbarSpacer->setObjectName(QStringLiteral("sidePanelToolbarSpacer"));
+    m_sideToolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("sidePanelToolbarSpacer"), area);
     m_sideColumn = new SidePanelColumn(
         {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
         {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);

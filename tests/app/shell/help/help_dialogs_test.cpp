@@ -141,6 +141,13 @@ protected:
         return button;
     }
 
+    // The menu of a button placed there, opened by a click.
+    HelpMenu* openMenuAt(QPoint at)
+    {
+        QTest::mouseClick(buttonAt(at), Qt::LeftButton);
+        return topAs<HelpMenu>(*m_window.host);
+    }
+
     test::TemporaryHome m_home;
     Window m_window;
     test::LinkCatcher m_links;
@@ -177,9 +184,7 @@ TEST_F(HelpButtonTest, theMenuOpensUnderTheButtonAndStaysInsideTheWindow)
 
 TEST_F(HelpButtonTest, everyEntryWorksAndTheMenuStaysOpen)
 {
-    HelpButton* button = buttonAt({300, 0});
-    QTest::mouseClick(button, Qt::LeftButton);
-    auto* menu = topAs<HelpMenu>(*m_window.host);
+    HelpMenu* menu = openMenuAt({300, 0});
     ASSERT_NE(menu, nullptr);
     const std::vector<HelpMenuEntry> entries = helpMenuEntries();
 
@@ -235,9 +240,7 @@ int brightest(QWidget& window, const QRect& area)
 // The menu stays open under the dialogs it opens: dimmed like the window.
 TEST_F(HelpButtonTest, aDialogOpenedFromTheMenuLiesAboveItAndDimsIt)
 {
-    HelpButton* button = buttonAt({780, 0});
-    QTest::mouseClick(button, Qt::LeftButton);
-    auto* menu = topAs<HelpMenu>(*m_window.host);
+    HelpMenu* menu = openMenuAt({780, 0});
     ASSERT_NE(menu, nullptr);
     settle();
     const QRect menuArea = menu->geometry();
@@ -266,7 +269,6 @@ TEST_F(HelpButtonTest, aDialogOpenedFromTheMenuLiesAboveItAndDimsIt)
     settle();
     EXPECT_EQ(m_window.host->topContent(), menu);
     EXPECT_EQ(brightest(m_window.root, menuArea), lit) << "lit again once the dialog has gone";
-    delete button;
 }
 
 TEST_F(HelpButtonTest, aboutOpensEachDocumentOnTopOfItself)
