@@ -223,6 +223,8 @@ void SourceOpener::doOpenNdi(int index, std::function<void()> done)
     const NdiSource source = m_ndi.sourceAt(static_cast<std::size_t>(index));
     logMessage("Opening NDI Source " + source.name() + " " + source.url(), LogServices::main);
     stopCaptureServices([this, source, transaction, done = std::move(done)] {
+        // The old workers have ended: nothing of theirs arrives after this.
+        resetLiveStatistics();
         currentSourceProvider().replace(CaptureSource{source});
         // Read now, not before the stop: a change made while the old workers
         // ended would otherwise never reach the new one.
@@ -240,7 +242,7 @@ void SourceOpener::doStopAll(std::function<void()> done)
 {
     logMessage("Stopping capture of all sources.", LogServices::main);
     stopCaptureServices([this, done = std::move(done)] {
-        resetSourceStats();
+        resetLiveStatistics();
         currentSourceProvider().replace(std::nullopt);
         if (m_rebuild) {
             m_rebuild();

@@ -48,4 +48,15 @@ void FrameStatistics::addFrame(std::chrono::microseconds latency)
     m_listeners.callAll();
 }
 
+void FrameStatistics::reset()
+{
+    m_latencies = SampleRing{};
+    m_meanLatency = 0;
+    m_lastFrameTime = 0;
+    m_fps = 0;
+    m_lastLatency = std::chrono::microseconds{0};
+    m_frameCount = 0;
+    m_listeners.callAll();
+}
+
 } // namespace qrw

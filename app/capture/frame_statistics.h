@@ -27,8 +27,9 @@ private:
     std::array<std::optional<double>, kCapacity> m_items{};
 };
 
-// Render latency and frame rate of the live frames, for the whole
-// application's life (never reset between sources). UI thread.
+// Render latency and frame rate of the live frames of the running source:
+// reset when a source opens and when all stop, so no figure of one source is
+// read as one of the next. UI thread.
 class FrameStatistics {
 public:
     using Clock = std::function<std::int64_t()>;
@@ -38,6 +39,8 @@ public:
 
     // Records one frame and notifies. The mean is recomputed every tenth frame.
     void addFrame(std::chrono::microseconds latency);
+    // Back to the state before the first frame; notifies.
+    void reset();
 
     const SampleRing& latencies() const { return m_latencies; }
     double meanLatency() const { return m_meanLatency; }

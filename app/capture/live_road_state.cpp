@@ -31,6 +31,12 @@ void resetSourceStats()
     sourceStatsProvider().replace(SourceStats{});
 }
 
+void resetLiveStatistics()
+{
+    resetSourceStats();
+    frameStatisticsProvider().reset();
+}
+
 void onLiveFrame(const LiveFrame& frame)
 {
     updateSourceStats(frame.fourCC, frame.width, frame.height, frame.aspectRatio, frame.frameRate);

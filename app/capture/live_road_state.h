@@ -18,6 +18,8 @@ FrameStatistics& frameStatisticsProvider();
 void updateSourceStats(std::optional<std::int64_t> fourCC, double width, double height,
                        std::optional<double> aspectRatio, double frameRate);
 void resetSourceStats();
+// The source statistics and the frame statistics, for a source that opens or stops.
+void resetLiveStatistics();
 
 // The frame callback of the live road: source stats, frame statistics, timecode.
 void onLiveFrame(const LiveFrame& frame);

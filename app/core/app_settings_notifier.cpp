@@ -32,9 +32,18 @@ StateWatch AppSettingsNotifier::watchSelectedGpuIndex(std::function<void(const s
 
 void AppSettingsNotifier::update(const std::function<void(AppSettings&)>& change)
 {
+    update(change, {});
+}
+
+void AppSettingsNotifier::update(const std::function<void(AppSettings&)>& change,
+                                 const std::function<void(const AppSettings&)>& beforeSave)
+{
     AppSettings next = m_state.read();
     change(next);
     m_state.replace(std::move(next));
+    if (beforeSave) {
+        beforeSave(m_state.read());
+    }
     if (m_save) {
         m_save(m_state.read());
     }

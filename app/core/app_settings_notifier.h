@@ -37,6 +37,9 @@ public:
 
     // A copy with `change` applied, then saved; for fields without a setter of their own.
     void update(const std::function<void(AppSettings&)>& change);
+    // The same, with `beforeSave` run on the new record between the change and the save.
+    void update(const std::function<void(AppSettings&)>& change,
+                const std::function<void(const AppSettings&)>& beforeSave);
 
     void setVScopeScale(double value);
     void setColorSpaceOverride(RendererColorSpace value);

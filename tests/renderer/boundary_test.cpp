@@ -73,24 +73,29 @@ TEST(InstanceExports, firstCallBuildsTheInstanceAndReportsLoadFailures) {
 }
 
 // Messages of a thread that registered callbacks come back to it; the log
-// exports work without any device.
+// exports work without any device. The device list is built once per
+// process, by whichever test uses it first, so the reports here are those of
+// calls that report every time.
 std::vector<std::pair<uint8_t, std::u16string>> wideReceived;
 std::vector<std::pair<uint8_t, std::string>> received;
 
 TEST(LogExports, callbacksQueuesAndTexts) {
+    const DevicePointerList list = GetCLDevices();
+    ASSERT_GE(list.count, 1u);
     setLogCallbacks([](LogEntry8 e) { received.emplace_back(e.level, std::string(e.text, e.length)); },
                     [](LogEntry16 e) { wideReceived.emplace_back(e.level, std::u16string(e.text, e.length)); });
     ASSERT_EQ(wideReceived.size(), 1u);
     EXPECT_EQ(wideReceived[0], std::make_pair(uint8_t{qrw_com_log_level_success}, std::u16string(u"Log callback set")));
+    EXPECT_TRUE(received.empty());
 
-    // The first use enumerates: its reports and choice reach this thread.
-    const DevicePointerList list = GetCLDevices();
-    ASSERT_EQ(received.size(), list.count + 1);
-    for (uint64_t i = 0; i < list.count; ++i) {
-        EXPECT_EQ(received[i].first, qrw_com_log_level_info);
-        EXPECT_EQ(received[i].second.rfind("OpenCL Device:\nPlatform Vendor:\t ", 0), 0u) << received[i].second;
-    }
-    EXPECT_EQ(received.back().second, std::string("Selected device: ") + GetSelectedDevice()->deviceName);
+    // A choice of device reports the chosen one to this thread.
+    const DeviceInfo* selected = GetSelectedDevice();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_EQ(SelectDevice(selected->index), qrw_rocl_res_ok);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], std::make_pair(uint8_t{qrw_com_log_level_info},
+                                          std::string("Selected device: ") + selected->deviceVendor + " - " +
+                                              selected->deviceName));
     FreeDevicePointerList(list);
     received.clear();
 

@@ -23,6 +23,15 @@ namespace {
 constexpr int kTitleSize = 35;
 constexpr int kTextSize = 15;
 constexpr int kPadding = 8;
+// A few lines stay in sight however low the panel's space.
+constexpr int kMinBodyHeight = 100;
+
+// The body asks for its full height and takes less where the panel has less.
+class LogsText : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override { return {QPlainTextEdit::sizeHint().width(), LogsPanel::bodyHeight}; }
+};
 
 } // namespace
 
@@ -48,9 +57,10 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     layout->addLayout(m_header);
 
     // Lays out only the lines it shows, so a rebuild costs the text, not its layout.
-    m_body = new QPlainTextEdit(column);
+    m_body = new LogsText(column);
     m_body->setObjectName(QStringLiteral("logsText"));
-    m_body->setFixedHeight(bodyHeight);
+    m_body->setMinimumHeight(kMinBodyHeight);
+    m_body->setMaximumHeight(bodyHeight);
     m_body->setReadOnly(true);
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_body->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -19,7 +19,8 @@ class ClosablePanel;
 class OpenFolderButton;
 
 // The logs side panel, 500 px wide: the title "Logs" with a button that
-// opens the log folder once the logger knows it, over a 600 px box with every
+// opens the log folder once the logger knows it, over a box of 600 px (less
+// where the panel is given less height, so its end stays in sight) with every
 // entry the logger keeps, coloured by level and category, newest at the
 // bottom, selectable with the mouse. After its first pass of the event loop
 // it rebuilds the text of all kept entries on every log entry, also while

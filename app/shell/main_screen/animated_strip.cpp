@@ -74,14 +74,30 @@ void AnimatedStrip::resizeEvent(QResizeEvent* event)
     placeContent();
 }
 
+bool AnimatedStrip::event(QEvent* event)
+{
+    // The content's size limits changed (a maximum height, say): it asks its parent.
+    if (event->type() == QEvent::LayoutRequest) {
+        followContent();
+    }
+    return QWidget::event(event);
+}
+
 bool AnimatedStrip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_content && event->type() == QEvent::LayoutRequest && m_shape.contentHeight == 0) {
+    if (watched == m_content && event->type() == QEvent::LayoutRequest) {
+        followContent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AnimatedStrip::followContent()
+{
+    if (m_shape.contentHeight == 0) {
         updateGeometry();
         placeContent();
         emit extentChanged();
     }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AnimatedStrip::setProgress(double progress)

@@ -63,11 +63,13 @@ signals:
     void extentChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setProgress(double progress);
+    void followContent();
     int fullHeight() const;
     void placeContent();
     void releaseFocus();

@@ -59,6 +59,23 @@ void fillPlaceholders(MainScreenViews& views)
     }
 }
 
+// A column without margins or gaps.
+QVBoxLayout* tightColumn(QWidget* owner)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+// Keeps the expanded floating toolbar off what lies below it.
+AnimatedStrip* newToolbarSpacer(bool expanded, const QString& name, QWidget* parent)
+{
+    auto* spacer = new AnimatedStrip(nullptr, {.contentHeight = MainScreen::toolbarSpacerHeight}, expanded, parent);
+    spacer->setObjectName(name);
+    return spacer;
+}
+
 void nameIfUnnamed(QWidget* widget, const QString& name)
 {
     if (widget->objectName().isEmpty()) {
@@ -73,21 +90,14 @@ MainScreen::MainScreen(UIStateNotifier& uiState, AppSettingsNotifier& settings, 
 {
     setObjectName(QStringLiteral("mainScreen"));
     fillPlaceholders(views);
-    const UIState& ui = m_uiState.state();
-    const bool logsShown = ui.showLogs && m_settings.state().enableLogging;
-
     // Bottom to top: the grid, the toolbar strip, the drop overlay.
     m_upperRow = new QWidget(this);
     auto* upper = new QHBoxLayout(m_upperRow);
     upper->setContentsMargins(0, 0, 0, 0);
     upper->setSpacing(0);
     buildPictureColumn(views, m_upperRow);
-    m_sideColumn = new SidePanelColumn(
-        {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
-        {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, m_upperRow);
-    m_sideColumn->setFocusFallback(this);
     upper->addWidget(m_pictureColumn, 1);
-    upper->addWidget(m_sideColumn, 0);
+    upper->addWidget(buildSidePanelArea(views, m_upperRow), 0);
 
     m_squareScope = views.squareScope(this);
     nameIfUnnamed(m_squareScope, QStringLiteral("squareScope"));
@@ -112,12 +122,8 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     m_pictureColumn = new QWidget(parent);
     m_pictureColumn->setObjectName(QStringLiteral("pictureColumn"));
     m_pictureColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(m_pictureColumn);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    // Keeps the expanded floating toolbar off the picture.
-    m_toolbarSpacer = new AnimatedStrip(nullptr, {.contentHeight = toolbarSpacerHeight}, ui.isToolbarExpanded, m_pictureColumn);
-    m_toolbarSpacer->setObjectName(QStringLiteral("toolbarSpacer"));
+    QVBoxLayout* column = tightColumn(m_pictureColumn);
+    m_toolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("toolbarSpacer"), m_pictureColumn);
     m_timecodeStrip = new AnimatedStrip(views.timecode(nullptr), {.centred = true}, ui.showTimecode, m_pictureColumn);
     m_timecodeStrip->setObjectName(QStringLiteral("timecodeStrip"));
     m_picture = views.picture(m_pictureColumn);
@@ -134,10 +140,32 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     column->addWidget(m_stillsStrip);
 }
 
+QWidget* MainScreen::buildSidePanelArea(MainScreenViews& views, QWidget* parent)
+{
+    const UIState& ui = m_uiState.state();
+    const bool logsShown = ui.showLogs && m_settings.state().enableLogging;
+    auto* area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("sidePanelArea"));
+    area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    QVBoxLayout* column = tightColumn(area);
+    // Above the scrolled column, so a scrolled panel never slides under the toolbar either.
+    m_sideToolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("sidePanelToolbarSpacer"), area);
+    m_sideColumn = new SidePanelColumn(
+        {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
+        {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);
+    m_sideColumn->setFocusFallback(this);
+    // Its newest entries stay in sight without scrolling the column.
+    m_sideColumn->fitToVisibleHeight(SidePanel::logs);
+    column->addWidget(m_sideToolbarSpacer);
+    column->addWidget(m_sideColumn, 1);
+    return area;
+}
+
 void MainScreen::applyFlags()
 {
     const UIState& ui = m_uiState.state();
     m_toolbarSpacer->setShown(ui.isToolbarExpanded);
+    m_sideToolbarSpacer->setShown(ui.isToolbarExpanded);
     m_timecodeStrip->setShown(ui.showTimecode);
     m_stillsStrip->setShown(ui.showFrameBrowser);
     m_sideColumn->strip(SidePanel::settings).setShown(ui.showSettings);

@@ -36,7 +36,8 @@ struct MainScreenViews {
 
 // The screen of the main phase below the title bar: the picture column
 // (toolbar spacer, timecode strip, picture, stills browser strip) with the
-// side panels beside it, the square scope and the three waveform slots,
+// side panels beside it (below a toolbar spacer of their own, so the expanded
+// toolbar covers no panel's title), the square scope and the three waveform slots,
 // laid out wide or narrow by the aspect of its space at every resize; the
 // floating toolbar strip over the top left corner and the cube-drop overlay
 // above everything. Each strip and panel follows its flag of the UI state
@@ -62,6 +63,7 @@ public:
     SidePanelColumn& sidePanels() { return *m_sideColumn; }
     AnimatedStrip& sidePanel(SidePanel panel) { return m_sideColumn->strip(panel); }
     AnimatedStrip& toolbarSpacer() { return *m_toolbarSpacer; }
+    AnimatedStrip& sidePanelToolbarSpacer() { return *m_sideToolbarSpacer; }
     AnimatedStrip& timecodeStrip() { return *m_timecodeStrip; }
     AnimatedStrip& stillsBrowserStrip() { return *m_stillsStrip; }
     ToolbarStrip& toolbarStrip() { return *m_toolbarStrip; }
@@ -72,6 +74,7 @@ protected:
 
 private:
     void buildPictureColumn(MainScreenViews& views, QWidget* parent);
+    QWidget* buildSidePanelArea(MainScreenViews& views, QWidget* parent);
     void applyFlags();
     void layOut();
     QWidget* cellWidget(GridCell cell) const;
@@ -85,6 +88,7 @@ private:
     AnimatedStrip* m_toolbarSpacer = nullptr;
     AnimatedStrip* m_timecodeStrip = nullptr;
     AnimatedStrip* m_stillsStrip = nullptr;
+    AnimatedStrip* m_sideToolbarSpacer = nullptr;
     SidePanelColumn* m_sideColumn = nullptr;
     QWidget* m_squareScope = nullptr;
     std::array<QWidget*, waveformSlotCount> m_slots{};

@@ -47,6 +47,27 @@ void SidePanelColumn::setFocusFallback(QWidget* fallback)
     }
 }
 
+void SidePanelColumn::fitToVisibleHeight(SidePanel panel)
+{
+    m_fitted[static_cast<int>(panel)] = true;
+    applyVisibleHeight();
+}
+
+void SidePanelColumn::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    applyVisibleHeight();
+}
+
+void SidePanelColumn::applyVisibleHeight()
+{
+    for (int i = 0; i < sidePanelCount; ++i) {
+        if (QWidget* content = m_strips[i]->content(); m_fitted[i] && content != nullptr) {
+            content->setMaximumHeight(viewport()->height());
+        }
+    }
+}
+
 QSize SidePanelColumn::sizeHint() const
 {
     int width = 0;

@@ -30,12 +30,21 @@ public:
 
     AnimatedStrip& strip(SidePanel panel) { return *m_strips[static_cast<int>(panel)]; }
     void setFocusFallback(QWidget* fallback);
+    // That panel is never higher than the column shows; its own layout fits
+    // its content into that height.
+    void fitToVisibleHeight(SidePanel panel);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void applyVisibleHeight();
+
     std::array<AnimatedStrip*, sidePanelCount> m_strips{};
+    std::array<bool, sidePanelCount> m_fitted{};
 };
 
 } // namespace qrw

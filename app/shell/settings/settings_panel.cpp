@@ -142,10 +142,13 @@ void SettingsPanel::onColorSpaceChanged(std::optional<qrw_rocl_colorspace_e> val
 void SettingsPanel::onEnableLoggingChanged(std::optional<bool> value)
 {
     const bool enabled = value.value_or(!m_settings.state().enableLogging);
-    m_settings.update([enabled](AppSettings& s) { s.enableLogging = enabled; });
-    if (m_hooks.setLogFileOutput) {
-        m_hooks.setLogFileOutput(enabled);
-    }
+    // The logger follows the switch before the settings are written.
+    m_settings.update([enabled](AppSettings& s) { s.enableLogging = enabled; },
+                      [this](const AppSettings& next) {
+                          if (m_hooks.setLogFileOutput) {
+                              m_hooks.setLogFileOutput(next.enableLogging);
+                          }
+                      });
 }
 
 } // namespace qrw

@@ -1,6 +1,7 @@
 #include "cube_drop_overlay.h"
 
 #include "app_style.h"
+#include "cube_copy_queue.h"
 #include "cube_file_import.h"
 
 #include <QDragEnterEvent>
@@ -22,7 +23,7 @@ const QColor kRed{0xF4, 0x43, 0x36};
 class CubeDropTarget : public QObject {
 public:
     CubeDropTarget(StateHolder<CubeDropFlags>& flags, QWidget& stack, std::function<QString()> folder)
-        : QObject(&stack), m_flags(flags), m_folder(std::move(folder))
+        : QObject(&stack), m_flags(flags), m_folder(std::move(folder)), m_copies(new CubeCopyQueue(this))
     {
         stack.setAcceptDrops(true);
         stack.installEventFilter(this);
@@ -54,7 +55,7 @@ protected:
             auto* drop = static_cast<QDropEvent*>(event);
             drop->acceptProposedAction();
             const QList<QUrl> urls = drop->mimeData() != nullptr ? drop->mimeData()->urls() : QList<QUrl>{};
-            importCubeFiles(urls, m_flags, m_folder ? m_folder() : lutFolder(), this);
+            importCubeFiles(urls, m_flags, m_folder ? m_folder() : lutFolder(), *m_copies);
             return true;
         }
         default:
@@ -65,6 +66,7 @@ protected:
 private:
     StateHolder<CubeDropFlags>& m_flags;
     std::function<QString()> m_folder;
+    CubeCopyQueue* m_copies;
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "cube_file_import.h"
 
-#include "app_logger.h"
+#include "cube_copy_queue.h"
 #include "known_folders.h"
 
 #include <QDir>
@@ -44,12 +44,12 @@ QStringList cubeFilesOf(const QList<QUrl>& dropped)
     return files;
 }
 
-QStringList copyCubeFiles(const QStringList& files, const QString& folder)
+CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder)
 {
-    QStringList written;
+    CubeCopyResult result;
     if (!QDir().mkpath(folder)) {
-        logError("Could not create the LUT folder " + folder.toStdString(), LogServices::gfx);
-        return written;
+        result.error = "Could not create the LUT folder " + folder.toStdString();
+        return result;
     }
     for (const QString& file : files) {
         const QFileInfo source(file);
@@ -60,27 +60,27 @@ QStringList copyCubeFiles(const QStringList& files, const QString& folder)
         if (QFileInfo::exists(target)) {
             continue;
         }
+        // Refuses an existing target: never an overwrite.
         QFile copy(file);
         if (!copy.copy(target)) {
-            logError("Could not copy " + file.toStdString() + " to " + target.toStdString() + ": " +
-                         copy.errorString().toStdString(),
-                     LogServices::gfx);
-            return written;
+            result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": " +
+                           copy.errorString().toStdString();
+            return result;
         }
-        written.push_back(target);
+        result.written.push_back(target);
     }
-    return written;
+    return result;
 }
 
 void importCubeFiles(const QList<QUrl>& dropped, StateHolder<CubeDropFlags>& flags, const QString& folder,
-                     QObject* context)
+                     CubeCopyQueue& copies)
 {
-    const QStringList files = cubeFilesOf(dropped);
+    QStringList files = cubeFilesOf(dropped);
     CubeDropFlags shown = flags.read();
     shown.dropResult = !files.isEmpty();
     flags.replace(shown);
-    QTimer::singleShot(kCubeDropResetMs, context, [&flags] { flags.replace(CubeDropFlags{}); });
-    (void)copyCubeFiles(files, folder);
+    QTimer::singleShot(kCubeDropResetMs, &copies, [&flags] { flags.replace(CubeDropFlags{}); });
+    copies.add(std::move(files), folder);
 }
 
 } // namespace qrw

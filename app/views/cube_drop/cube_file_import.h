@@ -8,9 +8,12 @@
 #include <QStringList>
 #include <QUrl>
 
-class QObject;
+#include <optional>
+#include <string>
 
 namespace qrw {
+
+class CubeCopyQueue;
 
 // How long a drop's green or red stays, and how long the overlay outlasts a drag.
 inline constexpr int kCubeDropResetMs = 200;
@@ -22,17 +25,24 @@ QString lutFolder();
 // name ends in exactly ".cube", in the dropped order.
 QStringList cubeFilesOf(const QList<QUrl>& dropped);
 
+struct CubeCopyResult {
+    // The targets written, in order.
+    QStringList written;
+    // The error line that ended the copies, if one did.
+    std::optional<std::string> error;
+};
+
 // Copies each file into `folder` (created with its parents) under its own
 // name, in order, skipping a file that is gone and leaving an existing target
 // untouched. A folder that cannot be made or a copy that fails ends the
-// import with an error line (gfx); files copied before stay. Gives the
-// targets written.
-QStringList copyCubeFiles(const QStringList& files, const QString& folder);
+// copies with an error; files copied before stay. Touches only the files, so
+// it may run on any thread.
+CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder);
 
 // A drop on the main screen: the drop result is shown at once, both flags
-// reset 200 ms later (on `context`'s thread, while it lives), then the cube
-// files are copied into `folder`.
+// reset 200 ms later (on the queue's thread, while it lives), and the cube
+// files go to `copies` for `folder`.
 void importCubeFiles(const QList<QUrl>& dropped, StateHolder<CubeDropFlags>& flags, const QString& folder,
-                     QObject* context);
+                     CubeCopyQueue& copies);
 
 } // namespace qrw

@@ -1,18 +1,20 @@
 #include "square_scope_panel.h"
 
 #include "app_settings_notifier.h"
-#include "app_style.h"
 #include "capture_sources.h"
 #include "chromaticity_view.h"
 #include "diamond_view.h"
 #include "ndi_service.h"
 #include "scaled_canvas.h"
 #include "scope_frame.h"
+#include "scope_header_style.h"
 #include "vectorscope_options_button.h"
 #include "vectorscope_view.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qrw {
 
@@ -33,16 +35,10 @@ OptionDropdown<SquareScopeTypes>::Fields dropdownFields(SquareScopeTypes kind,
     return fields;
 }
 
-// The shared dropdown's look with the header's text, listing below the header.
-void restyle(OptionDropdown<SquareScopeTypes>& dropdown)
-{
-    const TextStyle text = textBody().withSize(SquareScopeHeader::itemTextSize);
-    QComboBox& combo = dropdown.combo();
-    combo.setFont(text.font());
-    QString sheet = combo.styleSheet();
-    sheet.replace(textThin().css(), text.css());
-    combo.setStyleSheet(sheet + QStringLiteral("QComboBox { combobox-popup: 0; }"));
-}
+// Smaller than this the header's text cannot be read anyway.
+constexpr double minimumHeaderScale = 0.25;
+// Rounded sizes grow a little slower than the scale; a few steps close the gap.
+constexpr int fitSteps = 4;
 
 SquareScopeCanvas* viewOf(SquareScopeTypes kind, QWidget* parent)
 {
@@ -67,6 +63,8 @@ SquareScopeHeader::SquareScopeHeader(SquareScopeSender send, QWidget* parent)
     AppSettingsNotifier& settings = AppSettingsNotifier::instance();
     const SquareScopeTypes kind = settings.state().squareScopeType;
     setFixedHeight(height);
+    // Its cell's width decides, never its content's.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -79,7 +77,8 @@ SquareScopeHeader::SquareScopeHeader(SquareScopeSender send, QWidget* parent)
     rightRow->setContentsMargins(0, 0, 0, 0);
     rightRow->addStretch(1);
     row->addWidget(m_right, 1);
-    restyle(*m_dropdown);
+    m_baseSheet = m_dropdown->combo().styleSheet();
+    styleHeaderDropdown(m_dropdown->combo(), m_baseSheet, itemTextSize, m_scale);
     showKind(kind);
     m_watch = settings.watch([this](const AppSettings& next) { showKind(next.squareScopeType); });
 }
@@ -95,15 +94,57 @@ void SquareScopeHeader::showKind(SquareScopeTypes kind)
 {
     if (m_dropdown->fields().value != kind) {
         m_dropdown->setFields(dropdownFields(kind, m_dropdown->fields().onChanged));
-        restyle(*m_dropdown);
+        m_baseSheet = m_dropdown->combo().styleSheet();
+        styleHeaderDropdown(m_dropdown->combo(), m_baseSheet, itemTextSize, m_scale);
     }
     const bool vector = kind == SquareScopeTypes::vector;
     if (vector && m_options == nullptr) {
         m_options = new VectorscopeOptionsButton(m_right);
+        m_options->setScale(m_scale);
         m_right->layout()->addWidget(m_options);
     } else if (!vector && m_options != nullptr) {
         delete m_options;
         m_options = nullptr;
+    }
+}
+
+void SquareScopeHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTo(width());
+}
+
+void SquareScopeHeader::fitTo(int width)
+{
+    if (width == m_fittedWidth || width <= 0) {
+        return;
+    }
+    m_fittedWidth = width;
+    setScale(1.0);
+    for (int step = 0; step < fitSteps && neededWidth() > width && m_scale > minimumHeaderScale; ++step) {
+        setScale(std::max(minimumHeaderScale, m_scale * width / neededWidth()));
+    }
+}
+
+int SquareScopeHeader::neededWidth() const
+{
+    // The button's room on both sides, whatever the kind, so the scale does not jump with it.
+    return m_dropdown->sizeHint().width() + 2 * scaledHeaderSize(VectorscopeOptionsButton::buttonSize, m_scale);
+}
+
+void SquareScopeHeader::setScale(double scale)
+{
+    if (scale == m_scale) {
+        return;
+    }
+    const bool restyle = headerDropdownLookDiffers(itemTextSize, m_scale, scale);
+    m_scale = scale;
+    setFixedHeight(scaledHeaderSize(height, scale));
+    if (restyle) {
+        styleHeaderDropdown(m_dropdown->combo(), m_baseSheet, itemTextSize, scale);
+    }
+    if (m_options != nullptr) {
+        m_options->setScale(scale);
     }
 }
 

@@ -24,6 +24,9 @@ SquareScopeSender defaultSquareScopeSender();
 // vectorscope shows, its options button at the right end (an empty space of
 // the same flex otherwise, so the dropdown stays centred). A pick stores the
 // kind (which saves the file) and only then sends it to the video worker.
+// It takes the width its cell gives and never asks for more: in a cell
+// narrower than its full size it is drawn smaller, text, button and height
+// alike, so that the dropdown with room for the button on both sides fits.
 // UI thread.
 class SquareScopeHeader : public QWidget {
 public:
@@ -34,15 +37,28 @@ public:
 
     // What a pick in the dropdown does; none counts as the vectorscope.
     void pick(std::optional<SquareScopeTypes> kind);
+    // 1 at full size; below 1 in a cell narrower than that.
+    double scale() const { return m_scale; }
 
     OptionDropdown<SquareScopeTypes>& dropdown() { return *m_dropdown; }
     // Null while the kind is not the vectorscope.
     VectorscopeOptionsButton* optionsButton() const { return m_options; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void showKind(SquareScopeTypes kind);
+    void setScale(double scale);
+    void fitTo(int width);
+    // The width the dropdown and a button on each side of it take at the current scale.
+    int neededWidth() const;
 
     SquareScopeSender m_send;
+    double m_scale = 1.0;
+    int m_fittedWidth = -1;
+    // The shared dropdown's own style sheet, before the header restyles it.
+    QString m_baseSheet;
     OptionDropdown<SquareScopeTypes>* m_dropdown;
     QWidget* m_right;
     VectorscopeOptionsButton* m_options = nullptr;

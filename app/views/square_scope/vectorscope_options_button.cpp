@@ -5,6 +5,7 @@
 #include "number_text.h"
 #include "option_switch.h"
 #include "panel_decoration.h"
+#include "scope_header_style.h"
 #include "vectorscope_scale_slider.h"
 
 #include <QHBoxLayout>
@@ -91,12 +92,13 @@ VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : IconButton
 {
     setObjectName(QStringLiteral("vectorscopeOptionsButton"));
     setIconColor(Qt::white);
-    IconButtonStyle style = iconButtonStyle();
-    style.size = buttonSize;
-    style.radius = radiusSmall;
-    setButtonStyle(style);
-    setIconPixelSize(iconSize);
+    setScale(1.0);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
+}
+
+void VectorscopeOptionsButton::setScale(double scale)
+{
+    scaleHeaderButton(*this, buttonSize, iconSize, scale);
 }
 
 VectorscopeOptionsPopup* VectorscopeOptionsButton::openPopup()

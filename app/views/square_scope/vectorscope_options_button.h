@@ -48,6 +48,9 @@ public:
 
     explicit VectorscopeOptionsButton(QWidget* parent = nullptr);
 
+    // Sizes the button and its icon to a header drawn at `scale`.
+    void setScale(double scale);
+
     // Opens the popup (or returns the open one).
     VectorscopeOptionsPopup* openPopup();
     VectorscopeOptionsPopup* popup() const { return m_popup; }

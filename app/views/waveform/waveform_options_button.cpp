@@ -4,6 +4,7 @@
 #include "app_style.h"
 #include "option_switch.h"
 #include "panel_decoration.h"
+#include "scope_header_style.h"
 #include "waveform_kind.h"
 
 #include <QHBoxLayout>
@@ -12,9 +13,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace qrw {
 
@@ -126,12 +124,7 @@ WaveformOptionsButton::WaveformOptionsButton(ScopeTypes kind, QWidget* parent)
 
 void WaveformOptionsButton::setScale(double scale)
 {
-    const auto scaled = [scale](int size) { return std::max(1, static_cast<int>(std::lround(size * scale))); };
-    IconButtonStyle style = iconButtonStyle();
-    style.size = scaled(buttonSize);
-    style.radius = scaled(radiusSmall);
-    setButtonStyle(style);
-    setIconPixelSize(scaled(iconSize));
+    scaleHeaderButton(*this, buttonSize, iconSize, scale);
 }
 
 WaveformOptionsPopup* WaveformOptionsButton::openPopup()

@@ -1,27 +1,15 @@
 #include "waveform_slot_header.h"
 
 #include "app_settings_notifier.h"
-#include "app_style.h"
+#include "scope_header_style.h"
 #include "waveform_kind.h"
 #include "waveform_options_button.h"
 
 #include <QHBoxLayout>
 
-#include <algorithm>
-#include <cmath>
-
 namespace qrw {
 
 namespace {
-
-// The padding of the shared dropdown's style sheet.
-constexpr int comboPaddingY = 4;
-constexpr int comboPaddingX = 12;
-
-int scaled(int size, double scale)
-{
-    return std::max(1, static_cast<int>(std::lround(size * scale)));
-}
 
 OptionDropdown<ScopeTypes>::Fields dropdownFields(ScopeTypes kind, std::function<void(const ScopeTypes&)> onChanged)
 {
@@ -88,13 +76,9 @@ void WaveformSlotHeader::showKind(ScopeTypes kind)
 
 void WaveformSlotHeader::setScale(double scale)
 {
-    setFixedHeight(scaled(height, scale));
+    setFixedHeight(scaledHeaderSize(height, scale));
     m_options->setScale(scale);
-    // A new style sheet re-polishes the combo: only when a size changes.
-    const bool restyleNeeded = scaled(itemTextSize, scale) != scaled(itemTextSize, m_scale)
-                               || scaled(comboPaddingX, scale) != scaled(comboPaddingX, m_scale)
-                               || scaled(comboPaddingY, scale) != scaled(comboPaddingY, m_scale)
-                               || scaled(radiusLarge, scale) != scaled(radiusLarge, m_scale);
+    const bool restyleNeeded = headerDropdownLookDiffers(itemTextSize, m_scale, scale);
     m_scale = scale;
     if (restyleNeeded) {
         restyle();
@@ -103,22 +87,7 @@ void WaveformSlotHeader::setScale(double scale)
 
 void WaveformSlotHeader::restyle()
 {
-    // The shared dropdown's look with the header's text size, its padding
-    // and corners scaled with the tile.
-    const TextStyle text = textBody().withSize(scaled(itemTextSize, m_scale));
-    QComboBox& combo = m_dropdown->combo();
-    combo.setFont(text.font());
-    QString sheet = m_baseSheet;
-    sheet.replace(textThin().css(), text.css());
-    sheet.replace(QStringLiteral("padding: %1px %2px").arg(comboPaddingY).arg(comboPaddingX),
-                  QStringLiteral("padding: %1px %2px")
-                      .arg(scaled(comboPaddingY, m_scale))
-                      .arg(scaled(comboPaddingX, m_scale)));
-    sheet.replace(QStringLiteral("border-radius: %1px").arg(radiusLarge),
-                  QStringLiteral("border-radius: %1px").arg(scaled(radiusLarge, m_scale)));
-    // The list opens below the header: opened over the dropdown, as the style
-    // would place it, the entries above the current one fall outside the tile.
-    combo.setStyleSheet(sheet + QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    styleHeaderDropdown(m_dropdown->combo(), m_baseSheet, itemTextSize, m_scale);
 }
 
 } // namespace qrw

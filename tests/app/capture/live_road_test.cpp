@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qrw::test {
@@ -206,6 +207,56 @@ TEST_F(LiveRoadTest, OpeningsRunOneAfterTheOtherAndStopResets)
     EXPECT_FALSE(m_service->isVideoWorkerRunning());
     EXPECT_FALSE(m_service->isMetadataWorkerRunning());
     EXPECT_EQ(log.levelOf("All sources stopped."), LogLevel::success);
+}
+
+// "Metadata Only" sends no video: after the switch to it nothing of the bars
+// before may stand in the title bar or the source table.
+TEST_F(LiveRoadTest, OpeningOrStoppingResetsTheStatisticsOfTheSourceBefore)
+{
+    discover({"Bars 576p50", "Metadata Only"});
+    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{}; });
+    FrameStatistics& frames = frameStatisticsProvider();
+    const auto openAndWait = [&](const char* name) {
+        bool opened = false;
+        opener.openSource(false, static_cast<int>(*indexOf(name)), std::nullopt, std::nullopt,
+                          [&opened] { opened = true; });
+        return pumpUntil([&opened] { return opened; });
+    };
+    const auto barsRunning = [&] {
+        return sourceStatsProvider().read().width == 720.0 && frames.frameCount() >= 10 && frames.meanLatency() > 0;
+    };
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(barsRunning));
+
+    // The reset comes before the new source is set, and both holders tell their watchers.
+    std::vector<std::string> seen;
+    StateWatch stats = sourceStatsProvider().watch([&seen](const SourceStats& next) {
+        seen.push_back(next == SourceStats{} ? "stats reset" : "stats");
+    });
+    const HandlerId counted = frames.listen([&] { seen.push_back(frames.frameCount() == 0 ? "frames reset" : "frame"); });
+    StateWatch source = currentSourceProvider().watch([&seen](const auto&) { seen.push_back("source"); });
+    ASSERT_TRUE(openAndWait("Metadata Only"));
+    const std::vector<std::string> expected{"stats reset", "frames reset", "source"};
+    const auto reset = std::search(seen.begin(), seen.end(), expected.begin(), expected.end());
+    EXPECT_NE(reset, seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_EQ(std::count(reset, seen.end(), "frame"), 0) << "a frame of the bars after the reset";
+    EXPECT_EQ(sourceStatsProvider().read(), SourceStats{});
+    EXPECT_EQ(frames.frameCount(), 0);
+    EXPECT_EQ(frames.lastLatency().count(), 0);
+    EXPECT_EQ(frames.meanLatency(), 0.0);
+    EXPECT_EQ(frames.fps(), 0.0);
+    frames.unlisten(counted);
+
+    // Stopping the bars resets the render figures as well as the source's.
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(barsRunning));
+    bool stopped = false;
+    opener.stopAllSources([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_EQ(sourceStatsProvider().read(), SourceStats{});
+    EXPECT_EQ(frames.frameCount(), 0);
+    EXPECT_EQ(frames.lastLatency().count(), 0);
+    EXPECT_EQ(frames.meanLatency(), 0.0);
 }
 
 TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)

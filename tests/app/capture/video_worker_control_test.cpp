@@ -200,6 +200,34 @@ TEST(FrameStatistics, MeanEveryTenthFrameOverTheRing)
     EXPECT_TRUE(std::isinf(stats.fps()));
 }
 
+// A new source starts from nothing: its mean holds none of the last one's frames.
+TEST(FrameStatistics, ResetForgetsTheLastSourceAndNotifies)
+{
+    std::int64_t now = 1'000'000;
+    FrameStatistics stats([&now] { return now; });
+    int told = 0;
+    stats.listen([&told] { ++told; });
+    for (int i = 0; i < 20; ++i) {
+        now += 20'000;
+        stats.addFrame(std::chrono::microseconds(50'000));
+    }
+    told = 0;
+    stats.reset();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(stats.frameCount(), 0);
+    EXPECT_EQ(stats.lastLatency().count(), 0);
+    EXPECT_EQ(stats.meanLatency(), 0.0);
+    EXPECT_EQ(stats.fps(), 0.0);
+    EXPECT_EQ(stats.lastFrameTime(), 0);
+    EXPECT_EQ(stats.latencies().filled(), 0u);
+    for (int i = 0; i < 10; ++i) {
+        now += 40'000;
+        stats.addFrame(std::chrono::microseconds(2'000));
+    }
+    EXPECT_DOUBLE_EQ(stats.meanLatency(), 2'000.0);
+    EXPECT_DOUBLE_EQ(stats.fps(), 25.0);
+}
+
 TEST(NdiTimecode, LocalTimeWithMilliseconds)
 {
     const char* previous = std::getenv("TZ");

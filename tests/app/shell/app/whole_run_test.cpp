@@ -1,8 +1,10 @@
 // Starts the application from the installation folder on a real X display and
 // drives it as a person would: wait for the main screen, open the source
 // selector with its key, pick the stand-in's "Bars 1080p59.94", let frames
-// arrive, look at the main screen wide and narrow, stop the source, close the
-// window; then checks the log of the whole run.
+// arrive, look at the main screen wide and narrow (the square scope's header
+// inside its quarter of a 900 px window) and with the side panels open under
+// the toolbar, stop the source, close the window; then checks the log of the
+// whole run.
 #include "app_entry.h"
 #include "app_logger.h"
 #include "false_color_legend.h"
@@ -28,6 +30,8 @@
 #include "square_scope_panel.h"
 #include "support/pump_events.h"
 #include "texture_registry.h"
+#include "toolbar_strip.h"
+#include "vectorscope_options_button.h"
 #include "vectorscope_view.h"
 
 #include <qrw_host/host.h>
@@ -87,13 +91,32 @@ void pressSourceKey(QWidget& window)
     QTest::keyClick(target, Qt::Key_S);
 }
 
-// The window sizes the main screen is looked at in, and the layout each gives.
+// The window sizes the main screen is looked at in, the layout each gives,
+// and whether the side panels are open for it.
 struct LayoutShot {
     QSize size;
     bool narrow;
     const char* name;
+    bool sidePanels = false;
 };
-constexpr LayoutShot kLayoutShots[] = {{{1600, 900}, false, "run_wide"}, {{1000, 900}, true, "run_narrow"}};
+// 900 x 1000 gives the square scope a quarter of 900 px; at 1280 x 720 the
+// expanded toolbar reaches over the side panels.
+constexpr LayoutShot kLayoutShots[] = {{{1600, 900}, false, "run_wide"},
+                                       {{1000, 900}, true, "run_narrow"},
+                                       {{900, 1000}, true, "run_narrow_900"},
+                                       {{1280, 720}, false, "run_side_panels", true}};
+constexpr int kLayoutShotCount = static_cast<int>(std::size(kLayoutShots));
+
+// Opening the logs panel resets the counters the run's end checks: gives
+// the fatal entries counted before.
+std::int64_t showSidePanels(bool shown)
+{
+    const std::int64_t fatals = AppLogger::instance().fatalsSinceReset();
+    uiStateHolder().toggleSettings(shown);
+    uiStateHolder().toggleMetadata(shown);
+    uiStateHolder().toggleLogs(shown);
+    return fatals;
+}
 
 constexpr auto kFirstFrameBound = std::chrono::seconds(30);
 
@@ -125,6 +148,58 @@ std::string gridFault(MainWindowManager& window, bool narrow)
                          cells[2].top() > cells[0].bottom() && cells[2].left() == cells[0].left();
     if (narrow ? !twoRows : !oneRow) {
         return std::string("waveform slots not in ") + (narrow ? "two rows" : "one row");
+    }
+    return {};
+}
+
+// The square scope's header inside its cell's frame, its dropdown centred.
+std::string squareHeaderFault(MainWindowManager& window)
+{
+    auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
+    if (panel == nullptr) {
+        return "no square-scope panel";
+    }
+    SquareScopeHeader& header = panel->header();
+    const QRect inside = panel->rect().adjusted(1, 1, -1, -1);
+    std::vector<QWidget*> parts{&header.dropdown().combo()};
+    if (header.optionsButton() != nullptr) {
+        parts.push_back(header.optionsButton());
+    }
+    for (QWidget* part : parts) {
+        if (!inside.contains(QRect(part->mapTo(panel, QPoint(0, 0)), part->size()))) {
+            return std::string(part->metaObject()->className()) + " leaves the square scope's cell of " +
+                   std::to_string(panel->width()) + " px";
+        }
+    }
+    const QWidget& combo = header.dropdown().combo();
+    const int centre = combo.mapTo(&header, QPoint(combo.width() / 2, 0)).x();
+    if (std::abs(centre - header.width() / 2) > 2) {
+        return "square-scope dropdown off centre";
+    }
+    return {};
+}
+
+// Each shown side panel below the expanded toolbar, the logs panel's text
+// box inside the column's sight.
+std::string sidePanelFault(MainWindowManager& window)
+{
+    auto* screen = window.findChild<MainScreen*>();
+    if (screen == nullptr) {
+        return "no main screen";
+    }
+    const int toolbarBottom = screen->toolbarStrip().mapTo(&window, QPoint(0, screen->toolbarStrip().height())).y();
+    for (SidePanel panel : {SidePanel::settings, SidePanel::metadata, SidePanel::logs}) {
+        if (screen->sidePanel(panel).progress() < 1.0 || screen->sidePanelToolbarSpacer().progress() < 1.0) {
+            return "side panels not fully shown";
+        }
+    }
+    QWidget* sight = screen->sidePanels().viewport();
+    if (sight->mapTo(&window, QPoint(0, 0)).y() < toolbarBottom) {
+        return "the side panels start under the toolbar";
+    }
+    auto* logs = window.findChild<LogsPanel*>();
+    if (logs == nullptr || logs->body().height() > LogsPanel::bodyHeight || logs->body().height() >= sight->height()) {
+        return "logs text box higher than the side column";
     }
     return {};
 }
@@ -603,19 +678,34 @@ private:
                 m_timer.start();
                 window->resize(kLayoutShots[0].size);
                 m_chosen = std::chrono::steady_clock::now();
-                ++m_step;
+                m_step = kLayoutStep;
             }
             break;
-        case 3:
-        case 4: {
+        case kLayoutStep:
+        case kLayoutStep + 1:
+        case kLayoutStep + 2:
+        case kLayoutStep + 3: {
             // A tick after the resize, so the layout pass has run.
-            const LayoutShot& shot = kLayoutShots[m_step - 3];
-            const std::string fault = gridFault(*window, shot.narrow);
+            const int index = m_step - kLayoutStep;
+            const LayoutShot& shot = kLayoutShots[index];
+            std::string fault = gridFault(*window, shot.narrow);
+            if (fault.empty() && shot.narrow) {
+                fault = squareHeaderFault(*window);
+            }
+            if (fault.empty() && shot.sidePanels) {
+                fault = sidePanelFault(*window);
+            }
             if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
                 shoot(*window, shot.name);
                 reached.push_back(fault.empty() ? shot.name : shot.name + (": " + fault));
-                if (m_step == 3) {
-                    window->resize(kLayoutShots[1].size);
+                if (shot.sidePanels) {
+                    showSidePanels(false);
+                }
+                if (index + 1 < kLayoutShotCount) {
+                    window->resize(kLayoutShots[index + 1].size);
+                    if (const std::int64_t fatals = showSidePanels(kLayoutShots[index + 1].sidePanels); fatals != 0) {
+                        reached.push_back(std::to_string(fatals) + " fatal entries before the side panels opened");
+                    }
                     ++m_step;
                 } else {
                     m_step = kStillsStep;
@@ -656,6 +746,8 @@ private:
         }
     }
 
+    static constexpr int kLayoutStep = 10;
+    static_assert(kLayoutShotCount == 4, "one case of the step switch per layout shot");
     static constexpr int kStillsStep = 100;
 
     QTimer m_timer;
@@ -693,7 +785,8 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
 
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
-                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow", "still shown", "stopped"));
+                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow",
+                                       "run_narrow_900", "run_side_panels", "still shown", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ",

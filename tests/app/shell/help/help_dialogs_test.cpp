@@ -141,6 +141,13 @@ protected:
         return button;
     }
 
+    // The menu of a button placed there, opened by a click.
+    HelpMenu* openMenuAt(QPoint at)
+    {
+        QTest::mouseClick(buttonAt(at), Qt::LeftButton);
+        return topAs<HelpMenu>(*m_window.host);
+    }
+
     test::TemporaryHome m_home;
     Window m_window;
     test::LinkCatcher m_links;
@@ -177,9 +184,7 @@ TEST_F(HelpButtonTest, theMenuOpensUnderTheButtonAndStaysInsideTheWindow)
 
 TEST_F(HelpButtonTest, everyEntryWorksAndTheMenuStaysOpen)
 {
-    HelpButton* button = buttonAt({300, 0});
-    QTest::mouseClick(button, Qt::LeftButton);
-    auto* menu = topAs<HelpMenu>(*m_window.host);
+    HelpMenu* menu = openMenuAt({300, 0});
     ASSERT_NE(menu, nullptr);
     const std::vector<HelpMenuEntry> entries = helpMenuEntries();
 
@@ -217,6 +222,53 @@ TEST_F(HelpButtonTest, everyEntryWorksAndTheMenuStaysOpen)
     }
     EXPECT_EQ(m_links.opened(), expectedLinks);
     EXPECT_EQ(m_links.opened().back().toString(), "https://ndi.video");
+}
+
+// The brightest grey of the window's area, as drawn.
+int brightest(QWidget& window, const QRect& area)
+{
+    const QImage image = window.grab(area).toImage();
+    int most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            most = std::max(most, qGray(image.pixel(x, y)));
+        }
+    }
+    return most;
+}
+
+// The menu stays open under the dialogs it opens: dimmed like the window.
+TEST_F(HelpButtonTest, aDialogOpenedFromTheMenuLiesAboveItAndDimsIt)
+{
+    HelpMenu* menu = openMenuAt({780, 0});
+    ASSERT_NE(menu, nullptr);
+    settle();
+    const QRect menuArea = menu->geometry();
+    const int lit = brightest(m_window.root, menuArea);
+    ASSERT_GT(lit, 200) << "the menu's white text";
+
+    QTest::mouseClick(menu->rows().back(), Qt::LeftButton);
+    auto* about = topAs<AboutDialog>(*m_window.host);
+    ASSERT_NE(about, nullptr);
+    ASSERT_FALSE(about->geometry().intersects(menuArea));
+    settle();
+    EXPECT_LT(brightest(m_window.root, menuArea), lit * 6 / 10) << "the menu over the about dialog's barrier";
+    const QObjectList order = m_window.host->children();
+    EXPECT_LT(order.indexOf(menu), order.indexOf(about));
+
+    // The licences over the about dialog, then back: the menu stays under both.
+    QTest::mouseClick(&about->documentButton(MarkdownDocKind::thirdPartyLicenses), Qt::LeftButton);
+    auto* licences = topAs<MarkdownDocDialog>(*m_window.host);
+    ASSERT_NE(licences, nullptr);
+    QTest::mouseClick(&licences->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_window.host->topContent(), about);
+    EXPECT_LT(brightest(m_window.root, menuArea), lit * 6 / 10);
+
+    QTest::mouseClick(&about->closeButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(m_window.host->topContent(), menu);
+    EXPECT_EQ(brightest(m_window.root, menuArea), lit) << "lit again once the dialog has gone";
 }
 
 TEST_F(HelpButtonTest, aboutOpensEachDocumentOnTopOfItself)

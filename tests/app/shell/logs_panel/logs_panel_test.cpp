@@ -136,6 +136,40 @@ TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
     EXPECT_EQ(bar().value(), bar().maximum());
 }
 
+// The side column caps the panel at the height it shows (720 px windows give
+// less than the full box); the body takes what the header leaves, up to 600.
+TEST_F(LogsPanelTest, TheBodyFitsTheHeightGivenAndKeepsTheNewestEntryInSight)
+{
+    m_panel->show();
+    test::settle();
+    for (int i = 0; i < 80; ++i) {
+        log("Entry " + std::to_string(i));
+    }
+    const struct {
+        int given;
+        bool full;
+    } heights[] = {{450, false}, {1000, true}, {300, false}};
+    for (const auto& h : heights) {
+        SCOPED_TRACE(h.given);
+        m_panel->setMaximumHeight(h.given);
+        m_panel->resize(LogsPanel::panelWidth, m_panel->sizeHint().boundedTo(m_panel->maximumSize()).height());
+        settleLayout();
+        const QPlainTextEdit& body = m_panel->body();
+        const int bottom = body.mapTo(m_panel.get(), QPoint(0, body.height())).y();
+        EXPECT_LE(bottom, h.given);
+        EXPECT_LE(body.height(), LogsPanel::bodyHeight);
+        if (h.full) {
+            EXPECT_EQ(body.height(), LogsPanel::bodyHeight);
+            EXPECT_LT(m_panel->height(), h.given);
+        } else {
+            EXPECT_EQ(m_panel->height(), h.given);
+            EXPECT_GT(bottom, h.given - 20) << "the body takes the height the header leaves";
+        }
+        EXPECT_EQ(bar().value(), bar().maximum());
+        EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] Entry 79");
+    }
+}
+
 TEST_F(LogsPanelTest, HoldsExactlyTheKeptEntriesAcrossTrimsAndKeepsASelection)
 {
     test::settle();

@@ -64,7 +64,7 @@ protected:
         m_ui.setAppState(AppState::main);
     }
 
-    MainScreen& build(QSize size, QSize toolbarSize = {300, 45})
+    MainScreen& build(QSize size, QSize toolbarSize = {300, 45}, MainScreenViews::Factory logs = {})
     {
         MainScreenViews views;
         views.picture = fieldFactory("picture", {10, 10});
@@ -80,7 +80,7 @@ protected:
         views.settingsPanel = fieldFactory("settings", {250, 300});
         views.colorFilterMenu = fieldFactory("filter", {350, 300});
         views.metadataPanel = fieldFactory("metadata", {400, 300});
-        views.logsPanel = fieldFactory("logs", {500, 300});
+        views.logsPanel = logs ? std::move(logs) : fieldFactory("logs", {500, 300});
         views.stillsBrowser = fieldFactory("stills", {10, 100});
         m_screen = std::make_unique<MainScreen>(m_ui, m_settings, std::move(views));
         m_screen->resize(size);
@@ -247,6 +247,62 @@ TEST_F(MainScreenTest, collapsingTheToolbarGivesItsSpacerToThePicture)
     EXPECT_EQ(screen.pictureView()->height(), pictureHeight + MainScreen::toolbarSpacerHeight);
 }
 
+// At 1280 x 720 the expanded toolbar reaches over the side panels' titles.
+TEST_F(MainScreenTest, theSidePanelsStandBelowTheExpandedToolbarAndRiseWhenItCollapses)
+{
+    MainScreen& screen = build({1280, 720}, {1000, 45});
+    m_ui.toggleSettings(true);
+    finishAnimations();
+    const auto panelTop = [&] { return screen.sidePanel(SidePanel::settings).mapTo(&screen, QPoint(0, 0)).y(); };
+    const QRect toolbar = screen.toolbarStrip().geometry();
+    ASSERT_GT(toolbar.right(), screen.sidePanel(SidePanel::settings).mapTo(&screen, QPoint(0, 0)).x());
+    EXPECT_EQ(panelTop(), MainScreen::toolbarSpacerHeight);
+    EXPECT_GT(panelTop(), toolbar.bottom());
+
+    // Both spacers follow the one flag on the same curve.
+    m_ui.toggleToolbar();
+    for (AnimatedStrip* spacer : {&screen.toolbarSpacer(), &screen.sidePanelToolbarSpacer()}) {
+        spacer->animation().setCurrentTime(100);
+    }
+    settle();
+    EXPECT_EQ(screen.sidePanelToolbarSpacer().height(), screen.toolbarSpacer().height());
+    EXPECT_GT(panelTop(), 0);
+    EXPECT_LT(panelTop(), MainScreen::toolbarSpacerHeight);
+    finishAnimations();
+    EXPECT_EQ(panelTop(), 0);
+    m_ui.toggleToolbar();
+    finishAnimations();
+    EXPECT_EQ(panelTop(), MainScreen::toolbarSpacerHeight);
+}
+
+// A logs panel that would be 600 high and can be less, as the real one.
+TEST_F(MainScreenTest, theLogsPanelIsNeverHigherThanTheColumnShows)
+{
+    const auto shrinkable = [](QWidget* parent) -> QWidget* {
+        auto* view = new QWidget(parent);
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addSpacerItem(new QSpacerItem(500, 600, QSizePolicy::Fixed, QSizePolicy::Preferred));
+        return view;
+    };
+    const struct {
+        QSize window;
+        bool whole;
+    } cases[] = {{{1280, 720}, false}, {{1600, 1200}, true}, {{1280, 500}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()));
+        m_ui.toggleLogs(false);
+        MainScreen& screen = build(c.window, {300, 45}, shrinkable);
+        m_ui.toggleLogs(true);
+        finishAnimations();
+        SidePanelColumn& column = screen.sidePanels();
+        const QWidget& logs = *screen.sidePanel(SidePanel::logs).content();
+        EXPECT_EQ(logs.height(), c.whole ? 600 : column.viewport()->height());
+        EXPECT_LE(logs.mapTo(column.viewport(), QPoint(0, logs.height())).y(), column.viewport()->height());
+        EXPECT_EQ(column.verticalScrollBar()->maximum(), 0) << "nothing to scroll for";
+    }
+}
+
 TEST_F(MainScreenTest, showsTheLogsPanelOnlyWhileLoggingIsEnabled)
 {
     setLogging(false);
@@ -297,7 +353,7 @@ TEST_F(MainScreenTest, stacksShownPanelsAtTheRightEdgeAndScrollsThem)
     SidePanelColumn& column = screen.sidePanels();
     EXPECT_EQ(settings.bottom() + 1, logs.top());
     EXPECT_EQ(settings.right(), logs.right());
-    EXPECT_EQ(column.geometry().right(), upper->width() - 1);
+    EXPECT_EQ(column.mapTo(upper, QPoint(column.width() - 1, 0)).x(), upper->width() - 1);
     EXPECT_EQ(logs.right(), column.viewport()->width() - 1);
     // 600 px of panels in the 200 px above the lower row.
     EXPECT_GT(column.verticalScrollBar()->maximum(), 0);

@@ -33,7 +33,10 @@ protected:
         hooks.broadcastColorSpace = [this](qrw_rocl_colorspace_e c) {
             m_reached.push_back("colour space " + std::to_string(c));
         };
-        hooks.setLogFileOutput = [this](bool on) { m_reached.push_back(std::string("log file ") + (on ? "on" : "off")); };
+        hooks.setLogFileOutput = [this](bool on) {
+            m_reached.push_back(std::string("log file ") + (on ? "on" : "off"));
+            m_atLogFile.push_back({m_settings.state().enableLogging, m_saved.size()});
+        };
         hooks.start = [this](QObject* owner) {
             m_starts.push_back(owner);
             m_startedChild = new QObject(owner);
@@ -51,6 +54,8 @@ protected:
     std::vector<AppSettings> m_saved;
     AppSettingsNotifier m_settings{[this](const AppSettings& s) { m_saved.push_back(s); }};
     std::vector<std::string> m_reached;
+    // At each file-output change: the stored switch and the saves made so far.
+    std::vector<std::pair<bool, std::size_t>> m_atLogFile;
     std::vector<QObject*> m_starts;
     QObject* m_startedChild = nullptr;
     HandlerId m_changed = 0;
@@ -93,6 +98,10 @@ TEST_F(SettingsPanelTest, TheLoggingSwitchStoresItAndSetsTheFileOutput)
     m_panel->onEnableLoggingChanged(std::nullopt);
     EXPECT_TRUE(m_settings.state().enableLogging);
     EXPECT_THAT(m_reached, ElementsAre("log file off", "log file on"));
+    ASSERT_EQ(m_saved.size(), 2u);
+    EXPECT_TRUE(m_saved.back().enableLogging);
+    // The state changes first, then the logger's file output, then the save.
+    EXPECT_THAT(m_atLogFile, ElementsAre(std::pair{false, std::size_t{0}}, std::pair{true, std::size_t{1}}));
 }
 
 TEST_F(SettingsPanelTest, RowsOpenTheGpuDialogAndTheShortcutOverview)

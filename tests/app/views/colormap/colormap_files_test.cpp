@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -333,10 +335,28 @@ TEST_F(ColormapFilesTest, TheWatchListsAgainAfterTheFolderChanges)
         << ::testing::PrintToString(watch->files().join(",").toStdString());
     EXPECT_FALSE(m_settings.state().falseColorMapPath.has_value()) << "a removed file is forgotten";
 
-    // Gone with its owner.
+    // Gone with its owner: a removal it would act on is left alone. A live
+    // watch of the same folder shows that it is acted on, and when.
+    const QPointer<ColormapFolderWatch> gone = watch;
     owner.reset();
-    writeFile(inFolder("fifth.json"), "{}");
-    test::pumpEvents([] { return false; }, 300ms);
+    EXPECT_TRUE(gone.isNull());
+    stored.falseColorMapPath = inFolder("second.json").toStdString();
+    m_settings.setLoaded(stored);
+    const int saves = m_saves;
+    AppSettingsNotifier probeSettings;
+    probeSettings.setLoaded(stored);
+    ColormapFolderWatch probe(m_folder, probeSettings, nullptr);
+    int probeListings = 0;
+    QObject::connect(&probe, &ColormapFolderWatch::listed, [&] { ++probeListings; });
+    ASSERT_TRUE(test::pumpEvents([&] { return probeListings == 1; }, 10s));
+    QFile::remove(inFolder("second.json"));
+    ASSERT_TRUE(test::pumpEvents([&] { return !probeSettings.state().falseColorMapPath.has_value(); }, 10s));
+    // One more settling time after the probe's, which started with the same change.
+    bool settled = false;
+    QTimer::singleShot(ColormapFolderWatch::kSettleMs, [&settled] { settled = true; });
+    ASSERT_TRUE(test::pumpEvents([&settled] { return settled; }, 10s));
+    EXPECT_EQ(m_settings.state().falseColorMapPath, inFolder("second.json").toStdString());
+    EXPECT_EQ(m_saves, saves);
 }
 
 } // namespace

@@ -2,12 +2,14 @@
 #include "app/core/views/widget_test_support.h"
 #include "support/pump_events.h"
 
+#include "cube_copy_queue.h"
 #include "cube_drop_overlay.h"
 #include "cube_file_import.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QMimeData>
@@ -74,6 +76,12 @@ protected:
     {
         return test::pumpEvents([this] { return m_flags.read() == CubeDropFlags{}; }, 5s);
     }
+    CubeCopyQueue& copies() const { return *m_stack->findChild<CubeCopyQueue*>(); }
+    // The copies run off the UI thread; their end comes back through the event loop.
+    bool waitForCopies()
+    {
+        return test::pumpEvents([this] { return copies().isIdle(); }, 30s);
+    }
 
     QTemporaryDir m_sources;
     QTemporaryDir m_luts;
@@ -108,6 +116,9 @@ TEST_F(CubeDropTest, DropsShowWhetherTheyHeldCubeFilesAndCopyOnlyThoseNeverOverw
         drop(c.dropped);
         EXPECT_EQ(m_flags.read(), (CubeDropFlags{true, c.green})) << c.name;
         EXPECT_EQ(m_overlay->targetColor(), CubeDropOverlay::veilColor(c.green)) << c.name;
+        EXPECT_FALSE(copies().isIdle()) << "the drop returned before its copies: " << c.name;
+        ASSERT_TRUE(waitForCopies()) << c.name;
+        EXPECT_TRUE(QFileInfo(m_luts.path() + "/Quarvo/luts").isDir()) << c.name;
         EXPECT_EQ(lutFiles(), c.copied) << c.name;
         for (const QString& name : c.copied) {
             EXPECT_EQ(contentOf(lut(name)), contentOf(source(name))) << c.name;
@@ -124,12 +135,27 @@ TEST_F(CubeDropTest, AnExistingTargetStaysAndTheSameFileTwiceIsCopiedOnce)
     writeFile(source("twice.cube"), "first");
     drop({QUrl::fromLocalFile(source("kept.cube")), QUrl::fromLocalFile(source("twice.cube"))});
     EXPECT_EQ(m_flags.read(), (CubeDropFlags{true, true}));
+    ASSERT_TRUE(waitForCopies());
     EXPECT_EQ(contentOf(lut("kept.cube")), "old");
     EXPECT_EQ(contentOf(lut("twice.cube")), "first");
 
     writeFile(source("twice.cube"), "second");
     drop({QUrl::fromLocalFile(source("twice.cube"))});
+    ASSERT_TRUE(waitForCopies());
     EXPECT_EQ(contentOf(lut("twice.cube")), "first");
+
+    // Two drops of one name in quick succession: copied in the order dropped,
+    // the first one's file stays.
+    QDir(m_sources.path()).mkpath("other");
+    writeFile(source("same.cube"), "dropped first");
+    writeFile(source("other/same.cube"), "dropped second");
+    std::vector<QStringList> copied;
+    QObject::connect(&copies(), &CubeCopyQueue::copied, [&copied](const QStringList& written) { copied.push_back(written); });
+    drop({QUrl::fromLocalFile(source("same.cube"))});
+    drop({QUrl::fromLocalFile(source("other/same.cube"))});
+    ASSERT_TRUE(waitForCopies());
+    EXPECT_EQ(copied, (std::vector<QStringList>{{lut("same.cube")}, {}}));
+    EXPECT_EQ(contentOf(lut("same.cube")), "dropped first");
     ASSERT_TRUE(waitForReset());
     EXPECT_EQ(m_overlay->targetColor(), CubeDropOverlay::veilColor(std::nullopt));
     EXPECT_EQ(m_overlay->targetOpacity(), 0.0);
@@ -156,13 +182,20 @@ TEST_F(CubeDropTest, ADragAwayWithoutADropFadesOutAfterItLeaves)
 
 TEST(CubeFileImport, AFolderThatCannotBeMadeEndsTheImportWithAnErrorLine)
 {
+    test::widgetApp();
     QTemporaryDir sources;
     QTemporaryDir luts;
     writeFile(sources.filePath("a.cube"), "a");
     // A file where the LUT folder should be: nothing can be made there.
     writeFile(luts.filePath("blocked"), "");
     test::LogRecorder log;
-    EXPECT_TRUE(copyCubeFiles({sources.filePath("a.cube")}, luts.filePath("blocked/luts")).isEmpty());
+    CubeCopyQueue copies;
+    std::optional<QStringList> written;
+    QObject::connect(&copies, &CubeCopyQueue::copied, [&written](const QStringList& targets) { written = targets; });
+    copies.add({sources.filePath("a.cube")}, luts.filePath("blocked/luts"));
+    EXPECT_TRUE(log.entries().empty()) << "logged on the UI thread, once the copy has ended";
+    ASSERT_TRUE(test::pumpEvents([&written] { return written.has_value(); }, 30s));
+    EXPECT_TRUE(written->isEmpty());
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].level, LogLevel::error);
     EXPECT_EQ(log.entries()[0].category, LogServices::gfx);

@@ -31,18 +31,22 @@ int main(int argc, char** argv)
         SquareScopeTypes kind;
         double scale;
         const char* name;
+        QSize size{554, 584};
     };
+    // The narrow layout's quarter of a 900 px window as well.
     const Shot shots[] = {{SquareScopeTypes::vector, 1.0, "square_vector"},
                           {SquareScopeTypes::vector, 2.0, "square_vector_2"},
                           {SquareScopeTypes::chroma, 1.0, "square_chroma"},
-                          {SquareScopeTypes::diamond, 1.0, "square_diamond"}};
+                          {SquareScopeTypes::diamond, 1.0, "square_diamond"},
+                          {SquareScopeTypes::vector, 1.0, "square_vector_225", {225, 255}},
+                          {SquareScopeTypes::chroma, 1.0, "square_chroma_225", {225, 255}}};
     for (const Shot& s : shots) {
         AppSettings stored;
         stored.squareScopeType = s.kind;
         stored.vScopeScale = s.scale;
         settings.setLoaded(stored);
         SquareScopePanel panel(nullptr, none);
-        panel.resize(554, 584);
+        panel.resize(s.size);
         panel.show();
         if (auto* chroma = dynamic_cast<ChromaticityView*>(&panel.view())) {
             chroma->hoverAt(QPointF(110, 120));

@@ -6,6 +6,12 @@
 #include "app/core/views/widget_test_support.h"
 #include "app/views/picture/picture_host_fixture.h"
 #include "app_settings_notifier.h"
+#include "capture_sources.h"
+#include "native_buffer.h"
+#include "ndi_service.h"
+#include "recording_crash_reporter.h"
+#include "square_scope_panel.h"
+#include "support/generated_source.h"
 #include "overlay_state.h"
 #include "renderer_library.h"
 #include "texture_registry.h"
@@ -23,6 +29,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -266,6 +273,45 @@ TEST_F(SquareScopeTrace, WhileTheOverlayIsOnTheStillLiesOverTheLiveImage)
         OverlayState::instance().setActive(false);
         EXPECT_TRUE(mostly(view->render(1.0), live));
     }
+}
+
+// A pick in the header goes, through broadcastSquareScopeType, to the
+// application's NDI service and on to its running video worker, which from
+// its next frame on renders that kind's image only.
+TEST_F(SquareScopeTrace, APickReachesTheRunningVideoWorkerThroughTheNdiService)
+{
+    installCrashReporter(std::make_unique<RecordingCrashReporter>());
+    NdiService& ndi = NdiService::instance();
+    std::map<int, int> updates;
+    ndi.setSlotUpdate([&updates](int slot, std::uint8_t* buffer, std::int32_t, std::int32_t) {
+        ++updates[slot];
+        releaseNativeBuffer(buffer);
+    });
+    const std::optional<std::size_t> index = test::discoverSource(ndi, "Bars 576p50");
+    ASSERT_TRUE(index);
+    const AppSettings settings = AppSettingsNotifier::instance().state();
+    ASSERT_EQ(settings.squareScopeType, SquareScopeTypes::vector);
+    ndi.startVideoWorker(ndi.sourceAt(*index), [](const LiveFrame&) {}, renderStateFrom(settings, {}, false));
+    constexpr auto bound = std::chrono::seconds(60);
+    ASSERT_TRUE(test::pumpEvents(
+        [&] { return ndi.hasVideoWorkerPort() && updates[TextureRegistry::kVectorscopeSlot] > 0; }, bound));
+    EXPECT_EQ(updates[TextureRegistry::kChromaticitySlot], 0);
+
+    SquareScopePanel panel;
+    panel.header().pick(SquareScopeTypes::chroma);
+    ASSERT_TRUE(test::pumpEvents([&] { return updates[TextureRegistry::kChromaticitySlot] > 0; }, bound));
+    // Frames come in order: after the first chromaticity image no vectorscope image follows.
+    const int vectorscopes = updates[TextureRegistry::kVectorscopeSlot];
+    const int chromaticities = updates[TextureRegistry::kChromaticitySlot];
+    ASSERT_TRUE(
+        test::pumpEvents([&] { return updates[TextureRegistry::kChromaticitySlot] >= chromaticities + 3; }, bound));
+    EXPECT_EQ(updates[TextureRegistry::kVectorscopeSlot], vectorscopes);
+    EXPECT_EQ(updates[TextureRegistry::kDiamondSlot], 0);
+
+    bool stopped = false;
+    ndi.stopCapture([&stopped] { stopped = true; });
+    ASSERT_TRUE(test::pumpEvents([&stopped] { return stopped; }, bound));
+    ndi.setSlotUpdate([](int, std::uint8_t* buffer, std::int32_t, std::int32_t) { releaseNativeBuffer(buffer); });
 }
 
 } // namespace

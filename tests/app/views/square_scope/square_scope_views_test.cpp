@@ -126,6 +126,42 @@ TEST_F(SquareScopeViewsTest, OnlyTheVectorscopeHasAnOptionsButtonAndTheDropdownS
     }
 }
 
+// The narrow layout gives the panel a quarter of the window: 225 px at 900.
+TEST_F(SquareScopeViewsTest, TheHeaderFitsItsCellCentredAndFullSizeWhereThereIsRoom)
+{
+    const struct {
+        int width;
+        bool fullSize;
+    } cells[] = {{400, true}, {225, false}, {160, false}};
+    for (SquareScopeTypes kind : {SquareScopeTypes::vector, SquareScopeTypes::chroma}) {
+        AppSettingsNotifier::instance().setSquareScopeType(kind);
+        for (const auto& cell : cells) {
+            SCOPED_TRACE(std::string(enumText(kind)) + " in " + std::to_string(cell.width));
+            SquareScopePanel panel(nullptr, recordSends());
+            panel.setGeometry(0, 0, cell.width, cell.width + 30);
+            panel.show();
+            settle();
+            ASSERT_EQ(panel.width(), cell.width);
+            SquareScopeHeader& header = panel.header();
+            EXPECT_EQ(header.scale() == 1.0, cell.fullSize) << header.scale();
+            EXPECT_EQ(header.geometry().height(), static_cast<int>(std::lround(SquareScopeHeader::height * header.scale())));
+            // Inside the frame's inset, the combo box too.
+            const QRect inside = panel.rect().adjusted(1, 1, -1, -1);
+            std::vector<QWidget*> parts{&header.dropdown(), &header.dropdown().combo()};
+            if (header.optionsButton() != nullptr) {
+                parts.push_back(header.optionsButton());
+            }
+            for (QWidget* part : parts) {
+                const QRect at(part->mapTo(&panel, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(inside.contains(at)) << part->metaObject()->className() << " at " << at.x() << ","
+                                                 << at.y() << " " << at.width() << "x" << at.height();
+            }
+            const QRect combo(header.dropdown().combo().mapTo(&header, QPoint(0, 0)), header.dropdown().combo().size());
+            EXPECT_NEAR(combo.center().x(), header.width() / 2.0, 2.0);
+        }
+    }
+}
+
 TEST_F(SquareScopeViewsTest, TheSentKindIsTheImageTheWorkerRenders)
 {
     for (SquareScopeTypes kind : {SquareScopeTypes::diamond, SquareScopeTypes::chroma, SquareScopeTypes::vector}) {
