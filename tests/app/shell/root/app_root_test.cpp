@@ -256,7 +256,7 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
     QPlainTextEdit& body = logs->body();
     const Case cases[] = {
         {"document", &text, [&text] { return text.textCursor(); }, QStringLiteral("alpha"), QStringLiteral("alpha")},
-        {"logs", &body, [&body] { return body.textCursor(); }, QStringLiteral("number 195"), QStringLiteral("number")},
+        {"logs", &body, [&body] { return body.textCursor(); }, QStringLiteral("number 199"), QStringLiteral("number")},
     };
     // The logs panel lies under the dialog's barrier; the dialog goes once its case is done.
     for (const Case& c : cases) {
