@@ -153,11 +153,6 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 
 // 4:2:2 pairs are addressed by the pixel's index in the frame, as the CPU
 // thumbnails do, so both agree on every width.
-//
-// PoCL vectorises the loop over a group's work items only where every
-// value is a scalar, every access is a whole word or a plain stride and
-// nothing branches; these are the conversions of live sources, run on every
-// frame.
 static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
                       uint cr, uint cs) {
     uint r, g, b;
@@ -170,26 +165,71 @@ static void storePair(__global uchar* restrict rgba, __global uchar* restrict yu
 
 // A pair word holds two pixels: Y' at byte yAt and yAt + 2, Cb at cbAt and
 // Cr at cbAt + 2 (UYVY: 1 and 0; YUYV: 0 and 1). The last pixel of an odd
-// count has only half a word: its two bytes, and a neutral Cr. Work items
-// past the frame repeat its last pixel (the same bytes to the same place)
-// rather than branch; a frame of one pixel has no whole word at all.
+// count has only half a word: its two bytes, and a neutral Cr.
+static void convert422Pixel(__global const uchar* restrict source, __global uchar* restrict rgba,
+                            __global uchar* restrict yuv, size_t pixels, size_t i, uint cs, uint yAt, uint cbAt) {
+    if ((i >> 1) >= pixels / 2) {
+        storePair(rgba, yuv, i, source[2 * i + yAt], source[2 * i + cbAt], 128u, cs);
+        return;
+    }
+    const uint word = ((__global const uint*)source)[i >> 1];
+    storePair(rgba, yuv, i, (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu, (word >> (8 * cbAt)) & 0xFFu,
+              (word >> (8 * (cbAt + 2))) & 0xFFu, cs);
+}
+
+// Eight pixels from four whole pair words at once, in explicit vectors.
+// `first` is a multiple of eight, so every access below is aligned to its
+// vector (buffers are aligned far beyond 32 bytes).
+#define PAIR_RUN 8
+
+static void convert422Run(__global const uchar* restrict source, __global uchar* restrict rgba,
+                          __global uchar* restrict yuv, size_t first, uint cs, uint yAt, uint cbAt) {
+    const uchar16 s = as_uchar16(*(__global const uint4*)(source + 2 * first));
+    // The frame's Y'CbCr bytes: Y' of each pixel, then its pair's Cb and Cr.
+    const uchar16 at = (uchar16)(yAt, cbAt, cbAt + 2, yAt + 2, cbAt, cbAt + 2, 4 + yAt, 4 + cbAt, 6 + cbAt, 6 + yAt,
+                                 4 + cbAt, 6 + cbAt, 8 + yAt, 8 + cbAt, 10 + cbAt, 10 + yAt);
+    const uchar8 atTail = (uchar8)(8 + cbAt, 10 + cbAt, 12 + yAt, 12 + cbAt, 14 + cbAt, 14 + yAt, 12 + cbAt, 14 + cbAt);
+    __global uint2* out = (__global uint2*)(yuv + 3 * first);
+    const uint4 head = as_uint4(shuffle(s, at));
+    out[0] = head.s01;
+    out[1] = head.s23;
+    out[2] = as_uint2(shuffle(s, atTail));
+
+    const uchar8 yAtEach = (uchar8)(yAt, yAt + 2, 4 + yAt, 6 + yAt, 8 + yAt, 10 + yAt, 12 + yAt, 14 + yAt);
+    const uchar8 cbAtEach = (uchar8)(cbAt, cbAt, 4 + cbAt, 4 + cbAt, 8 + cbAt, 8 + cbAt, 12 + cbAt, 12 + cbAt);
+    const float8 yc = convert_float8(shuffle(s, yAtEach));
+    const float8 cb = convert_float8(shuffle(s, cbAtEach)) - 128.0f;
+    const float8 cr = convert_float8(shuffle(s, cbAtEach + (uchar8)(2))) - 128.0f;
+    // The coefficients and order of studioYuvToRgb, so both give the same codes.
+    const float kr = cs == CS_BT601 ? 1.59603f : cs == CS_BT2020 ? 1.67867f : 1.79274f;
+    const float kgb = cs == CS_BT601 ? 0.39176f : cs == CS_BT2020 ? 0.18733f : 0.21325f;
+    const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
+    const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
+    const float8 y = 1.16438f * (yc - 16.0f);
+    const uint8 r = convert_uint8(clamp(y + kr * cr, 0.0f, 255.0f) + 0.5f);
+    const uint8 g = convert_uint8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
+    const uint8 b = convert_uint8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
+    *(__global uint8*)(rgba + 4 * first) = r | (g << 8) | (b << 16) | 0xFF000000u;
+}
+
+// The global size is one item per pixel; within each work group the first
+// items take PAIR_RUN of the group's pixels each and the rest have nothing
+// to do. Runs that are cut by the group's or the frame's end, or do not
+// start on a multiple of eight (group sizes that are not), go pixel by pixel.
 static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
                        __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
-    const size_t i = min((size_t)get_global_id(0), pixels - 1);
-    const size_t words = pixels / 2;
-    const uint tailY = source[2 * pixels - 2 + yAt];
-    const uint tailCb = source[2 * pixels - 2 + cbAt];
-    if (words == 0) {
-        storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
+    const size_t item = get_local_id(0);
+    if (item * PAIR_RUN >= get_local_size(0)) return;
+    const size_t groupStart = get_global_id(0) - item;
+    const size_t first = groupStart + PAIR_RUN * item;
+    if (first >= pixels) return;
+    const size_t last = min(first + PAIR_RUN, min(groupStart + get_local_size(0), pixels));
+    if (last - first == PAIR_RUN && first % PAIR_RUN == 0) {
+        convert422Run(source, rgba, yuv, first, cs, yAt, cbAt);
         return;
     }
-    const uint word = ((__global const uint*)source)[min(i >> 1, words - 1)];
-    const bool whole = (i >> 1) < words;
-    const uint yc = whole ? (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu : tailY;
-    const uint cb = whole ? (word >> (8 * cbAt)) & 0xFFu : tailCb;
-    const uint cr = whole ? (word >> (8 * (cbAt + 2))) & 0xFFu : 128u;
-    storePair(rgba, yuv, i, yc, cb, cr, cs);
+    for (size_t i = first; i < last; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,

@@ -73,14 +73,19 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
         {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{97, 13}, {64, 3}, {1, 1}, {3, 1}};
+    // Work items may take several pixels each: widths and work groups that
+    // are not a multiple of that count (group 0 is the device's choice).
+    const struct {
+        std::uint32_t w, h;
+        std::size_t group;
+    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {64, 3, 0}, {64, 3, 12}, {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
     for (const ConvertCase& c : cases) {
-        for (auto [w, h] : sizes) {
+        for (auto [w, h, group] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
-                                            << c.colorSpace << " size " << w << "x" << h);
+                                            << c.colorSpace << " size " << w << "x" << h << " group " << group);
             const Bytes source = randomBytes(frameBytes(c.format, w, h), 7 * w + static_cast<std::uint32_t>(c.format));
             const Converted cpu = convert(c.format, source, w, h, c.colorSpace);
-            const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace);
+            const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace, group);
             EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, c.rgbaTolerance, source, c.bytesPerPixel));
             EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, c.yuvTolerance, source, c.bytesPerPixel));
         }
