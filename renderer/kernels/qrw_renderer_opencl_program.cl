@@ -320,15 +320,17 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
-    if (get_local_id(1) != 0) return;
     // The few groups that work are spread evenly over all of them (unit u
     // goes to group floor(u * groups / units)): the device hands out groups
     // in stretches, and working groups side by side would land on few cores.
+    // This test is the same for every item of a group, so it comes first:
+    // the compiler then skips idle groups whole instead of item by item.
     const size_t groups = get_num_groups(0);
     const size_t units = (WF_W + WF_ITEM_COLUMNS - 1) / WF_ITEM_COLUMNS;
     const size_t g = get_group_id(0);
     const size_t unit = (g * units + groups - 1) / groups;
     if (unit >= units || unit * groups / units != g) return;
+    if (get_local_id(1) != 0) return;
     const uint first = (uint)unit * WF_ITEM_COLUMNS;
     const uint columns = min((uint)WF_ITEM_COLUMNS, (uint)WF_W - first);
     const Window win = maskWindow(width, height, maskActive, maskRect);
