@@ -794,39 +794,84 @@ __kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __
 
 // Each pixel takes the colour of the highest stop whose IRE level is at or
 // below its own; below every stop, or without a table, it is transparent.
-static uchar4 falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
-    const float ire = ((float)code - 16.0f) * 100.0f / 219.0f;
-    uchar4 out = (uchar4)(0);
+// Of stops at one level the last wins.
+static float ireOfCode(uint code) {
+    return ((float)code - 16.0f) * 100.0f / 219.0f;
+}
+
+static uint falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
+    const float ire = ireOfCode(code);
+    uint out = 0;
     if (map != 0) {
         float best = -INFINITY;
         for (uint s = 0; s < count; ++s) {
             const float level = map[s].value;
             if (level <= ire && level >= best) {
                 best = level;
-                out = map[s].color;
+                out = as_uint(map[s].color);
             }
         }
     }
     return out;
 }
 
-// A pixel's colour depends on its luma code alone: work groups of at least
-// this many items look each of the 256 codes up once and share the answers.
+// The lowest code whose level a stop reaches (256 for none: NaN, +inf).
+// The IRE of the codes rises with the code, so a binary search finds it
+// with the very comparison falseColorOfCode makes.
+static uint firstCodeAtOrAbove(float level) {
+    uint lo = 0, hi = 256;
+    while (lo < hi) {
+        const uint mid = (lo + hi) / 2;
+        if (level <= ireOfCode(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// falseColorOfCode for all 256 codes at once, in time linear in the stops:
+// a stop applies from its first code on, and a stop that starts on a
+// higher code has a higher level, so each code takes the best stop of the
+// last start at or below it.
+static void falseColorTable(__global const FalseColorEntry* map, uint count, __local int* startsHere,
+                            __local uint* byCode) {
+    for (int code = 0; code < 256; ++code) startsHere[code] = -1;
+    if (map != 0) {
+        for (uint s = 0; s < count; ++s) {
+            const float level = map[s].value;
+            const uint code = firstCodeAtOrAbove(level);
+            if (code < 256 && (startsHere[code] < 0 || level >= map[startsHere[code]].value)) {
+                startsHere[code] = (int)s;
+            }
+        }
+    }
+    uint color = 0;
+    for (int code = 0; code < 256; ++code) {
+        if (startsHere[code] >= 0) color = as_uint(map[startsHere[code]].color);
+        byCode[code] = color;
+    }
+}
+
+// A pixel's colour depends on its luma code alone: in work groups of at
+// least this many items the first builds the table of the 256 codes and
+// all share it; smaller groups look each pixel up.
 #define FALSE_COLOR_SHARED_ITEMS 256
 
 __kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
                                  __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
-    __local uchar4 byCode[256];
+    __local uint byCode[256];
+    __local int startsHere[256];
     const uint x = get_global_id(0);
     const uint y = get_global_id(1);
     const size_t i = (size_t)y * width + x;
-    const size_t items = get_local_size(0) * get_local_size(1);
-    if (items >= FALSE_COLOR_SHARED_ITEMS) {
-        const size_t item = get_local_id(1) * get_local_size(0) + get_local_id(0);
-        for (size_t code = item; code < 256; code += items) byCode[code] = falseColorOfCode((uint)code, map, count);
+    __global uint* out = (__global uint*)falseColorImage;
+    if (get_local_size(0) * get_local_size(1) >= FALSE_COLOR_SHARED_ITEMS) {
+        if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
         barrier(CLK_LOCAL_MEM_FENCE);
-        if (x < width && y < height) vstore4(byCode[yuv[i * 3]], i, falseColorImage);
+        if (x < width && y < height) out[i] = byCode[yuv[i * 3]];
     } else if (x < width && y < height) {
-        vstore4(falseColorOfCode(yuv[i * 3], map, count), i, falseColorImage);
+        out[i] = falseColorOfCode(yuv[i * 3], map, count);
     }
 }

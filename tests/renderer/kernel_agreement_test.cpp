@@ -299,10 +299,17 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
     const std::vector<FalseColorStop> sorted = {
         {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
     const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
+    // Of equal levels the last wins; NaN and +inf are never reached, -inf always.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<FalseColorStop> tiesAndInfinities = {
+        {50.0f, {1, 2, 3, 255}},   {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
+        {-inf, {7, 8, 9, 255}},    {20.0f, {10, 11, 12, 255}},
+        {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
+        {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
     const std::vector<FalseColorStop> none;
-    // Groups large enough share one lookup per code; smaller ones look up per pixel.
+    // Groups large enough share one table of the 256 codes; smaller ones look up per pixel.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
-    for (const auto* stops : {&sorted, &unsorted, &none}) {
+    for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none}) {
         for (const auto& group : groups) {
             SCOPED_TRACE(testing::Message() << stops->size() << " stops, group " << group[0] << " x " << group[1]);
             const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);
