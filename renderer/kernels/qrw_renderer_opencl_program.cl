@@ -540,22 +540,29 @@ static int clampBin(float v) {
     return clamp((int)v, 0, SC_N - 1);
 }
 
+// A run's counting is out of line: inline, PoCL kept each item's run state
+// in per-item memory and advanced it even for the many items without a run,
+// which made idle items cost several times their share.
+__attribute__((noinline)) static void countUvRun(__global const uchar* row, __global uint* counters, long from,
+                                                 long to) {
+    BinRun run;
+    runInit(&run);
+    for (long x = from; x < to; ++x) {
+        const uchar3 q = vload3(x, row);
+        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
+        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+    }
+    runFlush(&run, counters);
+}
+
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
-    BinRun run;
-    runInit(&run);
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const uchar3 q = vload3((size_t)y * width + x, yuv);
-        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
-    }
-    runFlush(&run, counters);
+    countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
+               min(x0 + SCOPE_RUN, win.right));
 }
 
 // Linear RGB to XYZ (D65), derived from the primaries.
@@ -635,14 +642,8 @@ __constant float linearOfCode[256] = {
     9.453387197e-01f, 9.530440842e-01f, 9.607838656e-01f, 9.685580919e-01f, 9.763667909e-01f, 9.842099901e-01f, 9.920877173e-01f, 1.000000000e+00f,
 };
 
-__kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
-                                   uchar maskActive, int4 maskRect, uint cs) {
-    const long y = get_global_id(1);
-    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
-    const Window win = maskWindow(width, height, maskActive, maskRect);
-    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = xyzAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+__attribute__((noinline)) static void countXyzRun(__global const uchar* row, __global uint* counters, long from,
+                                                  long to, uint cs) {
     float m[9];
     rgbToXyzMatrix(cs, m);
     const float k = (float)SC_N / 0.9f;
@@ -650,8 +651,8 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
     runInit(&run);
     uchar3 previous = (uchar3)(0);
     int bin = -1;
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const uchar3 p = vload4((size_t)y * width + x, rgba).xyz;
+    for (long x = from; x < to; ++x) {
+        const uchar3 p = vload4(x, row).xyz;
         if (bin < 0 || any(p != previous)) {
             previous = p;
             bin = -1;
@@ -669,19 +670,23 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
     runFlush(&run, counters);
 }
 
-__kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
-                                       uint height, uchar maskActive, int4 maskRect) {
+__kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
+                                   uchar maskActive, int4 maskRect, uint cs) {
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+    countXyzRun(rgba + (size_t)y * width * 4, xyzAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
+                min(x0 + SCOPE_RUN, win.right), cs);
+}
+
+__attribute__((noinline)) static void countDiamondRun(__global const uchar* row, __global uint* counters, long from,
+                                                      long to) {
     BinRun upper, lower;
     runInit(&upper);
     runInit(&lower);
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const float3 c = convert_float3(vload4((size_t)y * width + x, rgba).xyz) / 255.0f;
+    for (long x = from; x < to; ++x) {
+        const float3 c = convert_float3(vload4(x, row).xyz) / 255.0f;
         // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
         runAdd(&upper, counters,
                  clampBin(128.0f - 64.0f * c.z - 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.z - 128.0f * c.y));
@@ -690,6 +695,16 @@ __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint
     }
     runFlush(&upper, counters);
     runFlush(&lower, counters);
+}
+
+__kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
+                                       uint height, uchar maskActive, int4 maskRect) {
+    const long y = get_global_id(1);
+    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
+    countDiamondRun(rgba + (size_t)y * width * 4, diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS,
+                    max(x0, win.left), min(x0 + SCOPE_RUN, win.right));
 }
 
 __kernel void create_scope_images(__global const uint* uvAcc, __global const uint* xyzAcc,
