@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -193,6 +194,40 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
             }
         }
     }
+}
+
+// One colour over the whole frame: every pixel lands in the same bin of each
+// scope and of each waveform column, so an increment lost between work
+// items or runs would show.
+TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 1283, h = 517;
+    Bytes flat(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < flat.size(); i += 4) {
+        flat[i] = 191;
+        flat[i + 1] = 64;
+        flat[i + 2] = 32;
+        flat[i + 3] = 255;
+    }
+    const Converted frame = convert(PixelFormat::rgba8888, flat, w, h, 2);
+    const WaveformAccumulators cpuWaveforms = accumulateWaveforms(frame, w, h, {});
+    const WaveformAccumulators waveforms = harness().accumulateWaveforms(frame, w, h, {});
+    EXPECT_TRUE(agrees(cpuWaveforms.rgb, waveforms.rgb, {waveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpuWaveforms.yuv, waveforms.yuv, {waveformW, 3}, 0));
+    const std::uint64_t pixels = std::uint64_t{w} * h;
+    const auto fullest = [](const Counters& c) { return *std::max_element(c.begin(), c.end()); };
+    const auto total = [](const Counters& c) { return std::accumulate(c.begin(), c.end(), 0ull); };
+    const Counters uv = harness().accumulateUvScope(frame, w, h, {});
+    EXPECT_EQ(fullest(uv), pixels);
+    EXPECT_EQ(uv, accumulateUvScope(frame, w, h, {}));
+    const Counters xyz = harness().accumulateXyzScope(frame, w, h, {}, 2);
+    EXPECT_EQ(fullest(xyz), pixels);
+    EXPECT_EQ(total(xyz), pixels);
+    // The diamond counts each pixel twice, once in each half.
+    const Counters diamond = harness().accumulateDiamondScope(frame, w, h, {});
+    EXPECT_EQ(total(diamond), 2 * pixels);
+    EXPECT_EQ(total(diamond), total(accumulateDiamondScope(frame, w, h, {})));
+    EXPECT_GE(fullest(diamond), pixels);
 }
 
 TEST(ScopeKernels, imagesMatchTheirReference) {
