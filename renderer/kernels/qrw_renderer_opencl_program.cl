@@ -362,15 +362,20 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
             }
         }
     }
+    // A column's pixels take few of the 256 codes: the bins are scanned four
+    // at a time and only the non-zero ones are added.
     for (uint k = 0; k < columns; ++k) {
         if (start[k] >= start[k + 1]) continue;
-        for (int code = 0; code < 256; ++code) {
-            const size_t out = ((size_t)(255 - code) * WF_W + first + k) * 3;
-            for (int c = 0; c < 3; ++c) {
-                const uint a = hist[k][c * 256 + code];
-                if (a) atomic_add(&wfAccA[out + c], a);
-                const uint b = hist[k][(3 + c) * 256 + code];
-                if (b) atomic_add(&wfAccB[out + c], b);
+        for (int c = 0; c < 6; ++c) {
+            __global uint* acc = c < 3 ? wfAccA : wfAccB;
+            const uint* bins = hist[k] + c * 256;
+            for (int code = 0; code < 256; code += 4) {
+                const uint4 four = vload4(0, bins + code);
+                if (!any(four != 0)) continue;
+                for (int j = 0; j < 4; ++j) {
+                    const uint n = bins[code + j];
+                    if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+                }
             }
         }
     }
