@@ -26,8 +26,8 @@ for value in "$frames" "$runs"; do
     ''|*[!0-9]*) echo "frames and runs must be whole numbers" >&2; exit 2 ;;
   esac
 done
-if (( frames < 16 || runs < 1 )); then
-  echo "at least 16 frames and one run" >&2
+if (( frames < 24 || runs < 1 )); then
+  echo "at least 24 frames (more than the short run of 16) and one run" >&2
   exit 2
 fi
 for tool in bench_render_pipeline bench_renderer_frames; do
@@ -64,7 +64,8 @@ ffmpeg_seconds() {
     -stream_loop $((count / distinct - 1)) -f rawvideo -pix_fmt uyvy422 -s "$size" -i "$file" \
     -filter_threads "$cores" \
     -filter_complex "format=yuv422p,split=3[a][b][c];[a]waveform[wa];[b]waveform=d=parade:c=7[wb];[c]vectorscope=m=color3[vc]" \
-    -map "[wa]" -f null - -map "[wb]" -f null - -map "[vc]" -f null - 2> /dev/null; } 2>&1 ) || return 1
+    -map "[wa]" -f null - -map "[wb]" -f null - -map "[vc]" -f null - 2> "$work/ffmpeg.log"; } 2>&1 ) ||
+    { cat "$work/ffmpeg.log" >&2; return 1; }
   end=$(now)
   awk -v s="$start" -v e="$end" -v c="$cpu" 'BEGIN { split(c, t, " "); printf "%.6f %.6f", e - s, t[1] + t[2] }'
 }
