@@ -3,13 +3,14 @@
 # render benchmark's own frames (moving UYVY colour bars, fed as rawvideo
 # uyvy422) in one filter graph with as many filter threads as cores, next to
 # the RenderPipeline benchmark's live case run in the same invocation, and
-# prints both per frame and their ratio.
+# prints both per frame and their ratio, in wall time and in processor time
+# (FFmpeg's user plus system time; the benchmark's process_cpu_ms).
 #
 #   bench/ffmpeg-compare.sh [build folder] [frames] [runs]
 #
-# FFmpeg's time per frame is the difference of a long and a short run divided
-# by the difference of their frame counts, so its start-up is not counted;
-# the median of `runs` (default 5) such figures is taken. The build folder
+# FFmpeg's times per frame are the differences of a long and a short run
+# divided by the difference of their frame counts, so its start-up is not
+# counted; the median of `runs` (default 5) such figures is taken. The build folder
 # (default: build) must hold stage/bench_render_pipeline and
 # stage/bench_renderer_frames. FFmpeg is installed with apt-get when missing.
 set -euo pipefail
@@ -25,8 +26,8 @@ for value in "$frames" "$runs"; do
     ''|*[!0-9]*) echo "frames and runs must be whole numbers" >&2; exit 2 ;;
   esac
 done
-if (( frames < 16 || runs < 1 )); then
-  echo "at least 16 frames and one run" >&2
+if (( frames < 24 || runs < 1 )); then
+  echo "at least 24 frames (more than the short run of 16) and one run" >&2
   exit 2
 fi
 for tool in bench_render_pipeline bench_renderer_frames; do
@@ -53,45 +54,62 @@ distinct=8
 
 now() { date +%s.%N; }
 
-# Seconds for FFmpeg's three scopes over `count` frames of the frame file.
+# Wall seconds and processor seconds (user plus system) for FFmpeg's three
+# scopes over `count` frames of the frame file.
 ffmpeg_seconds() {
   local size=$1 file=$2 count=$3
-  local start end
+  local start end cpu
   start=$(now)
-  ffmpeg -hide_banner -nostats -loglevel error \
+  cpu=$( { TIMEFORMAT='%3U %3S'; time ffmpeg -hide_banner -nostats -loglevel error \
     -stream_loop $((count / distinct - 1)) -f rawvideo -pix_fmt uyvy422 -s "$size" -i "$file" \
     -filter_threads "$cores" \
     -filter_complex "format=yuv422p,split=3[a][b][c];[a]waveform[wa];[b]waveform=d=parade:c=7[wb];[c]vectorscope=m=color3[vc]" \
-    -map "[wa]" -f null - -map "[wb]" -f null - -map "[vc]" -f null - || return 1
+    -map "[wa]" -f null - -map "[wb]" -f null - -map "[vc]" -f null - 2> "$work/ffmpeg.log"; } 2>&1 ) ||
+    { cat "$work/ffmpeg.log" >&2; return 1; }
   end=$(now)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
+  awk -v s="$start" -v e="$end" -v c="$cpu" 'BEGIN { split(c, t, " "); printf "%.6f %.6f", e - s, t[1] + t[2] }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Milliseconds per frame of FFmpeg's three scopes: median over the runs.
+# Wall and processor milliseconds per frame of FFmpeg's three scopes, each
+# the median over the runs.
 ffmpeg_ms() {
   local size=$1 file=$2
   local short=$((distinct * 2)) long=$(((frames / distinct) * distinct))
-  local i
-  for ((i = 0; i < runs; ++i)); do
+  local i per_run
+  per_run=$(for ((i = 0; i < runs; ++i)); do
     local a b
     a=$(ffmpeg_seconds "$size" "$file" "$short")
     b=$(ffmpeg_seconds "$size" "$file" "$long")
-    awk -v a="$a" -v b="$b" -v n=$((long - short)) 'BEGIN { printf "%.3f\n", (b - a) * 1000 / n }'
-  done | median
+    awk -v a="$a" -v b="$b" -v n=$((long - short)) \
+      'BEGIN { split(a, x, " "); split(b, y, " "); printf "%.3f %.3f\n", (y[1] - x[1]) * 1000 / n, (y[2] - x[2]) * 1000 / n }'
+  done)
+  printf "%s %s" "$(cut -d' ' -f1 <<< "$per_run" | median)" "$(cut -d' ' -f2 <<< "$per_run" | median)"
 }
 
-# The live case's median from the benchmark, in milliseconds.
+# The live case's median wall and processor milliseconds per frame from the
+# benchmark.
 pipeline_median() {
   local label=$1
   (cd "$stage" && ./bench_render_pipeline --benchmark_filter="renderPipeline/live_${label}" \
     --benchmark_repetitions="$runs" 2> /dev/null) |
-    awk '/live_.*_median/ { for (i = 1; i <= NF; ++i) if ($i == "ms") { print $(i - 1); exit } }'
+    awk '/live_.*_median/ {
+      wall = ""; cpu = ""
+      for (i = 1; i <= NF; ++i) {
+        if ($i == "ms" && wall == "") wall = $(i - 1)
+        if ($i ~ /^process_cpu_ms=/) { split($i, kv, "="); cpu = kv[2] }
+      }
+      printf "%s %.3f", wall, cpu; exit
+    }'
+}
+
+ratio() {
+  awk -v o="${1:-0}" -v t="${2:-0}" 'BEGIN { if (o > 0 && t > 0) printf "%.2f", o / t; else print "n/a" }'
 }
 
 printf "machine: %s cores, load average %s\n" "$cores" "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf "%-8s %14s %14s %8s\n" "size" "ffmpeg ms" "live ms" "ratio"
+printf "%-8s %10s %10s %6s %12s %12s %6s\n" "size" "ffmpeg ms" "live ms" "ratio" "ffmpeg cpu" "live cpu" "ratio"
 for entry in 1920x1080:1080p 3840x2160:2160p; do
   size=${entry%%:*}
   label=${entry##*:}
@@ -99,10 +117,10 @@ for entry in 1920x1080:1080p 3840x2160:2160p; do
   height=${size#*x}
   file="$work/frames_$label.uyvy"
   "$stage/bench_renderer_frames" "$width" "$height" "$distinct" > "$file"
-  theirs=$(ffmpeg_ms "$size" "$file")
-  ours=$(pipeline_median "$label")
-  ratio=$(awk -v o="${ours:-0}" -v t="$theirs" 'BEGIN { if (o > 0 && t > 0) printf "%.2f", o / t; else print "n/a" }')
-  printf "%-8s %14s %14s %8s\n" "$label" "$theirs" "${ours:-n/a}" "$ratio"
+  read -r theirs theirs_cpu <<< "$(ffmpeg_ms "$size" "$file")"
+  read -r ours ours_cpu <<< "$(pipeline_median "$label")"
+  printf "%-8s %10s %10s %6s %12s %12s %6s\n" "$label" "$theirs" "${ours:-n/a}" "$(ratio "$ours" "$theirs")" \
+    "$theirs_cpu" "${ours_cpu:-n/a}" "$(ratio "$ours_cpu" "$theirs_cpu")"
   rm -f "$file"
 done
 printf "load average after: %s\n" "$(cut -d' ' -f1-3 /proc/loadavg)"

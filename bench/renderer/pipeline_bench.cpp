@@ -2,8 +2,11 @@
 // colour, luma, RGB and parade waveforms, vectorscope) and all ten images.
 // The stages_ cases render the live case with the stage clock on and report,
 // as counters, the median milliseconds each stage took after the one it
-// follows (the kernels run one after the other on the kernel queue; the
-// upload, clears, copy and read-backs on the transfer queue).
+// waits for (the kernels run one after the other on the kernel queue; the
+// upload, clears, copy and read-backs on the transfer queue). The upload and
+// the clears wait for nothing, so theirs count from the render's start: on
+// a CPU device the transfer queue runs out of order and the clears run
+// beside the upload.
 // Run from stage/: the kernel source is read from bin/.
 
 #include "moving_bars.h"
@@ -103,7 +106,7 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
         return stageMedian([&](const auto& done) { return at(done, stage) - at(done, previous); });
     };
     state.counters["upload_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::upload); });
-    state.counters["clear_ms"] = after(RenderStage::clear, RenderStage::upload);
+    state.counters["clear_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::clear); });
     state.counters["convert_ms"] = after(RenderStage::convert, RenderStage::upload);
     state.counters["copy_ms"] = after(RenderStage::copy, RenderStage::convert);
     state.counters["false_color_ms"] = after(RenderStage::falseColor, RenderStage::convert);

@@ -153,11 +153,6 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 
 // 4:2:2 pairs are addressed by the pixel's index in the frame, as the CPU
 // thumbnails do, so both agree on every width.
-//
-// PoCL vectorises the loop over a group's work items only where every
-// value is a scalar, every access is a whole word or a plain stride and
-// nothing branches; these are the conversions of live sources, run on every
-// frame.
 static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
                       uint cr, uint cs) {
     uint r, g, b;
@@ -170,26 +165,71 @@ static void storePair(__global uchar* restrict rgba, __global uchar* restrict yu
 
 // A pair word holds two pixels: Y' at byte yAt and yAt + 2, Cb at cbAt and
 // Cr at cbAt + 2 (UYVY: 1 and 0; YUYV: 0 and 1). The last pixel of an odd
-// count has only half a word: its two bytes, and a neutral Cr. Work items
-// past the frame repeat its last pixel (the same bytes to the same place)
-// rather than branch; a frame of one pixel has no whole word at all.
+// count has only half a word: its two bytes, and a neutral Cr.
+static void convert422Pixel(__global const uchar* restrict source, __global uchar* restrict rgba,
+                            __global uchar* restrict yuv, size_t pixels, size_t i, uint cs, uint yAt, uint cbAt) {
+    if ((i >> 1) >= pixels / 2) {
+        storePair(rgba, yuv, i, source[2 * i + yAt], source[2 * i + cbAt], 128u, cs);
+        return;
+    }
+    const uint word = ((__global const uint*)source)[i >> 1];
+    storePair(rgba, yuv, i, (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu, (word >> (8 * cbAt)) & 0xFFu,
+              (word >> (8 * (cbAt + 2))) & 0xFFu, cs);
+}
+
+// Eight pixels from four whole pair words at once, in explicit vectors.
+// `first` is a multiple of eight, so every access below is aligned to its
+// vector (buffers are aligned far beyond 32 bytes).
+#define PAIR_RUN 8
+
+static void convert422Run(__global const uchar* restrict source, __global uchar* restrict rgba,
+                          __global uchar* restrict yuv, size_t first, uint cs, uint yAt, uint cbAt) {
+    const uchar16 s = as_uchar16(*(__global const uint4*)(source + 2 * first));
+    // The frame's Y'CbCr bytes: Y' of each pixel, then its pair's Cb and Cr.
+    const uchar16 at = (uchar16)(yAt, cbAt, cbAt + 2, yAt + 2, cbAt, cbAt + 2, 4 + yAt, 4 + cbAt, 6 + cbAt, 6 + yAt,
+                                 4 + cbAt, 6 + cbAt, 8 + yAt, 8 + cbAt, 10 + cbAt, 10 + yAt);
+    const uchar8 atTail = (uchar8)(8 + cbAt, 10 + cbAt, 12 + yAt, 12 + cbAt, 14 + cbAt, 14 + yAt, 12 + cbAt, 14 + cbAt);
+    __global uint2* out = (__global uint2*)(yuv + 3 * first);
+    const uint4 head = as_uint4(shuffle(s, at));
+    out[0] = head.s01;
+    out[1] = head.s23;
+    out[2] = as_uint2(shuffle(s, atTail));
+
+    const uchar8 yAtEach = (uchar8)(yAt, yAt + 2, 4 + yAt, 6 + yAt, 8 + yAt, 10 + yAt, 12 + yAt, 14 + yAt);
+    const uchar8 cbAtEach = (uchar8)(cbAt, cbAt, 4 + cbAt, 4 + cbAt, 8 + cbAt, 8 + cbAt, 12 + cbAt, 12 + cbAt);
+    const float8 yc = convert_float8(shuffle(s, yAtEach));
+    const float8 cb = convert_float8(shuffle(s, cbAtEach)) - 128.0f;
+    const float8 cr = convert_float8(shuffle(s, cbAtEach + (uchar8)(2))) - 128.0f;
+    // The coefficients and order of studioYuvToRgb, so both give the same codes.
+    const float kr = cs == CS_BT601 ? 1.59603f : cs == CS_BT2020 ? 1.67867f : 1.79274f;
+    const float kgb = cs == CS_BT601 ? 0.39176f : cs == CS_BT2020 ? 0.18733f : 0.21325f;
+    const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
+    const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
+    const float8 y = 1.16438f * (yc - 16.0f);
+    const uint8 r = convert_uint8(clamp(y + kr * cr, 0.0f, 255.0f) + 0.5f);
+    const uint8 g = convert_uint8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
+    const uint8 b = convert_uint8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
+    *(__global uint8*)(rgba + 4 * first) = r | (g << 8) | (b << 16) | 0xFF000000u;
+}
+
+// The global size is one item per pixel; within each work group the first
+// items take PAIR_RUN of the group's pixels each and the rest have nothing
+// to do. Runs that are cut by the group's or the frame's end, or do not
+// start on a multiple of eight (group sizes that are not), go pixel by pixel.
 static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
                        __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
-    const size_t i = min((size_t)get_global_id(0), pixels - 1);
-    const size_t words = pixels / 2;
-    const uint tailY = source[2 * pixels - 2 + yAt];
-    const uint tailCb = source[2 * pixels - 2 + cbAt];
-    if (words == 0) {
-        storePair(rgba, yuv, 0, tailY, tailCb, 128u, cs);
+    const size_t item = get_local_id(0);
+    if (item * PAIR_RUN >= get_local_size(0)) return;
+    const size_t groupStart = get_global_id(0) - item;
+    const size_t first = groupStart + PAIR_RUN * item;
+    if (first >= pixels) return;
+    const size_t last = min(first + PAIR_RUN, min(groupStart + get_local_size(0), pixels));
+    if (last - first == PAIR_RUN && first % PAIR_RUN == 0) {
+        convert422Run(source, rgba, yuv, first, cs, yAt, cbAt);
         return;
     }
-    const uint word = ((__global const uint*)source)[min(i >> 1, words - 1)];
-    const bool whole = (i >> 1) < words;
-    const uint yc = whole ? (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu : tailY;
-    const uint cb = whole ? (word >> (8 * cbAt)) & 0xFFu : tailCb;
-    const uint cr = whole ? (word >> (8 * (cbAt + 2))) & 0xFFu : 128u;
-    storePair(rgba, yuv, i, yc, cb, cr, cs);
+    for (size_t i = first; i < last; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
@@ -280,15 +320,17 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
-    if (get_local_id(1) != 0) return;
     // The few groups that work are spread evenly over all of them (unit u
     // goes to group floor(u * groups / units)): the device hands out groups
     // in stretches, and working groups side by side would land on few cores.
+    // This test is the same for every item of a group, so it comes first:
+    // the compiler then skips idle groups whole instead of item by item.
     const size_t groups = get_num_groups(0);
     const size_t units = (WF_W + WF_ITEM_COLUMNS - 1) / WF_ITEM_COLUMNS;
     const size_t g = get_group_id(0);
     const size_t unit = (g * units + groups - 1) / groups;
     if (unit >= units || unit * groups / units != g) return;
+    if (get_local_id(1) != 0) return;
     const uint first = (uint)unit * WF_ITEM_COLUMNS;
     const uint columns = min((uint)WF_ITEM_COLUMNS, (uint)WF_W - first);
     const Window win = maskWindow(width, height, maskActive, maskRect);
@@ -320,15 +362,20 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
             }
         }
     }
+    // A column's pixels take few of the 256 codes: the bins are scanned four
+    // at a time and only the non-zero ones are added.
     for (uint k = 0; k < columns; ++k) {
         if (start[k] >= start[k + 1]) continue;
-        for (int code = 0; code < 256; ++code) {
-            const size_t out = ((size_t)(255 - code) * WF_W + first + k) * 3;
-            for (int c = 0; c < 3; ++c) {
-                const uint a = hist[k][c * 256 + code];
-                if (a) atomic_add(&wfAccA[out + c], a);
-                const uint b = hist[k][(3 + c) * 256 + code];
-                if (b) atomic_add(&wfAccB[out + c], b);
+        for (int c = 0; c < 6; ++c) {
+            __global uint* acc = c < 3 ? wfAccA : wfAccB;
+            const uint* bins = hist[k] + c * 256;
+            for (int code = 0; code < 256; code += 4) {
+                const uint4 four = vload4(0, bins + code);
+                if (!any(four != 0)) continue;
+                for (int j = 0; j < 4; ++j) {
+                    const uint n = bins[code + j];
+                    if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+                }
             }
         }
     }
@@ -498,22 +545,29 @@ static int clampBin(float v) {
     return clamp((int)v, 0, SC_N - 1);
 }
 
+// A run's counting is out of line: inline, PoCL kept each item's run state
+// in per-item memory and advanced it even for the many items without a run,
+// which made idle items cost several times their share.
+__attribute__((noinline)) static void countUvRun(__global const uchar* row, __global uint* counters, long from,
+                                                 long to) {
+    BinRun run;
+    runInit(&run);
+    for (long x = from; x < to; ++x) {
+        const uchar3 q = vload3(x, row);
+        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
+        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+    }
+    runFlush(&run, counters);
+}
+
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
-    BinRun run;
-    runInit(&run);
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const uchar3 q = vload3((size_t)y * width + x, yuv);
-        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
-    }
-    runFlush(&run, counters);
+    countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
+               min(x0 + SCOPE_RUN, win.right));
 }
 
 // Linear RGB to XYZ (D65), derived from the primaries.
@@ -593,14 +647,8 @@ __constant float linearOfCode[256] = {
     9.453387197e-01f, 9.530440842e-01f, 9.607838656e-01f, 9.685580919e-01f, 9.763667909e-01f, 9.842099901e-01f, 9.920877173e-01f, 1.000000000e+00f,
 };
 
-__kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
-                                   uchar maskActive, int4 maskRect, uint cs) {
-    const long y = get_global_id(1);
-    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
-    const Window win = maskWindow(width, height, maskActive, maskRect);
-    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = xyzAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+__attribute__((noinline)) static void countXyzRun(__global const uchar* row, __global uint* counters, long from,
+                                                  long to, uint cs) {
     float m[9];
     rgbToXyzMatrix(cs, m);
     const float k = (float)SC_N / 0.9f;
@@ -608,8 +656,8 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
     runInit(&run);
     uchar3 previous = (uchar3)(0);
     int bin = -1;
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const uchar3 p = vload4((size_t)y * width + x, rgba).xyz;
+    for (long x = from; x < to; ++x) {
+        const uchar3 p = vload4(x, row).xyz;
         if (bin < 0 || any(p != previous)) {
             previous = p;
             bin = -1;
@@ -627,19 +675,23 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
     runFlush(&run, counters);
 }
 
-__kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
-                                       uint height, uchar maskActive, int4 maskRect) {
+__kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
+                                   uchar maskActive, int4 maskRect, uint cs) {
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
     if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
-    const long last = min(x0 + SCOPE_RUN, win.right);
-    __global uint* counters = diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS;
+    countXyzRun(rgba + (size_t)y * width * 4, xyzAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
+                min(x0 + SCOPE_RUN, win.right), cs);
+}
+
+__attribute__((noinline)) static void countDiamondRun(__global const uchar* row, __global uint* counters, long from,
+                                                      long to) {
     BinRun upper, lower;
     runInit(&upper);
     runInit(&lower);
-    for (long x = max(x0, win.left); x < last; ++x) {
-        const float3 c = convert_float3(vload4((size_t)y * width + x, rgba).xyz) / 255.0f;
+    for (long x = from; x < to; ++x) {
+        const float3 c = convert_float3(vload4(x, row).xyz) / 255.0f;
         // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
         runAdd(&upper, counters,
                  clampBin(128.0f - 64.0f * c.z - 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.z - 128.0f * c.y));
@@ -648,6 +700,16 @@ __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint
     }
     runFlush(&upper, counters);
     runFlush(&lower, counters);
+}
+
+__kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
+                                       uint height, uchar maskActive, int4 maskRect) {
+    const long y = get_global_id(1);
+    const long x0 = (long)get_global_id(0) * SCOPE_RUN;
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y) || x0 >= win.right || x0 + SCOPE_RUN <= win.left) return;
+    countDiamondRun(rgba + (size_t)y * width * 4, diamondAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS,
+                    max(x0, win.left), min(x0 + SCOPE_RUN, win.right));
 }
 
 __kernel void create_scope_images(__global const uint* uvAcc, __global const uint* xyzAcc,
@@ -752,39 +814,84 @@ __kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __
 
 // Each pixel takes the colour of the highest stop whose IRE level is at or
 // below its own; below every stop, or without a table, it is transparent.
-static uchar4 falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
-    const float ire = ((float)code - 16.0f) * 100.0f / 219.0f;
-    uchar4 out = (uchar4)(0);
+// Of stops at one level the last wins.
+static float ireOfCode(uint code) {
+    return ((float)code - 16.0f) * 100.0f / 219.0f;
+}
+
+static uint falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
+    const float ire = ireOfCode(code);
+    uint out = 0;
     if (map != 0) {
         float best = -INFINITY;
         for (uint s = 0; s < count; ++s) {
             const float level = map[s].value;
             if (level <= ire && level >= best) {
                 best = level;
-                out = map[s].color;
+                out = as_uint(map[s].color);
             }
         }
     }
     return out;
 }
 
-// A pixel's colour depends on its luma code alone: work groups of at least
-// this many items look each of the 256 codes up once and share the answers.
+// The lowest code whose level a stop reaches (256 for none: NaN, +inf).
+// The IRE of the codes rises with the code, so a binary search finds it
+// with the very comparison falseColorOfCode makes.
+static uint firstCodeAtOrAbove(float level) {
+    uint lo = 0, hi = 256;
+    while (lo < hi) {
+        const uint mid = (lo + hi) / 2;
+        if (level <= ireOfCode(mid)) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
+
+// falseColorOfCode for all 256 codes at once, in time linear in the stops:
+// a stop applies from its first code on, and a stop that starts on a
+// higher code has a higher level, so each code takes the best stop of the
+// last start at or below it.
+static void falseColorTable(__global const FalseColorEntry* map, uint count, __local int* startsHere,
+                            __local uint* byCode) {
+    for (int code = 0; code < 256; ++code) startsHere[code] = -1;
+    if (map != 0) {
+        for (uint s = 0; s < count; ++s) {
+            const float level = map[s].value;
+            const uint code = firstCodeAtOrAbove(level);
+            if (code < 256 && (startsHere[code] < 0 || level >= map[startsHere[code]].value)) {
+                startsHere[code] = (int)s;
+            }
+        }
+    }
+    uint color = 0;
+    for (int code = 0; code < 256; ++code) {
+        if (startsHere[code] >= 0) color = as_uint(map[startsHere[code]].color);
+        byCode[code] = color;
+    }
+}
+
+// A pixel's colour depends on its luma code alone: in work groups of at
+// least this many items the first builds the table of the 256 codes and
+// all share it; smaller groups look each pixel up.
 #define FALSE_COLOR_SHARED_ITEMS 256
 
 __kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
                                  __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
-    __local uchar4 byCode[256];
+    __local uint byCode[256];
+    __local int startsHere[256];
     const uint x = get_global_id(0);
     const uint y = get_global_id(1);
     const size_t i = (size_t)y * width + x;
-    const size_t items = get_local_size(0) * get_local_size(1);
-    if (items >= FALSE_COLOR_SHARED_ITEMS) {
-        const size_t item = get_local_id(1) * get_local_size(0) + get_local_id(0);
-        for (size_t code = item; code < 256; code += items) byCode[code] = falseColorOfCode((uint)code, map, count);
+    __global uint* out = (__global uint*)falseColorImage;
+    if (get_local_size(0) * get_local_size(1) >= FALSE_COLOR_SHARED_ITEMS) {
+        if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
         barrier(CLK_LOCAL_MEM_FENCE);
-        if (x < width && y < height) vstore4(byCode[yuv[i * 3]], i, falseColorImage);
+        if (x < width && y < height) out[i] = byCode[yuv[i * 3]];
     } else if (x < width && y < height) {
-        vstore4(falseColorOfCode(yuv[i * 3], map, count), i, falseColorImage);
+        out[i] = falseColorOfCode(yuv[i * 3], map, count);
     }
 }

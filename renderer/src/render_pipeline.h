@@ -4,7 +4,8 @@
 // checks the arguments, resolves the colour space, keeps the frame buffers
 // (made anew only when the size or the format changes), sets every kernel's
 // arguments, then enqueues the uploads, kernels and read-backs on the two
-// in-order queues, ordered by events, and waits once at the end.
+// queues (the kernel queue in order), ordered by events, and waits once at
+// the end.
 //
 // Runs on the caller's thread under the instance's frame lock, then its LUT
 // lock and false-colour lock, all held until it returns.

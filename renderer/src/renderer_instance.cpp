@@ -23,6 +23,11 @@ std::string readTextFile(const std::string& path) {
     return file.bad() ? std::string() : std::move(text).str();
 }
 
+cl_command_queue_properties transferQueueProperties(cl_device_type type) {
+    const bool cpuOnly = (type & CL_DEVICE_TYPE_CPU) != 0 && (type & CL_DEVICE_TYPE_GPU) == 0;
+    return cpuOnly ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
+}
+
 RendererInstance::RendererInstance(cl::Device device)
     : m_device(std::move(device)), m_commands(std::make_unique<RenderCommands>()) {
     for (size_t i = 0; i < kernelCount; ++i) {
@@ -38,12 +43,20 @@ RendererInstance::RendererInstance(cl::Device device)
         return;
     }
     m_context = cl::Context(context);  // takes ownership
-    const cl_queue_properties properties[] = {CL_QUEUE_PROPERTIES, 0, 0};
-    cl_command_queue kernels = clCreateCommandQueueWithProperties(context, id, properties, &err);
+    const cl_queue_properties inOrder[] = {CL_QUEUE_PROPERTIES, 0, 0};
+    cl_command_queue kernels = clCreateCommandQueueWithProperties(context, id, inOrder, &err);
     if (kernels != nullptr) {
         m_queueKernels = cl::CommandQueue(kernels);
     }
-    cl_command_queue transfer = clCreateCommandQueueWithProperties(context, id, properties, &err);
+    cl_device_type type = 0;
+    if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
+        type = 0;
+    }
+    const cl_queue_properties transferProperties[] = {CL_QUEUE_PROPERTIES, transferQueueProperties(type), 0};
+    cl_command_queue transfer = clCreateCommandQueueWithProperties(context, id, transferProperties, &err);
+    if (transfer == nullptr && transferProperties[1] != 0) {
+        transfer = clCreateCommandQueueWithProperties(context, id, inOrder, &err);
+    }
     if (transfer != nullptr) {
         m_queueTransfer = cl::CommandQueue(transfer);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Everything one renderer id needs on its device: context, the two in-order
-// queues, LUT and false-colour state, the last frame's size and format, the
-// frame buffers and the kernel program with its 20 kernels.
+// Everything one renderer id needs on its device: context, the two queues,
+// LUT and false-colour state, the last frame's size and format, the frame
+// buffers and the kernel program with its 20 kernels.
 //
 // Ownership: the device manager creates an instance and builds its program
 // under the manager's lock; afterwards the instance's own locks govern it,
@@ -97,6 +97,13 @@ struct KernelEntry {
     const char* name = nullptr;
 };
 
+// Properties of the transfer queue on a device of `type`. A CPU device (PoCL)
+// runs each transfer command on one of the threads that also run kernels;
+// in order, each transfer would wait for the kernel running beside it, so
+// there the queue runs out of order and the events of a render order its
+// commands. Every other device keeps both queues in order.
+cl_command_queue_properties transferQueueProperties(cl_device_type type);
+
 // The whole file as text, or empty when it cannot be opened.
 std::string readTextFile(const std::string& path);
 
@@ -122,7 +129,7 @@ public:
     cl::Device m_device;
     cl::Context m_context;
     cl::CommandQueue m_queueKernels;   // kernels and the blocking table uploads
-    cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs
+    cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
 
     uint32_t m_lutSize = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -73,14 +74,19 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
         {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{97, 13}, {64, 3}, {1, 1}, {3, 1}};
+    // Work items may take several pixels each: widths and work groups that
+    // are not a multiple of that count (group 0 is the device's choice).
+    const struct {
+        std::uint32_t w, h;
+        std::size_t group;
+    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {64, 3, 0}, {64, 3, 12}, {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
     for (const ConvertCase& c : cases) {
-        for (auto [w, h] : sizes) {
+        for (auto [w, h, group] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
-                                            << c.colorSpace << " size " << w << "x" << h);
+                                            << c.colorSpace << " size " << w << "x" << h << " group " << group);
             const Bytes source = randomBytes(frameBytes(c.format, w, h), 7 * w + static_cast<std::uint32_t>(c.format));
             const Converted cpu = convert(c.format, source, w, h, c.colorSpace);
-            const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace);
+            const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace, group);
             EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, c.rgbaTolerance, source, c.bytesPerPixel));
             EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, c.yuvTolerance, source, c.bytesPerPixel));
         }
@@ -190,6 +196,40 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
     }
 }
 
+// One colour over the whole frame: every pixel lands in the same bin of each
+// scope and of each waveform column, so an increment lost between work
+// items or runs would show.
+TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 1283, h = 517;
+    Bytes flat(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < flat.size(); i += 4) {
+        flat[i] = 191;
+        flat[i + 1] = 64;
+        flat[i + 2] = 32;
+        flat[i + 3] = 255;
+    }
+    const Converted frame = convert(PixelFormat::rgba8888, flat, w, h, 2);
+    const WaveformAccumulators cpuWaveforms = accumulateWaveforms(frame, w, h, {});
+    const WaveformAccumulators waveforms = harness().accumulateWaveforms(frame, w, h, {});
+    EXPECT_TRUE(agrees(cpuWaveforms.rgb, waveforms.rgb, {waveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpuWaveforms.yuv, waveforms.yuv, {waveformW, 3}, 0));
+    const std::uint64_t pixels = std::uint64_t{w} * h;
+    const auto fullest = [](const Counters& c) { return *std::max_element(c.begin(), c.end()); };
+    const auto total = [](const Counters& c) { return std::accumulate(c.begin(), c.end(), 0ull); };
+    const Counters uv = harness().accumulateUvScope(frame, w, h, {});
+    EXPECT_EQ(fullest(uv), pixels);
+    EXPECT_EQ(uv, accumulateUvScope(frame, w, h, {}));
+    const Counters xyz = harness().accumulateXyzScope(frame, w, h, {}, 2);
+    EXPECT_EQ(fullest(xyz), pixels);
+    EXPECT_EQ(total(xyz), pixels);
+    // The diamond counts each pixel twice, once in each half.
+    const Counters diamond = harness().accumulateDiamondScope(frame, w, h, {});
+    EXPECT_EQ(total(diamond), 2 * pixels);
+    EXPECT_EQ(total(diamond), total(accumulateDiamondScope(frame, w, h, {})));
+    EXPECT_GE(fullest(diamond), pixels);
+}
+
 TEST(ScopeKernels, imagesMatchTheirReference) {
     REQUIRE_HARNESS();
     const std::uint32_t w = 640, h = 360;
@@ -294,10 +334,17 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
     const std::vector<FalseColorStop> sorted = {
         {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
     const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
+    // Of equal levels the last wins; NaN and +inf are never reached, -inf always.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<FalseColorStop> tiesAndInfinities = {
+        {50.0f, {1, 2, 3, 255}},   {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
+        {-inf, {7, 8, 9, 255}},    {20.0f, {10, 11, 12, 255}},
+        {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
+        {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
     const std::vector<FalseColorStop> none;
-    // Groups large enough share one lookup per code; smaller ones look up per pixel.
+    // Groups large enough share one table of the 256 codes; smaller ones look up per pixel.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
-    for (const auto* stops : {&sorted, &unsorted, &none}) {
+    for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none}) {
         for (const auto& group : groups) {
             SCOPED_TRACE(testing::Message() << stops->size() << " stops, group " << group[0] << " x " << group[1]);
             const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);

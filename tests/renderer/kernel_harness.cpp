@@ -193,7 +193,7 @@ Counters asCopies(const Counters& one) {
 } // namespace
 
 Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w,
-                                 std::uint32_t h, std::uint32_t cs) {
+                                 std::uint32_t h, std::uint32_t cs, std::size_t group) {
     State& s = *m_state;
     const std::size_t pixels = std::size_t{w} * h;
     cl::Buffer src = s.input(source);
@@ -206,7 +206,7 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
     k.setArg(3, cl_uint{w});
     k.setArg(4, cl_uint{h});
     k.setArg(5, cl_uint{cs});
-    s.run(k, cl::NDRange(pixels));
+    s.run(k, cl::NDRange(pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
     return {s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)};
 }
 

@@ -25,8 +25,9 @@ public:
     KernelHarness(const KernelHarness&) = delete;
     KernelHarness& operator=(const KernelHarness&) = delete;
 
+    // group: the one-dimensional work-group size, or 0 for the device's choice.
     Converted convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w, std::uint32_t h,
-                      std::uint32_t colorSpace);
+                      std::uint32_t colorSpace, std::size_t group = 0);
     WaveformAccumulators accumulateWaveforms(const Converted& frame, std::uint32_t w, std::uint32_t h,
                                              const MaskRect& mask);
     WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,

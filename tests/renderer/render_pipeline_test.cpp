@@ -568,10 +568,11 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
     EXPECT_EQ(in->m_falseColorCount, 7u);
     EXPECT_EQ(bufferBytes(in->m_falseColorMap), 56u);
 
-    // A flat luma field of Y' 235 (100 IRE) takes the last stop.
-    const uint32_t w = 16, h = 2;
+    // A flat luma field of Y' 235 (100 IRE) takes the last stop. The frame is
+    // wide enough for work groups that share one table of the 256 codes.
+    const uint32_t w = 256, h = 2;
     Bytes uyvy;
-    for (int i = 0; i < 16; ++i) uyvy.insert(uyvy.end(), {128, 235, 128, 235});
+    for (uint32_t i = 0; i < w * h / 2; ++i) uyvy.insert(uyvy.end(), {128, 235, 128, 235});
     Destinations d(w, h, true);
     ASSERT_EQ(render(id, uyvy, w, h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
     for (size_t i = 0; i < d.falseColor.size(); i += 4) {
@@ -581,6 +582,10 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
     EXPECT_EQ(SetFalseColorMap(id, nullptr, 3), 7u) << "a null table with a count is never read";
     EXPECT_EQ(in->m_falseColorCount, 7u) << "the table in force stays";
     EXPECT_EQ(SetFalseColorMap(id, stops, 0), 2u);
+    EXPECT_EQ(in->m_falseColorCount, 0u);
+    // Without stops the false colour is transparent, not the last table's.
+    ASSERT_EQ(render(id, uyvy, w, h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
+    EXPECT_EQ(d.falseColor, Bytes(d.falseColor.size(), 0));
 }
 
 TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {

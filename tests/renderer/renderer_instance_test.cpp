@@ -48,9 +48,12 @@ TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues) {
     EXPECT_NE(instance.m_queueKernels(), nullptr);
     EXPECT_NE(instance.m_queueTransfer(), nullptr);
     EXPECT_NE(instance.m_queueKernels(), instance.m_queueTransfer());
-    cl_command_queue_properties properties = 1;
-    ASSERT_EQ(instance.m_queueKernels.getInfo(CL_QUEUE_PROPERTIES, &properties), CL_SUCCESS);
-    EXPECT_EQ(properties, 0u) << "in order, no profiling";
+    cl_command_queue_properties kernels = 1;
+    ASSERT_EQ(instance.m_queueKernels.getInfo(CL_QUEUE_PROPERTIES, &kernels), CL_SUCCESS);
+    EXPECT_EQ(kernels, 0u) << "in order, no profiling";
+    cl_command_queue_properties transfer = 1;
+    ASSERT_EQ(instance.m_queueTransfer.getInfo(CL_QUEUE_PROPERTIES, &transfer), CL_SUCCESS);
+    EXPECT_EQ(transfer, transferQueueProperties(m_device.getInfo<CL_DEVICE_TYPE>())) << "no profiling";
     EXPECT_EQ(instance.m_lutSize, 0u);
     EXPECT_FALSE(instance.m_lutEnabled);
     EXPECT_EQ(instance.m_lutIntensity, 1.0f);
@@ -61,6 +64,24 @@ TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues) {
     for (size_t i = 0; i < kernelCount; ++i) {
         EXPECT_STREQ(instance.m_kernels[i].name, kernelNames[i]);
         EXPECT_EQ(instance.m_kernels[i].kernel(), nullptr);
+    }
+}
+
+TEST(TransferQueue, runsOutOfOrderOnlyOnCpuDevices) {
+    const struct {
+        cl_device_type type;
+        cl_command_queue_properties expected;
+    } cases[] = {
+        {CL_DEVICE_TYPE_CPU, CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE},
+        {CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_DEFAULT, CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE},
+        {CL_DEVICE_TYPE_GPU, 0},
+        {CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_DEFAULT, 0},
+        {CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_GPU, 0},
+        {CL_DEVICE_TYPE_ACCELERATOR, 0},
+        {0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transferQueueProperties(c.type), c.expected) << "device type " << c.type;
     }
 }
 
