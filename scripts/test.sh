@@ -12,10 +12,12 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -LE slow
 
 "$root/scripts/setup.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=address,undefined -DQRW_BUILD_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+# The leak check does not follow __tls_get_addr: its tracking of dynamic TLS
+# is a known cause of LeakSanitizer's tracer crashing at a process's exit.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -LE slow
+  bash "$root/scripts/ctest-sanitized.sh" "$root/build-asan" -j "$jobs" -LE slow
 
 # The host and the plug-in share pixel memory between the UI thread and the
 # raster thread: their tests run once more under ThreadSanitizer. Only their
