@@ -166,6 +166,56 @@ TEST_F(TextureRegistryTest, KeepsTheLastImageUnlessTheDescriptorHasPixels) {
   }
 }
 
+TEST_F(TextureRegistryTest, ATextureNoViewDrawsIsCopiedOnlyOnceDrawnAndNeverShowsAStaleImage) {
+  Source source;
+  source.setPixels(2, 2, 3);
+  const std::int64_t id = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &source);
+  Source barrier;
+  barrier.setPixels(1, 1, 0);
+  const std::int64_t barrierId = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &barrier);
+  QSignalSpy updated(m_host.get(), &Host::textureFrameUpdated);
+  // Jobs run in order: once the barrier is copied, every earlier mark was handled.
+  const auto settle = [&] {
+    updated.clear();
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, barrierId);
+    return test::pumpUntil([&] { return !updated.isEmpty() && updated.last().at(0).toLongLong() == barrierId; });
+  };
+  EXPECT_TRUE(m_host->textureDrawn(id));
+  QrwTextureRegistrarMarkFrameAvailable(m_registrar, id);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(imageIs(id, source));
+  const auto first = m_host->textureImage(id);
+
+  // Not drawn: neither hiding it nor showing it again without a new frame copies.
+  m_host->setTextureDrawn(id, false);
+  ASSERT_TRUE(settle());
+  m_host->setTextureDrawn(id, true);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(m_host->textureImage(id), first);
+  EXPECT_EQ(source.seen().size(), 2u);
+
+  // Frames marked while it is not drawn are not copied.
+  m_host->setTextureDrawn(id, false);
+  EXPECT_FALSE(m_host->textureDrawn(id));
+  source.setPixels(2, 2, 77);
+  EXPECT_TRUE(QrwTextureRegistrarMarkFrameAvailable(m_registrar, id));
+  EXPECT_TRUE(QrwTextureRegistrarMarkFrameAvailable(m_registrar, id));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(source.seen().size(), 2u) << "copied a texture that no view draws";
+  EXPECT_EQ(m_host->textureImage(id), first);
+
+  // Drawn again: the old image is gone at once and the newest frame is copied once.
+  m_host->setTextureDrawn(id, true);
+  EXPECT_EQ(m_host->textureImage(id), nullptr);
+  ASSERT_TRUE(test::pumpUntil([&] { return imageIs(id, source); }));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(source.seen().size(), 4u);
+
+  // Unknown textures are neither drawn nor an error.
+  m_host->setTextureDrawn(id + 1000, true);
+  EXPECT_FALSE(m_host->textureDrawn(id + 1000));
+}
+
 TEST_F(TextureRegistryTest, UnregistrationCompletesAfterTheCopyInFlight) {
   Source source;
   source.setPixels(2, 2, 5);

@@ -54,6 +54,7 @@ PictureStack::PictureStack(OverlayState& overlay, MaskState& mask, MaskEditor::M
 
 PictureStack::~PictureStack()
 {
+    releaseFalseColorTexture();
     m_overlay.unlisten(m_overlayListener);
     m_mask.unlisten(m_maskListener);
 }
@@ -64,6 +65,7 @@ void PictureStack::attach(host::Host* host)
     for (StateWatch& watch : m_slotWatches) {
         watch.cancel();
     }
+    releaseFalseColorTexture();
     m_host = host;
     TextureRegistry* registry = TextureRegistry::instance();
     if (host != nullptr && registry != nullptr) {
@@ -111,6 +113,27 @@ bool PictureStack::drawsTexture(const SlotRecords& records, std::int64_t texture
            || (falseColorOn && stillOn && textureId == records[stillFalseColor].textureId);
 }
 
+void PictureStack::markFalseColorDrawn(const SlotRecords& records)
+{
+    const std::int64_t texture = m_overlay.falseColor() ? -1 : records[falseColor].textureId;
+    if (texture == m_undrawnFalseColor) {
+        return;
+    }
+    releaseFalseColorTexture();
+    if (m_host && texture > 0) {
+        m_host->setTextureDrawn(texture, false);
+        m_undrawnFalseColor = texture;
+    }
+}
+
+void PictureStack::releaseFalseColorTexture()
+{
+    if (m_host && m_undrawnFalseColor > 0) {
+        m_host->setTextureDrawn(m_undrawnFalseColor, true);
+    }
+    m_undrawnFalseColor = -1;
+}
+
 void PictureStack::relayout()
 {
     layOut();
@@ -123,6 +146,7 @@ bool PictureStack::layOut()
     const QSizeF lastStack = m_stack;
     const QRectF lastDisplay = m_display;
     const SlotRecords records = readSlots();
+    markFalseColorDrawn(records);
     const bool shown = m_host != nullptr;
     const bool active = m_overlay.active();
     const bool falseColorOn = m_overlay.falseColor();

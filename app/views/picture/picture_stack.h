@@ -59,6 +59,10 @@ private:
     bool layOut();
     // Whether the texture is one of the layers drawn now.
     bool drawsTexture(const SlotRecords& records, std::int64_t textureId) const;
+    // Tells the host whether the live false colour is drawn, so that its
+    // texture is not copied every frame while false colour is off.
+    void markFalseColorDrawn(const SlotRecords& records);
+    void releaseFalseColorTexture();
     void paintGroup(QPainter& painter, const SlotRecords& records) const;
 
     OverlayState& m_overlay;
@@ -69,6 +73,8 @@ private:
     std::array<StateWatch, 4> m_slotWatches;
     QPointer<host::Host> m_host;
     QMetaObject::Connection m_frames;
+    // The live false-colour texture this stack told the host it does not draw.
+    std::int64_t m_undrawnFalseColor = -1;
 
     QWidget* m_layers;
     MaskEditor* m_maskEditor;

@@ -63,6 +63,10 @@ std::shared_ptr<const TextureImage> Host::textureImage(std::int64_t textureId) c
   return m_textures->image(textureId);
 }
 
+void Host::setTextureDrawn(std::int64_t textureId, bool drawn) { m_textures->setDrawn(textureId, drawn); }
+
+bool Host::textureDrawn(std::int64_t textureId) const { return m_textures->drawn(textureId); }
+
 void Host::setRasterProbe(std::function<void(std::int64_t textureId)> probe) {
   m_textures->setProbe(std::move(probe));
 }

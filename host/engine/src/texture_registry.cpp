@@ -20,6 +20,8 @@ struct TextureRegistry::Texture {
   void* userData;
   std::shared_ptr<ImagePool> pool = std::make_shared<ImagePool>();
   bool queued = false;                          // guarded by m_mutex
+  bool drawn = true;                            // guarded by m_mutex
+  bool stale = false;                           // guarded by m_mutex: marked while not drawn
   std::shared_ptr<const TextureImage> image;    // guarded by m_mutex
   std::size_t lastWidth = 0, lastHeight = 0;    // raster thread only
 };
@@ -50,13 +52,44 @@ bool TextureRegistry::markFrameAvailable(std::int64_t textureId) {
     std::lock_guard lock(m_mutex);
     const auto it = m_textures.find(textureId);
     if (it == m_textures.end() || m_stopping) return false;
-    // One pending copy per texture is enough: it reads the newest frame.
-    if (it->second->queued) return true;
-    it->second->queued = true;
-    m_jobs.push_back(Job{textureId, false, nullptr, nullptr});
+    if (!it->second->drawn) {
+      it->second->stale = true;
+      return true;
+    }
+    queueCopy(textureId, *it->second);
   }
   m_wake.notify_one();
   return true;
+}
+
+void TextureRegistry::queueCopy(std::int64_t textureId, Texture& texture) {
+  // One pending copy per texture is enough: it reads the newest frame.
+  if (texture.queued) return;
+  texture.queued = true;
+  m_jobs.push_back(Job{textureId, false, nullptr, nullptr});
+}
+
+void TextureRegistry::setDrawn(std::int64_t textureId, bool drawn) {
+  std::shared_ptr<const TextureImage> staleImage;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_textures.find(textureId);
+    if (it == m_textures.end()) return;
+    Texture& texture = *it->second;
+    texture.drawn = drawn;
+    if (!drawn || !texture.stale) return;
+    texture.stale = false;
+    staleImage.swap(texture.image);
+    if (m_stopping) return;
+    queueCopy(textureId, texture);
+  }
+  m_wake.notify_one();
+}
+
+bool TextureRegistry::drawn(std::int64_t textureId) const {
+  std::lock_guard lock(m_mutex);
+  const auto it = m_textures.find(textureId);
+  return it != m_textures.end() && it->second->drawn;
 }
 
 bool TextureRegistry::unregisterTexture(std::int64_t textureId, QrwTextureUnregisteredCallback done,

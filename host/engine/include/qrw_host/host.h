@@ -51,6 +51,11 @@ class Host : public QObject {
   // The last image copied for a texture, or null. Safe from any thread.
   std::shared_ptr<const TextureImage> textureImage(std::int64_t textureId) const;
 
+  // Whether a view draws the texture now (see TextureRegistry::setDrawn):
+  // a texture that none draws is copied only once it is drawn again.
+  void setTextureDrawn(std::int64_t textureId, bool drawn);
+  bool textureDrawn(std::int64_t textureId) const;
+
   // See TextureRegistry::setProbe; runs on the raster thread.
   void setRasterProbe(std::function<void(std::int64_t textureId)> probe);
 

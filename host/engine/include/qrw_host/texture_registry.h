@@ -28,6 +28,11 @@ namespace qrw::host {
 // thread to repaint; for an unregistration it posts the completion to the UI
 // thread, which therefore runs after every copy of that texture has ended.
 //
+// A texture that no view draws now is not copied: marking its frame only
+// notes that its image is stale, and the copy is queued when a view draws it
+// again (as the toolkit's compositor copies only the textures of the frame it
+// composes). Until that copy the texture shows no image, never a stale one.
+//
 // Threads: the texture table, the job queue and the published images are
 // guarded by m_mutex, which is never held while a plug-in callback runs.
 // Registration and unregistration belong to the UI thread; marking a frame
@@ -52,6 +57,10 @@ class TextureRegistry {
   bool markFrameAvailable(std::int64_t textureId);
   bool unregisterTexture(std::int64_t textureId, QrwTextureUnregisteredCallback done, void* userData);
 
+  // Whether a view draws the texture now; true from registration. UI thread.
+  void setDrawn(std::int64_t textureId, bool drawn);
+  bool drawn(std::int64_t textureId) const;
+
   // The texture's last copied image; null before the first copy, for an
   // image of no pixels and for an unknown id.
   std::shared_ptr<const TextureImage> image(std::int64_t textureId) const;
@@ -75,6 +84,8 @@ class TextureRegistry {
     void* userData;
   };
 
+  // Queues a copy of the texture unless one is queued; m_mutex is held.
+  void queueCopy(std::int64_t textureId, Texture& texture);
   void rasterLoop();
   void copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
 

@@ -30,7 +30,8 @@ public:
     }
 
     // Hands a width x height picture, coloured by `colour(x, y)`, to the slot
-    // and waits until the host shows it.
+    // and waits until the host shows it, or only until the slot holds it
+    // while no view draws the slot's texture (the host copies it later).
     void showFrame(int slot, int width, int height, const std::function<QColor(int x, int y)>& colour)
     {
         std::uint8_t* buffer = allocateNativeBuffer(static_cast<std::size_t>(width) * height * 4);
@@ -49,7 +50,9 @@ public:
         const auto connection = QObject::connect(host.get(), &host::Host::textureFrameUpdated,
                                                  [&copied, id](qint64 updated) { copied = copied || updated == id; });
         registry().updateFrame(slot, buffer, width, height);
-        const bool shown = pump([&] { return copied && registry().slot(slot)->read().buffer == buffer; });
+        const bool shown = pump([&] {
+            return (copied || !host->textureDrawn(id)) && registry().slot(slot)->read().buffer == buffer;
+        });
         QObject::disconnect(connection);
         if (!shown) {
             throw std::runtime_error("slot " + std::to_string(slot) + " did not show its frame");

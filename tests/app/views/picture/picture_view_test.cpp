@@ -161,6 +161,9 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
     m_host->showFrame(2, W, H, [&](int, int) { return falseColour; });
     m_host->showFrame(3, W / 2, H / 2, [&](int, int) { return stillFalseColour; });
     ASSERT_EQ(m_view->stack()->frameSize(), QSizeF(W, H));
+    // False colour is off: its frame waits in the slot, not copied.
+    const std::int64_t falseColourTexture = m_host->registry().slot(2)->read().textureId;
+    EXPECT_EQ(m_host->host->textureImage(falseColourTexture), nullptr);
 
     const QColor inverted(255 - live.red(), 255 - live.green(), 255 - live.blue());
     const QColor darkened(qRound(live.red() * 0.3), qRound(live.green() * 0.3), qRound(live.blue() * 0.3));
@@ -192,7 +195,11 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
              appSettingsHolder().setColorFilterEnabled(true);
          },
          {inverted, inverted, inverted, QColor(215, 55, 215), inverted}},
-        {"false colour turns the filter off and covers both", [] { OverlayState::instance().toggleFalseColor(true); },
+        {"false colour turns the filter off and covers both",
+         [&] {
+             OverlayState::instance().toggleFalseColor(true);
+             ASSERT_TRUE(PictureHost::pump([&] { return m_host->host->textureImage(falseColourTexture) != nullptr; }));
+         },
          {falseColour, falseColour, falseColour, stillFalseColour, falseColour}},
         {"mask darkens outside only", [] {
              OverlayState::instance().toggleFalseColor(false);
