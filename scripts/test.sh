@@ -12,8 +12,8 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -LE slow
 
 "$root/scripts/setup.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=address,undefined -DQRW_BUILD_BENCH=OFF
-# The leak check does not follow __tls_get_addr: its tracking of dynamic TLS
-# is a known cause of LeakSanitizer's tracer crashing at a process's exit.
+# The leak check does not follow __tls_get_addr (see QRW_OPENCL_ASAN_ENV in
+# tests/CMakeLists.txt, which the tests that render set for themselves).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

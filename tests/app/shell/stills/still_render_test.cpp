@@ -63,10 +63,18 @@ protected:
     {
         return std::make_unique<StillRenderer>(
             m_selection, std::move(call),
-            [](int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height) {
-                SlotHost::registry().updateFrame(slot, buffer, width, height);
+            [this](int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height) {
+                ++m_unanswered;
+                SlotHost::registry().updateFrame(slot, buffer, width, height, [this] { --m_unanswered; });
             },
             [this] { return m_inputs; });
+    }
+
+    // A slot shows a handed-over buffer only once the plug-in has answered,
+    // some events after the render finished.
+    bool waitForSlots(const StillRenderer& still)
+    {
+        return waitFor([&] { return !still.busy() && m_unanswered == 0; });
     }
 
     static StillEntryPtr entry(ReferenceFrame frame)
@@ -79,11 +87,13 @@ protected:
         bool done = false;
         still.renderSelected([&done](const StillEntryPtr&) { done = true; });
         ASSERT_TRUE(waitFor([&done] { return done; }));
+        ASSERT_TRUE(waitForSlots(still));
     }
 
     SlotHost m_slots;
     SelectedStillState m_selection{nullptr};
     StillRenderInputs m_inputs;
+    int m_unanswered = 0;
 };
 
 TEST_F(StillRenderTest, SelectingFillsTheTenStillSlotsThenTurnsTheOverlayOn)
@@ -94,6 +104,7 @@ TEST_F(StillRenderTest, SelectingFillsTheTenStillSlotsThenTurnsTheOverlayOn)
     EXPECT_EQ(m_selection.read(), selected);
     EXPECT_FALSE(OverlayState::instance().active());
     ASSERT_TRUE(waitFor([] { return OverlayState::instance().active(); }));
+    ASSERT_TRUE(waitForSlots(*still));
 
     const auto expected = liveRender(stillRenderJob(selected, m_inputs));
     for (const StillSlotImage& image : kStillSlotImages) {
@@ -120,7 +131,7 @@ TEST_F(StillRenderTest, FailedRenderKeepsThePreviousImagesAndTheOverlayOff)
     std::reverse(other.bytes.begin(), other.bytes.end());
     const StillEntryPtr selected = entry(std::move(other));
     selectStill(*failing, selected);
-    ASSERT_TRUE(waitFor([&failing] { return !failing->busy(); }));
+    ASSERT_TRUE(waitForSlots(*failing));
     pumpEvents([] { return false; }, 50ms);
 
     EXPECT_FALSE(OverlayState::instance().active());
@@ -143,7 +154,7 @@ TEST_F(StillRenderTest, BurstOfChangesRunsAtMostTwoRendersAndEndsWithTheLast)
         m_inputs.maskRect = {i * 48.0, 0, i * 48.0 + 960, 1080};
         still->renderSelected();
     }
-    ASSERT_TRUE(waitFor([&still] { return !still->busy(); }));
+    ASSERT_TRUE(waitForSlots(*still));
     EXPECT_LE(calls.load(), 2);
     EXPECT_EQ(still->rendersStarted(), calls.load());
 
