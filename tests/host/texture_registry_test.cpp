@@ -204,11 +204,20 @@ TEST_F(TextureRegistryTest, ATextureNoViewDrawsIsCopiedOnlyOnceDrawnAndNeverShow
   EXPECT_EQ(source.seen().size(), 2u) << "copied a texture that no view draws";
   EXPECT_EQ(m_host->textureImage(id), first);
 
-  // Drawn again: the old image is gone at once and the newest frame is copied once.
+  // Drawn again: the old image is gone at once, also while the copy runs,
+  // and the newest frame is copied once.
+  Gate gate;
+  m_host->setRasterProbe([&](std::int64_t texture) {
+    if (texture == id) gate.hold(texture);
+  });
   m_host->setTextureDrawn(id, true);
   EXPECT_EQ(m_host->textureImage(id), nullptr);
+  ASSERT_TRUE(gate.waitReached());
+  EXPECT_EQ(m_host->textureImage(id), nullptr);
+  gate.open();
   ASSERT_TRUE(test::pumpUntil([&] { return imageIs(id, source); }));
   ASSERT_TRUE(settle());
+  m_host->setRasterProbe({});
   EXPECT_EQ(source.seen().size(), 4u);
 
   // Unknown textures are neither drawn nor an error.
