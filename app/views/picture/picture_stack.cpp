@@ -115,7 +115,8 @@ bool PictureStack::drawsTexture(const SlotRecords& records, std::int64_t texture
 
 void PictureStack::markFalseColorDrawn(const SlotRecords& records)
 {
-    const std::int64_t texture = m_overlay.falseColor() ? -1 : records[falseColor].textureId;
+    const std::int64_t live = records[falseColor].textureId;
+    const std::int64_t texture = drawsTexture(records, live) ? -1 : live;
     if (texture == m_undrawnFalseColor) {
         return;
     }
