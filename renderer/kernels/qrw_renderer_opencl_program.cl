@@ -746,7 +746,8 @@ __kernel void apply_lut(uint width, uint height, __global uchar* composite, __gl
     const float n = (float)(lutSize - 1);
     const float3 pos = c * n;
     const int3 lo = convert_int3(floor(pos));
-    const int3 hi = min(lo + 1, (int)lutSize - 1);
+    // The limit as a vector: Oclgrind computes min(int3, int) wrongly.
+    const int3 hi = min(lo + 1, (int3)((int)lutSize - 1));
     const float3 f = pos - convert_float3(lo);
     const size_t s = lutSize;
 #define LUT_AT(r, g, b) vload3((size_t)(r) + s * ((size_t)(g) + s * (size_t)(b)), lut)

@@ -1,5 +1,6 @@
 #include "device_manager.h"
 
+#include "device_type.h"
 #include "log_messages.h"
 #include "opencl_device_queries.h"
 
@@ -53,12 +54,15 @@ void DeviceManager::enumerateDevices(CpuDevices cpuDevices) {
         float score = 0.0f;
         const DeviceRecord* record = nullptr;
     };
-    const auto enumerateType = [&](cl_device_type type, Best& best) {
+    // `kept` judges the type a device reports: drivers list a device under
+    // every bit it has, so a GPU that also has the CPU bit comes back from the
+    // CPU query too and must not be listed twice.
+    const auto enumerateType = [&](cl_device_type type, bool (*kept)(cl_device_type), Best& best) {
         for (cl_platform_id platform : platforms) {
             for (cl_device_id device : m_queries->devices(platform, type)) {
                 const std::optional<cl_device_type> actualType = m_queries->deviceType(device);
                 const std::optional<bool> available = m_queries->deviceAvailable(device);
-                if (!actualType || *actualType != type || !available || !*available) {
+                if (!actualType || !kept(*actualType) || !available || !*available) {
                     continue;
                 }
                 const auto position = static_cast<uint32_t>(m_records.size());
@@ -74,12 +78,12 @@ void DeviceManager::enumerateDevices(CpuDevices cpuDevices) {
     };
 
     Best bestGpu;
-    enumerateType(CL_DEVICE_TYPE_GPU, bestGpu);
+    enumerateType(CL_DEVICE_TYPE_GPU, isGpuDevice, bestGpu);
     const DeviceRecord* chosen = bestGpu.record;
     if (cpuDevices == CpuDevices::accepted) {
         const size_t firstCpu = m_records.size();
         Best bestCpu;
-        enumerateType(CL_DEVICE_TYPE_CPU, bestCpu);
+        enumerateType(CL_DEVICE_TYPE_CPU, isCpuDevice, bestCpu);
         if (chosen == nullptr) {
             // A CPU device that scores 0 is still better than none here.
             chosen = bestCpu.record != nullptr ? bestCpu.record

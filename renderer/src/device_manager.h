@@ -6,10 +6,10 @@
 // always released before any instance lock is taken. Records never change
 // after enumeration, so the list is read without the lock.
 //
-// Only devices of type exactly GPU are used. With CpuDevices::accepted
-// (deployment switch QRW_RENDERER_ACCEPT_CPU=1) devices of type exactly CPU
-// are listed too, after every GPU, and one is chosen automatically only when
-// no GPU scores above 0.
+// Every device with the GPU bit in its type is used, whatever other bits it
+// has. With CpuDevices::accepted (deployment switch QRW_RENDERER_ACCEPT_CPU=1)
+// CPU devices (isCpuDevice) are listed too, after every GPU, and one is chosen
+// automatically only when no GPU scores above 0.
 
 #include "device_handle.h"
 #include "device_queries.h"

@@ -377,25 +377,30 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event falseColored;
     enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        size_t deviceLimit = 0;
-        if (falseColor.kernel.getWorkGroupInfo(in.m_device, CL_KERNEL_WORK_GROUP_SIZE, &deviceLimit) != CL_SUCCESS) {
-            deviceLimit = 1;
-        }
-        return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, deviceLimit), wait,
+        return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, falseColor.maxGroupItems), wait,
                             &falseColored);
     });
+    // Both waveform kernels need whole groups of one column of rows; a device
+    // or kernel that cannot hold one gets no enqueue at all, so no driver is
+    // left to judge a group it cannot run.
+    const cl::NDRange waveformGroup(1, waveformGroupRows);
     cl::Event accumulated;
     enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
+        if (!in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)) {
+            return CL_INVALID_WORK_GROUP_SIZE;
+        }
         const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
-        return commands.run(kq, accumulateWaveforms.kernel, global, cl::NDRange(1, waveformGroupRows), wait,
-                            &accumulated);
+        return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
     });
     cl::Event waveforms;
     enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
+        if (!in.fitsGroup(KernelId::createWaveformImages, waveformGroup)) {
+            return CL_INVALID_WORK_GROUP_SIZE;
+        }
         const std::vector<cl::Event> wait = join({&accumulated});
-        return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight),
-                            cl::NDRange(1, waveformGroupRows), wait, &waveforms);
+        return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight), waveformGroup,
+                            wait, &waveforms);
     });
 
     std::vector<cl::Event> scopeEvents;
@@ -422,7 +427,10 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     cl::Event scopes;
     enqueue("Error executing create scopes kernel: {}", __LINE__, [&] {
-        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, scopeEvents,
+        // It reads all three accumulators, the unrequested ones too: their
+        // clears on the transfer queue must be done first.
+        const std::vector<cl::Event> wait = join({&filled[2], &filled[3], &filled[4]}, scopeEvents);
+        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, wait,
                             &scopes);
     });
 

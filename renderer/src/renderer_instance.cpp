@@ -1,5 +1,7 @@
 #include "renderer_instance.h"
 
+#include "command_queue.h"
+#include "device_type.h"
 #include "log_messages.h"
 #include "log_queue.h"
 #include "program_build_lock.h"
@@ -7,9 +9,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace qrw::renderer {
 
@@ -24,8 +28,7 @@ std::string readTextFile(const std::string& path) {
 }
 
 cl_command_queue_properties transferQueueProperties(cl_device_type type) {
-    const bool cpuOnly = (type & CL_DEVICE_TYPE_CPU) != 0 && (type & CL_DEVICE_TYPE_GPU) == 0;
-    return cpuOnly ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
+    return isCpuDevice(type) ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
 }
 
 RendererInstance::RendererInstance(cl::Device device)
@@ -43,8 +46,8 @@ RendererInstance::RendererInstance(cl::Device device)
         return;
     }
     m_context = cl::Context(context);  // takes ownership
-    const cl_queue_properties inOrder[] = {CL_QUEUE_PROPERTIES, 0, 0};
-    cl_command_queue kernels = clCreateCommandQueueWithProperties(context, id, inOrder, &err);
+    const QueueEntryPoint entry = queueEntryPointFor(platformVersionOf(id));
+    cl_command_queue kernels = createCommandQueue(context, id, 0, entry, &err);
     if (kernels != nullptr) {
         m_queueKernels = cl::CommandQueue(kernels);
     }
@@ -52,10 +55,10 @@ RendererInstance::RendererInstance(cl::Device device)
     if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
         type = 0;
     }
-    const cl_queue_properties transferProperties[] = {CL_QUEUE_PROPERTIES, transferQueueProperties(type), 0};
-    cl_command_queue transfer = clCreateCommandQueueWithProperties(context, id, transferProperties, &err);
-    if (transfer == nullptr && transferProperties[1] != 0) {
-        transfer = clCreateCommandQueueWithProperties(context, id, inOrder, &err);
+    const cl_command_queue_properties transferProperties = transferQueueProperties(type);
+    cl_command_queue transfer = createCommandQueue(context, id, transferProperties, entry, &err);
+    if (transfer == nullptr && transferProperties != 0) {
+        transfer = createCommandQueue(context, id, 0, entry, &err);
     }
     if (transfer != nullptr) {
         m_queueTransfer = cl::CommandQueue(transfer);
@@ -86,6 +89,17 @@ RendererInstance::~RendererInstance() {
     m_queueKernels = cl::CommandQueue();
     m_context = cl::Context();
     m_device = cl::Device();
+}
+
+bool RendererInstance::fitsGroup(KernelId id, const cl::NDRange& local) const {
+    size_t items = 1;
+    for (size_t d = 0; d < local.dimensions(); ++d) {
+        if (d >= m_maxGroupExtent.size() || local[d] > m_maxGroupExtent[d]) {
+            return false;
+        }
+        items *= local[d];
+    }
+    return items <= m_kernels[static_cast<size_t>(id)].maxGroupItems;
 }
 
 uint32_t RendererInstance::loadProgram() {
@@ -130,10 +144,35 @@ uint32_t RendererInstance::loadProgram() {
         return qrw_rocl_res_kernel_not_built;
     }
 
+    // The group limits are read once here; a render asks them before it
+    // enqueues a kernel with a fixed group size.
+    size_t deviceGroupItems = unknownGroupLimit;
+    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(deviceGroupItems), &deviceGroupItems,
+                        nullptr) != CL_SUCCESS) {
+        deviceGroupItems = unknownGroupLimit;
+    }
+    m_maxGroupExtent.fill(unknownGroupLimit);
+    cl_uint dimensions = 0;
+    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS, sizeof(dimensions), &dimensions, nullptr) ==
+            CL_SUCCESS &&
+        dimensions >= m_maxGroupExtent.size()) {
+        std::vector<size_t> extent(dimensions);
+        if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_SIZES, extent.size() * sizeof(size_t), extent.data(),
+                            nullptr) == CL_SUCCESS) {
+            std::copy_n(extent.begin(), m_maxGroupExtent.size(), m_maxGroupExtent.begin());
+        }
+    }
     for (KernelEntry& entry : m_kernels) {
         cl_int kernelErr = CL_SUCCESS;
         cl_kernel kernel = clCreateKernel(program, entry.name, &kernelErr);
         entry.kernel = kernel != nullptr ? cl::Kernel(kernel) : cl::Kernel();
+        entry.maxGroupItems = deviceGroupItems;
+        size_t kernelGroupItems = 0;
+        if (kernel != nullptr && clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE,
+                                                          sizeof(kernelGroupItems), &kernelGroupItems,
+                                                          nullptr) == CL_SUCCESS) {
+            entry.maxGroupItems = std::min(entry.maxGroupItems, kernelGroupItems);
+        }
     }
     m_programLoaded = true;
     return qrw_rocl_res_ok;

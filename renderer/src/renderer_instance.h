@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -92,9 +93,15 @@ constexpr KernelId convertKernelFor(uint32_t pixelFormat) {
     return static_cast<KernelId>(pixelFormat - 1);
 }
 
+// A group limit that the device did not tell: the driver alone judges.
+inline constexpr size_t unknownGroupLimit = std::numeric_limits<size_t>::max();
+
 struct KernelEntry {
     cl::Kernel kernel;  // null when the program lacks it
     const char* name = nullptr;
+    // Work items one group of this kernel may hold on the device: its
+    // CL_KERNEL_WORK_GROUP_SIZE, at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
+    size_t maxGroupItems = unknownGroupLimit;
 };
 
 // Properties of the transfer queue on a device of `type`. A CPU device (PoCL)
@@ -124,6 +131,10 @@ public:
     uint32_t loadProgram();
 
     KernelEntry& kernel(KernelId id) { return m_kernels[static_cast<size_t>(id)]; }
+
+    // Whether a group of shape `local` fits the kernel and the device, by the
+    // limits read at the build.
+    bool fitsGroup(KernelId id, const cl::NDRange& local) const;
 
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
@@ -170,6 +181,8 @@ public:
     bool m_programLoaded = false;
     cl::Program m_program;
     std::array<KernelEntry, kernelCount> m_kernels;
+    // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.
+    std::array<size_t, 3> m_maxGroupExtent{unknownGroupLimit, unknownGroupLimit, unknownGroupLimit};
     std::atomic<bool> m_pixelReadBusy{false};
 };
 

@@ -1,5 +1,6 @@
 #include "device_manager.h"
 
+#include "device_type.h"
 #include "fake_device_queries.h"
 #include "log_capture.h"
 #include "opencl_device_queries.h"
@@ -116,9 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
         EnumerationCase{"unavailable_device_leaves_no_gap",
                         {FakePlatform{{gpu("A", 20), unavailable(gpu("X")), gpu("B", 30)}}},
                         CpuDevices::excluded, {"A", "B"}, 1},
-        EnumerationCase{"type_with_further_bits_not_kept",
-                        {FakePlatform{{withType(gpu("X"), CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_DEFAULT), gpu("A")}}},
-                        CpuDevices::excluded, {"A"}, 0},
+        EnumerationCase{"gpu_with_further_bits_kept",
+                        {FakePlatform{{withType(gpu("D", 20), CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_DEFAULT),
+                                       withType(gpu("All", 30), 0xF), gpu("A", 10)}}},
+                        CpuDevices::excluded, {"D", "All", "A"}, 1},
+        // Found by both the GPU and the CPU query, listed once, as a GPU.
+        EnumerationCase{"gpu_with_the_cpu_bit_listed_once",
+                        {FakePlatform{{withType(gpu("CPU"), CL_DEVICE_TYPE_CPU),
+                                       withType(gpu("Both", 20), CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_GPU)}}},
+                        CpuDevices::accepted, {"Both", "CPU"}, 0},
+        EnumerationCase{"cpu_with_further_bits_is_a_cpu_device",
+                        {FakePlatform{{withType(gpu("CPU"), CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_DEFAULT)}}},
+                        CpuDevices::accepted, {"CPU"}, 0},
         EnumerationCase{"failed_type_query_not_kept",
                         {FakePlatform{{[] { auto d = gpu("X"); d.typeQueryFails = true; return d; }(), gpu("A")}}},
                         CpuDevices::excluded, {"A"}, 0},
@@ -314,7 +324,7 @@ TEST(DeviceManager, cpuSwitchOnRealDriversOnlyAppends) {
     size_t cpuDevices = 0;
     for (cl_platform_id platform : queries->platforms()) {
         for (cl_device_id device : queries->devices(platform, CL_DEVICE_TYPE_CPU)) {
-            cpuDevices += queries->deviceType(device) == cl_device_type{CL_DEVICE_TYPE_CPU} &&
+            cpuDevices += isCpuDevice(queries->deviceType(device).value_or(0)) &&
                           queries->deviceAvailable(device).value_or(false);
         }
     }

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
 #include <random>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 
 namespace quarvo::reference {
 namespace {
@@ -27,6 +30,21 @@ KernelHarness& harness() {
 
 #define REQUIRE_HARNESS()                                                                                              \
     if (!KernelHarness::shared()) GTEST_SKIP() << KernelHarness::why()
+
+using FrameSize = std::pair<std::uint32_t, std::uint32_t>;
+
+// CI runs these tests once more on Oclgrind, a strict but slow simulator,
+// with QRW_KERNEL_TEST_FRAMES=small: the costliest frames there give way to
+// small ones that keep each case's point (odd sizes, more than one band of
+// 256 rows, masks clipped at every side).
+template <std::size_t N, std::size_t M>
+std::span<const FrameSize> frameSizes(const FrameSize (&full)[N], const FrameSize (&small)[M]) {
+    const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
+    if (v != nullptr && std::string_view(v) == "small") {
+        return small;
+    }
+    return full;
+}
 
 Bytes randomBytes(std::size_t n, std::uint32_t seed) {
     std::mt19937 rng(seed);
@@ -122,6 +140,9 @@ const MaskCase maskCases[] = {
     {"inside", {true, 100, 20, 300, 50}},
     {"over the top-left corner", {true, -50, -30, 120, 60}},
     {"past the right and bottom", {true, 900, 250, 400, 400}},
+    // The same two within the small frames of the strict run.
+    {"inside a small frame", {true, 3, 2, 90, 30}},
+    {"past the right and bottom of a small frame", {true, 40, 10, 200, 100}},
     {"empty", {true, 10, 10, 0, 10}},
     {"negative size", {true, 10, 10, -5, 10}},
     {"wider than any int", {true, std::numeric_limits<std::int32_t>::max() - 2, 0,
@@ -132,8 +153,9 @@ const MaskCase maskCases[] = {
 
 TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask) {
     REQUIRE_HARNESS();
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {300, 40}, {580, 256}};
-    for (auto [w, h] : sizes) {
+    const FrameSize full[] = {{1000, 300}, {300, 40}, {580, 256}};
+    const FrameSize small[] = {{97, 33}, {61, 300}};
+    for (auto [w, h] : frameSizes(full, small)) {
         const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, w + h), w, h, 2);
         for (const MaskCase& m : maskCases) {
             SCOPED_TRACE(testing::Message() << w << "x" << h << ", mask " << m.name);
@@ -147,8 +169,9 @@ TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask) {
 
 TEST(WaveformKernels, imagesMatchTheirReference) {
     REQUIRE_HARNESS();
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {300, 40}};
-    for (auto [w, h] : sizes) {
+    const FrameSize full[] = {{1000, 300}, {300, 40}};
+    const FrameSize small[] = {{97, 33}};
+    for (auto [w, h] : frameSizes(full, small)) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 3), w, h, 1);
         const WaveformAccumulators acc = accumulateWaveforms(frame, w, h, {});
@@ -173,8 +196,9 @@ double misplacedShare(const Counters& cpu, const Counters& gpu) {
 
 TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
     REQUIRE_HARNESS();
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{1000, 300}, {100, 40}};
-    for (auto [w, h] : sizes) {
+    const FrameSize full[] = {{1000, 300}, {100, 40}};
+    const FrameSize small[] = {{97, 33}};
+    for (auto [w, h] : frameSizes(full, small)) {
         for (std::uint32_t cs : {1u, 2u, 3u}) {
             const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, cs), w, h, cs);
             for (const MaskCase& m : maskCases) {
@@ -201,7 +225,9 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
 // items or runs would show.
 TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll) {
     REQUIRE_HARNESS();
-    const std::uint32_t w = 1283, h = 517;
+    const FrameSize full[] = {{1283, 517}};
+    const FrameSize small[] = {{97, 300}};
+    const auto [w, h] = frameSizes(full, small)[0];
     Bytes flat(std::size_t{w} * h * 4);
     for (std::size_t i = 0; i < flat.size(); i += 4) {
         flat[i] = 191;

@@ -1,4 +1,6 @@
 #include "renderer/kernel_harness.h"
+#include "command_queue.h"
+#include "device_type.h"
 #include "program_build_lock.h"
 
 #define CL_HPP_TARGET_OPENCL_VERSION 300
@@ -39,10 +41,10 @@ std::optional<cl::Device> pickDevice() {
             continue;
         }
         for (const cl::Device& d : devices) {
-            if (d.getInfo<CL_DEVICE_TYPE>() & CL_DEVICE_TYPE_GPU) {
+            if (qrw::renderer::isGpuDevice(d.getInfo<CL_DEVICE_TYPE>())) {
                 return d;
             }
-            if (!cpu && (d.getInfo<CL_DEVICE_TYPE>() & CL_DEVICE_TYPE_CPU)) {
+            if (!cpu && qrw::renderer::isCpuDevice(d.getInfo<CL_DEVICE_TYPE>())) {
                 cpu = d;
             }
         }
@@ -130,7 +132,15 @@ KernelHarness* KernelHarness::shared() {
             auto s = std::make_unique<State>();
             s->device = *device;
             s->context = cl::Context(s->device);
-            s->queue = cl::CommandQueue(s->context, s->device);
+            // As the library makes its queues: a 1.2 platform has no 2.0 entry point.
+            cl_int err = CL_SUCCESS;
+            const cl_command_queue queue = qrw::renderer::createCommandQueue(
+                s->context(), s->device(), 0,
+                qrw::renderer::queueEntryPointFor(qrw::renderer::platformVersionOf(s->device())), &err);
+            if (queue == nullptr) {
+                throw cl::Error(err, "clCreateCommandQueue");
+            }
+            s->queue = cl::CommandQueue(queue);
             s->program = cl::Program(s->context, text.str());
             try {
                 const qrw::renderer::ProgramBuildLock oneBuildAtATime;

@@ -347,6 +347,111 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     }
 }
 
+// A device or kernel whose group limits (read at the build) cannot hold the
+// waveform kernels' fixed group: the render answers 2 with the OpenCL error
+// and enqueues nothing more, instead of handing the driver a group it cannot
+// run.
+TEST(RenderPipeline, aGroupTheDeviceCannotHoldAnswersTwo) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 68;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
+        ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
+    }
+    ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
+    struct Case {
+        const char* name;
+        KernelId kernel;
+        size_t kernelItems, extentY;
+        int enqueuesBefore;  // commands enqueued before the refused one
+        const char* message;
+    };
+    const size_t extentY = in->m_maxGroupExtent[1];
+    const Case cases[] = {
+        {"accumulate waveforms, 128 items", KernelId::accumulateWaveforms, 128, extentY, 9,
+         "Error executing accumulate waveforms kernel: -54"},
+        {"waveform images, 255 items", KernelId::createWaveformImages, 255, extentY, 10,
+         "Error executing create waveform images kernel: -54"},
+        {"rows of a group, 128 on the device", KernelId::accumulateWaveforms, unknownGroupLimit, 128, 9,
+         "Error executing accumulate waveforms kernel: -54"},
+    };
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 68);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KernelEntry& entry = in->kernel(c.kernel);
+        const size_t kept = entry.maxGroupItems;
+        entry.maxGroupItems = std::min(kept, c.kernelItems);
+        in->m_maxGroupExtent[1] = c.extentY;
+        auto commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+        auto* seen = commands.get();
+        in->m_commands = std::move(commands);
+        Destinations d(w, h, true);
+        LogCapture log;
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+        EXPECT_EQ(seen->enqueues(), c.enqueuesBefore);
+        const auto errors = LogCapture::texts(qrw_com_log_level_error);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors[1], c.message);
+        entry.maxGroupItems = kept;
+        in->m_maxGroupExtent[1] = extentY;
+        in->m_commands = std::make_unique<RenderCommands>();
+        Destinations again(w, h, true);
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+    }
+}
+
+// Records what each kernel waits for and which event each clear ends with.
+class RecordingRenderCommands : public RenderCommands {
+public:
+    std::vector<cl_event> fills;
+    std::vector<std::pair<std::string, std::vector<cl_event>>> runs;
+
+    cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
+                    cl::Event* done) override {
+        const cl_int err = RenderCommands::fillZero(q, b, bytes, wait, done);
+        fills.push_back((*done)());
+        return err;
+    }
+    cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
+               const Events& wait, cl::Event* done) override {
+        std::vector<cl_event> waits;
+        for (const cl::Event& e : wait) waits.push_back(e());
+        runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), std::move(waits));
+        return RenderCommands::run(q, k, global, local, wait, done);
+    }
+};
+
+// The scope images read all three accumulators, also those of scopes nobody
+// asked for; their clears run on the other queue and must come first.
+TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 69;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 69);
+    for (bool everything : {false, true}) {
+        SCOPED_TRACE(everything ? "every scope asked for" : "no scope asked for");
+        auto commands = std::make_unique<RecordingRenderCommands>();
+        auto* seen = commands.get();
+        in->m_commands = std::move(commands);
+        Destinations d(w, h, everything);
+        ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+        ASSERT_EQ(seen->fills.size(), 5u) << "two waveform and three scope accumulators";
+        const auto scopes = std::find_if(seen->runs.begin(), seen->runs.end(),
+                                         [](const auto& run) { return run.first == "create_scope_images"; });
+        ASSERT_NE(scopes, seen->runs.end());
+        for (size_t i = 2; i < 5; ++i) {
+            EXPECT_NE(std::find(scopes->second.begin(), scopes->second.end(), seen->fills[i]), scopes->second.end())
+                << "clear " << i;
+        }
+        in->m_commands = std::make_unique<RenderCommands>();
+    }
+}
+
 // The mask, peaking and zebra parameters as the host hands them to the
 // kernels: the whole pipeline against the kernels' CPU references.
 TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) {
