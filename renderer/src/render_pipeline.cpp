@@ -332,7 +332,15 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                                               {&in.m_uvAcc, scopeAccumulatorBytes},
                                                               {&in.m_xyzAcc, scopeAccumulatorBytes},
                                                               {&in.m_diamondAcc, scopeAccumulatorBytes}};
+    // The scope kernels run only for the scopes asked for; on a CPU device
+    // the others' accumulators are not cleared either (their images are
+    // made from stale counts but never read back).
+    const bool counted[5] = {true, true, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
+                             dst.sc_diamond != nullptr};
     for (int i = 0; i < 5; ++i) {
+        if (in.m_cpuDevice && !counted[i]) {
+            continue;
+        }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
             return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), none,
                                      &filled[i]);

@@ -23,9 +23,12 @@ std::string readTextFile(const std::string& path) {
     return file.bad() ? std::string() : std::move(text).str();
 }
 
+bool isCpuDevice(cl_device_type type) {
+    return (type & CL_DEVICE_TYPE_CPU) != 0 && (type & CL_DEVICE_TYPE_GPU) == 0;
+}
+
 cl_command_queue_properties transferQueueProperties(cl_device_type type) {
-    const bool cpuOnly = (type & CL_DEVICE_TYPE_CPU) != 0 && (type & CL_DEVICE_TYPE_GPU) == 0;
-    return cpuOnly ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
+    return isCpuDevice(type) ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
 }
 
 RendererInstance::RendererInstance(cl::Device device)
@@ -52,6 +55,7 @@ RendererInstance::RendererInstance(cl::Device device)
     if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
         type = 0;
     }
+    m_cpuDevice = isCpuDevice(type);
     const cl_queue_properties transferProperties[] = {CL_QUEUE_PROPERTIES, transferQueueProperties(type), 0};
     cl_command_queue transfer = clCreateCommandQueueWithProperties(context, id, transferProperties, &err);
     if (transfer == nullptr && transferProperties[1] != 0) {
