@@ -319,15 +319,17 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         std::optional<int> finish, status;
         const char* message;
     };
+    const auto in = instanceOf(id);
+    // Without a look a CPU device reads the picture without copying it first.
+    const int pictureRead = in->m_cpuDevice ? 14 : 15;
     const Case cases[] = {
         {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
         {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
         {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", std::nullopt, 15, "Error executing render command: -5"},
+        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
-    const auto in = instanceOf(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Destinations first(w, h, true);
@@ -501,9 +503,10 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
     }
 }
 
-// A CPU device skips the clears of scopes that are not asked for; every
-// image must stay what the full command set makes, frame after frame, also
-// when the set of wanted images or looks changes between frames.
+// A CPU device skips the picture copy while no look is on and the clears of
+// scopes that are not asked for; every image must stay what the full
+// command set makes, frame after frame, also when the set of wanted images
+// or looks changes between frames.
 TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     REQUIRE_DEVICE();
     constexpr uint8_t fullId = 68, cpuId = 69;
