@@ -332,7 +332,15 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                                               {&in.m_uvAcc, scopeAccumulatorBytes},
                                                               {&in.m_xyzAcc, scopeAccumulatorBytes},
                                                               {&in.m_diamondAcc, scopeAccumulatorBytes}};
+    // The scope kernels run only for the scopes asked for; on a CPU device
+    // the others' accumulators are not cleared either (their images are
+    // made from stale counts but never read back).
+    const bool counted[5] = {true, true, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
+                             dst.sc_diamond != nullptr};
     for (int i = 0; i < 5; ++i) {
+        if (in.m_cpuDevice && !counted[i]) {
+            continue;
+        }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
             return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), none,
                                      &filled[i]);
@@ -345,11 +353,17 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return commands.run(kq, convert.kernel, cl::NDRange(static_cast<size_t>(pixels)), cl::NullRange, wait,
                             &converted);
     });
+    // The looks draw on a copy of the picture; without one, a CPU device
+    // reads the picture straight from `rgba` and saves the frame's copy.
+    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
+    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
     cl::Event copied;
-    enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&converted});
-        return commands.copy(tq, in.m_rgba, in.m_composite, static_cast<size_t>(pixels * 4), wait, &copied);
-    });
+    if (!pictureFromRgba) {
+        enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&converted});
+            return commands.copy(tq, in.m_rgba, in.m_composite, static_cast<size_t>(pixels * 4), wait, &copied);
+        });
+    }
 
     const cl::NDRange frameRange(w, h);
     std::vector<cl::Event> lookEvents;
@@ -364,7 +378,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             return err;
         });
     };
-    if (in.m_lutEnabled.load() && in.m_lut() != nullptr) {
+    if (lutOn) {
         look("Error executing apply LUT kernel: {}", __LINE__, applyLut.kernel);
     }
     if (peakingOn) {
@@ -448,8 +462,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             });
         }
     };
-    readBack("Error reading from rgba buffer: {}", __LINE__, in.m_composite, pixels * 4, dst.img_rgba,
-         join({&copied}, lookEvents));
+    if (pictureFromRgba) {
+        readBack("Error reading from rgba buffer: {}", __LINE__, in.m_rgba, pixels * 4, dst.img_rgba,
+                 join({&converted}));
+    } else {
+        readBack("Error reading from rgba buffer: {}", __LINE__, in.m_composite, pixels * 4, dst.img_rgba,
+                 join({&copied}, lookEvents));
+    }
     readBack("Error reading from false color buffer: {}", __LINE__, in.m_falseColorImage, pixels * 4, dst.img_false_color,
          join({&falseColored}));
     const std::vector<cl::Event> afterWaveforms = join({&waveforms});

@@ -55,6 +55,7 @@ RendererInstance::RendererInstance(cl::Device device)
     if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
         type = 0;
     }
+    m_cpuDevice = isCpuDevice(type);
     const cl_command_queue_properties transferProperties = transferQueueProperties(type);
     cl_command_queue transfer = createCommandQueue(context, id, transferProperties, entry, &err);
     if (transfer == nullptr && transferProperties != 0) {

@@ -319,15 +319,17 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         std::optional<int> finish, status;
         const char* message;
     };
+    const auto in = instanceOf(id);
+    // Without a look a CPU device reads the picture without copying it first.
+    const int pictureRead = in->m_cpuDevice ? 14 : 15;
     const Case cases[] = {
         {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
         {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
         {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", std::nullopt, 15, "Error executing render command: -5"},
+        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
-    const auto in = instanceOf(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Destinations first(w, h, true);
@@ -604,6 +606,74 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
             }
         }
     }
+}
+
+// A CPU device skips the picture copy while no look is on and the clears of
+// scopes that are not asked for; every image must stay what the full
+// command set makes, frame after frame, also when the set of wanted images
+// or looks changes between frames.
+TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t fullId = 68, cpuId = 69;
+    const auto full = instanceOf(fullId);
+    const auto cpu = instanceOf(cpuId);
+    if (!cpu->m_cpuDevice) GTEST_SKIP() << "not a CPU device";
+    full->m_cpuDevice = false;
+    const uint32_t w = 301, h = 67;
+    std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
+    for (uint8_t id : {fullId, cpuId}) {
+        ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
+    }
+    struct Frame {
+        const char* name;
+        bool everything, lut, zebra;
+        std::array<bool, 3> scopes;
+    };
+    const Frame frames[] = {
+        {"live images", false, false, false, {true, false, false}},
+        {"all images", true, false, false, {true, true, true}},
+        {"the chroma scope alone", false, false, false, {false, true, false}},
+        {"zebra", false, false, true, {true, false, false}},
+        {"no look again", true, false, false, {true, true, true}},
+        {"LUT", false, true, false, {false, false, true}},
+        {"LUT off", true, false, false, {true, true, true}},
+        {"picture alone", false, false, false, {false, false, false}},
+    };
+    int fullEnqueues = 0, cpuEnqueues = 0;
+    for (size_t f = 0; f < std::size(frames); ++f) {
+        const Frame& frame = frames[f];
+        SCOPED_TRACE(frame.name);
+        const Bytes source = randomBytes(size_t{w} * h * 4, 68 + static_cast<uint32_t>(f));
+        Looks looks;
+        looks.zebra.enabled = frame.zebra ? 1 : 0;
+        looks.zebra.threshold = 0.3f;
+        Destinations images[2] = {{w, h, true}, {w, h, true}};
+        for (int k = 0; k < 2; ++k) {
+            const uint8_t id = k == 0 ? fullId : cpuId;
+            const auto& in = k == 0 ? full : cpu;
+            ASSERT_EQ(ToggleLUT(id, frame.lut), 0u);
+            if (!frame.everything) {
+                images[k].falseColor.clear();
+                for (int i : {3, 4}) images[k].waveforms[i].clear();
+            }
+            for (int i = 0; i < 3; ++i) {
+                if (!frame.scopes[i]) images[k].scopes[i].clear();
+            }
+            auto commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+            const auto* counted = commands.get();
+            in->m_commands = std::move(commands);
+            ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks),
+                      0u);
+            (k == 0 ? fullEnqueues : cpuEnqueues) += counted->enqueues();
+            in->m_commands = std::make_unique<RenderCommands>();
+        }
+        EXPECT_EQ(images[0].picture, images[1].picture) << "picture";
+        EXPECT_EQ(images[0].falseColor, images[1].falseColor) << "false colour";
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[1].waveforms[i]) << "waveform " << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[1].scopes[i]) << "scope " << i;
+    }
+    EXPECT_LT(cpuEnqueues, fullEnqueues) << "the CPU commands were not used";
+    for (uint8_t id : {fullId, cpuId}) ASSERT_EQ(ToggleLUT(id, false), 0u);
 }
 
 TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
