@@ -107,16 +107,21 @@ BENCHMARK(BM_MetadataViewMessage)
     ->Arg(5'000'000)
     ->Unit(benchmark::kMillisecond);
 
-// A 2 x 2 still whose record carries n members of no meaning.
+// A 2 x 2 still whose record carries n members of no meaning ahead of its
+// keys (behind the size keys only the frame's strings fit).
 void BM_StillFileReader(benchmark::State& state)
 {
-    std::string json = R"({"width":2,"height":2,"format":2,"timestamp":1743761730000,)"
-                       R"("bytes":"ACVKb5S53gMoTXKXvOEGKw==","thumbnail":null)";
+    std::string json = "{";
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        json += ",\"extra" + std::to_string(i) + "\":0";
+        json += "\"extra" + std::to_string(i) + "\":0,";
     }
-    json += "}";
+    json += R"("width":2,"height":2,"format":2,"timestamp":1743761730000,)"
+            R"("bytes":"ACVKb5S53gMoTXKXvOEGKw==","thumbnail":null})";
     const std::vector<std::uint8_t> file = qrw::stillGzipCodec::compress(json);
+    if (!qrw::decodeReferenceFrameBytes(file, qrw::maxStillJsonBytes()).frame) {
+        state.SkipWithError("the still does not read");
+        return;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(qrw::decodeReferenceFrameBytes(file, qrw::maxStillJsonBytes()));
     }

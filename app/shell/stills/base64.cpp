@@ -2,6 +2,7 @@
 
 #include "app_errors.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qrw::base64 {
@@ -28,7 +29,7 @@ constexpr std::array<std::int8_t, 256> kDecodeTable = makeDecodeTable();
 
 } // namespace
 
-std::string encode(const std::vector<std::uint8_t>& bytes)
+std::string encode(std::span<const std::uint8_t> bytes)
 {
     std::string text;
     text.reserve((bytes.size() + 2) / 3 * 4);
@@ -101,6 +102,13 @@ void StreamDecoder::put(char c)
     m_value = 0;
     m_chars = 0;
     m_padding = 0;
+}
+
+void StreamDecoder::grow()
+{
+    constexpr std::size_t kFirstCapacity = 4096;
+    const std::size_t doubled = std::max(kFirstCapacity, m_out.capacity() * 2);
+    m_out.reserve(std::min(m_keepAtMost, doubled));
 }
 
 void StreamDecoder::finish() const

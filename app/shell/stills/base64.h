@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +10,7 @@
 // Base64 of RFC 4648 with the standard alphabet, "=" padding and no line breaks.
 namespace qrw::base64 {
 
-std::string encode(const std::vector<std::uint8_t>& bytes);
+std::string encode(std::span<const std::uint8_t> bytes);
 
 // Raises FormatError for a character outside the alphabet, a length that is
 // not a multiple of four, or padding anywhere but at the end.
@@ -17,7 +18,8 @@ std::vector<std::uint8_t> decode(std::string_view text);
 
 // The same decoding a character at a time, appending to `out`, for text
 // that is never held whole. Bytes past `keepAtMost` in `out` are checked
-// but not kept, so a reader can bound its memory.
+// but not kept, and `out` never grows past `keepAtMost`, so a reader can
+// bound its memory.
 class StreamDecoder {
 public:
     explicit StreamDecoder(std::vector<std::uint8_t>& out, std::size_t keepAtMost = SIZE_MAX)
@@ -27,14 +29,21 @@ public:
     void put(char c);
     // Raises FormatError when the text ended inside a group of four.
     void finish() const;
+    // Bytes the text decoded to, kept or not.
+    std::uint64_t decoded() const { return m_decoded; }
 
 private:
     void keep(std::uint8_t byte)
     {
+        ++m_decoded;
         if (m_out.size() < m_keepAtMost) {
+            if (m_out.size() == m_out.capacity()) {
+                grow();
+            }
             m_out.push_back(byte);
         }
     }
+    void grow();
 
     std::vector<std::uint8_t>& m_out;
     std::size_t m_keepAtMost;
@@ -43,6 +52,7 @@ private:
     int m_padding = 0;  // "=" in the current group
     bool m_ended = false;
     std::uint64_t m_offset = 0;
+    std::uint64_t m_decoded = 0;
 };
 
 } // namespace qrw::base64

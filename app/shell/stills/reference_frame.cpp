@@ -89,10 +89,15 @@ Json ReferenceFrame::toJson() const
     object["width"] = width;
     object["height"] = height;
     object["format"] = static_cast<std::int64_t>(format);
-    object["timestamp"] = floorDiv(timestamp.time_since_epoch().count(), 1000);
+    object["timestamp"] = timestampMilliseconds();
     object["bytes"] = base64::encode(bytes);
     object["thumbnail"] = thumbnail ? Json(base64::encode(*thumbnail)) : Json(nullptr);
     return object;
+}
+
+std::int64_t ReferenceFrame::timestampMilliseconds() const
+{
+    return floorDiv(timestamp.time_since_epoch().count(), 1000);
 }
 
 ReferenceFrame ReferenceFrame::fromJson(const Json& object)

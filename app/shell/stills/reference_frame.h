@@ -39,6 +39,8 @@ struct ReferenceFrame {
     // Keys width, height, format, timestamp (ms since the epoch), bytes and
     // thumbnail (base64 or null), in this order.
     Json toJson() const;
+    // The capture time as the file holds it: ms since the epoch, rounded down.
+    std::int64_t timestampMilliseconds() const;
 
     // Raises TypeError for a missing or mistyped key, ArgumentError for a
     // format outside the enum ("Invalid value for qrw_rocl_pixfmt_e"),

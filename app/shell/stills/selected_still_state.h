@@ -9,7 +9,8 @@
 
 namespace qrw {
 
-// One still of a stills list: its record as read and its file. Tiles and the
+// One still of a stills list: its record as read and its file. A listed
+// record's `bytes` are empty (loadStillFrame reads them when needed). Tiles and the
 // selection hold it by pointer: an entry is identified by the object, not by
 // the path, so after a reload no old entry counts as the new one. Immutable.
 struct StillEntry {

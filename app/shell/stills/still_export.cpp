@@ -4,6 +4,7 @@
 #include "crash_reporter.h"
 #include "one_shot_job.h"
 #include "renderer_enums.h"
+#include "still_frame_loader.h"
 #include "user_file_write.h"
 
 #include <QFileInfo>
@@ -113,7 +114,17 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
         return;
     }
     runOneShotJob<ThumbnailOutput>(
-        applicationContext(), [entry, call = std::move(call)] { return convertFrameToRgba(entry->frame, call); },
+        applicationContext(),
+        [entry, call = std::move(call)] {
+            StillDecodeResult loaded = loadStillFrame(*entry);
+            if (!loaded.frame) {
+                ThumbnailOutput output;
+                output.error = "Cannot read " + entry->path.toStdString() + ": "
+                               + loaded.error.value_or("the file is gone");
+                return output;
+            }
+            return convertFrameToRgba(*loaded.frame, call);
+        },
         [entry, path = *path, format = *format, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {
                 output.pixels.reset();

@@ -2,8 +2,8 @@
 
 #include "app_errors.h"
 #include "pixel_format.h"
+#include "base64.h"
 #include "still_gzip_codec.h"
-#include "still_reader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QtDebug>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -39,7 +40,7 @@ bool isDateFolderName(const QString& name)
 
 std::uint64_t maxStillJsonBytes()
 {
-    constexpr std::uint64_t kLargestFrame = static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
+    constexpr std::uint64_t kLargestFrame = StillReader::kLargestFrameBytes;
     const auto base64Size = [](std::uint64_t bytes) { return (bytes + 2) / 3 * 4; };
     constexpr std::uint64_t kKeysAndNumbers = 1024;
     return base64Size(kLargestFrame) + base64Size(ReferenceFrame::kThumbnailBytes) + kKeysAndNumbers;
@@ -93,6 +94,29 @@ QString stillFolderPath(const QString& documentsFolder, const std::optional<QStr
     return stillsRootPath(documentsFolder) + QStringLiteral("/") + stillFolderName(folderName, time);
 }
 
+std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame)
+{
+    // Three bytes make four characters: slices of whole groups.
+    constexpr std::size_t kSlice = 3 * (1 << 16);
+    ReferenceFrame::Json head = ReferenceFrame::Json::object();
+    head["width"] = frame.width;
+    head["height"] = frame.height;
+    head["format"] = static_cast<std::int64_t>(frame.format);
+    head["timestamp"] = frame.timestampMilliseconds();
+    std::string text = head.dump();
+    text.pop_back();  // the closing brace; the object goes on
+    stillGzipCodec::Compressor compressor;
+    compressor.put(text + R"(,"bytes":")");
+    const std::span<const std::uint8_t> bytes(frame.bytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+        compressor.put(base64::encode(bytes.subspan(at, std::min(kSlice, bytes.size() - at))));
+    }
+    compressor.put(R"(","thumbnail":)");
+    compressor.put(frame.thumbnail ? "\"" + base64::encode(*frame.thumbnail) + "\"" : std::string("null"));
+    compressor.put("}");
+    return compressor.finish();
+}
+
 QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
                                 const ReferenceFrame& frame)
 {
@@ -107,7 +131,7 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
     return userFileWrite::createNewFile(
         stillTempPlace(stillsRootPath(documentsFolder)),
         [&](int n) { return n == 1 ? stem + extension : stem + QStringLiteral("_%1").arg(n) + extension; },
-        kMaxSameSecondStills, stillGzipCodec::compress(frame.toJson().dump()));
+        kMaxSameSecondStills, stillFileContent(frame));
 }
 
 userFileWrite::Rewrite replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame)
@@ -118,15 +142,27 @@ userFileWrite::Rewrite replaceReferenceFrameFile(const QString& path, const Refe
     // The still lies in <root>/<folder>/; its temporary file goes into the root.
     QDir root = QFileInfo(path).dir();
     root.cdUp();
-    return userFileWrite::rewriteExisting(stillTempPlace(root.path()), path,
-                                          stillGzipCodec::compress(frame.toJson().dump()));
+    return userFileWrite::rewriteExisting(stillTempPlace(root.path()), path, stillFileContent(frame));
+}
+
+userFileWrite::Rewrite replaceStillThumbnail(const QString& path, std::vector<std::uint8_t> thumbnail)
+{
+    StillDecodeResult read = decodeReferenceFrameFile(path);
+    if (!read.frame) {
+        if (!read.error) {
+            return userFileWrite::Rewrite::vanished;
+        }
+        throw FormatError("Cannot read the still back: " + *read.error);
+    }
+    read.frame->thumbnail = std::move(thumbnail);
+    return replaceReferenceFrameFile(path, *read.frame);
 }
 
 namespace {
 
-StillDecodeResult decodeStream(const StillReader::Source& source, std::uint64_t maxJsonBytes)
+StillDecodeResult decodeStream(const StillReader::Source& source, const StillReader::Limits& limits)
 {
-    StillReader::Result read = StillReader::read(source, maxJsonBytes);
+    StillReader::Result read = StillReader::read(source, limits);
     if (read.recordError) {
         qDebug("Error: %s\n%s", read.error->c_str(), read.stackTrace.c_str());
     }
@@ -148,10 +184,10 @@ StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fil
             given = true;
             return fileBytes;
         },
-        maxJsonBytes);
+        StillReader::Limits{maxJsonBytes});
 }
 
-StillDecodeResult decodeReferenceFrameFile(const QString& path)
+StillDecodeResult decodeReferenceFrameFile(const QString& path, StillReader::FrameBytes frameBytes)
 {
     try {
         if (!QFileInfo::exists(path)) {
@@ -173,7 +209,7 @@ StillDecodeResult decodeReferenceFrameFile(const QString& path)
                 }
                 return {chunk.data(), static_cast<std::size_t>(n)};
             },
-            maxStillJsonBytes());
+            StillReader::Limits{.maxContentBytes = maxStillJsonBytes(), .frameBytes = frameBytes});
         if (readError) {
             return {std::nullopt, readError, result.inflatedBytes};
         }

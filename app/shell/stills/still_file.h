@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reference_frame.h"
+#include "still_reader.h"
 #include "user_file_write.h"
 
 #include <QString>
@@ -42,6 +43,11 @@ userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot);
 // The folder a still of `time` goes into, under the stills root.
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
 
+// The file's content: the compact JSON of toJson(), gzip'd as it is made,
+// a slice of the frame's base64 at a time, so no second copy of the whole
+// document is ever held.
+std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame);
+
 // Writes the file (folders created as needed, flushed to the disk) and gives
 // its path. The content is written to a temporary file in the stills root and
 // moved into place whole, under the first free name of yyyyMMdd_HHmmss,
@@ -57,6 +63,11 @@ QString writeReferenceFrameFile(const QString& documentsFolder, const std::optio
 // nothing is written (notSupported). Raises FileSystemError.
 userFileWrite::Rewrite replaceReferenceFrameFile(const QString& path, const ReferenceFrame& frame);
 
+// Reads the still at `path` and writes it back with `thumbnail`, as
+// replaceReferenceFrameFile does. Vanished when the file is gone; raises
+// FormatError when it no longer reads as a still.
+userFileWrite::Rewrite replaceStillThumbnail(const QString& path, std::vector<std::uint8_t> thumbnail);
+
 struct StillDecodeResult {
     std::optional<ReferenceFrame> frame;
     std::optional<std::string> error;
@@ -64,8 +75,11 @@ struct StillDecodeResult {
     std::uint64_t inflatedBytes = 0;
 };
 
-// (none, none) for a missing file; otherwise the frame or the error. Never raises.
-StillDecodeResult decodeReferenceFrameFile(const QString& path);
+// (none, none) for a missing file; otherwise the frame or the error. Never
+// raises. With checkOnly the frame's base64 is checked but its bytes are
+// left empty, as a listing needs.
+StillDecodeResult decodeReferenceFrameFile(const QString& path,
+                                           StillReader::FrameBytes frameBytes = StillReader::FrameBytes::keep);
 // The same for the bytes of a file, with a bound for the decompressed JSON
 // (tighter once the frame's size is read).
 StillDecodeResult decodeReferenceFrameBytes(const std::vector<std::uint8_t>& fileBytes, std::uint64_t maxJsonBytes);

@@ -20,9 +20,6 @@ constexpr std::size_t kChunk = 1 << 16;
 // zlib counts in uInt; larger inputs go in slices.
 constexpr std::size_t kMaxSlice = std::numeric_limits<uInt>::max() / 2;
 
-struct DeflateEnd {
-    void operator()(z_stream* s) const { deflateEnd(s); }
-};
 struct InflateEnd {
     void operator()(z_stream* s) const { inflateEnd(s); }
 };
@@ -31,33 +28,64 @@ struct InflateEnd {
 
 std::vector<std::uint8_t> compress(std::string_view data)
 {
-    z_stream stream{};
-    if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY)
+    Compressor compressor;
+    compressor.put(data);
+    return compressor.finish();
+}
+
+struct Compressor::Stream {
+    z_stream z{};
+};
+
+Compressor::Compressor() : m_stream(std::make_unique<Stream>())
+{
+    if (deflateInit2(&m_stream->z, kCompressionLevel, Z_DEFLATED, kGzipWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY)
         != Z_OK) {
         throw std::runtime_error("Could not start gzip compression");
     }
-    const std::unique_ptr<z_stream, DeflateEnd> guard(&stream);
-    std::vector<std::uint8_t> out;
+}
+
+Compressor::~Compressor()
+{
+    deflateEnd(&m_stream->z);
+}
+
+void Compressor::put(std::string_view text)
+{
+    run(text, Z_NO_FLUSH);
+}
+
+std::vector<std::uint8_t> Compressor::finish()
+{
+    run({}, Z_FINISH);
+    return std::move(m_out);
+}
+
+void Compressor::run(std::string_view text, int flush)
+{
+    z_stream& stream = m_stream->z;
     std::array<std::uint8_t, kChunk> buffer{};
     std::size_t offset = 0;
-    int status = Z_OK;
-    do {
-        const std::size_t slice = std::min(kMaxSlice, data.size() - offset);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + offset));
+    for (;;) {
+        const std::size_t slice = std::min(kMaxSlice, text.size() - offset);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + offset));
         stream.avail_in = static_cast<uInt>(slice);
         offset += slice;
-        const int flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+        const int step = offset == text.size() ? flush : Z_NO_FLUSH;
+        int status = Z_OK;
         do {
             stream.next_out = buffer.data();
             stream.avail_out = static_cast<uInt>(buffer.size());
-            status = deflate(&stream, flush);
+            status = deflate(&stream, step);
             if (status == Z_STREAM_ERROR) {
                 throw std::runtime_error("gzip compression failed");
             }
-            out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+            m_out.insert(m_out.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
         } while (stream.avail_out == 0);
-    } while (status != Z_STREAM_END);
-    return out;
+        if (offset == text.size()) {
+            return;
+        }
+    }
 }
 
 std::string decompress(const std::vector<std::uint8_t>& data, std::uint64_t maxBytes)

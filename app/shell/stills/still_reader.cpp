@@ -141,7 +141,7 @@ private:
 // The record's object, parsed as it streams in.
 class RecordParser {
 public:
-    explicit RecordParser(Inflater& in) : m_in(in) {}
+    RecordParser(Inflater& in, const StillReader::Limits& limits) : m_in(in), m_limits(limits) {}
 
     // The object with placeholders for the two decoded strings.
     Json parse(ReferenceFrame::DecodedBase64& decoded)
@@ -170,8 +170,11 @@ public:
                 skipWhitespace();
                 expect(':');
                 skipWhitespace();
-                object[key] = value(key, decoded);
-                boundBySize(object);
+                Json read = value(key, decoded);
+                if (isRecordKey(key)) {
+                    object[key] = std::move(read);
+                    boundBySize(object);
+                }
                 skipWhitespace();
                 const int c = m_in.next();
                 if (c == '}') {
@@ -187,6 +190,7 @@ public:
         if (m_in.next() != kEnd) {
             throw FormatError("Still JSON: data after the object");
         }
+        boundEarlyBytes(decoded);
         return object;
     }
 
@@ -198,13 +202,24 @@ private:
             if (key == "bytes" || key == "thumbnail") {
                 auto& target = key == "bytes" ? decoded.bytes : decoded.thumbnail;
                 target.emplace();
-                // A thumbnail of another size than 57,600 bytes is not used:
-                // one byte more tells it apart.
-                const std::size_t keep = key == "bytes" ? frameBytesToKeep() : ReferenceFrame::kThumbnailBytes + 1;
-                if (keep != kUnsized) {
+                if (key == "thumbnail") {
+                    // A thumbnail of another size than 57,600 bytes is not
+                    // used: one byte more tells it apart.
+                    target->reserve(ReferenceFrame::kThumbnailBytes + 1);
+                    base64String(*target, ReferenceFrame::kThumbnailBytes + 1);
+                    return Json("");
+                }
+                m_bytesAheadOfSize = !m_sized;
+                const std::size_t keep = frameBytesToKeep();
+                if (m_sized) {
                     target->reserve(keep);
                 }
-                base64String(*target, keep);
+                const std::uint64_t decodedBytes = base64String(*target, keep);
+                if (!m_sized && decodedBytes > m_limits.maxFrameBytes) {
+                    throw FormatError("Still \"bytes\" ahead of its size hold " + std::to_string(decodedBytes)
+                                      + " bytes, more than the largest frame (" + std::to_string(m_limits.maxFrameBytes)
+                                      + " bytes)");
+                }
                 return Json("");
             }
             return Json::parse("\"" + rawString() + "\"");
@@ -267,13 +282,15 @@ private:
     // what the rest of the bound's characters could decode to, so the buffer
     // never grows after its one allocation. A size that no frame has keeps
     // nothing: such a still is listed but never rendered. Bytes ahead of the
-    // size (a file written in another key order) are kept as they come; the
-    // input's own bound caps them.
-    static constexpr std::size_t kUnsized = SIZE_MAX;
-    std::size_t frameBytesToKeep()
+    // size (a file written in another key order) grow up to the largest
+    // frame and are cut to the declared one once the size is read.
+    std::size_t frameBytesToKeep() const
     {
+        if (m_limits.frameBytes == StillReader::FrameBytes::checkOnly) {
+            return 0;
+        }
         if (!m_sized) {
-            return kUnsized;
+            return static_cast<std::size_t>(m_limits.maxFrameBytes);
         }
         if (m_expectedFrameBytes == 0) {
             return 0;
@@ -282,7 +299,8 @@ private:
                + (base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack) / 4 * 3 + 3;
     }
 
-    void base64String(std::vector<std::uint8_t>& out, std::size_t keepAtMost)
+    // Gives the number of bytes the text decoded to, kept or not.
+    std::uint64_t base64String(std::vector<std::uint8_t>& out, std::size_t keepAtMost)
     {
         expect('"');
         base64::StreamDecoder decoder(out, keepAtMost);
@@ -297,6 +315,26 @@ private:
             decoder.put(static_cast<char>(c));
         }
         decoder.finish();
+        return decoder.decoded();
+    }
+
+    // Bytes read ahead of the size keep no more than a sized read would.
+    void boundEarlyBytes(ReferenceFrame::DecodedBase64& decoded) const
+    {
+        if (!m_bytesAheadOfSize || !m_sized || !decoded.bytes) {
+            return;
+        }
+        const std::size_t keep = frameBytesToKeep();
+        if (decoded.bytes->size() > keep) {
+            decoded.bytes->resize(keep);
+            decoded.bytes->shrink_to_fit();
+        }
+    }
+
+    static bool isRecordKey(const std::string& key)
+    {
+        return key == "width" || key == "height" || key == "format" || key == "timestamp" || key == "bytes"
+               || key == "thumbnail";
     }
 
     // A string's text between the quotes, escapes kept, for the JSON parser.
@@ -388,8 +426,10 @@ private:
     }
 
     Inflater& m_in;
+    const StillReader::Limits& m_limits;
     std::uint64_t m_whitespace = 0;
     bool m_sized = false;
+    bool m_bytesAheadOfSize = false;
     std::size_t m_expectedFrameBytes = 0;
 };
 
@@ -397,13 +437,18 @@ private:
 
 StillReader::Result StillReader::read(const Source& source, std::uint64_t maxContentBytes)
 {
+    return read(source, Limits{maxContentBytes});
+}
+
+StillReader::Result StillReader::read(const Source& source, const Limits& limits)
+{
     Result result;
     Json object;
     ReferenceFrame::DecodedBase64 decoded;
     std::optional<Inflater> in;
     try {
-        in.emplace(source, maxContentBytes);
-        object = RecordParser(*in).parse(decoded);
+        in.emplace(source, limits.maxContentBytes);
+        object = RecordParser(*in, limits).parse(decoded);
     } catch (const std::exception& e) {
         result.error = e.what();
         result.inflatedBytes = in ? in->inflated() : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pixel_format.h"
 #include "reference_frame.h"
 
 #include <cstdint>
@@ -15,7 +16,10 @@
 // null; the base64 of "bytes" and "thumbnail" is decoded straight into the
 // record's buffers. Once "width", "height" and "format" are known (the writer
 // puts them first) the content may not exceed what a still of that size
-// holds; before that the global bound applies.
+// holds; before that the global bound applies, and "bytes" ahead of the
+// size may not exceed the largest frame. Only the record's six keys are
+// kept: other members are read and dropped, so the time stays linear in the
+// file however many there are.
 // Touches no shared state; runs on any thread.
 namespace qrw {
 
@@ -40,7 +44,22 @@ public:
     // Keys, numbers and null on top of the two base64 strings.
     static constexpr std::uint64_t kSlack = 4096;
 
+    // A listing checks the frame's base64 but keeps none of it.
+    enum class FrameBytes { keep, checkOnly };
+
+    struct Limits {
+        std::uint64_t maxContentBytes = 0;
+        // "bytes" that come ahead of the size keys and exceed this are refused.
+        std::uint64_t maxFrameBytes = kLargestFrameBytes;
+        FrameBytes frameBytes = FrameBytes::keep;
+    };
+
+    // The largest frame at four bytes a pixel, the most any format needs.
+    static constexpr std::uint64_t kLargestFrameBytes =
+        static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
+
     static Result read(const Source& source, std::uint64_t maxContentBytes);
+    static Result read(const Source& source, const Limits& limits);
 };
 
 } // namespace qrw

@@ -9,6 +9,7 @@
 #include "renderer_enums.h"
 #include "renderer_library.h"
 #include "renderer_service.h"
+#include "still_frame_loader.h"
 #include "texture_registry.h"
 
 
@@ -38,7 +39,13 @@ StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRend
                                       NativeAllocate allocate)
 {
     StillRenderOutput output;
-    const ReferenceFrame& frame = job.entry->frame;
+    StillDecodeResult loaded = loadStillFrame(*job.entry);
+    if (!loaded.frame) {
+        output.error = "Cannot read " + job.entry->path.toStdString() + ": "
+                       + loaded.error.value_or("the file is gone");
+        return output;
+    }
+    const ReferenceFrame& frame = *loaded.frame;
     if (std::optional<std::string> problem = frame.renderProblem()) {
         output.error = std::move(problem);
         return output;

@@ -7,6 +7,7 @@
 #include "renderer_enums.h"
 #include "renderer_library.h"
 #include "still_file.h"
+#include "still_frame_loader.h"
 
 #include <memory>
 
@@ -82,7 +83,16 @@ void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCa
     std::shared_ptr<PerformanceSpan> transaction = crashReporter().startTransaction("Render Thumbnail", "render_thumbnail");
     transaction->setData("frame", {{"width", frame.width}, {"height", frame.height}, {"format", enumText(frame.format)}});
     runOneShotJob<ThumbnailOutput>(
-        applicationContext(), [entry, call = std::move(call)] { return renderThumbnailInWorker(entry->frame, call); },
+        applicationContext(),
+        [entry, call = std::move(call)] {
+            StillDecodeResult loaded = loadStillFrame(*entry);
+            if (!loaded.frame) {
+                ThumbnailOutput output;
+                output.error = "Cannot read it: " + loaded.error.value_or("the file is gone");
+                return output;
+            }
+            return renderThumbnailInWorker(*loaded.frame, call);
+        },
         [entry, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {
                 if (output.error) {
@@ -97,41 +107,39 @@ void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCa
                                                    output.pixels.get() + ReferenceFrame::kThumbnailBytes);
             output.pixels.reset();
             std::optional<QImage> image = decodeThumbnail(pixels);
-            ReferenceFrame updated = entry->frame;
-            updated.thumbnail = pixels;
-            rewriteReferenceFrameFile(updated, entry->path, [transaction, image, done](const StillRewrite& rewrite) {
+            rewriteReferenceFrameFile(entry, pixels, [transaction, image, done](const StillRewrite& rewrite) {
                 transaction->finish(rewrite.error ? SpanStatus::internalError : SpanStatus::ok);
                 done(image);
             });
         });
 }
 
-void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
+void rewriteReferenceFrameFile(const StillEntryPtr& entry, std::vector<std::uint8_t> thumbnail,
                                std::function<void(const StillRewrite&)> done)
 {
-    auto record = std::make_shared<const ReferenceFrame>(frame);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(std::move(thumbnail));
     runOneShotJob<StillRewrite>(
         applicationContext(),
-        [record, path] {
+        [entry, pixels] {
             StillRewrite rewrite;
             try {
-                rewrite.outcome = replaceReferenceFrameFile(path, *record);
+                rewrite.outcome = replaceStillThumbnail(entry->path, std::move(*pixels));
             } catch (const std::exception& e) {
                 rewrite.error = e.what();
             }
             return rewrite;
         },
-        [record, path, done = std::move(done)](StillRewrite rewrite) {
+        [entry, done = std::move(done)](StillRewrite rewrite) {
             using userFileWrite::Rewrite;
+            const std::string path = entry->path.toStdString();
             if (rewrite.error) {
-                logError("Failed to update reference frame at " + path.toStdString() + ": " + *rewrite.error);
+                logError("Failed to update reference frame at " + path + ": " + *rewrite.error);
             } else if (rewrite.outcome == Rewrite::replaced) {
-                logInfo("Updated reference frame at " + path.toStdString() + frameTail(*record));
+                logInfo("Updated reference frame at " + path + frameTail(entry->frame));
             } else if (rewrite.outcome == Rewrite::notSupported) {
-                logInfo("Kept the thumbnail of " + path.toStdString()
-                        + " unsaved: its file system cannot replace a file in one step");
+                logInfo("Kept the thumbnail of " + path + " unsaved: its file system cannot replace a file in one step");
             } else {
-                logError("Failed to update reference frame at " + path.toStdString());
+                logError("Failed to update reference frame at " + path);
             }
             if (done) {
                 done(rewrite);

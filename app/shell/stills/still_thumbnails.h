@@ -59,11 +59,11 @@ struct StillRewrite {
     std::optional<std::string> error;
 };
 
-// Writes the record over the still file in a worker and logs the outcome.
-// A vanished file stays deleted. Where the file cannot be exchanged, the
-// write-back is skipped: the thumbnail is a cache and is rendered again at
-// the next display.
-void rewriteReferenceFrameFile(const ReferenceFrame& frame, const QString& path,
+// Writes `thumbnail` into the entry's still file in a worker (the frame read
+// back from the file, not held meanwhile) and logs the outcome. A vanished
+// file stays deleted. Where the file cannot be exchanged, the write-back is
+// skipped: the thumbnail is a cache and is rendered again at the next display.
+void rewriteReferenceFrameFile(const StillEntryPtr& entry, std::vector<std::uint8_t> thumbnail,
                                std::function<void(const StillRewrite&)> done);
 
 } // namespace qrw

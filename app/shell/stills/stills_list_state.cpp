@@ -14,7 +14,7 @@ namespace qrw {
 void loadReferenceFrameFile(const QString& path, std::function<void(StillEntryPtr)> done)
 {
     runOneShotJob<StillDecodeResult>(
-        applicationContext(), [path] { return decodeReferenceFrameFile(path); },
+        applicationContext(), [path] { return decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly); },
         [path, done = std::move(done)](StillDecodeResult result) {
             if (!result.frame) {
                 const std::string message = "Failed to load reference frame from " + path.toStdString();
@@ -79,6 +79,10 @@ void StillsListState::loadNext(std::uint64_t generation, std::shared_ptr<std::ve
         }
         if (entry) {
             entries->push_back(std::move(entry));
+            // Tiles show as their stills come in.
+            if (generation == m_generation && next + 1 < files->size()) {
+                m_value.replace({true, *entries});
+            }
         }
         loadNext(generation, files, next + 1, entries);
     });

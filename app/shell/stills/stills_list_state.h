@@ -11,18 +11,20 @@
 
 namespace qrw {
 
-// The stills of the selected folder, or loading.
+// The stills of the selected folder; while loading, those read so far.
 struct StillsListValue {
     bool loading = false;
     std::vector<StillEntryPtr> entries;
 };
 
-// Reads a still file in a one-shot worker; a file that is not a still is
-// logged ("Failed to load reference frame from <path>") and answered none.
+// Reads a still file's record and thumbnail (its frame checked, not kept) in
+// a one-shot worker; a file that is not a still is logged ("Failed to load
+// reference frame from <path>") and answered none.
 void loadReferenceFrameFile(const QString& path, std::function<void(StillEntryPtr)> done);
 
 // The stills list: every file of the selected folder read one after the
-// other, in listing order, each time the selection is set. A reload that
+// other, in listing order, each time the selection is set, and published as
+// each one is read. A reload that
 // starts while one runs supersedes it: only the newest list is shown. UI
 // thread only.
 class StillsListState {

@@ -60,21 +60,24 @@ StillsList::StillsList(StillsListState& list, StillTile::Actions actions, QWidge
 
 void StillsList::rebuild(const StillsListValue& value)
 {
-    for (StillTile* tile : tiles()) {
-        m_rowLayout->removeWidget(tile);
-        tile->hide();
-        tile->deleteLater();
-    }
-    if (value.loading) {
-        m_stack->setCurrentIndex(0);
-        return;
+    std::vector<StillTile*> shown = tiles();
+    // A list that grew while loading keeps its tiles and adds the new ones.
+    const bool grows = !shown.empty() && shown.size() <= value.entries.size()
+                       && shown.back()->entry() == value.entries[shown.size() - 1];
+    if (!grows) {
+        for (StillTile* tile : shown) {
+            m_rowLayout->removeWidget(tile);
+            tile->hide();
+            tile->deleteLater();
+        }
+        shown.clear();
     }
     if (value.entries.empty()) {
-        m_stack->setCurrentIndex(1);
+        m_stack->setCurrentIndex(value.loading ? 0 : 1);
         return;
     }
-    for (const StillEntryPtr& entry : value.entries) {
-        auto* tile = new StillTile(entry, m_actions, m_row);
+    for (std::size_t i = shown.size(); i < value.entries.size(); ++i) {
+        auto* tile = new StillTile(value.entries[i], m_actions, m_row);
         tile->setFixedSize(kTileWidth, kTileHeight);
         tile->setContentsMargins(0, 0, 0, 0);
         m_rowLayout->addWidget(tile);

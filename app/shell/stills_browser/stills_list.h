@@ -17,8 +17,8 @@ namespace qrw {
 class ProgressRing;
 
 // The stills of the selected folder as a horizontal row of tiles with an
-// always visible scrollbar; a progress ring while the list loads, "No Frames"
-// when it is empty. UI thread.
+// always visible scrollbar, growing as the stills load; a progress ring until
+// the first one is read, "No Frames" when it is empty. UI thread.
 class StillsList : public QWidget {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 #include "reference_frame.h"
 #include "still_file.h"
 #include "still_gzip_codec.h"
+#include "still_reader.h"
 
 #include "app_errors.h"
 #include "support/file_system_faults.h"
@@ -469,6 +470,118 @@ TEST(StillFile, CompactFilesAndAFewSpacesRead)
             EXPECT_EQ(read.frame->thumbnail, withThumbnail.thumbnail);
         }
     }
+}
+
+// The file is made a slice at a time; it holds exactly the compact JSON.
+TEST(StillFile, ContentIsTheCompactJsonOfTheRecord)
+{
+    constexpr std::size_t kSlice = 3 * (1 << 16);
+    const struct {
+        const char* name;
+        std::size_t bytes;
+        bool thumbnail;
+    } cases[] = {
+        {"no bytes", 0, false},       {"one byte", 1, true},          {"two bytes", 2, false},
+        {"one group", 3, true},       {"one slice", kSlice, false},   {"a slice and a byte", kSlice + 1, true},
+        {"slices and two bytes", 3 * kSlice + 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReferenceFrame frame = sampleFrame(at(1969, 12, 31, 23, 59, 59, 999'999), c.thumbnail);
+        frame.bytes.resize(c.bytes);
+        std::iota(frame.bytes.begin(), frame.bytes.end(), std::uint8_t{0});
+        EXPECT_EQ(stillGzipCodec::decompress(stillFileContent(frame), maxStillJsonBytes()), frame.toJson().dump());
+    }
+}
+
+StillReader::Result readWithLimits(const std::vector<std::uint8_t>& file, const StillReader::Limits& limits)
+{
+    bool given = false;
+    return StillReader::read(
+        [&]() -> std::span<const std::uint8_t> {
+            if (given) {
+                return {};
+            }
+            given = true;
+            return file;
+        },
+        limits);
+}
+
+// "bytes" ahead of the size keys never grow past the largest frame, are
+// refused beyond it, and keep no more than the declared frame once it is read.
+TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
+{
+    constexpr std::size_t kLargest = 100'000;
+    constexpr std::size_t kDeclaredFrame = 24;  // 6 x 2 UYVY
+    // What a sized read may keep beyond the frame: the rest of its bound.
+    constexpr std::size_t kSlack = 64 * 1024;
+    const auto bytesFirst = [](std::size_t bytes, const std::string& rest) {
+        return gzipText(R"({"bytes":")" + base64::encode(std::vector<std::uint8_t>(bytes, 5)) + R"(",)" + rest + "}");
+    };
+    const std::string sized = R"("width":6,"height":2,"format":7,"timestamp":0)";
+    const std::string unsized = R"("width":0,"height":2,"format":7,"timestamp":0)";
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::optional<std::size_t> kept;  // none: refused
+        std::size_t capacity;
+    } cases[] = {
+        {"the largest frame, no frame declared", bytesFirst(kLargest, unsized), 0, 0},
+        {"the largest frame before a small size", bytesFirst(kLargest, sized), kDeclaredFrame + kSlack,
+         kDeclaredFrame + kSlack},
+        {"one byte more than the largest frame", bytesFirst(kLargest + 1, sized), std::nullopt, kLargest},
+        {"the declared frame exactly", bytesFirst(kDeclaredFrame, sized), kDeclaredFrame, kLargest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StillReader::Result read =
+            readWithLimits(c.file, {.maxContentBytes = maxStillJsonBytes(), .maxFrameBytes = kLargest});
+        if (!c.kept) {
+            EXPECT_FALSE(read.frame);
+            EXPECT_THAT(read.error.value_or(""), HasSubstr("more than the largest frame"));
+            continue;
+        }
+        ASSERT_TRUE(read.frame) << read.error.value_or("");
+        EXPECT_LE(read.frame->bytes.size(), *c.kept);
+        EXPECT_LE(read.frame->bytes.capacity(), c.capacity);
+    }
+}
+
+// Members of no meaning are read and dropped; a repeated key takes its
+// last value, and a listing keeps the record and thumbnail but no frame.
+TEST(StillFile, UnknownMembersAreDroppedAndAListingKeepsNoFrame)
+{
+    const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true);
+    // Ahead of the size keys: behind them only the frame's strings fit.
+    std::string json = R"({"width":7)";
+    for (int i = 0; i < 20'000; ++i) {
+        json += R"(,"extra)" + std::to_string(i) + R"(":"x")";
+    }
+    json += "," + frame.toJson().dump().substr(1);
+    const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(json), maxStillJsonBytes());
+    ASSERT_TRUE(read.frame) << read.error.value_or("");
+    EXPECT_EQ(read.frame->width, frame.width);
+    EXPECT_EQ(read.frame->bytes, frame.bytes);
+
+    QTemporaryDir documents;
+    const QString path = writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
+    const StillDecodeResult listed = decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly);
+    ASSERT_TRUE(listed.frame) << listed.error.value_or("");
+    EXPECT_TRUE(listed.frame->bytes.empty());
+    EXPECT_EQ(listed.frame->thumbnail, frame.thumbnail);
+    EXPECT_EQ(listed.frame->timestamp, frame.timestamp);
+
+    // A listing still refuses a frame that is not base64.
+    ReferenceFrame::Json broken = frame.toJson();
+    broken["bytes"] = "A";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::vector<std::uint8_t> content = gzipText(broken.dump());
+    file.write(reinterpret_cast<const char*>(content.data()), static_cast<qint64>(content.size()));
+    file.close();
+    EXPECT_THAT(decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly).error.value_or(""),
+                HasSubstr("base64"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "selected_directory_state.h"
 #include "still_file.h"
 #include "still_folders.h"
+#include "still_frame_loader.h"
 #include "stills_list_state.h"
 
 #include <QDir>
@@ -137,6 +138,33 @@ TEST_F(StillFoldersTest, StrayFilesAreSkippedWithTheirLine)
     }
     const std::string line = "Failed to load reference frame from " + folder("Set A").toStdString() + "/notes.txt";
     EXPECT_THAT(log.messages(LogServices::main), ::testing::Contains(::testing::StartsWith(line)));
+}
+
+// The list keeps each still's record and thumbnail, not its frame, and
+// shows the stills read so far while it reads the rest.
+TEST_F(StillFoldersTest, ListHoldsNoFramesAndShowsStillsAsTheyAreRead)
+{
+    makeFolder("Set A");
+    constexpr int kStills = 3;
+    for (int i = 0; i < kStills; ++i) {
+        write("Set A", i);
+    }
+    m_selection.set(folder("Set A"));
+    StillsListState list(m_selection);
+    std::vector<std::size_t> shownWhileLoading;
+    const StateWatch watch = list.watch([&](const StillsListValue& value) {
+        if (value.loading) {
+            shownWhileLoading.push_back(value.entries.size());
+        }
+    });
+    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    ASSERT_EQ(list.read().entries.size(), static_cast<std::size_t>(kStills));
+    EXPECT_THAT(shownWhileLoading, ::testing::ElementsAre(1u, 2u));
+    for (const StillEntryPtr& entry : list.read().entries) {
+        EXPECT_TRUE(entry->frame.bytes.empty());
+        EXPECT_EQ(entry->frame.width, 8);
+        EXPECT_EQ(loadStillFrame(*entry).frame->bytes, smallStill(0).bytes);
+    }
 }
 
 TEST_F(StillFoldersTest, NewestReloadWins)

@@ -2,6 +2,7 @@
 
 #include "still_export.h"
 #include "still_file.h"
+#include "still_frame_loader.h"
 #include "still_renderer.h"
 #include "still_thumbnails.h"
 #include "support/file_system_faults.h"
@@ -27,9 +28,10 @@ protected:
         return reread(path);
     }
 
+    // As the list reads it: the record and thumbnail, not the frame.
     static StillEntryPtr reread(const QString& path)
     {
-        const StillDecodeResult read = decodeReferenceFrameFile(path);
+        const StillDecodeResult read = decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly);
         EXPECT_TRUE(read.frame) << read.error.value_or("");
         return std::make_shared<const StillEntry>(StillEntry{*read.frame, path});
     }
@@ -177,6 +179,43 @@ TEST_F(StillThumbnailTest, WithoutExchangeTheThumbnailIsShownAndTheFileLeftAlone
     EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
     EXPECT_EQ(lines("Kept the thumbnail of ").size(), 1u);
     EXPECT_TRUE(lines("Failed to update reference frame at ").empty());
+}
+
+// A write-back that fails at any step names the system's reason, and the
+// still keeps its content.
+TEST_F(StillThumbnailTest, FailedWriteBackNamesTheSystemsReason)
+{
+    for (const FileCall call :
+         {FileCall::open, FileCall::write, FileCall::flush, FileCall::close, FileCall::renameWithFlags}) {
+        SCOPED_TRACE(fileCallName(call));
+        const StillEntryPtr entry = filed(twoColourUyvy(64, 36));
+        const std::size_t before = lines("Failed to update reference frame at " + entry->path.toStdString()).size();
+        {
+            const ScopedFileSystemCalls full(failingCall(call, ENOSPC));
+            EXPECT_TRUE(ask(entry));
+        }
+        const std::vector<std::string> failed = lines("Failed to update reference frame at " + entry->path.toStdString());
+        ASSERT_EQ(failed.size(), before + 1);
+        EXPECT_THAT(failed.back(), HasSubstr("No space left on device"));
+        EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
+        QFile::remove(entry->path);
+    }
+}
+
+// A listed still holds no frame: each worker reads it from the file.
+TEST_F(StillThumbnailTest, WorkersReadTheFrameFromTheFile)
+{
+    const ReferenceFrame frame = twoColourUyvy(64, 36);
+    const StillEntryPtr entry = filed(frame);
+    EXPECT_TRUE(entry->frame.bytes.empty());
+    EXPECT_EQ(loadStillFrame(*entry).frame->bytes, frame.bytes);
+    const auto passes = [](auto...) { return qrw_rocl_res_ok; };
+    EXPECT_EQ(renderThumbnailInWorker(*loadStillFrame(*entry).frame, passes).result, qrw_rocl_res_ok);
+    EXPECT_EQ(renderStillInWorker(StillRenderJob{entry}, passes).result, qrw_rocl_res_ok);
+
+    QFile::remove(entry->path);
+    EXPECT_THAT(renderStillInWorker(StillRenderJob{entry}, passes).error.value_or(""),
+                HasSubstr("the file is gone"));
 }
 
 // Native memory that runs out after `allocationsLeft` buffers.

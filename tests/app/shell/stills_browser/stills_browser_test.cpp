@@ -101,6 +101,45 @@ TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
     EXPECT_EQ(view->stillsList().tiles().size(), interviews ? 1u : 0u);
 }
 
+// Tiles show as their stills are read; those shown stay as the rest come.
+TEST_F(StillsBrowserTest, TilesShowWhileTheRestLoad)
+{
+    ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
+    constexpr int kStills = 4;
+    for (int i = 0; i < kStills; ++i) {
+        ReferenceFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.format = qrw_rocl_pixfmt_rgb_888;
+        frame.bytes.assign(12, 0);
+        frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + i));
+        writeReferenceFrameFile(m_documents.path(), QString("Set A"), frame);
+    }
+    const auto view = browser();
+    ASSERT_EQ(m_selection.read(), m_root + "/Set A");
+    struct Seen {
+        std::size_t tiles;
+        StillTile* first;
+    };
+    std::vector<Seen> whileLoading;
+    // Registered after the view's own watch, so the view has updated.
+    const StateWatch watch = view->listState().watch([&](const StillsListValue& value) {
+        const std::vector<StillTile*> tiles = view->stillsList().tiles();
+        if (value.loading && !tiles.empty()) {
+            whileLoading.push_back({tiles.size(), tiles.front()});
+            EXPECT_FALSE(view->stillsList().showsProgress());
+        }
+    });
+    view->listState().reload();
+    ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().read().loading; }, 30s));
+    ASSERT_EQ(view->stillsList().tiles().size(), static_cast<std::size_t>(kStills));
+    ASSERT_EQ(whileLoading.size(), static_cast<std::size_t>(kStills - 1));
+    for (std::size_t i = 0; i < whileLoading.size(); ++i) {
+        EXPECT_EQ(whileLoading[i].tiles, i + 1);
+        EXPECT_EQ(whileLoading[i].first, view->stillsList().tiles().front());
+    }
+}
+
 TEST_F(StillsBrowserTest, NewFolderPopupCreatesSelectsAndRefuses)
 {
     ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
