@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_shape.h"
 #include "qrw_renderer_opencl.h"
 
 namespace qrw::renderer {
@@ -123,6 +124,9 @@ public:
     // the kernels: 0, 8 (source missing or empty) or 10 (build failed).
     uint32_t loadProgram();
 
+    // The shape of the kernels that loadProgram built (see kernel_shape.h).
+    KernelShape kernelShape() const { return m_kernelShape; }
+
     KernelEntry& kernel(KernelId id) { return m_kernels[static_cast<size_t>(id)]; }
 
     // Fields, in the order they are released in reverse.
@@ -168,6 +172,7 @@ public:
 
     std::mutex m_frameLock;  // held for a whole render and a whole pixel read
     bool m_programLoaded = false;
+    KernelShape m_kernelShape = KernelShape::cpu;
     cl::Program m_program;
     std::array<KernelEntry, kernelCount> m_kernels;
     std::atomic<bool> m_pixelReadBusy{false};
