@@ -232,6 +232,7 @@ static void convert422(__global const uchar* restrict source, __global uchar* re
     for (size_t i = first; i < last; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
+#ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
                                            __global uchar* restrict yuv, uint width, uint height, uint cs) {
     convert422(source, rgba, yuv, width, height, cs, 1, 0);
@@ -241,6 +242,7 @@ __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* restrict source
                                            __global uchar* restrict yuv, uint width, uint height, uint cs) {
     convert422(source, rgba, yuv, width, height, cs, 0, 1);
 }
+#endif
 
 __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                        uint width, uint height, uint cs) {
@@ -318,6 +320,7 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // local-memory histograms merged per work group.
 #define WF_ITEM_COLUMNS 4
 
+#ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
     // The few groups that work are spread evenly over all of them (unit u
@@ -380,6 +383,7 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
         }
     }
 }
+#endif
 
 // Brightness of a bin: logarithmic in its count, normalised by the number of
 // frame columns per output column and raised by the host's gain.
@@ -880,6 +884,7 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
 // all share it; smaller groups look each pixel up.
 #define FALSE_COLOR_SHARED_ITEMS 256
 
+#ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
                                  __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
     __local uint byCode[256];
@@ -896,3 +901,4 @@ __kernel void create_false_color(uint width, uint height, __global const uchar* 
         out[i] = falseColorOfCode(yuv[i * 3], map, count);
     }
 }
+#endif

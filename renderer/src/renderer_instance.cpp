@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -124,9 +125,14 @@ uint32_t RendererInstance::loadProgram() {
     m_program = cl::Program(program);  // takes ownership
 
     const cl_device_id device = m_device();
+    cl_device_type type = 0;
+    if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
+        type = 0;
+    }
+    m_kernelShape = kernelShapeFor(type, std::getenv(kernelShapeVariable));
     {
         const ProgramBuildLock oneBuildAtATime;
-        err = clBuildProgram(program, 1, &device, nullptr, nullptr, nullptr);
+        err = clBuildProgram(program, 1, &device, kernelBuildOptions(m_kernelShape), nullptr, nullptr);
     }
     if (err != CL_SUCCESS) {
         logClError(err, __LINE__);

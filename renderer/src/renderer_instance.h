@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_shape.h"
 #include "qrw_renderer_opencl.h"
 
 namespace qrw::renderer {
@@ -130,6 +131,9 @@ public:
     // the kernels: 0, 8 (source missing or empty) or 10 (build failed).
     uint32_t loadProgram();
 
+    // The shape of the kernels that loadProgram built (see kernel_shape.h).
+    KernelShape kernelShape() const { return m_kernelShape; }
+
     KernelEntry& kernel(KernelId id) { return m_kernels[static_cast<size_t>(id)]; }
 
     // Whether a group of shape `local` fits the kernel and the device, by the
@@ -183,6 +187,7 @@ public:
 
     std::mutex m_frameLock;  // held for a whole render and a whole pixel read
     bool m_programLoaded = false;
+    KernelShape m_kernelShape = KernelShape::cpu;
     cl::Program m_program;
     std::array<KernelEntry, kernelCount> m_kernels;
     // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.

@@ -392,5 +392,30 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
     EXPECT_EQ(Bytes(few.begin() + 60 * 4, few.begin() + 61 * 4), Bytes({0, 0, 255, 128}));
 }
 
+// The host runs the waveform kernels in (1, 256) groups and the looks in
+// groups of up to 1024; every kernel must take 256. The GPU shape must also
+// fit a GPU's budget of local memory per group and private memory per item.
+TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu) {
+    REQUIRE_HARNESS();
+    const char* kernels[] = {
+        "convert_rgba_8888_to_rgba_yuv", "convert_bgra_8888_to_rgba_yuv", "convert_argb_8888_to_rgba_yuv",
+        "convert_bgrx_8888_to_rgba_yuv", "convert_bgr_888_inv_y_to_rgba_yuv", "convert_rgb_888_to_rgba_yuv",
+        "convert_uyvy_422_to_rgba_yuv", "convert_yuyv_422_to_rgba_yuv", "convert_nv12_to_rgba_yuv",
+        "convert_y210le_to_rgba_yuv", "accumulate_waveforms", "create_waveform_images", "accumulate_uv_scope",
+        "accumulate_xyz_scope", "accumulate_diamond_scope", "create_scope_images", "apply_lut",
+        "apply_focus_peaking", "apply_zebra", "create_false_color"};
+    constexpr std::uint64_t localBudget = 16 * 1024;
+    constexpr std::uint64_t privateBudget = 1024;
+    for (const char* name : kernels) {
+        SCOPED_TRACE(name);
+        const KernelNeeds needs = harness().needs(name);
+        EXPECT_GE(needs.workGroupSize, 256u);
+        if (harness().gpuShape()) {
+            EXPECT_LE(needs.localBytes, localBudget);
+            EXPECT_LE(needs.privateBytes, privateBudget);
+        }
+    }
+}
+
 } // namespace
 } // namespace quarvo::reference

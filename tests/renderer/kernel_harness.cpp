@@ -8,6 +8,8 @@
 #define CL_HPP_ENABLE_EXCEPTIONS
 #include <CL/opencl.hpp>
 
+#include "kernel_shape.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +74,7 @@ struct KernelHarness::State {
     cl::Context context;
     cl::CommandQueue queue;
     cl::Program program;
+    qrw::renderer::KernelShape shape = qrw::renderer::KernelShape::cpu;
 
     // At least 4 bytes (no buffer may be empty), of which only the data's
     // own are copied: tiny frames are smaller than that.
@@ -114,6 +117,17 @@ const std::string& KernelHarness::why() {
     return g_why;
 }
 
+bool KernelHarness::gpuShape() const {
+    return m_state->shape == qrw::renderer::KernelShape::gpu;
+}
+
+KernelNeeds KernelHarness::needs(const char* kernelName) {
+    cl::Kernel k = m_state->kernel(kernelName);
+    const cl::Device& d = m_state->device;
+    return {k.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(d), k.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(d),
+            k.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(d)};
+}
+
 KernelHarness* KernelHarness::shared() {
     static std::unique_ptr<KernelHarness> harness = []() -> std::unique_ptr<KernelHarness> {
         try {
@@ -142,9 +156,11 @@ KernelHarness* KernelHarness::shared() {
             }
             s->queue = cl::CommandQueue(queue);
             s->program = cl::Program(s->context, text.str());
+            s->shape = qrw::renderer::kernelShapeFor(s->device.getInfo<CL_DEVICE_TYPE>(),
+                                                     std::getenv(qrw::renderer::kernelShapeVariable));
             try {
                 const qrw::renderer::ProgramBuildLock oneBuildAtATime;
-                s->program.build({s->device});
+                s->program.build({s->device}, qrw::renderer::kernelBuildOptions(s->shape));
             } catch (const cl::Error&) {
                 g_why = "kernel build failed:\n" + s->program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(s->device);
                 return nullptr;

@@ -3,16 +3,25 @@
 // Runs the renderer's kernels one at a time on an OpenCL device, with the
 // host's argument lists and work sizes, so that tests can compare each
 // kernel's output with its CPU reference. A GPU is preferred; a CPU device
-// (PoCL) is taken when QRW_RENDERER_ACCEPT_CPU=1.
+// (PoCL) is taken when QRW_RENDERER_ACCEPT_CPU=1. The program is the staged,
+// joined kernel source, built in the shape the renderer would build.
 
 #include "renderer/kernel_reference.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace quarvo::reference {
+
+// What a kernel asks of the device, as the device reports it.
+struct KernelNeeds {
+    std::size_t workGroupSize = 0;
+    std::uint64_t localBytes = 0;    // per work group
+    std::uint64_t privateBytes = 0;  // per work item
+};
 
 class KernelHarness {
 public:
@@ -24,6 +33,11 @@ public:
     ~KernelHarness();
     KernelHarness(const KernelHarness&) = delete;
     KernelHarness& operator=(const KernelHarness&) = delete;
+
+    // Whether the program was built in the GPU shape (the device's, or the
+    // one QRW_RENDERER_KERNEL_SHAPE forces).
+    bool gpuShape() const;
+    KernelNeeds needs(const char* kernelName);
 
     // group: the one-dimensional work-group size, or 0 for the device's choice.
     Converted convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w, std::uint32_t h,

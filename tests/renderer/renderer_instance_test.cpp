@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -82,6 +84,75 @@ TEST(TransferQueue, runsOutOfOrderOnlyOnCpuDevices) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(transferQueueProperties(c.type), c.expected) << "device type " << c.type;
+    }
+}
+
+TEST(KernelShape, cpuShapeOnlyForCpuDevicesUnlessForced) {
+    const struct {
+        cl_device_type type;
+        const char* forced;
+        KernelShape expected;
+    } cases[] = {
+        {CL_DEVICE_TYPE_CPU, nullptr, KernelShape::cpu},
+        {CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_DEFAULT, nullptr, KernelShape::cpu},
+        {CL_DEVICE_TYPE_GPU, nullptr, KernelShape::gpu},
+        {CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_DEFAULT, nullptr, KernelShape::gpu},
+        {CL_DEVICE_TYPE_CPU | CL_DEVICE_TYPE_GPU | CL_DEVICE_TYPE_ACCELERATOR | CL_DEVICE_TYPE_DEFAULT, nullptr,
+         KernelShape::gpu},
+        {CL_DEVICE_TYPE_ACCELERATOR, nullptr, KernelShape::gpu},
+        {CL_DEVICE_TYPE_CPU, "gpu", KernelShape::gpu},
+        {CL_DEVICE_TYPE_GPU, "cpu", KernelShape::cpu},
+        {CL_DEVICE_TYPE_CPU, "GPU", KernelShape::cpu},
+        {CL_DEVICE_TYPE_GPU, "", KernelShape::gpu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kernelShapeFor(c.type, c.forced), c.expected)
+            << "device type " << c.type << " forced " << (c.forced ? c.forced : "(none)");
+    }
+    EXPECT_STREQ(kernelBuildOptions(KernelShape::gpu), "-DQRW_KERNEL_SHAPE_GPU");
+    EXPECT_STREQ(kernelBuildOptions(KernelShape::cpu), "");
+}
+
+// Sets an environment variable for one scope and restores what was there.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        ::setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(RendererInstanceOnDevice, buildsTheShapeTheVariableForces) {
+    m_folder.writeKernelSource(
+        "#ifdef QRW_KERNEL_SHAPE_GPU\n"
+        "__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n"
+        "#else\n"
+        "__kernel void apply_lut(__global uchar* p) { p[0] = 2; }\n"
+        "#endif\n");
+    for (const char* shape : {"gpu", "cpu"}) {
+        SCOPED_TRACE(shape);
+        const ScopedVariable forced(kernelShapeVariable, shape);
+        RendererInstance instance(m_device);
+        ASSERT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
+        const bool gpu = std::string(shape) == "gpu";
+        EXPECT_EQ(instance.kernelShape(), gpu ? KernelShape::gpu : KernelShape::cpu);
+        EXPECT_EQ(instance.kernel(KernelId::applyZebra).kernel() != nullptr, gpu);
+        EXPECT_EQ(instance.kernel(KernelId::applyLut).kernel() != nullptr, !gpu);
     }
 }
 
