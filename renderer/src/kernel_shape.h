@@ -19,8 +19,7 @@ enum class KernelShape { cpu, gpu };
 inline constexpr char kernelShapeVariable[] = "QRW_RENDERER_KERNEL_SHAPE";
 
 // The shape for a device of `type`: the CPU shape only for a CPU device,
-// unless `forced` (the variable's value, or
-// null) names a shape. Any other value of `forced` is ignored.
+// unless `forced` (the variable's value, or null) names a shape. Any other value of `forced` is ignored.
 inline KernelShape kernelShapeFor(cl_device_type type, const char* forced) {
     if (forced != nullptr && std::strcmp(forced, "gpu") == 0) {
         return KernelShape::gpu;
