@@ -230,6 +230,25 @@ TEST_F(SquareScopeViewsTest, SliderSnapsToItsDivisionsAndReportsOnlyChanges)
     EXPECT_EQ(resets, 1);
 }
 
+TEST_F(SquareScopeViewsTest, EveryStepOfTheThumbIsExactAndLabelsCleanly)
+{
+    const char* labels[] = {"Scale 0.5", "Scale 1.0", "Scale 1.5", "Scale 2.0", "Scale 2.5",
+                            "Scale 3.0", "Scale 3.5", "Scale 4.0", "Scale 4.5", "Scale 5.0"};
+    std::vector<double> changes;
+    VectorscopeScaleSlider slider(
+        1.0, [&](double v) { changes.push_back(v); }, QStringLiteral("Scale 1.0"), [] {});
+    for (int division = 0; division <= VectorscopeScaleSlider::divisions; ++division) {
+        // Through the thumb, as a drag or a key moves it.
+        slider.slider().setValue(division);
+        if (division == 1) {
+            continue; // the value shown already
+        }
+        ASSERT_FALSE(changes.empty()) << division;
+        EXPECT_EQ(changes.back(), 0.5 + 0.5 * division) << division;
+        EXPECT_EQ(VectorscopeOptionsPopup::scaleLabel(changes.back()).toStdString(), labels[division]);
+    }
+}
+
 TEST_F(SquareScopeViewsTest, ScaleLabelsHaveAtLeastOneDecimalAndNoExponent)
 {
     struct Case {
