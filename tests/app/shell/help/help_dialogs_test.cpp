@@ -420,6 +420,39 @@ TEST_F(MarkdownDocTest, linksShowButDoNothingAndTheTextCanBeCopied)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Terms\nRead the page first.");
 }
 
+TEST_F(MarkdownDocTest, aCopyHoldsOnlyTheSelectedCharacters)
+{
+    m_folder.write("docs/EULA.md", "# Terms\n\nFirst read this.\n\n- local files\n- the network\n\nLast.\n");
+    auto* dialog = new MarkdownDocDialog(MarkdownDocKind::eula, {}, m_store);
+    m_window.host->open(dialog);
+    ASSERT_TRUE(test::pumpEvents([dialog] { return dialog->hasText(); }, 30s));
+    settle();
+    QTextBrowser& view = dialog->textView();
+    const QString all = view.toPlainText();
+    const struct {
+        const char* from;
+        const char* selected;
+    } cases[] = {
+        {"local", "local"},                  // inside a bullet
+        {"files", "files\nthe network"},     // across two bullets
+        {"Terms", "Terms"},                  // a heading
+        {"read this", "read this"},          // a paragraph
+        {"this.", "this.\nlocal"},           // from a paragraph into a bullet
+    };
+    for (const auto& c : cases) {
+        const QString selected = QString::fromUtf8(c.selected);
+        const qsizetype start = all.indexOf(QString::fromUtf8(c.from));
+        ASSERT_GE(start, 0) << c.from;
+        QTextCursor cursor(view.document());
+        cursor.setPosition(static_cast<int>(start));
+        cursor.setPosition(static_cast<int>(start + selected.size()), QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), selected) << c.from;
+    }
+}
+
 TEST_F(MarkdownDocTest, aDialogClosedBeforeItsTextArrivesDropsIt)
 {
     m_folder.write("CHANGELOG.md", "# Changes\n");
