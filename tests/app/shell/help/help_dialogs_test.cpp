@@ -32,6 +32,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolTip>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -626,6 +629,46 @@ TEST(KeyboardShortcutsDialog, oneCellARowOfTheTableInTableOrder)
         EXPECT_EQ(dialog->cells()[3]->findChild<KeyCap*>()->text(), "⌫");
         EXPECT_EQ(dialog->cells()[6]->findChild<KeyCap*>()->text(), "Q");
         EXPECT_EQ(dialog->geometry().center(), window.host->rect().center());
+    }
+}
+
+TEST(KeyboardShortcutsDialog, inASmallWindowTheWheelBringsEveryCellIntoSight)
+{
+    Window window({800, 600});
+    auto* dialog = new KeyboardShortcutsDialog({});
+    window.host->open(dialog);
+    settle();
+    EXPECT_LE(dialog->geometry().bottom(), window.root.height() - 1) << "the dialog stays inside the window";
+    QScrollArea& view = dialog->cellsView();
+    QWidget* viewport = view.viewport();
+    const QRect shownInWindow(viewport->mapTo(&window.root, QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(window.root.rect().contains(shownInWindow));
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0) << "the cells are higher than 600 px allow";
+    EXPECT_GE(viewport->width(), dialog->cells().front()->parentWidget()->width()) << "the bar takes no cell width";
+
+    const auto inSight = [&](const QWidget* cell) {
+        const QRect rect(cell->mapTo(&window.root, QPoint(0, 0)), cell->size());
+        return shownInWindow.contains(rect);
+    };
+    const QWidget* last = dialog->cells().back(); // F11, after O and H
+    EXPECT_TRUE(inSight(dialog->cells().front()));
+    EXPECT_FALSE(inSight(last));
+    // The wheel over the cells, as a user scrolls (a sent event goes to the
+    // viewport itself: only the system's own events travel up from a cell).
+    for (int i = 0; i < 50 && !inSight(last); ++i) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(viewport->rect().center()), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        settle();
+    }
+    for (const ShortcutAction action :
+         {ShortcutAction::toggleLogs, ShortcutAction::toggleShortcutOverview, ShortcutAction::toggleFullscreen}) {
+        const auto found = std::find_if(shortcutTable.begin(), shortcutTable.end(),
+                                        [action](const ShortcutEntry& entry) { return entry.action == action; });
+        ASSERT_NE(found, shortcutTable.end());
+        const QWidget* cell = dialog->cells()[static_cast<std::size_t>(found - shortcutTable.begin())];
+        EXPECT_TRUE(inSight(cell)) << enumText(action);
     }
 }
 
