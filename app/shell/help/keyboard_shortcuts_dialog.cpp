@@ -72,8 +72,9 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(std::function<void()> close, QW
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_box->setAutoFillBackground(false);
     m_scroll->setWidget(m_box);
+    // setWidget fills the box; the cells lie on the panel's colour.
+    m_box->setAutoFillBackground(false);
     setObjectName(QStringLiteral("Keyboard Shortcuts"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_title->setAlignment(Qt::AlignCenter);

@@ -645,6 +645,9 @@ TEST(KeyboardShortcutsDialog, inASmallWindowTheWheelBringsEveryCellIntoSight)
     EXPECT_TRUE(window.root.rect().contains(shownInWindow));
     ASSERT_GT(view.verticalScrollBar()->maximum(), 0) << "the cells are higher than 600 px allow";
     EXPECT_GE(viewport->width(), dialog->cells().front()->parentWidget()->width()) << "the bar takes no cell width";
+    // The cells lie on the dark panel, not on a filled scroll view.
+    const QColor under = dialog->grab().toImage().pixelColor(viewport->mapTo(dialog, QPoint(2, 2)));
+    EXPECT_LT(std::max({under.red(), under.green(), under.blue()}), 64) << under.name().toStdString();
 
     const auto inSight = [&](const QWidget* cell) {
         const QRect rect(cell->mapTo(&window.root, QPoint(0, 0)), cell->size());
