@@ -126,7 +126,7 @@ TEST_F(ErrorNoticeTest, aLongFormatNameIsBrokenSoItsEndShows)
     const MessageBar& bar = *m_bars->current();
     const auto labels = bar.findChildren<QLabel*>();
     ASSERT_EQ(labels.size(), 1);
-    const QLabel& label = *labels.front();
+    QLabel& label = *labels.front();
     EXPECT_EQ(label.text().toStdString(), message) << "the text keeps every character";
 
     const QStringList lines = wrappedLines(label.text(), label.font(), label.contentsRect().width());
@@ -140,6 +140,21 @@ TEST_F(ErrorNoticeTest, aLongFormatNameIsBrokenSoItsEndShows)
     // Every line lies inside the label, and the label inside the bar.
     EXPECT_GE(label.height(), label.heightForWidth(label.width()));
     EXPECT_TRUE(bar.rect().contains(label.geometry()));
+    // As drawn: the text reaches down to the last line and never to the
+    // label's right edge, where a word too long for its line is cut.
+    const QImage drawn = label.grab().toImage();
+    const auto lit = [&drawn](int x, int y) { return qGray(drawn.pixel(x, y)) > 200; };
+    bool atEdge = false;
+    bool lowest = false;
+    const int lineHeight = QFontMetrics(label.font()).height();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            atEdge = atEdge || (x >= drawn.width() - 2 && lit(x, y));
+            lowest = lowest || (y >= drawn.height() - lineHeight && lit(x, y));
+        }
+    }
+    EXPECT_FALSE(atEdge);
+    EXPECT_TRUE(lowest);
 }
 
 TEST_F(ErrorNoticeTest, aWordThatFitsIsNotBroken)
