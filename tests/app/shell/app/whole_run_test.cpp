@@ -19,6 +19,7 @@
 #include "metadata_xml_view.h"
 #include "source_info_table.h"
 #include "timecode_text.h"
+#include "title_bar.h"
 #include "ndi_service.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -27,6 +28,7 @@
 #include "waveform_slot.h"
 
 #include "chromaticity_view.h"
+#include "color_space_label.h"
 #include "diamond_view.h"
 #include "square_scope_panel.h"
 #include "support/pump_events.h"
@@ -68,6 +70,8 @@ namespace qrw {
 namespace {
 
 constexpr const char* kSource = "Bars 1080p59.94";
+// A source whose frames the renderer has no format for.
+constexpr const char* kNoVideoSource = "I420 1080p25";
 
 MainWindowManager* findWindow()
 {
@@ -259,6 +263,26 @@ std::string shortcutsFault(MainWindowManager& window, KeyboardShortcutsDialog& o
         QApplication::sendEvent(viewport, &wheel);
     }
     return "the wheel does not bring the last row into sight";
+}
+
+// After a switch from the 1080p bars to a source without video: the frozen
+// trace keeps the graticule and label of its frame, and the title bar says
+// that nothing is live.
+std::string noVideoFault(MainWindowManager& window)
+{
+    auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
+    auto* view = panel != nullptr ? dynamic_cast<VectorscopeView*>(&panel->view()) : nullptr;
+    if (view == nullptr) {
+        return "no vectorscope";
+    }
+    if (view->label().text() != QStringLiteral("BT.709")) {
+        return "the vectorscope reads " + view->label().text().toStdString();
+    }
+    auto* title = window.findChild<TitleBar*>();
+    if (title == nullptr || !title->titleText().contains(QStringLiteral("(no video)"))) {
+        return "the title bar does not say there is no video";
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------
@@ -808,9 +832,41 @@ private:
             if (m_stills.tick(*window, reached)) {
                 pressSourceKey(*window);
                 m_chosen = std::chrono::steady_clock::now();
+                m_step = kNoVideoStep;
+            }
+            break;
+        case kNoVideoStep:
+            // A source whose format is never rendered: the 1080p picture stays.
+            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
+                dialog->searchField().setText(QString::fromLatin1(kNoVideoSource));
+                const std::vector<QString> shown = dialog->shownNames();
+                if (!shown.empty() && shown.front().contains(QString::fromLatin1(kNoVideoSource))) {
+                    window->findChild<QPushButton*>(shown.front())->click();
+                    m_chosen = std::chrono::steady_clock::now();
+                    ++m_step;
+                }
+            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                reached.push_back("no selector for the source without video");
+                pressSourceKey(*window);
                 m_step = 5;
             }
             break;
+        case kNoVideoStep + 1: {
+            const bool refused = logged("unsupported pixel format");
+            std::string fault = noVideoFault(*window);
+            if ((refused && fault.empty() && std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(2)) ||
+                std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(15)) {
+                if (!refused) {
+                    fault = "no frame refused";
+                }
+                shoot(*window, "run_no_video");
+                reached.push_back(fault.empty() ? "no video" : "no video: " + fault);
+                pressSourceKey(*window);
+                m_chosen = std::chrono::steady_clock::now();
+                m_step = 5;
+            }
+            break;
+        }
         case 5:
             if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
                 dialog->findChild<QPushButton*>("stopButton")->click();
@@ -839,6 +895,7 @@ private:
     static constexpr int kLayoutStep = 10;
     static_assert(kLayoutShotCount == 5, "one case of the step switch per layout shot");
     static constexpr int kShortcutsStep = 50;
+    static constexpr int kNoVideoStep = 60;
     static constexpr int kStillsStep = 100;
 
     QTimer m_timer;
@@ -877,7 +934,7 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
                 ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow",
-                                       "run_narrow_900", "run_side_panels", "run_800x600", "shortcuts", "still shown", "stopped"));
+                                       "run_narrow_900", "run_side_panels", "run_800x600", "shortcuts", "still shown", "no video", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ",
