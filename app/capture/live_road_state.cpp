@@ -8,6 +8,12 @@ StateHolder<SourceStats>& sourceStatsProvider()
     return holder;
 }
 
+StateHolder<ShownFrameSize>& shownFrameSizeProvider()
+{
+    static StateHolder<ShownFrameSize> holder;
+    return holder;
+}
+
 StateHolder<std::optional<NdiTimecode>>& timecodeProvider()
 {
     static StateHolder<std::optional<NdiTimecode>> holder{std::nullopt};
@@ -39,6 +45,11 @@ void resetLiveStatistics()
 
 void onLiveFrame(const LiveFrame& frame)
 {
+    // Before the statistics, so their watchers read the size of this frame.
+    const ShownFrameSize shown{frame.width, frame.height};
+    if (shownFrameSizeProvider().read() != shown) {
+        shownFrameSizeProvider().replace(shown);
+    }
     updateSourceStats(frame.fourCC, frame.width, frame.height, frame.aspectRatio, frame.frameRate);
     frameStatisticsProvider().addFrame(frame.latency);
     timecodeProvider().replace(NdiTimecode{frame.timecode});

@@ -10,8 +10,20 @@
 
 namespace qrw {
 
+// The size of the frame that the picture and the scopes show: that of the
+// last frame received. It stays when its source stops or gives way to one
+// without video, as their textures keep that frame, while the statistics
+// start again at 0 x 0; what is drawn over those textures follows it.
+struct ShownFrameSize {
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const ShownFrameSize&) const = default;
+};
+
 // The application's holders of what the live frames report. UI thread.
 StateHolder<SourceStats>& sourceStatsProvider();
+StateHolder<ShownFrameSize>& shownFrameSizeProvider();
 StateHolder<std::optional<NdiTimecode>>& timecodeProvider();
 FrameStatistics& frameStatisticsProvider();
 

@@ -1,16 +1,34 @@
 #include "option_dropdown.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
+#include <algorithm>
 
 namespace qrw {
 
 namespace {
 
 constexpr int dropdownPadding = 8;
+// Left and right of a centred entry's row.
+constexpr int entryPadding = 8;
+
+void drawCentredEntry(QPainter& painter, const QRect& box, const QIcon& icon, QSize iconSize, const QString& text,
+                      const QFont& font, const QColor& color)
+{
+    const QFontMetrics metrics(font);
+    const CentredEntryRow row = centredEntryRow(box, iconSize, metrics.horizontalAdvance(text));
+    icon.paint(&painter, row.icon);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(row.text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, row.text.width()));
+    painter.restore();
+}
 
 // The list's entries in the dropdown's look: aligned, and cut to the entry box.
 class EntryDelegate : public QStyledItemDelegate {
@@ -29,11 +47,46 @@ protected:
         }
     }
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        if (!m_box.look().centred || item.icon.isNull()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The row of icon, gap and name centred as one, not the name alone.
+        const QString text = item.text;
+        const QIcon icon = item.icon;
+        QStyleOptionViewItem background(item);
+        background.text.clear();
+        background.icon = QIcon();
+        background.features &= ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+        const QWidget* view = option.widget;
+        QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+        drawCentredEntry(*painter, item.rect.adjusted(entryPadding, 0, -entryPadding, 0), icon, item.decorationSize,
+                         text, m_box.look().style.font(),
+                         item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                : QPalette::Text));
+    }
+
 private:
     const DropdownBox& m_box;
 };
 
 } // namespace
+
+CentredEntryRow centredEntryRow(const QRect& box, QSize icon, int textWidth)
+{
+    const int rowWidth = icon.width() + kEntryIconGap + textWidth;
+    const int left = box.left() + std::max(0, (box.width() - rowWidth) / 2);
+    const QRect iconRect(left, box.top() + (box.height() - icon.height()) / 2, icon.width(), icon.height());
+    const int textLeft = iconRect.right() + 1 + kEntryIconGap;
+    const int textRight = std::min(box.right(), textLeft + textWidth - 1);
+    return {iconRect, QRect(QPoint(textLeft, box.top()), QPoint(textRight, box.bottom()))};
+}
+
 
 DropdownBox::DropdownBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -100,10 +153,16 @@ void DropdownBox::paintEvent(QPaintEvent* event)
     QStylePainter painter(this);
     QStyleOptionComboBox option;
     initStyleOption(&option);
+    const QIcon icon = option.currentIcon;
     option.currentText.clear();
     option.currentIcon = QIcon();
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const bool hint = currentIndex() < 0;
+    if (!hint && m_look.centred && !icon.isNull()) {
+        drawCentredEntry(painter, shownTextRect(), icon, iconSize(), currentText(), font(),
+                         option.palette.color(QPalette::ButtonText));
+        return;
+    }
     painter.setPen(option.palette.color(hint ? QPalette::PlaceholderText : QPalette::ButtonText));
     painter.drawText(shownTextRect(), (m_look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
                      shownText());

@@ -22,6 +22,16 @@ struct DropdownItemLook {
     int boxWidth = 0;
 };
 
+// Where a centred entry's icon and text go: the row of icon, gap and text
+// centred in the box; a row wider than the box starts at its left and the
+// text takes what is left.
+struct CentredEntryRow {
+    QRect icon;
+    QRect text;
+};
+inline constexpr int kEntryIconGap = 4;
+CentredEntryRow centredEntryRow(const QRect& box, QSize icon, int textWidth);
+
 // The dropdown's box. With the default look it is the toolkit's; centred
 // entries or an entry box draw the entries as the look says. Its list drops
 // below it as a plain list, without the frame bands of the toolkit's popup.

@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qrw {
@@ -61,8 +64,17 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(std::function<void()> close, QW
     : QWidget(parent),
       m_title(plainTextLabel(QStringLiteral("Keyboard Shortcuts"), textHeading(), this)),
       m_close(dialogCloseButton(std::move(close), this)),
-      m_box(new QWidget(this))
+      m_scroll(new QScrollArea(this)),
+      m_box(new QWidget)
 {
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_box);
+    // setWidget fills the box; the cells lie on the panel's colour.
+    m_box->setAutoFillBackground(false);
     setObjectName(QStringLiteral("Keyboard Shortcuts"));
     setAttribute(Qt::WA_TranslucentBackground);
     m_title->setAlignment(Qt::AlignCenter);
@@ -81,6 +93,7 @@ void KeyboardShortcutsDialog::setWindowWidth(int width)
     }
     m_grid = grid;
     placeCells();
+    placeChildren();
     updateGeometry();
 }
 
@@ -127,13 +140,23 @@ QSize KeyboardShortcutsDialog::sizeHint() const
 
 void KeyboardShortcutsDialog::resizeEvent(QResizeEvent*)
 {
+    placeChildren();
+}
+
+void KeyboardShortcutsDialog::placeChildren()
+{
     const int closeTop = contentPadding;
     m_close->move(width() - contentPadding - m_close->width(), closeTop);
     const int titleTop = titleAbove;
     m_title->setGeometry(titleAround + m_close->width(), titleTop,
                          std::max(0, width() - 2 * (titleAround + m_close->width())),
                          std::max(m_title->sizeHint().height(), m_close->height()));
-    m_box->move((width() - m_box->width()) / 2, titleHeight() + contentPadding);
+    // The box keeps its width; a scroll bar, when the window is too low for
+    // the cells, takes the padding on the right.
+    const int top = titleHeight() + contentPadding;
+    const int shown = std::max(0, height() - top - contentPadding);
+    const int bar = m_box->height() > shown ? m_scroll->verticalScrollBar()->sizeHint().width() : 0;
+    m_scroll->setGeometry((width() - m_box->width()) / 2, top, m_box->width() + bar, shown);
 }
 
 void KeyboardShortcutsDialog::paintEvent(QPaintEvent*)

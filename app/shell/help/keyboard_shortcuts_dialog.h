@@ -8,6 +8,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 
 namespace qrw {
 
@@ -15,7 +16,8 @@ class IconButton;
 
 // The overview of every key of the shortcut table, one cell a row of the
 // table in table order: its caps, its icon and its description. The cells
-// fill a box half as wide as the window, three or two a row. UI thread.
+// fill a box half as wide as the window, three or two a row; where the
+// window is too low for them, the box scrolls under the title. UI thread.
 class KeyboardShortcutsDialog : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     // The cells in table order.
     const std::vector<QWidget*>& cells() const { return m_cells; }
     IconButton& closeButton() { return *m_close; }
+    // The view the cells scroll in.
+    QScrollArea& cellsView() { return *m_scroll; }
 
     QSize sizeHint() const override;
 
@@ -41,12 +45,14 @@ protected:
 private:
     void setWindowWidth(int width);
     void placeCells();
+    void placeChildren();
     int cellsHeight() const;
     int titleHeight() const;
 
     ShortcutGridLayout m_grid = shortcutGridLayout(0);
     QLabel* m_title;
     IconButton* m_close;
+    QScrollArea* m_scroll;
     QWidget* m_box;
     std::vector<QWidget*> m_cells;
 };

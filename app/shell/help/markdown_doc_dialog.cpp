@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QMimeData>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextDocument>
 
 #include <array>
@@ -34,12 +36,28 @@ const QColor defaultRuleColor{0x61, 0x61, 0x61};
 constexpr int ruleProperty = QTextFormat::UserProperty + 1;
 
 // The document view: the toolkit's rule drawing takes its colour from the
-// palette the style sheet sets, so the rules are drawn here.
+// palette the style sheet sets, so the rules are drawn here. A copy's plain
+// text is the selected characters alone: the toolkit's own starts a piece of
+// a list item with the line break before the item.
 class DocumentView : public QTextBrowser {
 public:
     explicit DocumentView(QColor ruleColor) : m_ruleColor(ruleColor) {}
 
 protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        // A plain record: the toolkit's fills its plain text on first read.
+        auto* data = new QMimeData;
+        const QTextCursor cursor = textCursor();
+        data->setHtml(cursor.selection().toHtml());
+        QString text = cursor.selectedText();
+        text.replace(QChar::ParagraphSeparator, u'\n');
+        text.replace(QChar::LineSeparator, u'\n');
+        text.replace(QChar::Nbsp, u' ');
+        data->setText(text);
+        return data;
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QTextBrowser::paintEvent(event);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -64,6 +65,10 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     m_body->setReadOnly(true);
     m_body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_body->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Stack traces hold tokens wider than the box: break them anywhere, so no
+    // horizontal bar lies over the last line.
+    m_body->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->setFrameShape(QFrame::NoFrame);
     m_body->document()->setUndoRedoEnabled(false);
     m_body->document()->setDocumentMargin(0);
@@ -74,10 +79,11 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     layout->addWidget(m_body);
 
     QScrollBar* bar = m_body->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
         if (!m_placing) {
-            m_followEnd = value >= bar->maximum();
+            m_followEnd = showsEnd();
         }
+
     });
     // The document is laid out in steps; its end moves after each.
     connect(bar, &QScrollBar::rangeChanged, this, [this] { keepEnd(); });
@@ -136,6 +142,11 @@ void LogsPanel::rebuildHeader()
 
 void LogsPanel::rebuildBody()
 {
+    // Read from the view itself: the text cursor (keys, a selection dragged
+    // down) moves it without the bar telling.
+    if (!m_placing && !m_shownPieces.empty()) {
+        m_followEnd = showsEnd();
+    }
     const TextStyle base = textMono().withSize(kTextSize);
     std::vector<StyledText> pieces;
     pieces.reserve(m_logger.entries().size());
@@ -211,6 +222,22 @@ void LogsPanel::replaceBody(const std::vector<StyledText>& pieces)
     cursor.endEditBlock();
     bar->setValue(m_followEnd ? bar->maximum() : std::min(position, bar->maximum()));
     m_placing = placing;
+}
+
+bool LogsPanel::showsEnd() const
+{
+    const QScrollBar* bar = m_body->verticalScrollBar();
+    if (bar->value() >= bar->maximum()) {
+        return true;
+    }
+    // Ctrl+End and the text cursor stop with the last entry at the bottom
+    // edge, a line short of the bar's end: that is the end to a reader too.
+    QTextBlock last = m_body->document()->lastBlock();
+    if (last.text().isEmpty() && last.previous().isValid()) {
+        last = last.previous();
+    }
+    const QTextBlock bottom = m_body->cursorForPosition(QPoint(0, m_body->viewport()->height() - 1)).block();
+    return bottom.isValid() && bottom.blockNumber() >= last.blockNumber();
 }
 
 void LogsPanel::keepEnd()

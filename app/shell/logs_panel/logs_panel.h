@@ -54,6 +54,8 @@ private:
     void rebuildHeader();
     void rebuildBody();
     void keepEnd();
+    // Whether the last entry is in sight at the bottom, however the view got there.
+    bool showsEnd() const;
     void replaceBody(const std::vector<StyledText>& pieces);
 
     AppLogger& m_logger;

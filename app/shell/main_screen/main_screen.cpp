@@ -238,7 +238,9 @@ void MainScreen::layOut()
         }
         top += rowHeights[row];
     }
-    m_toolbarStrip->fitInto(width());
+    // Over the picture and the side panels only: in the wide layout the square
+    // scope's header lies to their right, and a wider toolbar scrolls.
+    m_toolbarStrip->fitInto(m_upperRow->width());
     m_toolbarStrip->move(0, 0);
     m_dropOverlay->setGeometry(rect());
 }

@@ -146,6 +146,8 @@ void DirectorySelector::refresh()
     }
     OptionDropdown<QString>::Fields fields;
     fields.hint = QStringLiteral("Select Directory");
+    // Each entry's row of icon, gap and name centred, as the hint is.
+    fields.look = {.style = textBody(), .centred = true};
     fields.onChanged = [this](const QString& path) { m_selection.set(path); };
     for (const QString& path : *m_paths) {
         fields.items.push_back({path, QFileInfo(path).fileName()});

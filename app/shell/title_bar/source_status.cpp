@@ -34,6 +34,11 @@ int lerpChannel(int from, int to, double t)
 std::string sourceSummaryText(const SourceStatusInputs& inputs)
 {
     const std::string name = inputs.sourceName.value_or("No Source");
+    // A source that sends no frame this program shows: the picture and the
+    // scopes still show the last source's, so say that none of it is live.
+    if (inputs.sourceName && !(inputs.frameWidth > 0 && inputs.frameHeight > 0)) {
+        return name + " (no video)";
+    }
     return name + " " + std::to_string(static_cast<long long>(inputs.frameWidth)) + " x " +
            std::to_string(static_cast<long long>(inputs.frameHeight));
 }

@@ -26,7 +26,8 @@ struct SourceStatusInputs {
     bool operator==(const SourceStatusInputs&) const = default;
 };
 
-// "CAM 1 1920 x 1080"; "No Source" without a source.
+// "CAM 1 1920 x 1080"; "No Source 0 x 0" without a source; "CAM 1 (no video)"
+// for a source that has sent no frame shown.
 std::string sourceSummaryText(const SourceStatusInputs& inputs);
 // The frame rate the last render time allows over the source's rate; 0 when
 // either is unknown. 1 or more keeps up.

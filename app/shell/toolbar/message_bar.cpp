@@ -3,6 +3,7 @@
 #include "app_style.h"
 #include "icon_button.h"
 #include "icons.h"
+#include "wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +21,7 @@ constexpr int closeIconSize = 20;
 
 MessageBar::MessageBar(const MessageBarContent& content, std::function<void()> onAction, std::function<void()> onClose,
                        QWidget* parent)
-    : QWidget(parent), m_background(content.background), m_radius(content.radius), m_text(new QLabel(this))
+    : QWidget(parent), m_background(content.background), m_radius(content.radius), m_text(new WrappingLabel(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(content.width);
@@ -28,9 +29,9 @@ MessageBar::MessageBar(const MessageBarContent& content, std::function<void()> o
     row->setContentsMargins(textPadding, verticalPadding, verticalPadding, verticalPadding);
     row->setSpacing(4);
 
-    // Error texts come from anywhere: never markup.
+    // Error texts come from anywhere: never markup. Broken anywhere, so the
+    // end of a long token shows.
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
     // In the style sheet: the theme's sheet would override a font set on the view.
     m_text->setStyleSheet(QStringLiteral("QLabel { background: transparent; %1 }").arg(textBody().css()));
     m_text->setText(content.text);
@@ -68,6 +69,7 @@ MessageBar::MessageBar(const MessageBarContent& content, std::function<void()> o
     });
     m_close = close;
     row->addWidget(close);
+    m_text->ensurePolished();
     setFixedHeight(row->heightForWidth(content.width) > 0 ? row->heightForWidth(content.width) : sizeHint().height());
 }
 

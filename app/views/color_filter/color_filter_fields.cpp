@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -83,8 +84,18 @@ Edit offsetEdit(const QString& text)
     return cursorAtEnd(QString::number(std::clamp<long long>(*whole, 0, kMaxOffset)));
 }
 
-Edit factorEdit(const QString& text)
+QString userDecimalSeparator()
 {
+    const char* point = std::localeconv()->decimal_point;
+    return point != nullptr && *point != '\0' ? QString::fromUtf8(point) : QStringLiteral(".");
+}
+
+Edit factorEdit(const QString& typed)
+{
+    QString text = typed;
+    if (const QString separator = userDecimalSeparator(); separator != QStringLiteral(".")) {
+        text.replace(separator, QStringLiteral("."));
+    }
     if (text.isEmpty()) {
         return zeroSelected();
     }

@@ -31,7 +31,13 @@ struct Edit {
 // "" -> "0" selected; a whole number clamped to 0..255; anything else rejected.
 Edit offsetEdit(const QString& text);
 // "" -> "0" selected; "." -> "0."; "-" as typed; a finite decimal number as typed.
+// The decimal separator of the user's locale (a comma under de_DE) is taken
+// as the point and shown as one, so "0,5" reads 0.5 and never 5.
 Edit factorEdit(const QString& text);
+
+// The decimal separator of the numbers of the user's locale, as the
+// application set it from the environment.
+QString userDecimalSeparator();
 
 // A whole number: optional sign, decimal digits, inside 64 bits.
 std::optional<long long> parseWhole(const QString& text);

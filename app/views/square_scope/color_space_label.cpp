@@ -35,9 +35,9 @@ QFont labelFont()
 
 } // namespace
 
-YUVColorSpaces frameColorSpace(const AppSettings& settings, const SourceStats& stats)
+YUVColorSpaces frameColorSpace(const AppSettings& settings, const ShownFrameSize& frame)
 {
-    return chromaColorSpace(settings.colorSpaceOverride, side(stats.width), side(stats.height));
+    return chromaColorSpace(settings.colorSpaceOverride, side(frame.width), side(frame.height));
 }
 
 geometry::ColorSpace geometryColorSpace(YUVColorSpaces space)
@@ -55,6 +55,7 @@ ColorSpaceLabel::ColorSpaceLabel(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_settingsWatch = AppSettingsNotifier::instance().watch([this](const AppSettings&) { refresh(); });
     m_statsWatch = sourceStatsProvider().watch([this](const SourceStats&) { refresh(); });
+    m_frameWatch = shownFrameSizeProvider().watch([this](const ShownFrameSize&) { refresh(); });
     refresh();
 }
 
@@ -80,7 +81,7 @@ void ColorSpaceLabel::resizeToText()
 void ColorSpaceLabel::refresh()
 {
     const std::string_view label =
-        yuvColorSpaceLabel(frameColorSpace(AppSettingsNotifier::instance().state(), sourceStatsProvider().read()));
+        yuvColorSpaceLabel(frameColorSpace(AppSettingsNotifier::instance().state(), shownFrameSizeProvider().read()));
     const QString text = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
     if (text != m_text) {
         m_text = text;

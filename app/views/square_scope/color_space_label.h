@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_settings.h"
-#include "source_stats.h"
+#include "live_road_state.h"
 #include "state_holder.h"
 #include "views/geometry/scope_geometry.h"
 
@@ -13,8 +13,8 @@ namespace qrw {
 namespace geometry = ::quarvo::geometry;
 
 // The colour space of the vectorscope graticule and of the label, for these
-// settings and the running source's frame size.
-YUVColorSpaces frameColorSpace(const AppSettings& settings, const SourceStats& stats);
+// settings and the size of the frame shown: a frozen frame keeps its own.
+YUVColorSpaces frameColorSpace(const AppSettings& settings, const ShownFrameSize& frame);
 geometry::ColorSpace geometryColorSpace(YUVColorSpaces space);
 
 // The grey label of the colour space the square scope is read in ("BT.709"),
@@ -42,6 +42,7 @@ private:
     double m_scale = 1.0;
     StateWatch m_settingsWatch;
     StateWatch m_statsWatch;
+    StateWatch m_frameWatch;
 };
 
 } // namespace qrw

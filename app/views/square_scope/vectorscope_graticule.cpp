@@ -10,6 +10,7 @@ VectorscopeGraticule::VectorscopeGraticule(Show show) : m_show(std::move(show))
 {
     m_settingsWatch = AppSettingsNotifier::instance().watch([this](const AppSettings&) { rebuild(); });
     m_statsWatch = sourceStatsProvider().watch([this](const SourceStats&) { rebuild(); });
+    m_frameWatch = shownFrameSizeProvider().watch([this](const ShownFrameSize&) { rebuild(); });
     rebuild();
 }
 
@@ -18,7 +19,7 @@ void VectorscopeGraticule::rebuild()
     ++m_rebuilds;
     const AppSettings& settings = AppSettingsNotifier::instance().state();
     VectorscopeGraticulePainter next(settings.vScopeScale,
-                                     geometryColorSpace(frameColorSpace(settings, sourceStatsProvider().read())),
+                                     geometryColorSpace(frameColorSpace(settings, shownFrameSizeProvider().read())),
                                      settings.coloredVectorscopeBoxes, settings.showSMPTEVectorscopeBoxes);
     if (m_painter && !next.shouldRepaint(*m_painter)) {
         return;

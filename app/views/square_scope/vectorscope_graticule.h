@@ -31,6 +31,7 @@ private:
     int m_repaints = 0;
     StateWatch m_settingsWatch;
     StateWatch m_statsWatch;
+    StateWatch m_frameWatch;
 };
 
 } // namespace qrw

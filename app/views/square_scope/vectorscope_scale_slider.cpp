@@ -62,8 +62,9 @@ VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, 
 
 double VectorscopeScaleSlider::valueAt(double t)
 {
-    const double snapped = std::round(std::clamp(t, 0.0, 1.0) * divisions) / divisions;
-    return minimum * (1.0 - snapped) + maximum * snapped;
+    // A step count times the step: blending the ends reads 3.4999999999999996 at 3.5.
+    const double division = std::round(std::clamp(t, 0.0, 1.0) * divisions);
+    return minimum + division * step;
 }
 
 int VectorscopeScaleSlider::divisionOf(double value)

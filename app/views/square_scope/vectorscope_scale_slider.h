@@ -19,6 +19,7 @@ public:
     static constexpr double minimum = 0.5;
     static constexpr double maximum = 5.0;
     static constexpr int divisions = 9;
+    static constexpr double step = (maximum - minimum) / divisions;
 
     using Changed = std::function<void(double value)>;
 

@@ -294,5 +294,88 @@ TEST(OptionDropdown, centredEntriesAreCutToTheirBoxAndTheListHasNoBands)
     combo.hidePopup();
 }
 
+TEST(OptionDropdown, aCentredRowOfIconGapAndTextIsPlacedAsOne)
+{
+    const struct {
+        const char* name;
+        QRect box;
+        int textWidth;
+        QRect icon;
+        QRect text;
+    } cases[] = {
+        {"room to spare", QRect(0, 0, 120, 20), 40, QRect(30, 2, 16, 16), QRect(50, 0, 40, 20)},
+        {"odd spare", QRect(10, 0, 121, 20), 40, QRect(40, 2, 16, 16), QRect(60, 0, 40, 20)},
+        {"too wide: from the left, text cut", QRect(0, 0, 60, 20), 100, QRect(0, 2, 16, 16), QRect(20, 0, 40, 20)},
+    };
+    for (const auto& c : cases) {
+        const CentredEntryRow row = centredEntryRow(c.box, QSize(16, 16), c.textWidth);
+        EXPECT_EQ(row.icon, c.icon) << c.name;
+        EXPECT_EQ(row.text, c.text) << c.name;
+    }
+}
+
+TEST(OptionDropdown, centredEntriesWithIconsCentreTheIconWithTheName)
+{
+    widgetApp();
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    OptionDropdown<int>::Fields fields{[](const int&) {}, 0, {}, false, {{0, "Interviews"}, {1, "20250404"}},
+                                       {textBody(), true, 0}};
+    QWidget host;
+    host.setStyleSheet(QStringLiteral("background: black;"));
+    auto* dropdown = new OptionDropdown<int>(fields, &host);
+    for (int i = 0; i < 2; ++i) {
+        dropdown->combo().setItemIcon(i, QIcon(red));
+    }
+    host.resize(350, 60);
+    dropdown->resize(350, 60);
+    host.show();
+    settle();
+    DropdownBox& combo = dropdown->combo();
+
+    // Red for the icon, white for the name: the icon stands where the centred
+    // row puts it, well inside the box, and the name follows it.
+    const int advance = QFontMetrics(textBody().font()).horizontalAdvance(QStringLiteral("Interviews"));
+    const auto expectCentred = [advance](const QImage& image, const QRect& within, const char* where) {
+        QRect icon;
+        QRect all;
+        for (int y = within.top(); y <= within.bottom(); ++y) {
+            for (int x = within.left(); x <= within.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool isIcon = c.red() > 200 && c.green() < 60 && c.blue() < 60;
+                if (isIcon) {
+                    icon |= QRect(x, y, 1, 1);
+                }
+                // White text on black or on the blue of the chosen entry.
+                if (isIcon || std::min({c.red(), c.green(), c.blue()}) > 128) {
+                    all |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        ASSERT_FALSE(icon.isEmpty()) << where;
+        EXPECT_EQ(icon.left(), all.left()) << where << ": the icon leads the row";
+        EXPECT_GT(all.right(), icon.right() + kEntryIconGap) << where << ": the name follows it";
+        const CentredEntryRow row = centredEntryRow(within, QSize(16, 16), advance);
+        EXPECT_NEAR(icon.left(), row.icon.left(), 1) << where;
+        EXPECT_GT(icon.left() - within.left(), 60) << where << ": not at the left edge";
+    };
+    expectCentred(combo.grab().toImage(), combo.shownTextRect().adjusted(0, 2, 0, -2), "closed");
+
+    combo.showPopup();
+    settle();
+    QAbstractItemView* list = combo.view();
+    ASSERT_TRUE(list->isVisible());
+    QWidget* popup = list->window();
+    const QImage shown = popup->grab().toImage();
+    for (int row = 0; row < combo.count(); ++row) {
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        const QRect inPopup(list->viewport()->mapTo(popup, item.topLeft()), item.size());
+        if (row == 0) {
+            expectCentred(shown, inPopup.adjusted(8, 1, -8, -1), "entry 0");
+        }
+    }
+    combo.hidePopup();
+}
+
 } // namespace
 } // namespace qrw

@@ -9,6 +9,7 @@
 #include "app_logger.h"
 #include "false_color_legend.h"
 #include "false_color_presets.h"
+#include "keyboard_shortcuts_dialog.h"
 #include "live_road_state.h"
 #include "main_screen.h"
 #include "log_format.h"
@@ -18,6 +19,7 @@
 #include "metadata_xml_view.h"
 #include "source_info_table.h"
 #include "timecode_text.h"
+#include "title_bar.h"
 #include "ndi_service.h"
 #include "picture_stack.h"
 #include "picture_view.h"
@@ -26,6 +28,7 @@
 #include "waveform_slot.h"
 
 #include "chromaticity_view.h"
+#include "color_space_label.h"
 #include "diamond_view.h"
 #include "square_scope_panel.h"
 #include "support/pump_events.h"
@@ -53,10 +56,12 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <map>
@@ -65,6 +70,8 @@ namespace qrw {
 namespace {
 
 constexpr const char* kSource = "Bars 1080p59.94";
+// A source whose frames the renderer has no format for.
+constexpr const char* kNoVideoSource = "I420 1080p25";
 
 MainWindowManager* findWindow()
 {
@@ -100,11 +107,13 @@ struct LayoutShot {
     bool sidePanels = false;
 };
 // 900 x 1000 gives the square scope a quarter of 900 px; at 1280 x 720 the
-// expanded toolbar reaches over the side panels.
+// expanded toolbar reaches over the side panels; at 800 x 600 it is wider
+// than the picture and the side panels beside the square scope.
 constexpr LayoutShot kLayoutShots[] = {{{1600, 900}, false, "run_wide"},
                                        {{1000, 900}, true, "run_narrow"},
                                        {{900, 1000}, true, "run_narrow_900"},
-                                       {{1280, 720}, false, "run_side_panels", true}};
+                                       {{1280, 720}, false, "run_side_panels", true},
+                                       {{800, 600}, false, "run_800x600"}};
 constexpr int kLayoutShotCount = static_cast<int>(std::size(kLayoutShots));
 
 // Opening the logs panel resets the counters the run's end checks: gives
@@ -200,6 +209,78 @@ std::string sidePanelFault(MainWindowManager& window)
     auto* logs = window.findChild<LogsPanel*>();
     if (logs == nullptr || logs->body().height() > LogsPanel::bodyHeight || logs->body().height() >= sight->height()) {
         return "logs text box higher than the side column";
+    }
+    return {};
+}
+
+// The toolbar beside the square scope, not over its header; scrolled to its
+// end, its last button in sight.
+std::string toolbarFault(MainWindowManager& window)
+{
+    auto* screen = window.findChild<MainScreen*>();
+    if (screen == nullptr) {
+        return "no main screen";
+    }
+    ToolbarStrip& strip = screen->toolbarStrip();
+    QWidget* scope = screen->squareScope();
+    const QRect stripRect(strip.mapTo(&window, QPoint(0, 0)), strip.size());
+    const QRect scopeRect(scope->mapTo(&window, QPoint(0, 0)), scope->size());
+    if (!screen->isNarrowLayout() && stripRect.intersects(scopeRect)) {
+        return "the toolbar lies over the square scope";
+    }
+    QWidget* toolbar = strip.toolbar();
+    if (toolbar == nullptr) {
+        return "no toolbar";
+    }
+    const int before = strip.scrollBar().value();
+    strip.scrollBar().setValue(strip.scrollBar().maximum());
+    const int end = toolbar->mapTo(&strip, QPoint(toolbar->width(), 0)).x();
+    strip.scrollBar().setValue(before);
+    if (end > strip.width()) {
+        return "the toolbar's last button is out of reach";
+    }
+    return {};
+}
+
+// The overview inside the window, its cells scrolled into sight by the wheel
+// up to the last row (F11).
+std::string shortcutsFault(MainWindowManager& window, KeyboardShortcutsDialog& overview)
+{
+    const QRect inWindow(overview.mapTo(&window, QPoint(0, 0)), overview.size());
+    if (!window.rect().contains(inWindow)) {
+        return "the overview runs past the window";
+    }
+    QWidget* viewport = overview.cellsView().viewport();
+    const QRect sight(viewport->mapTo(&window, QPoint(0, 0)), viewport->size());
+    const QWidget* last = overview.cells().back();
+    for (int i = 0; i < 50; ++i) {
+        if (sight.contains(QRect(last->mapTo(&window, QPoint(0, 0)), last->size()))) {
+            return {};
+        }
+        const QPointF centre = viewport->rect().center();
+        QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    return "the wheel does not bring the last row into sight";
+}
+
+// After a switch from the 1080p bars to a source without video: the frozen
+// trace keeps the graticule and label of its frame, and the title bar says
+// that nothing is live.
+std::string noVideoFault(MainWindowManager& window)
+{
+    auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
+    auto* view = panel != nullptr ? dynamic_cast<VectorscopeView*>(&panel->view()) : nullptr;
+    if (view == nullptr) {
+        return "no vectorscope";
+    }
+    if (view->label().text() != QStringLiteral("BT.709")) {
+        return "the vectorscope reads " + view->label().text().toStdString();
+    }
+    auto* title = window.findChild<TitleBar*>();
+    if (title == nullptr || !title->titleText().contains(QStringLiteral("(no video)"))) {
+        return "the title bar does not say there is no video";
     }
     return {};
 }
@@ -684,7 +765,8 @@ private:
         case kLayoutStep:
         case kLayoutStep + 1:
         case kLayoutStep + 2:
-        case kLayoutStep + 3: {
+        case kLayoutStep + 3:
+        case kLayoutStep + 4: {
             // A tick after the resize, so the layout pass has run.
             const int index = m_step - kLayoutStep;
             const LayoutShot& shot = kLayoutShots[index];
@@ -694,6 +776,9 @@ private:
             }
             if (fault.empty() && shot.sidePanels) {
                 fault = sidePanelFault(*window);
+            }
+            if (fault.empty()) {
+                fault = toolbarFault(*window);
             }
             if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
                 shoot(*window, shot.name);
@@ -708,19 +793,80 @@ private:
                     }
                     ++m_step;
                 } else {
-                    m_step = kStillsStep;
+                    // The overview in the smallest window, opened by its key.
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_H);
+                    m_step = kShortcutsStep;
                 }
                 m_chosen = std::chrono::steady_clock::now();
             }
             break;
         }
+        case kShortcutsStep:
+            if (auto* overview = window->findChild<KeyboardShortcutsDialog*>(); overview && overview->isVisible()) {
+                std::string fault = shortcutsFault(*window, *overview);
+                if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                    shoot(*window, "run_shortcuts_800x600");
+                    reached.push_back(fault.empty() ? "shortcuts" : "shortcuts: " + fault);
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_H);
+                    ++m_step;
+                    m_chosen = std::chrono::steady_clock::now();
+                }
+            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                reached.push_back("no shortcut overview");
+                m_step = kStillsStep;
+            }
+            break;
+        case kShortcutsStep + 1:
+            if (window->findChild<KeyboardShortcutsDialog*>() == nullptr ||
+                std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                if (window->findChild<KeyboardShortcutsDialog*>() != nullptr) {
+                    reached.push_back("the overview stays open");
+                }
+                // The stills are looked at in the window of the side panels' shot.
+                window->resize(kLayoutShots[kLayoutShotCount - 2].size);
+                m_step = kStillsStep;
+                m_chosen = std::chrono::steady_clock::now();
+            }
+            break;
         case kStillsStep:
             if (m_stills.tick(*window, reached)) {
+                pressSourceKey(*window);
+                m_chosen = std::chrono::steady_clock::now();
+                m_step = kNoVideoStep;
+            }
+            break;
+        case kNoVideoStep:
+            // A source whose format is never rendered: the 1080p picture stays.
+            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
+                dialog->searchField().setText(QString::fromLatin1(kNoVideoSource));
+                const std::vector<QString> shown = dialog->shownNames();
+                if (!shown.empty() && shown.front().contains(QString::fromLatin1(kNoVideoSource))) {
+                    window->findChild<QPushButton*>(shown.front())->click();
+                    m_chosen = std::chrono::steady_clock::now();
+                    ++m_step;
+                }
+            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+                reached.push_back("no selector for the source without video");
+                pressSourceKey(*window);
+                m_step = 5;
+            }
+            break;
+        case kNoVideoStep + 1: {
+            const bool refused = logged("unsupported pixel format");
+            std::string fault = noVideoFault(*window);
+            if ((refused && fault.empty() && std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(2)) ||
+                std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(15)) {
+                if (!refused) {
+                    fault = "no frame refused";
+                }
+                shoot(*window, "run_no_video");
+                reached.push_back(fault.empty() ? "no video" : "no video: " + fault);
                 pressSourceKey(*window);
                 m_chosen = std::chrono::steady_clock::now();
                 m_step = 5;
             }
             break;
+        }
         case 5:
             if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
                 dialog->findChild<QPushButton*>("stopButton")->click();
@@ -747,7 +893,9 @@ private:
     }
 
     static constexpr int kLayoutStep = 10;
-    static_assert(kLayoutShotCount == 4, "one case of the step switch per layout shot");
+    static_assert(kLayoutShotCount == 5, "one case of the step switch per layout shot");
+    static constexpr int kShortcutsStep = 50;
+    static constexpr int kNoVideoStep = 60;
     static constexpr int kStillsStep = 100;
 
     QTimer m_timer;
@@ -786,7 +934,7 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     EXPECT_EQ(runApp(app, options), 0);
     EXPECT_THAT(script.reached,
                 ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow",
-                                       "run_narrow_900", "run_side_panels", "still shown", "stopped"));
+                                       "run_narrow_900", "run_side_panels", "run_800x600", "shortcuts", "still shown", "no video", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
     for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
                              "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ",

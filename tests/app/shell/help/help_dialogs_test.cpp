@@ -32,6 +32,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QToolTip>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -420,6 +423,39 @@ TEST_F(MarkdownDocTest, linksShowButDoNothingAndTheTextCanBeCopied)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Terms\nRead the page first.");
 }
 
+TEST_F(MarkdownDocTest, aCopyHoldsOnlyTheSelectedCharacters)
+{
+    m_folder.write("docs/EULA.md", "# Terms\n\nFirst read this.\n\n- local files\n- the network\n\nLast.\n");
+    auto* dialog = new MarkdownDocDialog(MarkdownDocKind::eula, {}, m_store);
+    m_window.host->open(dialog);
+    ASSERT_TRUE(test::pumpEvents([dialog] { return dialog->hasText(); }, 30s));
+    settle();
+    QTextBrowser& view = dialog->textView();
+    const QString all = view.toPlainText();
+    const struct {
+        const char* from;
+        const char* selected;
+    } cases[] = {
+        {"local", "local"},                  // inside a bullet
+        {"files", "files\nthe network"},     // across two bullets
+        {"Terms", "Terms"},                  // a heading
+        {"read this", "read this"},          // a paragraph
+        {"this.", "this.\nlocal"},           // from a paragraph into a bullet
+    };
+    for (const auto& c : cases) {
+        const QString selected = QString::fromUtf8(c.selected);
+        const qsizetype start = all.indexOf(QString::fromUtf8(c.from));
+        ASSERT_GE(start, 0) << c.from;
+        QTextCursor cursor(view.document());
+        cursor.setPosition(static_cast<int>(start));
+        cursor.setPosition(static_cast<int>(start + selected.size()), QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), selected) << c.from;
+    }
+}
+
 TEST_F(MarkdownDocTest, aDialogClosedBeforeItsTextArrivesDropsIt)
 {
     m_folder.write("CHANGELOG.md", "# Changes\n");
@@ -593,6 +629,49 @@ TEST(KeyboardShortcutsDialog, oneCellARowOfTheTableInTableOrder)
         EXPECT_EQ(dialog->cells()[3]->findChild<KeyCap*>()->text(), "⌫");
         EXPECT_EQ(dialog->cells()[6]->findChild<KeyCap*>()->text(), "Q");
         EXPECT_EQ(dialog->geometry().center(), window.host->rect().center());
+    }
+}
+
+TEST(KeyboardShortcutsDialog, inASmallWindowTheWheelBringsEveryCellIntoSight)
+{
+    Window window({800, 600});
+    auto* dialog = new KeyboardShortcutsDialog({});
+    window.host->open(dialog);
+    settle();
+    EXPECT_LE(dialog->geometry().bottom(), window.root.height() - 1) << "the dialog stays inside the window";
+    QScrollArea& view = dialog->cellsView();
+    QWidget* viewport = view.viewport();
+    const QRect shownInWindow(viewport->mapTo(&window.root, QPoint(0, 0)), viewport->size());
+    EXPECT_TRUE(window.root.rect().contains(shownInWindow));
+    ASSERT_GT(view.verticalScrollBar()->maximum(), 0) << "the cells are higher than 600 px allow";
+    EXPECT_GE(viewport->width(), dialog->cells().front()->parentWidget()->width()) << "the bar takes no cell width";
+    // The cells lie on the dark panel, not on a filled scroll view.
+    const QColor under = dialog->grab().toImage().pixelColor(viewport->mapTo(dialog, QPoint(2, 2)));
+    EXPECT_LT(std::max({under.red(), under.green(), under.blue()}), 64) << under.name().toStdString();
+
+    const auto inSight = [&](const QWidget* cell) {
+        const QRect rect(cell->mapTo(&window.root, QPoint(0, 0)), cell->size());
+        return shownInWindow.contains(rect);
+    };
+    const QWidget* last = dialog->cells().back(); // F11, after O and H
+    EXPECT_TRUE(inSight(dialog->cells().front()));
+    EXPECT_FALSE(inSight(last));
+    // The wheel over the cells, as a user scrolls (a sent event goes to the
+    // viewport itself: only the system's own events travel up from a cell).
+    for (int i = 0; i < 50 && !inSight(last); ++i) {
+        const QPointF at = viewport->rect().center();
+        QWheelEvent wheel(at, viewport->mapToGlobal(viewport->rect().center()), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        settle();
+    }
+    for (const ShortcutAction action :
+         {ShortcutAction::toggleLogs, ShortcutAction::toggleShortcutOverview, ShortcutAction::toggleFullscreen}) {
+        const auto found = std::find_if(shortcutTable.begin(), shortcutTable.end(),
+                                        [action](const ShortcutEntry& entry) { return entry.action == action; });
+        ASSERT_NE(found, shortcutTable.end());
+        const QWidget* cell = dialog->cells()[static_cast<std::size_t>(found - shortcutTable.begin())];
+        EXPECT_TRUE(inSight(cell)) << enumText(action);
     }
 }
 

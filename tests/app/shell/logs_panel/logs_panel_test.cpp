@@ -15,6 +15,9 @@
 #include <QTextBlock>
 #include <QPlainTextEdit>
 
+#include <QWheelEvent>
+
+#include <functional>
 #include <memory>
 
 namespace qrw {
@@ -134,6 +137,85 @@ TEST_F(LogsPanelTest, ANewEntryShowsAtTheBottomAtOnceAndTheViewStaysThere)
     log("Following.");
     settleLayout();
     EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(LogsPanelTest, AViewScrolledToTheEndFollowsWhateverScrolledItThere)
+{
+    m_panel->show();
+    test::settle();
+    for (int i = 0; i < 120; ++i) {
+        log("Entry " + std::to_string(i));
+    }
+    settleLayout();
+    ASSERT_GT(bar().maximum(), 0);
+    QPlainTextEdit& body = m_panel->body();
+    const struct {
+        const char* name;
+        std::function<void()> toEnd;
+    } ways[] = {
+        {"dragging the thumb",
+         [&] {
+             bar().setSliderDown(true);
+             for (int position = 0; position <= bar().maximum(); position += 7) {
+                 bar().setSliderPosition(position);
+             }
+             bar().setSliderPosition(bar().maximum());
+             log("While dragging.");
+             settleLayout();
+             bar().setSliderPosition(bar().maximum());
+             bar().setSliderDown(false);
+         }},
+        {"the wheel",
+         [&] {
+             for (int i = 0; i < 200 && bar().value() < bar().maximum(); ++i) {
+                 QWheelEvent wheel(QPointF(10, 10), body.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(body.viewport(), &wheel);
+             }
+         }},
+        {"Ctrl+End", [&] { QTest::keyClick(&body, Qt::Key_End, Qt::ControlModifier); }},
+        {"page by page",
+         [&] {
+             for (int i = 0; i < 200 && bar().value() < bar().maximum(); ++i) {
+                 bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+             }
+         }},
+    };
+    for (const auto& way : ways) {
+        bar().triggerAction(QAbstractSlider::SliderToMinimum);
+        log("Scrolled up.");
+        settleLayout();
+        ASSERT_EQ(bar().value(), 0) << way.name;
+        way.toEnd();
+        settleLayout();
+        for (int i = 0; i < 5; ++i) {
+            log(std::string("After ") + way.name + " " + std::to_string(i));
+        }
+        settleLayout();
+        EXPECT_EQ(bar().value(), bar().maximum()) << way.name;
+        EXPECT_EQ(lastLine().toStdString(), std::string("[INFO] [MAIN] [13:00:00] After ") + way.name + " 4");
+    }
+}
+
+TEST_F(LogsPanelTest, LongTokensBreakAnywhereAndNoHorizontalBarCoversTheLastLine)
+{
+    m_panel->show();
+    test::settle();
+    const std::string token(400, 'x');
+    for (int i = 0; i < 40; ++i) {
+        log("#" + std::to_string(i) + " qrw::" + token + "::run()");
+    }
+    log("The last line.");
+    settleLayout();
+    QPlainTextEdit& body = m_panel->body();
+    EXPECT_FALSE(body.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(body.horizontalScrollBar()->maximum(), 0) << "nothing runs past the right edge";
+    EXPECT_EQ(bar().value(), bar().maximum());
+    // The last line lies inside the box.
+    QTextCursor last(body.document());
+    last.setPosition(static_cast<int>(body.toPlainText().lastIndexOf("The last line.")));
+    const QRect line = body.cursorRect(last);
+    EXPECT_TRUE(body.viewport()->rect().contains(line)) << line.y() << " in " << body.viewport()->height();
 }
 
 // The side column caps the panel at the height it shows (720 px windows give

@@ -478,6 +478,21 @@ TEST_P(MainScreenToolbarTest, scrollsAWideToolbarWithABarAlongItsTop)
     }
 }
 
+TEST_F(MainScreenTest, inTheWideLayoutTheToolbarScrollsBesideTheSquareScope)
+{
+    // 800 x 600 is wide: the square scope stands at the right of the upper row.
+    MainScreen& screen = build({800, 600}, {700, 45});
+    ASSERT_FALSE(screen.isNarrowLayout());
+    ToolbarStrip& strip = screen.toolbarStrip();
+    const QRect scope = screen.squareScope()->geometry();
+    ASSERT_LT(scope.left(), 700) << "a toolbar of 700 px would reach over the square scope";
+    EXPECT_LE(strip.geometry().right(), scope.left() - 1);
+    EXPECT_TRUE(strip.scrollBar().isVisible());
+    // Scrolled to its end, the last button lies inside the strip, beside the scope.
+    strip.scrollBar().setValue(strip.scrollBar().maximum());
+    EXPECT_EQ(strip.toolbar()->mapTo(&strip, QPoint(700, 0)).x(), strip.width());
+}
+
 TEST_F(MainScreenTest, followsTheToolbarAsItCollapses)
 {
     MainScreenViews views;

@@ -24,6 +24,8 @@ TEST(SourceStatus, derivedTextsFollowTheStatistics)
     };
     const std::vector<Case> cases{
         {"before the first frame", nullptr, 0, 0, 0, 0, 0, 0, "No Source 0 x 0", 0.0, "000.0/0.0fps 00.00ms avg: 00.00ms 00.00fps (max)"},
+        {"a source without video (metadata only, or a format never rendered)", "Metadata Only", 0, 0, 0, 0, 0, 0,
+         "Metadata Only (no video)", 0.0, "000.0/0.0fps 00.00ms avg: 00.00ms 00.00fps (max)"},
         {"a running source",
          "CAM 1", 1920, 1080, 25.0, 24.98, 12'350, 11'500,
          "CAM 1 1920 x 1080",

@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "wrapping_label.h"
+
 namespace qrw {
 namespace {
 
@@ -113,6 +115,54 @@ TEST_F(ErrorNoticeTest, theMessageIsShownAsPlainTextEvenWhenEmpty)
         m_timer->fire();
         settle();
     }
+}
+
+TEST_F(ErrorNoticeTest, aLongFormatNameIsBrokenSoItsEndShows)
+{
+    const std::string message = "Video worker: unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420,"
+                                " NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420";
+    logError(message);
+    ASSERT_NE(m_bars->current(), nullptr);
+    const MessageBar& bar = *m_bars->current();
+    const auto labels = bar.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    QLabel& label = *labels.front();
+    EXPECT_EQ(label.text().toStdString(), message) << "the text keeps every character";
+
+    const QStringList lines = wrappedLines(label.text(), label.font(), label.contentsRect().width());
+    ASSERT_GT(lines.size(), 1);
+    const QFontMetrics metrics(label.font());
+    for (const QString& line : lines) {
+        EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label.contentsRect().width()) << line.toStdString();
+    }
+    EXPECT_EQ(lines.join(QString()).toStdString(), message);
+    EXPECT_TRUE(lines.back().trimmed().endsWith(QStringLiteral("type_I420")));
+    // Every line lies inside the label, and the label inside the bar.
+    EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+    EXPECT_TRUE(bar.rect().contains(label.geometry()));
+    // As drawn: the text reaches down to the last line and never to the
+    // label's right edge, where a word too long for its line is cut.
+    const QImage drawn = label.grab().toImage();
+    const auto lit = [&drawn](int x, int y) { return qGray(drawn.pixel(x, y)) > 200; };
+    bool atEdge = false;
+    bool lowest = false;
+    const int lineHeight = QFontMetrics(label.font()).height();
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            atEdge = atEdge || (x >= drawn.width() - 2 && lit(x, y));
+            lowest = lowest || (y >= drawn.height() - lineHeight && lit(x, y));
+        }
+    }
+    EXPECT_FALSE(atEdge);
+    EXPECT_TRUE(lowest);
+}
+
+TEST_F(ErrorNoticeTest, aWordThatFitsIsNotBroken)
+{
+    const QFont font;
+    const QStringList lines = wrappedLines(QStringLiteral("one two three"), font,
+                                           QFontMetrics(font).horizontalAdvance(QStringLiteral("one two")) + 2);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("one two "), QStringLiteral("three")}));
 }
 
 TEST_F(ErrorNoticeTest, barsOutliveTheToolbarThatShowedThem)

@@ -66,6 +66,25 @@ TEST(ColorFilterFields, FactorsAreFiniteDecimalsKeptAsTyped)
                  {"--1", false, "", 0, 0}});
 }
 
+TEST(ColorFilterFields, UnderADecimalCommaLocaleTheCommaIsThePoint)
+{
+    const test::DecimalCommaNumbers comma;
+    ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+    EXPECT_EQ(fields::userDecimalSeparator(), ",");
+    // Typed key by key, "0,5" is "0", then "0," and then "0.5"; never "05".
+    expectEdits(&fields::factorEdit, "factor under de_DE",
+                {{"0,", true, "0.", 2, 0},
+                 {"0.,", false, "", 0, 0},
+                 {"0,5", true, "0.5", 3, 0},
+                 {",", true, "0.", 2, 0},
+                 {"-1,25", true, "-1.25", 5, 0},
+                 {"0.5", true, "0.5", 3, 0},
+                 {"1,5,", false, "", 0, 0}});
+    EXPECT_EQ(fields::enterValue(0, fields::factorEdit("0,5").text), 0.5);
+    // Offsets are whole numbers under every locale.
+    expectEdits(&fields::offsetEdit, "offset under de_DE", {{"1,5", false, "", 0, 0}});
+}
+
 TEST(ColorFilterFields, CommittedValuesAndShownTexts)
 {
     // A locale with a decimal comma changes nothing.

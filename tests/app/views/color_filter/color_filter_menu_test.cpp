@@ -5,6 +5,8 @@
 #include "color_filter_presets.h"
 #include "ui_state_notifier.h"
 
+#include "support/decimal_comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -88,6 +90,17 @@ TEST_F(ColorFilterMenuTest, TypedValuesAreCheckedAndCommittedAsTheFocusMovesOn)
         EXPECT_EQ(m_settings.state().colorFilter, expected) << c.name;
         EXPECT_EQ(focused(), &m_menu->field(c.focusAfter)) << c.name;
     }
+}
+
+TEST_F(ColorFilterMenuTest, ADecimalCommaTypedUnderAGermanLocaleStoresAHalf)
+{
+    const test::DecimalCommaNumbers comma;
+    ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+    type(1, QStringLiteral("0,5"));
+    EXPECT_EQ(m_menu->field(1).text(), "0.5");
+    QTest::keyClick(&m_menu->field(1), Qt::Key_Return);
+    EXPECT_EQ(m_settings.state().colorFilter[1], 0.5);
+    EXPECT_EQ(m_menu->field(1).text(), "0.500");
 }
 
 TEST_F(ColorFilterMenuTest, AStoredFactorIsShownAndCommittedWithThreeDecimals)

@@ -12,6 +12,7 @@
 #include "ui_state_notifier.h"
 #include "vectorscope_options_button.h"
 #include "vectorscope_scale_slider.h"
+#include "vectorscope_graticule.h"
 #include "vectorscope_view.h"
 #include "video_worker.h"
 
@@ -45,6 +46,7 @@ protected:
         });
         settings.setLoaded(AppSettings{});
         sourceStatsProvider().replace(SourceStats{});
+        shownFrameSizeProvider().replace(ShownFrameSize{});
         OverlayState::instance().setActive(false);
         UIStateNotifier::instance().setTexturesInitialized(false);
     }
@@ -52,7 +54,8 @@ protected:
     void TearDown() override
     {
         AppSettingsNotifier::instance().setSaveHook({});
-        sourceStatsProvider().replace(SourceStats{});
+        resetLiveStatistics();
+        shownFrameSizeProvider().replace(ShownFrameSize{});
     }
 
     SquareScopeSender recordSends()
@@ -62,12 +65,13 @@ protected:
         };
     }
 
+    // A frame of that size arrives, as the live road reports it.
     static void frameSize(double w, double h)
     {
-        SourceStats stats;
-        stats.width = w;
-        stats.height = h;
-        sourceStatsProvider().replace(stats);
+        LiveFrame frame;
+        frame.width = w;
+        frame.height = h;
+        onLiveFrame(frame);
     }
 
     std::vector<std::string> m_events;
@@ -228,6 +232,25 @@ TEST_F(SquareScopeViewsTest, SliderSnapsToItsDivisionsAndReportsOnlyChanges)
     EXPECT_EQ(changes.back(), 5.0);
     QTest::mouseDClick(&slider.slider(), Qt::LeftButton);
     EXPECT_EQ(resets, 1);
+}
+
+TEST_F(SquareScopeViewsTest, EveryStepOfTheThumbIsExactAndLabelsCleanly)
+{
+    const char* labels[] = {"Scale 0.5", "Scale 1.0", "Scale 1.5", "Scale 2.0", "Scale 2.5",
+                            "Scale 3.0", "Scale 3.5", "Scale 4.0", "Scale 4.5", "Scale 5.0"};
+    std::vector<double> changes;
+    VectorscopeScaleSlider slider(
+        1.0, [&](double v) { changes.push_back(v); }, QStringLiteral("Scale 1.0"), [] {});
+    for (int division = 0; division <= VectorscopeScaleSlider::divisions; ++division) {
+        // Through the thumb, as a drag or a key moves it.
+        slider.slider().setValue(division);
+        if (division == 1) {
+            continue; // the value shown already
+        }
+        ASSERT_FALSE(changes.empty()) << division;
+        EXPECT_EQ(changes.back(), 0.5 + 0.5 * division) << division;
+        EXPECT_EQ(VectorscopeOptionsPopup::scaleLabel(changes.back()).toStdString(), labels[division]);
+    }
 }
 
 TEST_F(SquareScopeViewsTest, ScaleLabelsHaveAtLeastOneDecimalAndNoExponent)
@@ -397,6 +420,28 @@ TEST_F(SquareScopeViewsTest, LabelShowsTheColourSpaceOfTheOverrideOrTheFrame)
         frameSize(c.w, c.h);
         EXPECT_EQ(label.text().toStdString(), c.text) << c.w << " x " << c.h;
     }
+}
+
+TEST_F(SquareScopeViewsTest, AFrozenFrameKeepsItsColourSpaceUntilANewFrameArrives)
+{
+    ColorSpaceLabel label;
+    std::vector<geometry::ColorSpace> drawn;
+    VectorscopeGraticule graticule([&](const VectorscopeGraticulePainter& p) { drawn.push_back(p.colorSpace()); });
+    frameSize(1920, 1080);
+    EXPECT_EQ(label.text(), "BT.709");
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.back(), geometry::ColorSpace::bt709);
+
+    // A switch to a source without video (metadata only, or a format that is
+    // never rendered): the statistics start again at 0 x 0, the picture stays.
+    resetLiveStatistics();
+    EXPECT_EQ(sourceStatsProvider().read().width, 0.0);
+    EXPECT_EQ(label.text(), "BT.709") << "the frame shown is still the 1080p one";
+    EXPECT_EQ(drawn.back(), geometry::ColorSpace::bt709);
+
+    frameSize(720, 576);
+    EXPECT_EQ(label.text(), "BT.601");
+    EXPECT_EQ(drawn.back(), geometry::ColorSpace::bt601);
 }
 
 TEST_F(SquareScopeViewsTest, HoverReadsTheNearestTemperatureAndLeavingClearsIt)

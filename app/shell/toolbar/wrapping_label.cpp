@@ -1,0 +1,91 @@
+#include "wrapping_label.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qrw {
+
+namespace {
+
+// Lays the layout's text out in lines of that width; the height they take.
+qreal layOut(QTextLayout& layout, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+int textHeight(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    const qreal height = layOut(layout, width);
+    return std::max(static_cast<int>(std::ceil(height)), QFontMetrics(font).height());
+}
+
+} // namespace
+
+QStringList wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layOut(layout, width);
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        lines.push_back(text.mid(line.textStart(), line.textLength()));
+    }
+    return lines;
+}
+
+WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrappingLabel::heightForWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return textHeight(text(), font(), width - margins.left() - margins.right()) + margins.top() + margins.bottom();
+}
+
+QSize WrappingLabel::sizeHint() const
+{
+    const int width = std::max(1, QFontMetrics(font()).horizontalAdvance(text()));
+    const QMargins margins = contentsMargins();
+    return {width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right())};
+}
+
+QSize WrappingLabel::minimumSizeHint() const
+{
+    // One character wide: any width is enough, as the text breaks anywhere.
+    const QFontMetrics metrics(font());
+    return {metrics.averageCharWidth(), metrics.height()};
+}
+
+void WrappingLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect box = contentsRect();
+    QTextLayout layout(text(), font());
+    const qreal y = layOut(layout, box.width());
+    const qreal top = box.top() + std::max<qreal>(0, (box.height() - y) / 2);
+    layout.draw(&painter, QPointF(box.left(), top));
+}
+
+} // namespace qrw
