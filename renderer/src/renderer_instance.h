@@ -119,16 +119,18 @@ class RenderCommands;
 
 class RendererInstance {
 public:
-    // Makes the context and both queues on `device`; failures are not checked
-    // here (a null context fails the build, a null queue the first enqueue).
+    // Makes the context and both queues on `device`, through the queue call
+    // its platform's version has; failures are not checked here (a null
+    // context fails the build, a null queue the first enqueue).
     explicit RendererInstance(cl::Device device);
     ~RendererInstance();
 
     RendererInstance(const RendererInstance&) = delete;
     RendererInstance& operator=(const RendererInstance&) = delete;
 
-    // Reads and builds the kernel source from the working folder and makes
-    // the kernels: 0, 8 (source missing or empty) or 10 (build failed).
+    // Reads and builds the kernel source from the working folder, makes the
+    // kernels and reads their group limits: 0, 8 (source missing or empty)
+    // or 10 (build failed).
     uint32_t loadProgram();
 
     // The shape of the kernels that loadProgram built (see kernel_shape.h).
