@@ -214,12 +214,7 @@ private:
                 if (m_sized) {
                     target->reserve(keep);
                 }
-                const std::uint64_t decodedBytes = base64String(*target, keep);
-                if (!m_sized && decodedBytes > m_limits.maxFrameBytes) {
-                    throw FormatError("Still \"bytes\" ahead of its size hold " + std::to_string(decodedBytes)
-                                      + " bytes, more than the largest frame (" + std::to_string(m_limits.maxFrameBytes)
-                                      + " bytes)");
-                }
+                base64String(*target, keep, m_sized ? UINT64_MAX : m_limits.maxFrameBytes);
                 return Json("");
             }
             return Json::parse("\"" + rawString() + "\"");
@@ -299,8 +294,9 @@ private:
                + (base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack) / 4 * 3 + 3;
     }
 
-    // Gives the number of bytes the text decoded to, kept or not.
-    std::uint64_t base64String(std::vector<std::uint8_t>& out, std::size_t keepAtMost)
+    // Refused as soon as the text decodes to more than `refuseAbove` bytes,
+    // kept or not.
+    void base64String(std::vector<std::uint8_t>& out, std::size_t keepAtMost, std::uint64_t refuseAbove = UINT64_MAX)
     {
         expect('"');
         base64::StreamDecoder decoder(out, keepAtMost);
@@ -313,9 +309,12 @@ private:
                 throw FormatError("Still JSON: unterminated string");
             }
             decoder.put(static_cast<char>(c));
+            if (decoder.decoded() > refuseAbove) {
+                throw FormatError("Still \"bytes\" ahead of its size hold more than the largest frame ("
+                                  + std::to_string(refuseAbove) + " bytes)");
+            }
         }
         decoder.finish();
-        return decoder.decoded();
     }
 
     // Bytes read ahead of the size keep no more than a sized read would.

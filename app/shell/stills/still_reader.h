@@ -44,6 +44,10 @@ public:
     // Keys, numbers and null on top of the two base64 strings.
     static constexpr std::uint64_t kSlack = 4096;
 
+    // The largest frame at four bytes a pixel, the most any format needs.
+    static constexpr std::uint64_t kLargestFrameBytes =
+        static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
+
     // A listing checks the frame's base64 but keeps none of it.
     enum class FrameBytes { keep, checkOnly };
 
@@ -53,10 +57,6 @@ public:
         std::uint64_t maxFrameBytes = kLargestFrameBytes;
         FrameBytes frameBytes = FrameBytes::keep;
     };
-
-    // The largest frame at four bytes a pixel, the most any format needs.
-    static constexpr std::uint64_t kLargestFrameBytes =
-        static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
 
     static Result read(const Source& source, std::uint64_t maxContentBytes);
     static Result read(const Source& source, const Limits& limits);

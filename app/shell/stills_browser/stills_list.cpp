@@ -60,44 +60,33 @@ StillsList::StillsList(StillsListState& list, StillTile::Actions actions, QWidge
 
 void StillsList::rebuild(const StillsListValue& value)
 {
-    std::vector<StillTile*> shown = tiles();
     // A list that grew while loading keeps its tiles and adds the new ones.
-    const bool grows = !shown.empty() && shown.size() <= value.entries.size()
-                       && shown.back()->entry() == value.entries[shown.size() - 1];
+    const bool grows = !m_tiles.empty() && m_tiles.size() <= value.entries.size()
+                       && m_tiles.back()->entry() == value.entries[m_tiles.size() - 1];
     if (!grows) {
-        for (StillTile* tile : shown) {
+        for (StillTile* tile : m_tiles) {
             m_rowLayout->removeWidget(tile);
             tile->hide();
             tile->deleteLater();
         }
-        shown.clear();
+        m_tiles.clear();
     }
     if (value.entries.empty()) {
         m_stack->setCurrentIndex(value.loading ? 0 : 1);
         return;
     }
-    for (std::size_t i = shown.size(); i < value.entries.size(); ++i) {
+    for (std::size_t i = m_tiles.size(); i < value.entries.size(); ++i) {
         auto* tile = new StillTile(value.entries[i], m_actions, m_row);
         tile->setFixedSize(kTileWidth, kTileHeight);
         tile->setContentsMargins(0, 0, 0, 0);
         m_rowLayout->addWidget(tile);
         m_rowLayout->setAlignment(tile, Qt::AlignVCenter);
+        m_tiles.push_back(tile);
     }
     m_rowLayout->setContentsMargins(kTileMargin / 2, kTileMargin / 2, kTileMargin / 2, kTileMargin / 2);
     m_rowLayout->setSpacing(kTileMargin);
     m_row->adjustSize();
     m_stack->setCurrentIndex(2);
-}
-
-std::vector<StillTile*> StillsList::tiles() const
-{
-    std::vector<StillTile*> found;
-    for (int i = 0; i < m_rowLayout->count(); ++i) {
-        if (auto* tile = qobject_cast<StillTile*>(m_rowLayout->itemAt(i)->widget())) {
-            found.push_back(tile);
-        }
-    }
-    return found;
 }
 
 bool StillsList::showsProgress() const

@@ -24,7 +24,7 @@ class StillsList : public QWidget {
 public:
     StillsList(StillsListState& list, StillTile::Actions actions, QWidget* parent = nullptr);
 
-    std::vector<StillTile*> tiles() const;
+    const std::vector<StillTile*>& tiles() const { return m_tiles; }
     bool showsProgress() const;
     bool showsEmpty() const;
     QScrollArea& scrollArea() { return *m_scroll; }
@@ -40,6 +40,8 @@ private:
     QScrollArea* m_scroll;
     QWidget* m_row;
     QHBoxLayout* m_rowLayout;
+    // In list order; the layout's items.
+    std::vector<StillTile*> m_tiles;
     StateWatch m_watch;
 };
 

@@ -512,6 +512,14 @@ StillReader::Result readWithLimits(const std::vector<std::uint8_t>& file, const 
 // refused beyond it, and keep no more than the declared frame once it is read.
 TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
 {
+    // The real bound: the largest frame of the largest format.
+    for (int f = qrw_rocl_pixfmt_none; f <= static_cast<int>(qrw_rocl_pixfmt_uyvy_10bit_422); ++f) {
+        const auto bytes = frameByteSize(static_cast<qrw_rocl_pixfmt_e>(f), kMaxFrameDimension, kMaxFrameDimension);
+        EXPECT_LE(bytes.value_or(0), static_cast<std::int64_t>(StillReader::kLargestFrameBytes));
+    }
+    EXPECT_EQ(frameByteSize(qrw_rocl_pixfmt_bgra_8888, kMaxFrameDimension, kMaxFrameDimension),
+              static_cast<std::int64_t>(StillReader::kLargestFrameBytes));
+
     constexpr std::size_t kLargest = 100'000;
     constexpr std::size_t kDeclaredFrame = 24;  // 6 x 2 UYVY
     // What a sized read may keep beyond the frame: the rest of its bound.
@@ -531,6 +539,7 @@ TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
         {"the largest frame before a small size", bytesFirst(kLargest, sized), kDeclaredFrame + kSlack,
          kDeclaredFrame + kSlack},
         {"one byte more than the largest frame", bytesFirst(kLargest + 1, sized), std::nullopt, kLargest},
+        {"fifty largest frames", bytesFirst(50 * kLargest, sized), std::nullopt, kLargest},
         {"the declared frame exactly", bytesFirst(kDeclaredFrame, sized), kDeclaredFrame, kLargest},
     };
     for (const auto& c : cases) {
@@ -540,6 +549,8 @@ TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
         if (!c.kept) {
             EXPECT_FALSE(read.frame);
             EXPECT_THAT(read.error.value_or(""), HasSubstr("more than the largest frame"));
+            // Refused at the largest frame, not at the string's end.
+            EXPECT_LE(read.inflatedBytes, 4 * kLargest);
             continue;
         }
         ASSERT_TRUE(read.frame) << read.error.value_or("");
