@@ -50,19 +50,24 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
 TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 {
     LogRecorder log;
-    const auto unsupported = [&log] {
+    const std::string unsupported = "unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420";
+    const auto startingWith = [&log](const std::string& text) {
         const auto lines = log.messages(LogServices::ndi);
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420", 0)
-                   == 0;
-        });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string& line) { return line.rfind(text, 0) == 0; });
     };
+    int errors = 0;
+    const HandlerId counting = AppEvents::instance().errorLogged.subscribe([&errors](const NoArgs&) { ++errors; });
     discover({"I420 1080p25", "Metadata Only"});
-    // Every refused frame is logged, and none reaches the slots.
+    // Every refused frame counts as an error; the log has one line for the
+    // run and one that counts its repeats, and no frame reaches the slots.
     open("I420 1080p25");
-    EXPECT_TRUE(pumpUntil([&unsupported] { return unsupported() >= 5; }));
+    EXPECT_TRUE(pumpUntil([&errors] { return errors >= 5; }));
     stopVideo();
+    AppEvents::instance().errorLogged.unsubscribe(counting);
     EXPECT_EQ(m_frames, 0);
+    EXPECT_EQ(startingWith(unsupported), 2);
+    EXPECT_EQ(startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated "), 1);
     open("Metadata Only");
     pumpUntil([] { return false; }, 600ms);
     stopVideo();
