@@ -264,7 +264,7 @@ TEST_F(LiveRoadTest, OpeningOrStoppingResetsTheStatisticsOfTheSourceBefore)
     EXPECT_EQ(frames.meanLatency(), 0.0);
 }
 
-TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
+TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8IsRefusedWithoutALeak)
 {
     LogRecorder log;
     discover({"Bars 576p50"});
@@ -300,10 +300,16 @@ TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
     api.freeMetadata = [freed](NDIlib_recv_instance_t, const NDIlib_metadata_frame_t*) { ++*freed; };
     m_service->setCaptureApi(api);
     m_service->startMetadataWorker(source, {});
-    ASSERT_TRUE(pumpUntil([this] { return !m_service->isMetadataWorkerRunning(); }, 5s));
-    EXPECT_EQ(captured->load(), 1);
-    EXPECT_EQ(freed->load(), 1);
-    EXPECT_TRUE(log.levelOf("Ended Metadata Isolate"));
+    ASSERT_TRUE(pumpUntil([&captured] { return captured->load() >= 3; }, 5s));
+    EXPECT_TRUE(m_service->isMetadataWorkerRunning()) << "a bad frame costs only that frame";
+    stopped = false;
+    m_service->stopMetadataWorker([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_EQ(freed->load(), captured->load());
+    const auto lines = log.messages(LogServices::ndi);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("metadata frame refused: its text is not valid UTF-8\n", 0) == 0;
+    }));
 }
 
 TEST_F(LiveRoadTest, DiscoveryInTwoWavesAndARefusedSecondSearch)
