@@ -86,7 +86,9 @@ void AppLogger::addEntry(const std::string& message, LogServices category, const
         return;
     }
     endRepeatRun();
-    m_run = RepeatRun{level, category, message};
+    if (level >= LogLevel::warning) {
+        m_run = RepeatRun{level, category, message};
+    }
     append(std::make_shared<const LogEntry>(LogEntry{level, category, message + formatErrorSuffix(error), m_clock()}));
     countAndAnnounce(message, level);
     broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");

@@ -33,8 +33,8 @@ namespace qrw {
 // nothing is written (output off, or no file), the pending list keeps the
 // first entry and the newest ones, with one line that counts the rest.
 //
-// An entry identical to the one before (level, category and message) makes
-// no entry of its own, as system logs do: the run of repeats ends with one
+// A warning, error or fatal entry identical to the one before (level,
+// category and message) makes no entry of its own, as system logs do: the run of repeats ends with one
 // entry "<message> (repeated N times)" when a different entry comes, or
 // when no repeat came for kRepeatQuiet, so a sender that fails every frame
 // cannot fill the disk. Each repeat still counts in the error and fatal

@@ -220,8 +220,10 @@ TEST_F(LiveRoadTest, AMetadataFloodKeepsOnlyTheNewestForTheUiThread)
     };
     busyUntil();
     ASSERT_TRUE(pumpUntil([&received] { return !received.empty(); }, 5s));
-    EXPECT_LE(received.size(), MetadataMailbox::kCapacity);
+    // The first the UI thread sees is among the newest when it looked, not the oldest.
+    EXPECT_GT(received.front().timecode, static_cast<std::int64_t>(5000 - MetadataMailbox::kCapacity));
     EXPECT_GE(m_service->metadataMessageCount(), 5000u);
+    EXPECT_LT(received.size(), static_cast<std::size_t>(captured->load()));
     bool stopped = false;
     m_service->stopMetadataWorker([&stopped] { stopped = true; });
     ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));

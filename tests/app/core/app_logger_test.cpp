@@ -251,6 +251,9 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         {"another category is another entry",
          {a, {"bad frame", LogLevel::error, LogServices::main}},
          {"bad frame", "bad frame"}},
+        {"information repeats as it comes",
+         {{"frame", LogLevel::info, LogServices::ndi}, {"frame", LogLevel::info, LogServices::ndi}},
+         {"frame", "frame"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
