@@ -1,7 +1,10 @@
-// The metadata XML reader on any text a sender may put on the network: nodes
-// or its one error, never a crash, and never deeper than its bound; and the
-// view's text, read straight from the XML, within its limit.
+// The metadata XML reader on any text a sender may put on the network, as
+// the metadata worker passes it on: the worker's reader refuses a frame
+// that is not UTF-8 and keeps every other byte for byte; then nodes or the
+// parser's one error, never a crash, and never deeper than its bound; and
+// the view's text, read straight from the XML, within its limit.
 
+#include "metadata_worker.h"
 #include "metadata_xml.h"
 #include "metadata_xml_spans.h"
 #include "metadata_xml_view.h"
@@ -31,14 +34,28 @@ void checkDepth(const qrw::MetadataXmlNode& node, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    std::string sent(reinterpret_cast<const char*>(data), size);
+    NDIlib_metadata_frame_t frame{};
+    frame.length = static_cast<int>(size);
+    frame.p_data = sent.data();
+    const qrw::MetadataFrameRead read = qrw::readMetadataFrame(frame);
+    if (!read.message) {
+        if (read.error.empty() || qrw::isValidUtf8(sent)) {
+            __builtin_trap();  // refused without a reason, or a text a sender may send
+        }
+        return 0;
+    }
+    if (read.message->text != sent) {
+        __builtin_trap();
+    }
     try {
-        for (const auto& node : qrw::parseMetadataXml(std::string_view(reinterpret_cast<const char*>(data), size))) {
+        for (const auto& node : qrw::parseMetadataXml(std::string_view(read.message->text))) {
             checkDepth(node, 0);
             (void)qrw::toString(node);
         }
     } catch (const qrw::MetadataXmlError&) {
     }
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(read.message->text);
     try {
         std::size_t bytes = 0;
         for (const qrw::StyledRun& run : qrw::metadataXmlText(text, qrw::TextStyle{}, kShownLimit)) {

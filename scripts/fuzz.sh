@@ -38,9 +38,17 @@ for target in "${targets[@]}"; do
   if [ -f "$root/fuzz/dict/$target.dict" ]; then
     args+=(-dict="$root/fuzz/dict/$target.dict")
   fi
+  asan=detect_leaks=1
+  # The codec's reader recurses up to 64 deep, and AddressSanitizer keeps
+  # the stack of every allocation site it sees until the process ends: with
+  # full stacks that store (not a leak; LSan finds none) grew to 1.3 GB in
+  # 15 minutes. Short stacks keep it small.
+  case "$target" in
+    message_codec_fuzzer) asan+=:malloc_context_size=5:quarantine_size_mb=64 ;;
+  esac
   # The packed frames are rendered on the CPU's OpenCL device, whose driver
   # keeps allocations of its own until the process ends.
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  if ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 QRW_RENDERER_ACCEPT_CPU=1 \
       "$root/build-fuzz/fuzz/$target" "${args[@]}" "$work/corpus" > "$work/log" 2>&1; then
     rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")

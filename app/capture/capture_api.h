@@ -1,5 +1,7 @@
 #pragma once
 
+#include "native_buffer.h"
+
 #include <ndi_abi.h>
 #include <qrw_renderer_opencl.h>
 
@@ -27,6 +29,8 @@ struct CaptureApi {
     std::function<qrw_rocl_result_e(const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers,
                                     qrw_rocl_colorspace_e, MaskParams, PeakingParams, ZebraParams)>
         renderLive;
+    // Every native buffer the video worker allocates.
+    NativeAllocator allocate = allocateNativeBuffer;
 
     // The runtime's calls; the renderer is opened on the first render.
     static CaptureApi live(NdiLibrary& ndi);

@@ -1,6 +1,6 @@
 #include "metadata_worker.h"
 
-#include "app_errors.h"
+#include "metadata_mailbox.h"
 #include "ndi_enums.h"
 #include "video_worker.h"
 
@@ -93,6 +93,22 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
+MetadataFrameRead readMetadataFrame(const NDIlib_metadata_frame_t& frame)
+{
+    if (frame.p_data == nullptr || frame.length <= 0) {
+        return {NdiMetadataMessage{{}, frame.timecode}, {}};
+    }
+    if (frame.length > kMaxMetadataFrameBytes) {
+        return {std::nullopt, "metadata frame of " + std::to_string(frame.length) + " bytes refused: larger than "
+                                  + std::to_string(kMaxMetadataFrameBytes) + " bytes"};
+    }
+    std::string text(frame.p_data, static_cast<std::size_t>(frame.length));
+    if (!isValidUtf8(text)) {
+        return {std::nullopt, "metadata frame refused: its text is not valid UTF-8"};
+    }
+    return {NdiMetadataMessage{std::move(text), frame.timecode}, {}};
+}
+
 void metadataWorkerMain(WorkerContext& context, const MetadataWorkerStart& start, const CaptureApi& api)
 {
     bool ended = false;
@@ -106,17 +122,13 @@ void metadataWorkerMain(WorkerContext& context, const MetadataWorkerStart& start
         const std::uint32_t type = api.captureMetadata(start.receiver, &frame, kCaptureTimeoutMs);
         switch (frameTypeFromValue(type)) {
         case NDIlib_frame_type_metadata: {
-            std::string text;
-            if (frame.p_data != nullptr && frame.length > 0) {
-                text.assign(frame.p_data, static_cast<std::size_t>(frame.length));
-            }
-            const std::int64_t timecode = frame.timecode;
-            // Freed before the text is judged, so a bad text leaks nothing.
+            MetadataFrameRead read = readMetadataFrame(frame);
             api.freeMetadata(start.receiver, &frame);
-            if (!isValidUtf8(text)) {
-                throw FormatError("Invalid UTF-8 in a metadata frame");
+            if (!read.message) {
+                start.replyPort.send(workerLog("error", std::move(read.error)));
+            } else if (start.mailbox->post(std::move(*read.message))) {
+                start.replyPort.send(WorkerMessage::text(kMetadataWaiting));
             }
-            start.replyPort.send(NdiMetadataMessage{std::move(text), timecode}.toMessage());
             break;
         }
         case NDIlib_frame_type_error:

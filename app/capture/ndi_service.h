@@ -140,6 +140,9 @@ public:
     void stopMetadataWorker(std::function<void()> done);
     void killMetadataWorker();
     bool isMetadataWorkerRunning() const { return m_metadata != nullptr; }
+    // Metadata frames the running worker received, also those the UI thread
+    // never saw because newer ones replaced them; 0 without a worker.
+    std::uint64_t metadataMessageCount() const;
 
     // For tests: whether the running worker's control port has arrived.
     bool hasVideoWorkerPort() const;

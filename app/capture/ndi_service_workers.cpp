@@ -3,6 +3,7 @@
 #include "app_logger.h"
 #include "crash_reporter.h"
 #include "discovery_worker.h"
+#include "metadata_mailbox.h"
 #include "native_buffer.h"
 #include "pixel_format.h"
 #include "receive_port.h"
@@ -99,6 +100,7 @@ struct NdiService::MetadataRun {
     std::unique_ptr<ReceivePort> port;
     std::optional<SendPort> workerPort;
     MetadataCallback onMetadata;
+    std::shared_ptr<MetadataMailbox> mailbox = std::make_shared<MetadataMailbox>();
 };
 
 struct NdiService::RawRequest {
@@ -493,6 +495,11 @@ void NdiService::sendColorSpaceOverride(qrw_rocl_colorspace_e colorSpace)
     send(WorkerMessage::map(std::move(map)));
 }
 
+std::uint64_t NdiService::metadataMessageCount() const
+{
+    return m_metadata ? m_metadata->mailbox->postedCount() : 0;
+}
+
 bool NdiService::hasVideoWorkerPort() const
 {
     return m_video && m_video->workerPort;
@@ -516,7 +523,7 @@ void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback o
             onMetadataWorkerMessage(alive, message);
         }
     });
-    MetadataWorkerStart start{run->port->sendPort(), m_receiver};
+    MetadataWorkerStart start{run->port->sendPort(), m_receiver, run->mailbox};
     run->worker = Worker::spawn(
         [start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); }, WorkerMessage(),
         startOptions(*run->port));
@@ -540,9 +547,13 @@ void NdiService::onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run
         logInfo("Ended Metadata Isolate", LogServices::ndi);
         return;
     }
-    if (const std::optional<NdiMetadataMessage> metadata = NdiMetadataMessage::fromMessage(message)) {
-        if (run->onMetadata) {
-            run->onMetadata(*metadata);
+    if (message.isText(kMetadataWaiting)) {
+        for (const NdiMetadataMessage& metadata : run->mailbox->take()) {
+            // The callback may stop the worker and drop this run.
+            if (run != m_metadata || !run->onMetadata) {
+                return;
+            }
+            run->onMetadata(metadata);
         }
         return;
     }

@@ -43,7 +43,8 @@ void fillMissingChroma(std::uint8_t* out, std::int64_t written, std::int64_t tot
 
 } // namespace
 
-PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& frame, qrw_rocl_pixfmt_e format)
+PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& frame, qrw_rocl_pixfmt_e format,
+                                                const NativeAllocator& allocate)
 {
     const std::int64_t width = frame.xres;
     const std::int64_t height = frame.yres;
@@ -76,9 +77,9 @@ PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& f
         return {std::move(packed), {}};
     }
 
-    packed.m_owned.reset(allocateNativeBuffer(static_cast<std::size_t>(*total)));
+    packed.m_owned.reset(allocate(static_cast<std::size_t>(*total)));
     if (!packed.m_owned) {
-        return refuse("could not allocate " + std::to_string(*total) + " bytes to repack a frame");
+        return refuse(outOfMemoryText(*total, "to repack a frame"));
     }
     std::uint8_t* out = packed.m_owned.get();
     std::int64_t written = 0;

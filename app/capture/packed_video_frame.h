@@ -23,7 +23,10 @@ class PackedVideoFrame {
 public:
     struct Result;
 
-    static Result pack(const NDIlib_video_frame_v2_t& frame, qrw_rocl_pixfmt_e format);
+    // A repack takes its buffer from `allocate`; when that has none, the
+    // frame is refused with a text that says the memory ran out.
+    static Result pack(const NDIlib_video_frame_v2_t& frame, qrw_rocl_pixfmt_e format,
+                       const NativeAllocator& allocate = allocateNativeBuffer);
 
     const std::uint8_t* data() const { return m_data; }
     std::int64_t byteCount() const { return m_byteCount; }

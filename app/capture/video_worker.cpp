@@ -7,6 +7,7 @@
 #include "pixel_format.h"
 #include "renderer_enums.h"
 #include "text_form.h"
+#include "video_frame_reader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,12 @@ constexpr std::size_t kSquareScopeBytes = 256 * 256 * 4;
 constexpr std::array<const char*, 10> kBufferKeys = {"pRGBA",      "pFalseC",     "pWF",     "pWFRgb",
                                                      "pWFParade",  "pVScope",     "pYUVParade", "pBlacklevel",
                                                      "pChroma",    "pDiamond"};
+
+// What each buffer holds, for the out-of-memory line.
+constexpr std::array<const char*, 10> kBufferNames = {"picture",         "false colour",  "luminance waveform",
+                                                      "RGB waveform",    "RGB parade",    "vectorscope",
+                                                      "YUV parade",      "RGB black level", "chromaticity",
+                                                      "diamond"};
 
 bool isOf(const WorkerMessage* value, MessageKind kind)
 {
@@ -125,8 +132,8 @@ private:
     bool m_held = true;
 };
 
-void serveRawFrame(VideoWorkerState& state, const PackedVideoFrame& packed, qrw_rocl_pixfmt_e format,
-                   BufferLedger& ledger)
+void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const PackedVideoFrame& packed,
+                   qrw_rocl_pixfmt_e format, const CaptureApi& api, BufferLedger& ledger)
 {
     const std::optional<SendPort> replyPort = state.rawFrameReplyPort;
     state.rawFrameRequested = false;
@@ -135,9 +142,14 @@ void serveRawFrame(VideoWorkerState& state, const PackedVideoFrame& packed, qrw_
     if (!replyPort || !bytes) {
         return;
     }
-    const auto n = static_cast<std::size_t>(std::min(*bytes, packed.byteCount()));
-    std::uint8_t* copy = allocateNativeBuffer(n);
-    std::memcpy(copy, packed.data(), n);
+    const std::int64_t n = std::min(*bytes, packed.byteCount());
+    std::uint8_t* copy = api.allocate(static_cast<std::size_t>(n));
+    if (copy == nullptr) {
+        // The requester gives up after its timeout.
+        start.replyPort.send(workerLog("error", outOfMemoryText(n, "for the raw frame of a still")));
+        return;
+    }
+    std::memcpy(copy, packed.data(), static_cast<std::size_t>(n));
     if (!ledger.addRaw(copy, *replyPort)) {
         return;
     }
@@ -151,29 +163,30 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
                  BufferLedger& ledger, NDIlib_video_frame_v2_t& frame)
 {
     CapturedFrame captured(api, start.receiver, frame);
-    const NDIlib_FourCC_video_type_e fourcc = fourccFromValue(static_cast<std::int64_t>(frame.FourCC));
-    const qrw_rocl_pixfmt_e format = fourccToPixelFormat(fourcc);
-    if (format == qrw_rocl_pixfmt_none) {
-        start.replyPort.send(workerLog("error", "unsupported pixel format: " + fourccText(fourcc)));
+    const VideoFrameRead read = readVideoFrame(frame, api.allocate);
+    if (!read.packed) {
+        // A frame too large is named once for each size, not once per frame.
+        const std::pair<int, int> size{frame.xres, frame.yres};
+        if (!read.tooLarge || state.refusedSize != size) {
+            start.replyPort.send(workerLog("error", read.error));
+        }
+        state.refusedSize = read.tooLarge ? std::optional(size) : std::nullopt;
         return;
     }
-    PackedVideoFrame::Result packedResult = PackedVideoFrame::pack(frame, format);
-    if (!packedResult.frame) {
-        start.replyPort.send(workerLog("error", packedResult.error));
-        return;
-    }
-    const PackedVideoFrame& packed = *packedResult.frame;
+    state.refusedSize.reset();
+    const PackedVideoFrame& packed = *read.packed;
+    const qrw_rocl_pixfmt_e format = read.format;
     if (state.rawFrameRequested) {
-        serveRawFrame(state, packed, format, ledger);
+        serveRawFrame(state, start, packed, format, api, ledger);
     }
 
     VideoFrameResult result;
     result.width = packed.width();
     result.height = packed.height();
-    result.frameRate = static_cast<double>(frame.frame_rate_N) / static_cast<double>(frame.frame_rate_D);
+    result.frameRate = videoFrameRate(frame);
     result.timecode = frame.timecode;
     result.timestamp = frame.timestamp;
-    result.fourCC = static_cast<std::int64_t>(fourcc);
+    result.fourCC = static_cast<std::int64_t>(read.fourcc);
     result.aspectRatio = static_cast<double>(frame.picture_aspect_ratio);
     result.renderStartTime = epochMicros();
 
@@ -194,8 +207,14 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     };
     std::array<NativeBuffer, 10> owned;
     for (std::size_t i = 0; i < owned.size(); ++i) {
-        if (sizes[i] != 0) {
-            owned[i].reset(allocateNativeBuffer(sizes[i]));
+        if (sizes[i] == 0) {
+            continue;
+        }
+        owned[i].reset(api.allocate(sizes[i]));
+        if (!owned[i]) {
+            start.replyPort.send(workerLog(
+                "error", outOfMemoryText(static_cast<std::int64_t>(sizes[i]), std::string("for the ") + kBufferNames[i])));
+            return;
         }
     }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace qrw {
 
@@ -64,6 +65,8 @@ struct VideoWorkerState {
     bool paused = false;
     bool rawFrameRequested = false;
     std::optional<SendPort> rawFrameReplyPort;
+    // The size of the last frame refused as too large, while no frame came between.
+    std::optional<std::pair<int, int>> refusedSize;
 };
 
 // The worker's handling of one control message; anything that is not one of

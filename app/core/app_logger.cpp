@@ -81,27 +81,106 @@ void AppLogger::broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, cons
 void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error,
                          LogLevel level)
 {
-    auto entry = std::make_shared<const LogEntry>(
-        LogEntry{level, category, message + formatErrorSuffix(error), m_clock()});
-    m_entries.push_back(entry);
-    m_pending.push_back(entry);
-    ++m_totalCount;
+    if (takeRepeat(message, category, level)) {
+        countAndAnnounce(message, level);
+        return;
+    }
+    endRepeatRun();
+    if (level >= LogLevel::warning) {
+        m_run = RepeatRun{level, category, message};
+    }
+    append(std::make_shared<const LogEntry>(LogEntry{level, category, message + formatErrorSuffix(error), m_clock()}));
+    countAndAnnounce(message, level);
+    broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
+    if (m_writeToFile) {
+        flushPending(level);
+    }
+    boundPending();
+    // After the broadcast: the listeners see the entry in the list.
+    if (m_totalCount % kTrimInterval == 0) {
+        trimEntries();
+    }
+}
 
+bool AppLogger::takeRepeat(const std::string& message, LogServices category, LogLevel level)
+{
+    if (!m_run || m_run->level != level || m_run->category != category || m_run->message != message) {
+        return false;
+    }
+    ++m_run->repeats;
+    if (!m_repeatCheckQueued) {
+        m_repeatCheckQueued = true;
+        QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
+            m_repeatCheckQueued = false;
+            checkRepeatRun();
+        });
+    }
+    return true;
+}
+
+void AppLogger::checkRepeatRun()
+{
+    if (!m_run || m_run->repeats == 0) {
+        return;
+    }
+    if (m_run->repeats == m_run->repeatsAtCheck) {
+        endRepeatRun();
+        return;
+    }
+    m_run->repeatsAtCheck = m_run->repeats;
+    m_repeatCheckQueued = true;
+    QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
+        m_repeatCheckQueued = false;
+        checkRepeatRun();
+    });
+}
+
+void AppLogger::endRepeatRun()
+{
+    if (const std::optional<LogLevel> level = closeRepeatRun()) {
+        broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
+        if (m_writeToFile) {
+            flushPending(*level);
+        }
+        boundPending();
+        if (m_totalCount % kTrimInterval == 0) {
+            trimEntries();
+        }
+    }
+}
+
+std::optional<LogLevel> AppLogger::closeRepeatRun()
+{
+    if (!m_run) {
+        return std::nullopt;
+    }
+    const RepeatRun run = std::move(*m_run);
+    m_run.reset();
+    if (run.repeats == 0) {
+        return std::nullopt;
+    }
+    // Counted and announced with each repeat already.
+    append(std::make_shared<const LogEntry>(
+        LogEntry{run.level, run.category,
+                 run.message + " (repeated " + std::to_string(run.repeats) + (run.repeats == 1 ? " time)" : " times)"), m_clock()}));
+    return run.level;
+}
+
+void AppLogger::append(LogEntryPtr entry)
+{
+    m_entries.push_back(entry);
+    m_pending.push_back(std::move(entry));
+    ++m_totalCount;
+}
+
+void AppLogger::countAndAnnounce(const std::string& message, LogLevel level)
+{
     if (level == LogLevel::error) {
         ++m_errorsSinceReset;
         broadcastGuarded(m_events.errorLogged, NoArgs{}, "errorLogged");
         broadcastGuarded(m_events.errorNotice, ErrorNoticeArgs{message}, "errorNotice");
     } else if (level == LogLevel::fatal) {
         ++m_fatalsSinceReset;
-    }
-    broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
-
-    if (m_writeToFile) {
-        flushPending(level);
-    }
-    boundPending();
-    if (m_totalCount % kTrimInterval == 0) {
-        trimEntries();
     }
 }
 
@@ -185,6 +264,8 @@ void AppLogger::boundPending()
 
 void AppLogger::flushNow()
 {
+    // Nobody is told: the process may be ending from a crash.
+    closeRepeatRun();
     if (m_writeToFile) {
         flushPending(LogLevel::warning);
     }
@@ -218,6 +299,7 @@ void AppLogger::finishShutdown()
 
 void AppLogger::shutdown(std::function<void()> done)
 {
+    endRepeatRun();
     if (!m_writeToFile) {
         finishShutdown();
         done();

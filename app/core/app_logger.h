@@ -32,6 +32,13 @@ namespace qrw {
 // a second otherwise, so a crash or a kill keeps the tail of the log. While
 // nothing is written (output off, or no file), the pending list keeps the
 // first entry and the newest ones, with one line that counts the rest.
+//
+// A warning, error or fatal entry identical to the one before (level,
+// category and message) makes no entry of its own, as system logs do: the run of repeats ends with one
+// entry "<message> (repeated N times)" when a different entry comes, or
+// when no repeat came for kRepeatQuiet, so a sender that fails every frame
+// cannot fill the disk. Each repeat still counts in the error and fatal
+// counters and is still announced as an error.
 class AppLogger {
 public:
     using Clock = std::function<LogClock::time_point()>;
@@ -46,6 +53,8 @@ public:
     static constexpr std::size_t kPendingDropBatch = 1'000;
     // Buffered lines below level warning reach the disk within this time.
     static constexpr std::chrono::milliseconds kFlushInterval{1000};
+    // A run of repeats with no repeat for this long is closed with its count.
+    static constexpr std::chrono::milliseconds kRepeatQuiet{1000};
 
     // Adds `firstEntry` (the build line) as its first entry at level info.
     AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock = &LogClock::now);
@@ -91,6 +100,21 @@ public:
     std::int64_t totalCount() const { return m_totalCount; }
 
 private:
+    struct RepeatRun {
+        LogLevel level;
+        LogServices category;
+        std::string message;
+        std::int64_t repeats = 0;
+        std::int64_t repeatsAtCheck = 0;
+    };
+
+    void append(LogEntryPtr entry);
+    bool takeRepeat(const std::string& message, LogServices category, LogLevel level);
+    void countAndAnnounce(const std::string& message, LogLevel level);
+    void endRepeatRun();
+    // Adds the count entry of a run with repeats; its level, or none.
+    std::optional<LogLevel> closeRepeatRun();
+    void checkRepeatRun();
     void flushPending(LogLevel newest);
     void boundPending();
     void trimEntries();
@@ -110,6 +134,8 @@ private:
     std::int64_t m_totalCount = 0;
     std::int64_t m_droppedPending = 0;
     bool m_flushQueued = false;
+    std::optional<RepeatRun> m_run;
+    bool m_repeatCheckQueued = false;
     std::optional<HandlerId> m_resetSubscription;
     std::unique_ptr<QObject> m_timerContext;
 };

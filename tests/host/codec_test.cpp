@@ -1,11 +1,34 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "qrw_host_client/standard_message_codec.h"
 #include "qrw_host_client/standard_method_codec.h"
+
+// Bytes allocated while a test counts them, to see what a decode costs.
+std::atomic<bool> countingAllocations{false};
+std::atomic<std::size_t> allocatedBytes{0};
+
+void* operator new(std::size_t bytes) {
+  if (countingAllocations.load(std::memory_order_relaxed)) allocatedBytes += bytes;
+  if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) return memory;
+  throw std::bad_alloc();
+}
+// The replacements pair malloc with free; the compiler sees only the names.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace qrw::host {
 namespace {
@@ -125,6 +148,26 @@ TEST(StandardMessageCodec, RefusesMalformedInputWithoutReadingPastIt) {
   for (const auto& c : cases) {
     EXPECT_THROW(StandardMessageCodec::decode(c.bytes), CodecError) << c.name;
   }
+}
+
+// Lists nested 60 deep, each claiming as many items as bytes are left, over
+// 3 KB of input: the claims are checked, but what a decode allocates before
+// the bad tag at the bottom stays near the input's size, not 60 times it.
+TEST(StandardMessageCodec, AllocatesForWhatArrivesNotForWhatACountClaims) {
+  constexpr int kLevels = 60;
+  constexpr std::size_t kPadding = 3000;
+  Bytes bytes;
+  for (int i = 0; i < kLevels; ++i) {
+    // 3000 as a length: 7 bits a byte, low first.
+    bytes.insert(bytes.end(), {0x0B, 0xB8, 0x17});
+  }
+  bytes.push_back(0x0D);
+  bytes.resize(bytes.size() + kPadding, 0x00);
+  allocatedBytes = 0;
+  countingAllocations = true;
+  EXPECT_THROW(StandardMessageCodec::decode(bytes), CodecError);
+  countingAllocations = false;
+  EXPECT_LT(allocatedBytes.load(), std::size_t{1} << 20) << "for " << bytes.size() << " bytes of input";
 }
 
 TEST(StandardMethodCodec, RoundTripsCallsAndEnvelopes) {

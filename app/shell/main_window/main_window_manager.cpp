@@ -343,7 +343,15 @@ void MainWindowManager::appShutdown(std::function<void()> done)
         next();
     });
     steps->push_back(spanned("shutdown_logger", [this](std::function<void()> next) { m_services.shutdownLogger(next); }));
-    runShutdownSteps(steps, 0, [transaction, done = std::move(done)] {
+    auto finished = std::make_shared<bool>(false);
+    QTimer::singleShot(m_options.shutdownBound, this, [this, finished] {
+        if (!*finished) {
+            endProcess("Shutdown did not finish within " + std::to_string(m_options.shutdownBound.count())
+                       + " ms (step " + std::to_string(m_shutdownStep) + " was running); ending now.");
+        }
+    });
+    runShutdownSteps(steps, 0, [transaction, finished, done = std::move(done)] {
+        *finished = true;
         transaction->finish();
         done();
     });
@@ -368,12 +376,7 @@ void MainWindowManager::runShutdownSteps(std::shared_ptr<std::vector<Step>> step
         *called = true;
         self->runShutdownSteps(steps, index + 1, done);
     };
-    QTimer::singleShot(m_options.shutdownStepBound, this, [this, called, index] {
-        if (!*called) {
-            endProcess("Shutdown step " + std::to_string(index + 1) + " did not finish within "
-                       + std::to_string(m_options.shutdownStepBound.count()) + " ms; ending now.");
-        }
-    });
+    m_shutdownStep = index + 1;
     try {
         (*steps)[index](next);
     } catch (const std::exception& e) {

@@ -33,9 +33,10 @@ public:
     struct Options {
         // The pause after each successful step, so each status stays readable.
         std::chrono::milliseconds stepPause{100};
-        // The longest any one shutdown step may take; the NDI step's own
-        // bounds (the workers' stop and the wait for a render) fit in it.
-        std::chrono::milliseconds shutdownStepBound{15000};
+        // The longest the whole shutdown may take, all its steps together;
+        // the NDI step's own bounds (the workers' stop and the wait for a
+        // render) fit in it.
+        std::chrono::milliseconds shutdownBound{15000};
     };
 
     MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts,
@@ -89,6 +90,8 @@ private:
     bool m_shutdownStarted = false;
     bool m_closing = false;
     bool m_ended = false;
+    // The shutdown step that runs (from 1), for the line of a shutdown past its bound.
+    std::size_t m_shutdownStep = 0;
     std::shared_ptr<PerformanceSpan> m_initTransaction;
     std::shared_ptr<PerformanceSpan> m_initSpan;
 };

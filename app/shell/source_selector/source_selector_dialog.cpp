@@ -17,8 +17,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qrw {
 
@@ -34,6 +37,8 @@ constexpr int kSearchMinWidth = 100;
 constexpr int kSearchMaxWidth = 250;
 constexpr int kStatusMaxHeight = 200;
 constexpr int kItemGap = 4;
+// Rows laid out above and below the ones in sight, so a small scroll shows no gap.
+constexpr int kRowsBeyondSight = 2;
 constexpr std::chrono::milliseconds kRefreshTooltipWait{333};
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
@@ -119,14 +124,16 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
                                              " QPushButton:hover { background: %2; }")
                                   .arg(radiusSmall)
                                   .arg(colorFocus.name()));
-    m_list = new QVBoxLayout(m_listArea);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
+    m_listArea->setFixedWidth(kListWidth);
     boxColumn->addWidget(m_listArea);
     boxColumn->addStretch();
     scroll->setWidget(box);
     scroll->setWidgetResizable(true);
+    m_scroll = scroll;
     m_sideways = &scroll->topBar();
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeButtons(); });
+    // The list's place in the box is known only once the box is laid out.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeButtons(); });
     actions->addWidget(scroll);
 
     auto* stopButton = new QPushButton(QStringLiteral("Stop"), this);
@@ -189,37 +196,110 @@ void SourceSelectorDialog::refreshSources()
 void SourceSelectorDialog::rebuild()
 {
     m_ring->setVisible(m_searching);
-    m_names.clear();
-    if (m_sources.names) {
-        for (const std::string& name : m_sources.names()) {
-            m_names.push_back(QString::fromStdString(name));
+    m_status->setText(m_searching ? QStringLiteral("Searching...") : QStringLiteral("No Sources Found"));
+    std::vector<std::string> latest = m_sources.names ? m_sources.names() : std::vector<std::string>{};
+    const QString search = m_search->text();
+    if (latest == m_rawNames && search == m_orderedFor && m_order.size() == m_names.size()) {
+        return;
+    }
+    // Discovery mostly adds: only names past the common start are converted.
+    std::size_t same = 0;
+    while (same < latest.size() && same < m_rawNames.size() && latest[same] == m_rawNames[same]) {
+        ++same;
+    }
+    m_names.resize(same);
+    m_forms.resize(std::min(m_forms.size(), same));
+    for (std::size_t i = same; i < latest.size(); ++i) {
+        m_names.push_back(QString::fromStdString(latest[i]));
+    }
+    m_rawNames = std::move(latest);
+    // The similarity forms are made once per name, and only once a search needs them.
+    if (!search.isEmpty()) {
+        for (std::size_t i = m_forms.size(); i < m_names.size(); ++i) {
+            m_forms.push_back(similarityForm(m_names[i]));
         }
     }
-    m_order = similarityOrder(m_names, m_search->text());
+    m_order = search.isEmpty() ? similarityOrderOfForms(std::vector<QString>(m_names.size()), search)
+                               : similarityOrderOfForms(m_forms, search);
+    m_orderedFor = search;
 
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     const bool empty = m_names.empty();
     m_status->setVisible(empty);
     m_listArea->setVisible(!empty);
-    m_status->setText(m_searching ? QStringLiteral("Searching...") : QStringLiteral("No Sources Found"));
-    for (std::size_t row = 0; row < m_order.size(); ++row) {
-        const std::size_t position = m_order[row];
+    placeButtons();
+}
+
+QPushButton* SourceSelectorDialog::buttonAt(std::size_t slot)
+{
+    while (m_buttons.size() <= slot) {
+        auto* button = new QPushButton(m_listArea);
+        const std::size_t index = m_buttons.size();
+        connect(button, &QPushButton::clicked, this, [this, index] {
+            if (const std::optional<std::size_t> row = m_buttonRows[index]) {
+                m_onChoose(false, static_cast<int>(m_order[*row]));
+                m_close();
+            }
+        });
+        m_buttons.push_back(button);
+        m_buttonRows.emplace_back();
+        ++m_buttonsCreated;
+    }
+    return m_buttons[slot];
+}
+
+void SourceSelectorDialog::placeButtons()
+{
+    if (m_rowPitch == 0) {
+        m_rowPitch = buttonAt(0)->sizeHint().height() + 2 * kItemGap;
+    }
+    const auto rows = static_cast<int>(m_order.size());
+    m_listArea->setFixedHeight(rows * m_rowPitch);
+    const int top = m_scroll->verticalScrollBar()->value() - m_listArea->y();
+    // The same number of rows wherever the list stands, so scrolling reuses the buttons.
+    const int inSight = m_scroll->viewport()->height() / m_rowPitch + 2 + 2 * kRowsBeyondSight;
+    const int first = std::clamp(top / m_rowPitch - kRowsBeyondSight, 0, rows);
+    const int last = std::min(first + inSight, rows);
+    std::size_t slot = 0;
+    for (int row = first; row < last; ++row, ++slot) {
+        QPushButton* button = buttonAt(slot);
+        const std::size_t position = m_order[static_cast<std::size_t>(row)];
         // A button's text is plain: a name with '&' shows as it is, no mnemonic.
         QString label = m_names[position];
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        auto* button = new QPushButton(label, m_listArea);
-        button->setObjectName(m_names[position]);
-        connect(button, &QPushButton::clicked, this, [this, position] {
-            m_onChoose(false, static_cast<int>(position));
-            m_close();
-        });
-        m_list->addSpacing(kItemGap);
-        m_list->addWidget(button);
-        m_list->addSpacing(kItemGap);
+        if (button->text() != label) {
+            button->setText(label);
+        }
+        if (button->objectName() != m_names[position]) {
+            button->setObjectName(m_names[position]);
+        }
+        const QRect place(0, row * m_rowPitch + kItemGap, kListWidth, m_rowPitch - 2 * kItemGap);
+        if (button->geometry() != place) {
+            button->setGeometry(place);
+        }
+        m_buttonRows[slot] = static_cast<std::size_t>(row);
+        button->show();
     }
+    for (; slot < m_buttons.size(); ++slot) {
+        m_buttonRows[slot].reset();
+        m_buttons[slot]->setObjectName(QString());
+        m_buttons[slot]->hide();
+    }
+}
+
+std::vector<QPushButton*> SourceSelectorDialog::visibleButtons() const
+{
+    std::vector<std::pair<std::size_t, QPushButton*>> shown;
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttonRows[i]) {
+            shown.emplace_back(*m_buttonRows[i], m_buttons[i]);
+        }
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<QPushButton*> buttons;
+    for (const auto& [row, button] : shown) {
+        buttons.push_back(button);
+    }
+    return buttons;
 }
 
 std::vector<QString> SourceSelectorDialog::shownNames() const

@@ -9,8 +9,9 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QScrollArea;
 class QScrollBar;
-class QVBoxLayout;
 
 namespace qrw {
 
@@ -20,7 +21,11 @@ class ProgressRing;
 // current one. It starts a search after its first frame and lists the
 // sources found so far, most similar to the search text first; a choice
 // names the source by its place in discovery order, so the source opened is
-// the one the button shows. Source names are shown as plain text. UI thread.
+// the one the button shows. Source names are shown as plain text.
+//
+// A network may list a hundred thousand sources: only the rows in sight
+// have a button, a few reused as the list scrolls, and a discovery update
+// that changes nothing in sight touches no widget. UI thread.
 class SourceSelectorDialog : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +55,10 @@ public:
     // Presses the list's button at that row.
     void chooseRow(int row);
     void stop();
+    // Buttons made since the dialog was created: a few, however long the list.
+    int buttonsCreated() const { return m_buttonsCreated; }
+    // The list's buttons in sight, top to bottom.
+    std::vector<QPushButton*> visibleButtons() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,6 +66,8 @@ protected:
 
 private:
     void rebuild();
+    void placeButtons();
+    QPushButton* buttonAt(std::size_t slot);
 
     Sources m_sources;
     OnChoose m_onChoose;
@@ -64,13 +75,22 @@ private:
     bool m_searching = false;
     bool m_refreshScheduled = false;
     std::vector<std::size_t> m_order;
+    std::vector<std::string> m_rawNames;
     std::vector<QString> m_names;
+    // The similarity forms of the first names, filled when a search needs them.
+    std::vector<QString> m_forms;
+    QString m_orderedFor;
     QLineEdit* m_search;
     ProgressRing* m_ring;
     QLabel* m_status;
     QWidget* m_listArea;
-    QVBoxLayout* m_list;
+    QScrollArea* m_scroll;
     QScrollBar* m_sideways = nullptr;
+    // The reusable buttons, and the list position each one shows (or none).
+    std::vector<QPushButton*> m_buttons;
+    std::vector<std::optional<std::size_t>> m_buttonRows;
+    int m_buttonsCreated = 0;
+    int m_rowPitch = 0;
 };
 
 } // namespace qrw

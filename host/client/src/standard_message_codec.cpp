@@ -1,5 +1,6 @@
 #include "qrw_host_client/standard_message_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -80,7 +81,9 @@ std::vector<T> readArray(ByteReader& reader) {
   return items;
 }
 
-// Every element takes at least one byte; this caps what a count may reserve.
+constexpr std::uint32_t kReservedItems = 64;
+
+// Every element takes at least one byte; this caps what a count may claim.
 void checkCount(const ByteReader& reader, std::uint64_t count, std::uint64_t bytesPerItem) {
   if (count > reader.remaining() / bytesPerItem) {
     throw CodecError("container of " + std::to_string(count) + " items at offset " +
@@ -118,7 +121,10 @@ Value readValue(ByteReader& reader, int depth) {
       const std::uint32_t count = reader.readLength();
       checkCount(reader, count, 1);
       ValueList items;
-      items.reserve(count);
+      // Grown as items arrive: a count is only a claim, and nested lists
+      // that each reserved the whole rest would turn a few kilobytes of
+      // input into many megabytes.
+      items.reserve(std::min<std::uint32_t>(count, kReservedItems));
       for (std::uint32_t i = 0; i < count; ++i) items.push_back(readValue(reader, depth + 1));
       return Value(std::move(items));
     }

@@ -50,19 +50,24 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
 TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 {
     LogRecorder log;
-    const auto unsupported = [&log] {
+    const std::string unsupported = "unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420";
+    const auto startingWith = [&log](const std::string& text) {
         const auto lines = log.messages(LogServices::ndi);
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.rfind("unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420", 0)
-                   == 0;
-        });
+        return std::count_if(lines.begin(), lines.end(),
+                             [&text](const std::string& line) { return line.rfind(text, 0) == 0; });
     };
+    int errors = 0;
+    const HandlerId counting = AppEvents::instance().errorLogged.subscribe([&errors](const NoArgs&) { ++errors; });
     discover({"I420 1080p25", "Metadata Only"});
-    // Every refused frame is logged, and none reaches the slots.
+    // Every refused frame counts as an error; the log has one line for the
+    // run and one that counts its repeats, and no frame reaches the slots.
     open("I420 1080p25");
-    EXPECT_TRUE(pumpUntil([&unsupported] { return unsupported() >= 5; }));
+    EXPECT_TRUE(pumpUntil([&errors] { return errors >= 5; }));
     stopVideo();
+    AppEvents::instance().errorLogged.unsubscribe(counting);
     EXPECT_EQ(m_frames, 0);
+    EXPECT_EQ(startingWith(unsupported), 2);
+    EXPECT_EQ(startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated "), 1);
     open("Metadata Only");
     pumpUntil([] { return false; }, 600ms);
     stopVideo();
@@ -259,7 +264,7 @@ TEST_F(LiveRoadTest, OpeningOrStoppingResetsTheStatisticsOfTheSourceBefore)
     EXPECT_EQ(frames.meanLatency(), 0.0);
 }
 
-TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
+TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8IsRefusedWithoutALeak)
 {
     LogRecorder log;
     discover({"Bars 576p50"});
@@ -295,10 +300,16 @@ TEST_F(LiveRoadTest, MetadataArrivesAndBadUtf8EndsTheWorkerWithoutALeak)
     api.freeMetadata = [freed](NDIlib_recv_instance_t, const NDIlib_metadata_frame_t*) { ++*freed; };
     m_service->setCaptureApi(api);
     m_service->startMetadataWorker(source, {});
-    ASSERT_TRUE(pumpUntil([this] { return !m_service->isMetadataWorkerRunning(); }, 5s));
-    EXPECT_EQ(captured->load(), 1);
-    EXPECT_EQ(freed->load(), 1);
-    EXPECT_TRUE(log.levelOf("Ended Metadata Isolate"));
+    ASSERT_TRUE(pumpUntil([&captured] { return captured->load() >= 3; }, 5s));
+    EXPECT_TRUE(m_service->isMetadataWorkerRunning()) << "a bad frame costs only that frame";
+    stopped = false;
+    m_service->stopMetadataWorker([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_EQ(freed->load(), captured->load());
+    const auto lines = log.messages(LogServices::ndi);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("metadata frame refused: its text is not valid UTF-8\n", 0) == 0;
+    }));
 }
 
 TEST_F(LiveRoadTest, DiscoveryInTwoWavesAndARefusedSecondSearch)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -212,6 +213,88 @@ TEST_F(AppLoggerTest, errorAndFatalEntriesAreCountedAndAnnounced)
     EXPECT_EQ(logger.errorsSinceReset(), 0);
     EXPECT_EQ(logger.fatalsSinceReset(), 0);
     EXPECT_EQ(logger.totalCount(), 5);
+}
+
+std::vector<std::string> messagesAfterBuildLine(const AppLogger& logger)
+{
+    std::vector<std::string> messages;
+    for (std::size_t i = 1; i < logger.entries().size(); ++i) {
+        messages.push_back(logger.entries()[i]->message);
+    }
+    return messages;
+}
+
+// A sender that fails every frame sends the same error hundreds of times:
+// one line, then one count line when something else comes.
+TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
+{
+    struct Entry {
+        const char* message;
+        LogLevel level;
+        LogServices category;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> added;
+        std::vector<std::string> expected;
+    };
+    const Entry a{"bad frame", LogLevel::error, LogServices::ndi};
+    const Entry b{"other frame", LogLevel::error, LogServices::ndi};
+    const std::vector<Case> cases = {
+        {"a burst, then another entry", {a, a, a, a, b}, {"bad frame", "bad frame (repeated 3 times)", "other frame"}},
+        {"one repeat", {a, a, b}, {"bad frame", "bad frame (repeated 1 time)", "other frame"}},
+        {"a different entry ends the run", {a, a, b, a, a}, {"bad frame", "bad frame (repeated 1 time)", "other frame", "bad frame"}},
+        {"no repeat, no count", {a, b, a}, {"bad frame", "other frame", "bad frame"}},
+        {"another level is another entry",
+         {a, {"bad frame", LogLevel::warning, LogServices::ndi}, a},
+         {"bad frame", "bad frame", "bad frame"}},
+        {"another category is another entry",
+         {a, {"bad frame", LogLevel::error, LogServices::main}},
+         {"bad frame", "bad frame"}},
+        {"information repeats as it comes",
+         {{"frame", LogLevel::info, LogServices::ndi}, {"frame", LogLevel::info, LogServices::ndi}},
+         {"frame", "frame"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppEvents ownEvents;
+        AppLogger own{ownEvents, "build line", [this] { return now; }};
+        int errorsAnnounced = 0;
+        ownEvents.errorLogged.subscribe([&](const NoArgs&) { ++errorsAnnounced; });
+        for (const Entry& entry : c.added) {
+            own.addEntry(entry.message, entry.category, nullptr, entry.level);
+        }
+        EXPECT_EQ(messagesAfterBuildLine(own), c.expected);
+        const auto errors = std::count_if(c.added.begin(), c.added.end(),
+                                          [](const Entry& e) { return e.level == LogLevel::error; });
+        EXPECT_EQ(own.errorsSinceReset(), errors) << "every repeat still counts for the badge";
+        EXPECT_EQ(errorsAnnounced, errors);
+    }
+}
+
+TEST_F(AppLoggerTest, aRunThatStopsIsCountedAndTheFileHoldsOneStackTrace)
+{
+    logger.openLogFile(home.path() + "/Documents");
+    logger.setWriteToFile(true);
+    for (int i = 0; i < 900; ++i) {
+        logError(logger, "frame refused: NULL data", LogServices::ndi);
+    }
+    ASSERT_TRUE(test::runUntil([this] { return logger.entries().size() == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(logger.entries()[2]->message, "frame refused: NULL data (repeated 899 times)");
+    EXPECT_EQ(logger.errorsSinceReset(), 900);
+
+    // The next one starts a run of its own.
+    logError(logger, "frame refused: NULL data", LogServices::ndi);
+    EXPECT_EQ(logger.entries().size(), 4u);
+    logger.flushNow();
+    const std::string text = readFile(logger.logFilePath());
+    const std::string kTrace = "QRWError: frame refused";
+    std::size_t traces = 0;
+    for (std::size_t at = text.find(kTrace); at != std::string::npos; at = text.find(kTrace, at + 1)) {
+        ++traces;
+    }
+    EXPECT_EQ(traces, 2u) << "one per run, not one per frame";
+    EXPECT_NE(text.find("[ERROR] [NDI] [09:05:03] frame refused: NULL data (repeated 899 times)\n"), std::string::npos);
 }
 
 TEST_F(AppLoggerTest, failingHandlerNeverEscapesTheLoggingCall)

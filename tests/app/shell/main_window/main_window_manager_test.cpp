@@ -113,7 +113,7 @@ protected:
     }
 
     void start(std::chrono::milliseconds pause = std::chrono::milliseconds(1),
-               std::chrono::milliseconds stepBound = MainWindowManager::Options{}.shutdownStepBound)
+               std::chrono::milliseconds stepBound = MainWindowManager::Options{}.shutdownBound)
     {
         AppRoot::Parts parts;
         parts.mainScreen = [](QWidget* parent) { return new QWidget(parent); };
@@ -389,12 +389,43 @@ TEST_F(MainWindowManagerTest, AShutdownStepPastItsBoundEndsTheProcess)
     m_window->close();
     ASSERT_TRUE(waitFor([this] { return !m_calls.empty() && m_calls.back() == "endProcess"; }));
     EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
-    EXPECT_TRUE(loggedStartingWith("Shutdown step 3 did not finish within 30 ms"));
+    EXPECT_TRUE(loggedStartingWith("Shutdown did not finish within 30 ms (step 3 was running)"));
     // A close now asks for nothing more.
     m_window->close();
     m_heldNdi();
     test::settle();
     EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "endProcess"));
+}
+
+// Two slow steps that each stay inside the bound still end the process at
+// the bound: it is the whole shutdown's, not each step's.
+TEST_F(MainWindowManagerTest, SlowStepsTogetherEndTheShutdownAtTheBoundOfTheWhole)
+{
+    constexpr auto kBound = std::chrono::milliseconds(2000);
+    LifecycleServices::Done heldJobs;
+    std::chrono::steady_clock::time_point jobsStarted;
+    m_services.waitForBackgroundJobs = [this, &heldJobs, &jobsStarted](LifecycleServices::Done done) {
+        m_calls.push_back("waitForBackgroundJobs");
+        jobsStarted = std::chrono::steady_clock::now();
+        heldJobs = std::move(done);
+    };
+    holdNdi = true;
+    start(std::chrono::milliseconds(1), kBound);
+    ASSERT_TRUE(startupEnded());
+    m_calls.clear();
+    m_window->close();
+    ASSERT_TRUE(waitFor([this] { return !m_calls.empty(); }));
+    // Half the bound in the NDI step, then the jobs never end.
+    QTest::qWait(static_cast<int>(kBound.count() / 2));
+    ASSERT_THAT(m_calls, ElementsAre("disposeNdi"));
+    m_heldNdi();
+    ASSERT_TRUE(waitFor([this] { return !m_calls.empty() && m_calls.back() == "endProcess"; }));
+    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
+    // A bound per step would have given the jobs a whole bound of their own.
+    EXPECT_LT(std::chrono::steady_clock::now() - jobsStarted, kBound);
+    EXPECT_TRUE(loggedStartingWith("Shutdown did not finish within 2000 ms (step 6 was running)"));
+    heldJobs();
+    test::settle();
 }
 
 TEST_F(MainWindowManagerTest, AHungBackgroundJobEndsTheShutdownAtTheRendererStepsBound)

@@ -170,6 +170,58 @@ TEST(TopBarScrollArea, TheTopBarAndTheAreaMoveTogether)
     EXPECT_EQ(top.pageStep(), area.viewport()->width());
 }
 
+std::vector<std::string> numberedSources(int count)
+{
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        names.push_back("HOST-" + std::to_string(i) + " (Cam)");
+    }
+    return names;
+}
+
+// A network of a hundred thousand sources: buttons only for the rows in
+// sight, none made again by an update, and every row still reachable.
+TEST_F(SourceSelectorDialogTest, AHundredThousandSourcesGetButtonsOnlyWhereTheyShow)
+{
+    constexpr int kSources = 100'000;
+    discover(numberedSources(kSources));
+    test::settle();
+    const int made = m_dialog->buttonsCreated();
+    EXPECT_LE(made, 40) << "a box " << SourceSelectorDialog::kBoxHeight << " px high shows a few rows";
+    ASSERT_FALSE(m_dialog->visibleButtons().empty());
+    EXPECT_EQ(m_dialog->visibleButtons().front()->text(), "HOST-0 (Cam)");
+    EXPECT_EQ(m_dialog->shownNames().size(), static_cast<std::size_t>(kSources));
+
+    // The next discovery adds one: no button is made or re-laid.
+    std::vector<std::string> more = numberedSources(kSources);
+    more.push_back("LATE (Cam)");
+    discover(more);
+    discover(more);
+    test::settle();
+    EXPECT_EQ(m_dialog->buttonsCreated(), made);
+
+    // Scrolled to the end, the same buttons show the last rows.
+    QScrollBar* vertical = qobject_cast<QAbstractScrollArea*>(m_dialog->sidewaysScrollBar().parentWidget())
+                               ->verticalScrollBar();
+    vertical->setValue(vertical->maximum());
+    test::settle();
+    EXPECT_EQ(m_dialog->buttonsCreated(), made);
+    ASSERT_FALSE(m_dialog->visibleButtons().empty());
+    QPushButton* last = m_dialog->visibleButtons().back();
+    EXPECT_EQ(last->text(), "LATE (Cam)");
+    last->click();
+    ASSERT_EQ(m_choices.size(), 1u);
+    EXPECT_EQ(m_choices[0], std::make_pair(false, std::optional<int>(kSources)));
+
+    // A search orders all of them; the best match shows at the top.
+    vertical->setValue(0);
+    m_dialog->searchField().setText("late");
+    test::settle();
+    EXPECT_EQ(m_dialog->visibleButtons().front()->text(), "LATE (Cam)");
+    EXPECT_EQ(m_dialog->buttonsCreated(), made);
+}
+
 TEST_F(SourceSelectorDialogTest, LateListsAfterTheDialogIsGoneAreIgnored)
 {
     m_dialog.reset();

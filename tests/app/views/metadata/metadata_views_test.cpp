@@ -206,15 +206,18 @@ TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUn
         EXPECT_TRUE(view.textView().toPlainText().isEmpty()) << malformed;
         EXPECT_TRUE(view.shownText().empty()) << malformed;
     }
-    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata"), before + 3);
+    // One line for the run of identical errors, each one reported.
+    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata"), before + 1);
     ASSERT_EQ(m_crash->events().size(), reports + 3);
     EXPECT_EQ(m_crash->events().back().exception->value, "Malformed XML in Metadata");
 
-    // The same malformed message again logs again; a good one shows again.
+    // The same malformed message again is one more repeat; a good one shows again.
     onMetadataMessage(m_state, NdiMetadataMessage{"a < b", 0});
-    EXPECT_EQ(loggedCount("Failed to parse metadata XML"), before + 4);
+    EXPECT_EQ(m_crash->events().size(), reports + 4);
     onMetadataMessage(m_state, NdiMetadataMessage{"<ok/>", 0});
     EXPECT_EQ(view.textView().toPlainText(), "<ok/>\n");
+    logInfo("next entry");
+    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata (repeated 3 times)"), 1u);
 }
 
 // A sender's 5 MB frame: it is read off the UI thread, and the box lays out

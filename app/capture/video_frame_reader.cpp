@@ -1,0 +1,84 @@
+#include "video_frame_reader.h"
+
+#include "ndi_enums.h"
+#include "pixel_format.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace qrw {
+
+namespace {
+
+std::optional<NDIlib_FourCC_video_type_e> knownFourcc(std::uint32_t code)
+{
+    try {
+        return fourccFromValue(static_cast<std::int64_t>(code));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// "0x" and eight upper-case hex digits.
+std::string hexCode(std::uint32_t code)
+{
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, code, 16).ptr;
+    std::string text(8 - static_cast<std::size_t>(end - digits), '0');
+    text.append(digits, end);
+    for (char& c : text) {
+        c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+    }
+    return "0x" + text;
+}
+
+std::string sizeText(std::int64_t width, std::int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+} // namespace
+
+VideoFrameRead readVideoFrame(const NDIlib_video_frame_v2_t& frame, const NativeAllocator& allocate)
+{
+    VideoFrameRead read;
+    const auto code = static_cast<std::uint32_t>(frame.FourCC);
+    const std::optional<NDIlib_FourCC_video_type_e> fourcc = knownFourcc(code);
+    if (!fourcc) {
+        read.error = "unsupported pixel format: unknown FourCC " + hexCode(code);
+        return read;
+    }
+    read.fourcc = *fourcc;
+    read.format = fourccToPixelFormat(*fourcc);
+    if (read.format == qrw_rocl_pixfmt_none) {
+        read.error = "unsupported pixel format: " + fourccText(*fourcc);
+        return read;
+    }
+    if (frame.xres > kMaxLiveFrameDimension || frame.yres > kMaxLiveFrameDimension) {
+        read.error = "frame of " + sizeText(frame.xres, frame.yres) + " refused: larger than "
+                     + sizeText(kMaxLiveFrameDimension, kMaxLiveFrameDimension);
+        read.tooLarge = true;
+        return read;
+    }
+    PackedVideoFrame::Result packed = PackedVideoFrame::pack(frame, read.format, allocate);
+    if (!packed.frame) {
+        read.error = std::move(packed.error);
+        return read;
+    }
+    read.packed = std::move(packed.frame);
+    return read;
+}
+
+std::optional<double> videoFrameRate(const NDIlib_video_frame_v2_t& frame)
+{
+    if (frame.frame_rate_D == 0) {
+        return std::nullopt;
+    }
+    const double rate = static_cast<double>(frame.frame_rate_N) / static_cast<double>(frame.frame_rate_D);
+    if (!std::isfinite(rate) || rate < 0) {
+        return std::nullopt;
+    }
+    return rate;
+}
+
+} // namespace qrw
