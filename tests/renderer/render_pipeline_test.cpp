@@ -366,7 +366,7 @@ TEST(RenderPipeline, aGroupTheDeviceCannotHoldAnswersTwo) {
         const char* name;
         KernelId kernel;
         size_t kernelItems, extentY;
-        int enqueuesBefore;  // commands enqueued before the refused one
+        int enqueuesBefore;  // commands enqueued before the refused one, with the picture's copy
         const char* message;
     };
     const size_t extentY = in->m_maxGroupExtent[1];
@@ -392,7 +392,8 @@ TEST(RenderPipeline, aGroupTheDeviceCannotHoldAnswersTwo) {
         Destinations d(w, h, true);
         LogCapture log;
         EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
-        EXPECT_EQ(seen->enqueues(), c.enqueuesBefore);
+        // A CPU device reads the picture from the converted frame, without the copy.
+        EXPECT_EQ(seen->enqueues(), c.enqueuesBefore - (in->m_cpuDevice ? 1 : 0));
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
@@ -427,7 +428,8 @@ public:
 };
 
 // The scope images read all three accumulators, also those of scopes nobody
-// asked for; their clears run on the other queue and must come first.
+// asked for; their clears run on the other queue and must come first. A CPU
+// device clears only the accumulators of the scopes asked for.
 TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 69;
@@ -442,11 +444,12 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
         in->m_commands = std::move(commands);
         Destinations d(w, h, everything);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
-        ASSERT_EQ(seen->fills.size(), 5u) << "two waveform and three scope accumulators";
+        const size_t clears = everything || !in->m_cpuDevice ? 5u : 2u;
+        ASSERT_EQ(seen->fills.size(), clears) << "two waveform and the scope accumulators";
         const auto scopes = std::find_if(seen->runs.begin(), seen->runs.end(),
                                          [](const auto& run) { return run.first == "create_scope_images"; });
         ASSERT_NE(scopes, seen->runs.end());
-        for (size_t i = 2; i < 5; ++i) {
+        for (size_t i = 2; i < clears; ++i) {
             EXPECT_NE(std::find(scopes->second.begin(), scopes->second.end(), seen->fills[i]), scopes->second.end())
                 << "clear " << i;
         }
