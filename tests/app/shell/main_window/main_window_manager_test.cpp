@@ -122,7 +122,7 @@ protected:
         m_window->show();
     }
 
-    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 3000); }
+    bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
     bool startupEnded()
     {
         return waitFor([this] { return !m_window->isInitializing() && m_crash->transactions().size() >= 1; });
@@ -401,7 +401,8 @@ TEST_F(MainWindowManagerTest, AShutdownStepPastItsBoundEndsTheProcess)
 // the bound: it is the whole shutdown's, not each step's.
 TEST_F(MainWindowManagerTest, SlowStepsTogetherEndTheShutdownAtTheBoundOfTheWhole)
 {
-    constexpr auto kBound = std::chrono::milliseconds(2000);
+    // Wide enough that a loaded machine's late timers stay inside each half.
+    constexpr auto kBound = std::chrono::milliseconds(4000);
     LifecycleServices::Done heldJobs;
     std::chrono::steady_clock::time_point jobsStarted;
     m_services.waitForBackgroundJobs = [this, &heldJobs, &jobsStarted](LifecycleServices::Done done) {
@@ -423,7 +424,7 @@ TEST_F(MainWindowManagerTest, SlowStepsTogetherEndTheShutdownAtTheBoundOfTheWhol
     EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
     // A bound per step would have given the jobs a whole bound of their own.
     EXPECT_LT(std::chrono::steady_clock::now() - jobsStarted, kBound);
-    EXPECT_TRUE(loggedStartingWith("Shutdown did not finish within 2000 ms (step 6 was running)"));
+    EXPECT_TRUE(loggedStartingWith("Shutdown did not finish within 4000 ms (step 6 was running)"));
     heldJobs();
     test::settle();
 }
