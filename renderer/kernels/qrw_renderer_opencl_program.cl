@@ -434,19 +434,14 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
 
-    // Luma and the RGB overlay.
-    const float lumaLevel = traceLevel(wfAccB[bin], gain, frameWidth, WF_W);
-    vstore4(traceColor(WHITE, lumaLevel), px, wfLuma);
-    float4 overlay = (float4)(0.0f);
-    for (uint c = 0; c < 3; ++c) {
-        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[bin + c], gain, frameWidth, WF_W));
-    }
-    vstore4(toPixel(overlay), px, wfRgb);
-
+    // The counts first: most pixels of a waveform are empty, and an empty
+    // one needs none of the logarithms below.
+    const uint luma = wfAccB[bin];
+    uint rgb[3];
+    for (uint c = 0; c < 3; ++c) rgb[c] = wfAccA[bin + c];
     // Parades: output column p of component k gathers the overlay columns o
     // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
-    float4 rgbParade = (float4)(0.0f);
-    float4 yuvParade = (float4)(0.0f);
+    uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
     for (int k = 0; k < PARADE_PARTS; ++k) {
         const int first = 3 * (int)x - WF_W * k;
         uint a = 0, b = 0;
@@ -455,21 +450,52 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
             a += wfAccA[src];
             b += wfAccB[src];
         }
-        // Each parade column gathers three overlay columns' worth of frame.
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(a, gain, frameWidth, WF_W / PARADE_PARTS));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(b, gain, frameWidth, WF_W / PARADE_PARTS));
+        paradeA[k] = a;
+        paradeB[k] = b;
+    }
+    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
+    // so a row holds at most the one code floor((768 - 3 row) / 20).
+    uint black[3] = {0, 0, 0};
+    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
+    const bool blackRow = code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y;
+    if (blackRow) {
+        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+        for (uint c = 0; c < 3; ++c) black[c] = wfAccA[src + c];
+    }
+    uint lit = luma;
+    for (uint c = 0; c < 3; ++c) lit |= rgb[c] | paradeA[c] | paradeB[c] | black[c];
+    if (lit == 0) {
+        const uchar4 none = (uchar4)(0);
+        vstore4(none, px, wfLuma);
+        vstore4(none, px, wfRgb);
+        vstore4(none, px, wfRgbParade);
+        vstore4(none, px, wfYuvParade);
+        vstore4(none, px, wfRgbBlacks);
+        return;
+    }
+
+    // Luma and the RGB overlay.
+    vstore4(traceColor(WHITE, traceLevel(luma, gain, frameWidth, WF_W)), px, wfLuma);
+    float4 overlay = (float4)(0.0f);
+    for (uint c = 0; c < 3; ++c) {
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(rgb[c], gain, frameWidth, WF_W));
+    }
+    vstore4(toPixel(overlay), px, wfRgb);
+
+    // Each parade column gathers three overlay columns' worth of frame.
+    float4 rgbParade = (float4)(0.0f);
+    float4 yuvParade = (float4)(0.0f);
+    for (int k = 0; k < PARADE_PARTS; ++k) {
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);
 
-    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
-    // so a row holds at most the one code floor((768 - 3 row) / 20).
     float4 blacks = (float4)(0.0f);
-    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
-    if (code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y) {
-        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+    if (blackRow) {
         for (uint c = 0; c < 3; ++c) {
-            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[src + c], gain, frameWidth, WF_W));
+            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(black[c], gain, frameWidth, WF_W));
         }
     }
     vstore4(toPixel(blacks), px, wfRgbBlacks);
