@@ -308,15 +308,19 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // Waveforms.
 // wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
 // [row][column][component] with row 255 - code and column floor(x * 580 / w).
-// Work group (g, band) is remapped to four output columns and the
+// Work group (g, band) is remapped to eight output columns and the
 // band's 256 frame rows: its first work item counts the frame columns that
-// fall into each of those columns in private histograms, then adds the
-// non-zero bins to the (zero-filled) counters. No atomics per pixel; a band
-// keeps the rows it walks within a few pages, and each row is read as one
-// stretch of whole cache lines rather than a few bytes of one. On an 8-core
-// CPU device this is 5 to 15 times faster than per-pixel global atomics or
-// local-memory histograms merged per work group.
-#define WF_ITEM_COLUMNS 4
+// fall into each of those columns in private 16-bit histograms, then adds
+// the non-zero bins to the (zero-filled) counters. No atomics per pixel; a
+// band keeps the rows it walks within a few pages, and each row is read as
+// one stretch of several whole cache lines: the walk from row to row is what
+// waits on memory, so the longer the stretch, the fewer waits per pixel.
+// On an 8-core CPU device this is 5 to 15 times faster than per-pixel global
+// atomics or local-memory histograms merged per work group. The histograms
+// take 24 KiB per item: twice that in 32-bit bins overflowed PoCL's worker
+// stacks.
+#define WF_ITEM_COLUMNS 8
+#define WF_HIST_MAX 65535u
 
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
@@ -338,43 +342,49 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
     const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
     // Frame columns x with floor(x * 580 / w) == first + k: from start[k] to start[k + 1].
     long start[WF_ITEM_COLUMNS + 1];
+    long widest = 0;
     for (uint k = 0; k <= columns; ++k) {
         start[k] = clamp(((long)(first + k) * width + WF_W - 1) / WF_W, win.left, max(win.right, win.left));
+        if (k > 0) widest = max(widest, start[k] - start[k - 1]);
     }
     if (top >= bottom || start[0] >= start[columns]) return;
-    uint hist[WF_ITEM_COLUMNS][6 * 256];
-    for (uint k = 0; k < columns; ++k) {
-        for (int b = 0; b < 6 * 256; ++b) hist[k][b] = 0;
-    }
-    for (long y = top; y < bottom; ++y) {
-        for (uint k = 0; k < columns; ++k) {
-            uint* h = hist[k];
-            for (long x = start[k]; x < start[k + 1]; ++x) {
-                const size_t i = (size_t)y * width + x;
-                const uchar4 p = vload4(i, rgba);
-                const uchar3 q = vload3(i, yuv);
-                h[p.x]++;
-                h[256 + p.y]++;
-                h[512 + p.z]++;
-                h[768 + q.x]++;
-                h[1024 + q.y]++;
-                h[1280 + q.z]++;
+    // 16-bit bins hold the counts of this many rows of the widest column;
+    // past it (frames over 148,000 pixels wide) the rows go in stretches.
+    const long rowsPerPass = max(1L, (long)WF_HIST_MAX / widest);
+    ushort hist[WF_ITEM_COLUMNS * 6 * 256];
+    for (long passTop = top; passTop < bottom; passTop += rowsPerPass) {
+        const long passBottom = min(bottom, passTop + rowsPerPass);
+        for (int b = 0; b < WF_ITEM_COLUMNS * 6 * 256; ++b) hist[b] = 0;
+        for (long y = passTop; y < passBottom; ++y) {
+            for (uint k = 0; k < columns; ++k) {
+                ushort* h = hist + k * 6 * 256;
+                for (long x = start[k]; x < start[k + 1]; ++x) {
+                    const size_t i = (size_t)y * width + x;
+                    const uchar4 p = vload4(i, rgba);
+                    const uchar3 q = vload3(i, yuv);
+                    h[p.x]++;
+                    h[256 + p.y]++;
+                    h[512 + p.z]++;
+                    h[768 + q.x]++;
+                    h[1024 + q.y]++;
+                    h[1280 + q.z]++;
+                }
             }
         }
-    }
-    // A column's pixels take few of the 256 codes: the bins are scanned four
-    // at a time and only the non-zero ones are added.
-    for (uint k = 0; k < columns; ++k) {
-        if (start[k] >= start[k + 1]) continue;
-        for (int c = 0; c < 6; ++c) {
-            __global uint* acc = c < 3 ? wfAccA : wfAccB;
-            const uint* bins = hist[k] + c * 256;
-            for (int code = 0; code < 256; code += 4) {
-                const uint4 four = vload4(0, bins + code);
-                if (!any(four != 0)) continue;
-                for (int j = 0; j < 4; ++j) {
-                    const uint n = bins[code + j];
-                    if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+        // A column's pixels take few of the 256 codes: the bins are scanned
+        // eight at a time and only the non-zero ones are added.
+        for (uint k = 0; k < columns; ++k) {
+            if (start[k] >= start[k + 1]) continue;
+            for (int c = 0; c < 6; ++c) {
+                __global uint* acc = c < 3 ? wfAccA : wfAccB;
+                const ushort* bins = hist + (k * 6 + c) * 256;
+                for (int code = 0; code < 256; code += 8) {
+                    const ushort8 eight = vload8(0, bins + code);
+                    if (!any(eight != (ushort8)(0))) continue;
+                    for (int j = 0; j < 8; ++j) {
+                        const uint n = bins[code + j];
+                        if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+                    }
                 }
             }
         }
