@@ -108,7 +108,10 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     state.counters["upload_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::upload); });
     state.counters["clear_ms"] = stageMedian([&](const auto& done) { return at(done, RenderStage::clear); });
     state.counters["convert_ms"] = after(RenderStage::convert, RenderStage::upload);
-    state.counters["copy_ms"] = after(RenderStage::copy, RenderStage::convert);
+    // A CPU device copies the picture only under a look: no copy, 0 ms.
+    state.counters["copy_ms"] = stageMedian([&](const auto& done) {
+        return at(done, RenderStage::copy) > 0.0 ? at(done, RenderStage::copy) - at(done, RenderStage::convert) : 0.0;
+    });
     state.counters["false_color_ms"] = after(RenderStage::falseColor, RenderStage::convert);
     state.counters["wf_accumulate_ms"] = after(RenderStage::waveformAccumulate, RenderStage::falseColor);
     state.counters["wf_images_ms"] = after(RenderStage::waveformImages, RenderStage::waveformAccumulate);

@@ -310,15 +310,19 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // Waveforms.
 // wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
 // [row][column][component] with row 255 - code and column floor(x * 580 / w).
-// Work group (g, band) is remapped to four output columns and the
+// Work group (g, band) is remapped to eight output columns and the
 // band's 256 frame rows: its first work item counts the frame columns that
-// fall into each of those columns in private histograms, then adds the
-// non-zero bins to the (zero-filled) counters. No atomics per pixel; a band
-// keeps the rows it walks within a few pages, and each row is read as one
-// stretch of whole cache lines rather than a few bytes of one. On an 8-core
-// CPU device this is 5 to 15 times faster than per-pixel global atomics or
-// local-memory histograms merged per work group.
-#define WF_ITEM_COLUMNS 4
+// fall into each of those columns in private 16-bit histograms, then adds
+// the non-zero bins to the (zero-filled) counters. No atomics per pixel; a
+// band keeps the rows it walks within a few pages, and each row is read as
+// one stretch of several whole cache lines: the walk from row to row is what
+// waits on memory, so the longer the stretch, the fewer waits per pixel.
+// On an 8-core CPU device this is 5 to 15 times faster than per-pixel global
+// atomics or local-memory histograms merged per work group. The histograms
+// take 24 KiB per item: twice that in 32-bit bins overflowed PoCL's worker
+// stacks.
+#define WF_ITEM_COLUMNS 8
+#define WF_HIST_MAX 65535u
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
@@ -341,43 +345,49 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
     const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
     // Frame columns x with floor(x * 580 / w) == first + k: from start[k] to start[k + 1].
     long start[WF_ITEM_COLUMNS + 1];
+    long widest = 0;
     for (uint k = 0; k <= columns; ++k) {
         start[k] = clamp(((long)(first + k) * width + WF_W - 1) / WF_W, win.left, max(win.right, win.left));
+        if (k > 0) widest = max(widest, start[k] - start[k - 1]);
     }
     if (top >= bottom || start[0] >= start[columns]) return;
-    uint hist[WF_ITEM_COLUMNS][6 * 256];
-    for (uint k = 0; k < columns; ++k) {
-        for (int b = 0; b < 6 * 256; ++b) hist[k][b] = 0;
-    }
-    for (long y = top; y < bottom; ++y) {
-        for (uint k = 0; k < columns; ++k) {
-            uint* h = hist[k];
-            for (long x = start[k]; x < start[k + 1]; ++x) {
-                const size_t i = (size_t)y * width + x;
-                const uchar4 p = vload4(i, rgba);
-                const uchar3 q = vload3(i, yuv);
-                h[p.x]++;
-                h[256 + p.y]++;
-                h[512 + p.z]++;
-                h[768 + q.x]++;
-                h[1024 + q.y]++;
-                h[1280 + q.z]++;
+    // 16-bit bins hold the counts of this many rows of the widest column;
+    // past it (frames over 148,000 pixels wide) the rows go in stretches.
+    const long rowsPerPass = max(1L, (long)WF_HIST_MAX / widest);
+    ushort hist[WF_ITEM_COLUMNS * 6 * 256];
+    for (long passTop = top; passTop < bottom; passTop += rowsPerPass) {
+        const long passBottom = min(bottom, passTop + rowsPerPass);
+        for (int b = 0; b < WF_ITEM_COLUMNS * 6 * 256; ++b) hist[b] = 0;
+        for (long y = passTop; y < passBottom; ++y) {
+            for (uint k = 0; k < columns; ++k) {
+                ushort* h = hist + k * 6 * 256;
+                for (long x = start[k]; x < start[k + 1]; ++x) {
+                    const size_t i = (size_t)y * width + x;
+                    const uchar4 p = vload4(i, rgba);
+                    const uchar3 q = vload3(i, yuv);
+                    h[p.x]++;
+                    h[256 + p.y]++;
+                    h[512 + p.z]++;
+                    h[768 + q.x]++;
+                    h[1024 + q.y]++;
+                    h[1280 + q.z]++;
+                }
             }
         }
-    }
-    // A column's pixels take few of the 256 codes: the bins are scanned four
-    // at a time and only the non-zero ones are added.
-    for (uint k = 0; k < columns; ++k) {
-        if (start[k] >= start[k + 1]) continue;
-        for (int c = 0; c < 6; ++c) {
-            __global uint* acc = c < 3 ? wfAccA : wfAccB;
-            const uint* bins = hist[k] + c * 256;
-            for (int code = 0; code < 256; code += 4) {
-                const uint4 four = vload4(0, bins + code);
-                if (!any(four != 0)) continue;
-                for (int j = 0; j < 4; ++j) {
-                    const uint n = bins[code + j];
-                    if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+        // A column's pixels take few of the 256 codes: the bins are scanned
+        // eight at a time and only the non-zero ones are added.
+        for (uint k = 0; k < columns; ++k) {
+            if (start[k] >= start[k + 1]) continue;
+            for (int c = 0; c < 6; ++c) {
+                __global uint* acc = c < 3 ? wfAccA : wfAccB;
+                const ushort* bins = hist + (k * 6 + c) * 256;
+                for (int code = 0; code < 256; code += 8) {
+                    const ushort8 eight = vload8(0, bins + code);
+                    if (!any(eight != (ushort8)(0))) continue;
+                    for (int j = 0; j < 8; ++j) {
+                        const uint n = bins[code + j];
+                        if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+                    }
                 }
             }
         }
@@ -438,19 +448,14 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
 
-    // Luma and the RGB overlay.
-    const float lumaLevel = traceLevel(wfAccB[bin], gain, frameWidth, WF_W);
-    vstore4(traceColor(WHITE, lumaLevel), px, wfLuma);
-    float4 overlay = (float4)(0.0f);
-    for (uint c = 0; c < 3; ++c) {
-        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[bin + c], gain, frameWidth, WF_W));
-    }
-    vstore4(toPixel(overlay), px, wfRgb);
-
+    // The counts first: most pixels of a waveform are empty, and an empty
+    // one needs none of the logarithms below.
+    const uint luma = wfAccB[bin];
+    uint rgb[3];
+    for (uint c = 0; c < 3; ++c) rgb[c] = wfAccA[bin + c];
     // Parades: output column p of component k gathers the overlay columns o
     // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
-    float4 rgbParade = (float4)(0.0f);
-    float4 yuvParade = (float4)(0.0f);
+    uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
     for (int k = 0; k < PARADE_PARTS; ++k) {
         const int first = 3 * (int)x - WF_W * k;
         uint a = 0, b = 0;
@@ -459,21 +464,52 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
             a += wfAccA[src];
             b += wfAccB[src];
         }
-        // Each parade column gathers three overlay columns' worth of frame.
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(a, gain, frameWidth, WF_W / PARADE_PARTS));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(b, gain, frameWidth, WF_W / PARADE_PARTS));
+        paradeA[k] = a;
+        paradeB[k] = b;
+    }
+    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
+    // so a row holds at most the one code floor((768 - 3 row) / 20).
+    uint black[3] = {0, 0, 0};
+    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
+    const bool blackRow = code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y;
+    if (blackRow) {
+        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+        for (uint c = 0; c < 3; ++c) black[c] = wfAccA[src + c];
+    }
+    uint lit = luma;
+    for (uint c = 0; c < 3; ++c) lit |= rgb[c] | paradeA[c] | paradeB[c] | black[c];
+    if (lit == 0) {
+        const uchar4 none = (uchar4)(0);
+        vstore4(none, px, wfLuma);
+        vstore4(none, px, wfRgb);
+        vstore4(none, px, wfRgbParade);
+        vstore4(none, px, wfYuvParade);
+        vstore4(none, px, wfRgbBlacks);
+        return;
+    }
+
+    // Luma and the RGB overlay.
+    vstore4(traceColor(WHITE, traceLevel(luma, gain, frameWidth, WF_W)), px, wfLuma);
+    float4 overlay = (float4)(0.0f);
+    for (uint c = 0; c < 3; ++c) {
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(rgb[c], gain, frameWidth, WF_W));
+    }
+    vstore4(toPixel(overlay), px, wfRgb);
+
+    // Each parade column gathers three overlay columns' worth of frame.
+    float4 rgbParade = (float4)(0.0f);
+    float4 yuvParade = (float4)(0.0f);
+    for (int k = 0; k < PARADE_PARTS; ++k) {
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);
 
-    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
-    // so a row holds at most the one code floor((768 - 3 row) / 20).
     float4 blacks = (float4)(0.0f);
-    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
-    if (code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y) {
-        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+    if (blackRow) {
         for (uint c = 0; c < 3; ++c) {
-            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(wfAccA[src + c], gain, frameWidth, WF_W));
+            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(black[c], gain, frameWidth, WF_W));
         }
     }
     vstore4(toPixel(blacks), px, wfRgbBlacks);
