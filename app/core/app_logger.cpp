@@ -109,13 +109,24 @@ bool AppLogger::takeRepeat(const std::string& message, LogServices category, Log
     }
     ++m_run->repeats;
     if (!m_repeatCheckQueued) {
-        m_repeatCheckQueued = true;
-        QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
-            m_repeatCheckQueued = false;
-            checkRepeatRun();
-        });
+        queueRepeatCheck();
     }
     return true;
+}
+
+void AppLogger::queueRepeatCheck()
+{
+    // Without an application no timer can fire (and Qt would keep the timer
+    // object for good): the run then ends with the next other entry or the
+    // shutdown.
+    if (QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    m_repeatCheckQueued = true;
+    QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
+        m_repeatCheckQueued = false;
+        checkRepeatRun();
+    });
 }
 
 void AppLogger::checkRepeatRun()
@@ -128,11 +139,7 @@ void AppLogger::checkRepeatRun()
         return;
     }
     m_run->repeatsAtCheck = m_run->repeats;
-    m_repeatCheckQueued = true;
-    QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
-        m_repeatCheckQueued = false;
-        checkRepeatRun();
-    });
+    queueRepeatCheck();
 }
 
 void AppLogger::endRepeatRun()

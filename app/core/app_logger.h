@@ -115,6 +115,7 @@ private:
     // Adds the count entry of a run with repeats; its level, or none.
     std::optional<LogLevel> closeRepeatRun();
     void checkRepeatRun();
+    void queueRepeatCheck();
     void flushPending(LogLevel newest);
     void boundPending();
     void trimEntries();
