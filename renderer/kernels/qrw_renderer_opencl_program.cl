@@ -592,10 +592,20 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
                                                  long to) {
     BinRun run;
     runInit(&run);
+    // Only a pixel whose Cb and Cr differ from its left neighbour's needs its
+    // bin worked out; the rest extend the run with one two-byte load and a
+    // compare.
+    uint previous = 0x10000u;
     for (long x = from; x < to; ++x) {
-        const uchar3 q = vload3(x, row);
+        const uchar2 c = vload2(0, row + 3 * x + 1);
+        const uint codes = c.x | ((uint)c.y << 8);
+        if (codes == previous) {
+            ++run.count;
+            continue;
+        }
+        previous = codes;
         // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+        runAdd(&run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
     }
     runFlush(&run, counters);
 }
