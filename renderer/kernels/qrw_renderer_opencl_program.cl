@@ -617,6 +617,9 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
 
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
+    if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
