@@ -188,12 +188,15 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     // The frame's Y'CbCr bytes: Y' of each pixel, then its pair's Cb and Cr.
     const uchar16 at = (uchar16)(yAt, cbAt, cbAt + 2, yAt + 2, cbAt, cbAt + 2, 4 + yAt, 4 + cbAt, 6 + cbAt, 6 + yAt,
                                  4 + cbAt, 6 + cbAt, 8 + yAt, 8 + cbAt, 10 + cbAt, 10 + yAt);
-    const uchar8 atTail = (uchar8)(8 + cbAt, 10 + cbAt, 12 + yAt, 12 + cbAt, 14 + cbAt, 14 + yAt, 12 + cbAt, 14 + cbAt);
+    // The last eight bytes in the low half of a whole 16-byte shuffle: an
+    // 8-byte shuffle came out as eight byte extracts and shifts.
+    const uchar16 atTail = (uchar16)(8 + cbAt, 10 + cbAt, 12 + yAt, 12 + cbAt, 14 + cbAt, 14 + yAt, 12 + cbAt,
+                                     14 + cbAt, 0, 0, 0, 0, 0, 0, 0, 0);
     __global uint2* out = (__global uint2*)(yuv + 3 * first);
     const uint4 head = as_uint4(shuffle(s, at));
     out[0] = head.s01;
     out[1] = head.s23;
-    out[2] = as_uint2(shuffle(s, atTail));
+    out[2] = as_uint4(shuffle(s, atTail)).s01;
 
     const uchar8 yAtEach = (uchar8)(yAt, yAt + 2, 4 + yAt, 6 + yAt, 8 + yAt, 10 + yAt, 12 + yAt, 14 + yAt);
     const uchar8 cbAtEach = (uchar8)(cbAt, cbAt, 4 + cbAt, 4 + cbAt, 8 + cbAt, 8 + cbAt, 12 + cbAt, 12 + cbAt);
@@ -206,10 +209,12 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     const float kgr = cs == CS_BT601 ? 0.81297f : cs == CS_BT2020 ? 0.65042f : 0.53291f;
     const float kb = cs == CS_BT601 ? 2.01723f : cs == CS_BT2020 ? 2.14177f : 2.1124f;
     const float8 y = 1.16438f * (yc - 16.0f);
-    const uint8 r = convert_uint8(clamp(y + kr * cr, 0.0f, 255.0f) + 0.5f);
-    const uint8 g = convert_uint8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
-    const uint8 b = convert_uint8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
-    *(__global uint8*)(rgba + 4 * first) = r | (g << 8) | (b << 16) | 0xFF000000u;
+    // Signed conversions: the values lie in 0.5 .. 255.5, where they agree
+    // with unsigned ones, and take one instruction instead of seven.
+    const int8 r = convert_int8(clamp(y + kr * cr, 0.0f, 255.0f) + 0.5f);
+    const int8 g = convert_int8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
+    const int8 b = convert_int8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
+    *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
 }
 
 // The global size is one item per pixel; within each work group the first
@@ -592,16 +597,29 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
                                                  long to) {
     BinRun run;
     runInit(&run);
+    // Only a pixel whose Cb and Cr differ from its left neighbour's needs its
+    // bin worked out; the rest extend the run with one two-byte load and a
+    // compare.
+    uint previous = 0x10000u;
     for (long x = from; x < to; ++x) {
-        const uchar3 q = vload3(x, row);
+        const uchar2 c = vload2(0, row + 3 * x + 1);
+        const uint codes = c.x | ((uint)c.y << 8);
+        if (codes == previous) {
+            ++run.count;
+            continue;
+        }
+        previous = codes;
         // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)q.z, SC_N - 1) * SC_N + q.y);
+        runAdd(&run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
     }
     runFlush(&run, counters);
 }
 
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
+    if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
