@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qrw {
 
@@ -42,7 +43,11 @@ std::string sizeText(std::int64_t width, std::int64_t height)
 VideoFrameRead readVideoFrame(const NDIlib_video_frame_v2_t& frame, const NativeAllocator& allocate)
 {
     VideoFrameRead read;
-    const auto code = static_cast<std::uint32_t>(frame.FourCC);
+    // A sender may put any 32 bits here, also past the enum's range, where
+    // reading the field as the enum is undefined: read its bytes.
+    std::uint32_t code = 0;
+    static_assert(sizeof(frame.FourCC) == sizeof(code));
+    std::memcpy(&code, &frame.FourCC, sizeof(code));
     const std::optional<NDIlib_FourCC_video_type_e> fourcc = knownFourcc(code);
     if (!fourcc) {
         read.error = "unsupported pixel format: unknown FourCC " + hexCode(code);

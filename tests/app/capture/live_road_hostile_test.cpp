@@ -45,7 +45,8 @@ CaptureApi hostileVideo(std::vector<SentFrame> frames, std::shared_ptr<std::atom
         *frame = NDIlib_video_frame_v2_t{};
         frame->xres = shape.width;
         frame->yres = shape.height;
-        frame->FourCC = static_cast<NDIlib_FourCC_video_type_e>(shape.fourcc);
+        // As a sender writes it: any 32 bits, also past the enum's range.
+        std::memcpy(&frame->FourCC, &shape.fourcc, sizeof(shape.fourcc));
         frame->frame_rate_N = shape.rateN;
         frame->frame_rate_D = shape.rateD;
         frame->p_data = pixels->data();
@@ -78,6 +79,7 @@ TEST_F(LiveRoadTest, BadFramesAreRefusedOneByOneAndCaptureGoesOn)
     m_service->setCaptureApi(hostileVideo(
         {
             {0x33323130u},           // a FourCC no enum knows
+            {0x92D8A6ABu},           // one past the enum's range
             {},                      // one that renders
             {NDIlib_FourCC_video_type_BGRA, kBig, 16},
             {NDIlib_FourCC_video_type_BGRA, kBig, 16},  // the same size: no second line
@@ -90,6 +92,7 @@ TEST_F(LiveRoadTest, BadFramesAreRefusedOneByOneAndCaptureGoesOn)
     stopVideo();
     const std::string big = std::to_string(kBig);
     EXPECT_THAT(errors(log), ElementsAre("unsupported pixel format: unknown FourCC 0x33323130",
+                                         "unsupported pixel format: unknown FourCC 0x92D8A6AB",
                                          "frame of " + big + " x 16 refused: larger than 8192 x 8192",
                                          "frame of 16 x " + big + " refused: larger than 8192 x 8192"));
     EXPECT_TRUE(log.levelOf("Ended Video Isolate"));
