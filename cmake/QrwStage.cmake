@@ -15,16 +15,6 @@ function(qrw_stage_library target)
   install(TARGETS ${target} LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
 endfunction()
 
-# Copies a data file into stage/bin when it changes (and installs it to bin/).
-function(qrw_stage_file target source name)
-  set(out ${QRW_STAGE_BIN}/${name})
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${out}
-    DEPENDS ${source} VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${out})
-  install(FILES ${source} DESTINATION bin RENAME ${name})
-endfunction()
-
 # Joins source parts, in order, into one data file in stage/bin (and installs
 # it to bin/). The path of the joined file is kept in the global property
 # <target>_FILE, for the targets that read or hash it.

@@ -91,6 +91,11 @@ void AppLogger::addEntry(const std::string& message, LogServices category, const
     }
     append(std::make_shared<const LogEntry>(LogEntry{level, category, message + formatErrorSuffix(error), m_clock()}));
     countAndAnnounce(message, level);
+    publishAppended(level);
+}
+
+void AppLogger::publishAppended(LogLevel level)
+{
     broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
     if (m_writeToFile) {
         flushPending(level);
@@ -145,14 +150,7 @@ void AppLogger::checkRepeatRun()
 void AppLogger::endRepeatRun()
 {
     if (const std::optional<LogLevel> level = closeRepeatRun()) {
-        broadcastGuarded(m_events.logUpdated, NoArgs{}, "logUpdated");
-        if (m_writeToFile) {
-            flushPending(*level);
-        }
-        boundPending();
-        if (m_totalCount % kTrimInterval == 0) {
-            trimEntries();
-        }
+        publishAppended(*level);
     }
 }
 

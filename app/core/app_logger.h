@@ -116,6 +116,8 @@ private:
     std::optional<LogLevel> closeRepeatRun();
     void checkRepeatRun();
     void queueRepeatCheck();
+    // Tells the listeners of the entry just appended, writes and trims.
+    void publishAppended(LogLevel level);
     void flushPending(LogLevel newest);
     void boundPending();
     void trimEntries();

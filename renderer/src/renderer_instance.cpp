@@ -52,12 +52,11 @@ RendererInstance::RendererInstance(cl::Device device)
     if (kernels != nullptr) {
         m_queueKernels = cl::CommandQueue(kernels);
     }
-    cl_device_type type = 0;
-    if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
-        type = 0;
+    if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(m_deviceType), &m_deviceType, nullptr) != CL_SUCCESS) {
+        m_deviceType = 0;
     }
-    m_cpuDevice = isCpuDevice(type);
-    const cl_command_queue_properties transferProperties = transferQueueProperties(type);
+    m_cpuDevice = isCpuDevice(m_deviceType);
+    const cl_command_queue_properties transferProperties = transferQueueProperties(m_deviceType);
     cl_command_queue transfer = createCommandQueue(context, id, transferProperties, entry, &err);
     if (transfer == nullptr && transferProperties != 0) {
         transfer = createCommandQueue(context, id, 0, entry, &err);
@@ -125,11 +124,7 @@ uint32_t RendererInstance::loadProgram() {
     m_program = cl::Program(program);  // takes ownership
 
     const cl_device_id device = m_device();
-    cl_device_type type = 0;
-    if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
-        type = 0;
-    }
-    m_kernelShape = kernelShapeFor(type, std::getenv(kernelShapeVariable));
+    m_kernelShape = kernelShapeFor(m_deviceType, std::getenv(kernelShapeVariable));
     {
         const ProgramBuildLock oneBuildAtATime;
         err = clBuildProgram(program, 1, &device, kernelBuildOptions(m_kernelShape), nullptr, nullptr);

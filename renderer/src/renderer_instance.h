@@ -148,6 +148,7 @@ public:
     cl::CommandQueue m_queueKernels;   // kernels and the blocking table uploads
     cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
+    cl_device_type m_deviceType = 0;  // CL_DEVICE_TYPE, read with the queues
     // On a CPU device a render moves fewer bytes: no picture copy without a
     // look, no clear of an unread scope accumulator. Tests switch it off to
     // compare both command sets on one device.
