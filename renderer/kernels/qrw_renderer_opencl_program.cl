@@ -735,6 +735,8 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
 
 __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
                                    uchar maskActive, int4 maskRect, uint cs) {
+    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
@@ -762,6 +764,8 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
 
 __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
                                        uint height, uchar maskActive, int4 maskRect) {
+    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
     const Window win = maskWindow(width, height, maskActive, maskRect);
