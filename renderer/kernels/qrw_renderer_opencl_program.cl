@@ -750,6 +750,26 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
     BinRun upper, lower;
     runInit(&upper);
     runInit(&lower);
+    // Eight pixels' bins at once in vectors, by the same expressions as the
+    // pixel loop below, so both give the same bins.
+    for (; from + 8 <= to; from += 8) {
+        const uchar16 a = vload16(0, row + 4 * from);
+        const uchar16 b = vload16(0, row + 4 * from + 16);
+        const float8 r = convert_float8((uchar8)(a.s048c, b.s048c)) / 255.0f;
+        const float8 g = convert_float8((uchar8)(a.s159d, b.s159d)) / 255.0f;
+        const float8 bl = convert_float8((uchar8)(a.s26ae, b.s26ae)) / 255.0f;
+        int up[8], low[8];
+        vstore8(clamp(convert_int8(128.0f - 64.0f * bl - 64.0f * g), 0, SC_N - 1) * SC_N +
+                    clamp(convert_int8(128.0f + 127.0f * bl - 128.0f * g), 0, SC_N - 1),
+                0, up);
+        vstore8(clamp(convert_int8(128.0f + 64.0f * r + 64.0f * g), 0, SC_N - 1) * SC_N +
+                    clamp(convert_int8(128.0f + 127.0f * r - 128.0f * g), 0, SC_N - 1),
+                0, low);
+        for (int k = 0; k < 8; ++k) {
+            runAdd(&upper, counters, up[k]);
+            runAdd(&lower, counters, low[k]);
+        }
+    }
     for (long x = from; x < to; ++x) {
         const float3 c = convert_float3(vload4(x, row).xyz) / 255.0f;
         // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
