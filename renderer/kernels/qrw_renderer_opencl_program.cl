@@ -712,6 +712,33 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
     const float k = (float)SC_N / 0.9f;
     BinRun run;
     runInit(&run);
+    // Eight pixels' bins at once in vectors, by the same expressions as the
+    // pixel loop below, so both give the same bins; black gives none.
+    for (; from + 8 <= to; from += 8) {
+        const uchar16 a = vload16(0, row + 4 * from);
+        const uchar16 b = vload16(0, row + 4 * from + 16);
+        const uchar8 r = (uchar8)(a.s048c, b.s048c);
+        const uchar8 g = (uchar8)(a.s159d, b.s159d);
+        const uchar8 bl = (uchar8)(a.s26ae, b.s26ae);
+        float lr[8], lg[8], lb[8];
+        for (int k = 0; k < 8; ++k) {
+            lr[k] = linearOfCode[((uchar*)&r)[k]];
+            lg[k] = linearOfCode[((uchar*)&g)[k]];
+            lb[k] = linearOfCode[((uchar*)&bl)[k]];
+        }
+        const float8 lx = vload8(0, lr), ly = vload8(0, lg), lz = vload8(0, lb);
+        const float8 X = m[0] * lx + m[1] * ly + m[2] * lz;
+        const float8 Y = m[3] * lx + m[4] * ly + m[5] * lz;
+        const float8 Z = m[6] * lx + m[7] * ly + m[8] * lz;
+        const float8 sum = X + Y + Z;
+        const int8 bins = clamp(convert_int8((float)SC_N - Y / sum * k), 0, SC_N - 1) * SC_N +
+                          clamp(convert_int8(X / sum * k), 0, SC_N - 1);
+        int each[8];
+        vstore8(select((int8)(-1), bins, sum > 0.0f), 0, each);
+        for (int j = 0; j < 8; ++j) {
+            if (each[j] >= 0) runAdd(&run, counters, each[j]);
+        }
+    }
     uchar3 previous = (uchar3)(0);
     int bin = -1;
     for (long x = from; x < to; ++x) {
