@@ -712,8 +712,10 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
     const float k = (float)SC_N / 0.9f;
     BinRun run;
     runInit(&run);
-    // Eight pixels' bins at once in vectors, by the same expressions as the
-    // pixel loop below, so both give the same bins; black gives none.
+#ifndef QRW_KERNEL_SHAPE_GPU
+    // CPU devices: eight pixels' bins at once in vectors, by the same
+    // expressions as the pixel loop below, so both give the same bins; black
+    // gives none. (On a GPU the staging arrays would go to scratch memory.)
     for (; from + 8 <= to; from += 8) {
         const uchar16 a = vload16(0, row + 4 * from);
         const uchar16 b = vload16(0, row + 4 * from + 16);
@@ -739,6 +741,7 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
             if (each[j] >= 0) runAdd(&run, counters, each[j]);
         }
     }
+#endif
     uchar3 previous = (uchar3)(0);
     int bin = -1;
     for (long x = from; x < to; ++x) {
@@ -777,8 +780,10 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
     BinRun upper, lower;
     runInit(&upper);
     runInit(&lower);
-    // Eight pixels' bins at once in vectors, by the same expressions as the
-    // pixel loop below, so both give the same bins.
+#ifndef QRW_KERNEL_SHAPE_GPU
+    // CPU devices: eight pixels' bins at once in vectors, by the same
+    // expressions as the pixel loop below, so both give the same bins. (On a
+    // GPU the staging arrays would go to scratch memory.)
     for (; from + 8 <= to; from += 8) {
         const uchar16 a = vload16(0, row + 4 * from);
         const uchar16 b = vload16(0, row + 4 * from + 16);
@@ -797,6 +802,7 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
             runAdd(&lower, counters, low[k]);
         }
     }
+#endif
     for (long x = from; x < to; ++x) {
         const float3 c = convert_float3(vload4(x, row).xyz) / 255.0f;
         // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
