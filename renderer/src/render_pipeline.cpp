@@ -332,8 +332,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
         const cl_uint color = cl_uint{peaking.color.red} | cl_uint{peaking.color.green} << 8 |
                               cl_uint{peaking.color.blue} << 16 | cl_uint{peaking.color.alpha} << 24;
-        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(falseColorImage)(cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(
-            cl_float{peaking.gain}));
+        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(falseColorImage)(
+            cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(cl_float{peaking.gain}));
     }
 
     KernelEntry& applyZebra = in.kernel(KernelId::applyZebra);

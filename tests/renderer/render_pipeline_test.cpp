@@ -681,7 +681,8 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
     // Without a colormap the false-colour image is all zero, whatever went wrong.
-    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
+    const FalseColorEntry stops[] = {
+        {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
     for (uint8_t id : {fullId, cpuId}) {
         ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
         ASSERT_EQ(SetFalseColorMap(id, stops, 3), 0u);
