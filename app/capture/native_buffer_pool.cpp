@@ -1,7 +1,12 @@
 #include "native_buffer_pool.h"
 
+#include <in_place_alignment.h>
+
 #include <algorithm>
 #include <cstdlib>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -13,6 +18,30 @@
 #endif
 
 namespace qrw {
+
+namespace {
+
+// The pool's memory starts on the renderer's in-place alignment, so a render
+// on a CPU device draws into it without a copy.
+std::uint8_t* allocateAligned(std::size_t bytes)
+{
+#if defined(_WIN32)
+    return static_cast<std::uint8_t*>(_aligned_malloc(bytes, inPlaceAlignment));
+#else
+    return static_cast<std::uint8_t*>(std::aligned_alloc(inPlaceAlignment, inPlaceAllocationBytes(bytes)));
+#endif
+}
+
+void freeAligned(void* buffer)
+{
+#if defined(_WIN32)
+    _aligned_free(buffer);
+#else
+    std::free(buffer);
+#endif
+}
+
+} // namespace
 
 NativeBufferPool::~NativeBufferPool()
 {
@@ -63,10 +92,10 @@ std::uint8_t* NativeBufferPool::acquire(std::size_t bytes)
         dropIdle(freed);
     }
     for (std::uint8_t* idle : freed) {
-        std::free(idle);
+        freeAligned(idle);
     }
     if (buffer == nullptr) {
-        buffer = static_cast<std::uint8_t*>(std::malloc(bytes));
+        buffer = allocateAligned(bytes);
         if (buffer == nullptr) {
             return nullptr;
         }
@@ -81,7 +110,8 @@ void NativeBufferPool::release(void* buffer)
     if (buffer == nullptr) {
         return;
     }
-    std::uint8_t* extra = nullptr;
+    std::uint8_t* foreign = nullptr;  // malloc's
+    std::uint8_t* extra = nullptr;    // the pool's
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_outstanding.find(buffer);
@@ -93,7 +123,7 @@ void NativeBufferPool::release(void* buffer)
             if (spare) {
                 return;
             }
-            extra = static_cast<std::uint8_t*>(buffer);
+            foreign = static_cast<std::uint8_t*>(buffer);
         } else {
             const std::size_t bytes = it->second;
             m_outstanding.erase(it);
@@ -107,7 +137,8 @@ void NativeBufferPool::release(void* buffer)
             spares.push_back(Spare{static_cast<std::uint8_t*>(buffer), m_requests});
         }
     }
-    std::free(extra);
+    std::free(foreign);
+    freeAligned(extra);
 }
 
 void NativeBufferPool::trim()
@@ -124,7 +155,7 @@ void NativeBufferPool::trim()
         m_spare.clear();
     }
     for (std::uint8_t* buffer : freed) {
-        std::free(buffer);
+        freeAligned(buffer);
     }
 }
 

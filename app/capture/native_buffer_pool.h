@@ -37,8 +37,8 @@ public:
     // The process's pool, behind allocateNativeBuffer and releaseNativeBuffer.
     static NativeBufferPool& shared();
 
-    // `bytes` of uninitialised memory (at least one byte), or null when the
-    // system has none.
+    // `bytes` of uninitialised memory (at least one byte) that starts on
+    // inPlaceAlignment (in_place_alignment.h), or null when the system has none.
     std::uint8_t* acquire(std::size_t bytes);
     // Takes back a buffer of acquire(). Null is ignored; so is a buffer that
     // is already back. An address the pool did not hand out came from

@@ -11,13 +11,18 @@
 
 #include "moving_bars.h"
 
+#include "in_place_alignment.h"
 #include "qrw_renderer_opencl.h"
 #include "render_stage_clock.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +35,26 @@ constexpr std::size_t waveformBytes = 580 * 256 * 4;
 constexpr std::size_t scopeBytes = 256 * 256 * 4;
 constexpr std::uint32_t frameCount = 8;
 
+struct FreeAligned {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+
+// Image memory as the application's buffer pool hands it out: on the
+// in-place alignment, so a CPU device draws into it without a copy.
+class AlignedBytes {
+public:
+    explicit AlignedBytes(std::size_t bytes)
+        : m_bytes(static_cast<std::uint8_t*>(
+              std::aligned_alloc(qrw::inPlaceAlignment, qrw::inPlaceAllocationBytes(bytes)))) {
+        if (m_bytes == nullptr) throw std::bad_alloc();
+        std::memset(m_bytes.get(), 0, bytes);
+    }
+    std::uint8_t* data() { return m_bytes.get(); }
+
+private:
+    std::unique_ptr<std::uint8_t[], FreeAligned> m_bytes;
+};
+
 enum class Wanted { live, everything, liveStages };
 
 void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, Wanted wanted) {
@@ -37,15 +62,16 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
         state.SkipWithError("no OpenCL device selected (QRW_RENDERER_ACCEPT_CPU=1 for a CPU device)");
         return;
     }
+    // The frames as the NDI runtime hands them over: off the base alignment,
+    // so their upload is copied.
     std::vector<std::vector<std::uint8_t>> frames;
     for (std::uint32_t f = 0; f < frameCount; ++f) {
         frames.push_back(quarvo::bench::movingBarsUyvy(w, h, f));
     }
-    std::vector<std::uint8_t> picture(std::size_t{w} * h * 4), falseColor(std::size_t{w} * h * 4);
-    std::array<std::vector<std::uint8_t>, 5> waveforms;
-    std::array<std::vector<std::uint8_t>, 3> scopes;
-    for (auto& b : waveforms) b.resize(waveformBytes);
-    for (auto& b : scopes) b.resize(scopeBytes);
+    AlignedBytes picture(std::size_t{w} * h * 4), falseColor(std::size_t{w} * h * 4);
+    std::vector<AlignedBytes> waveforms, scopes;
+    for (int i = 0; i < 5; ++i) waveforms.emplace_back(waveformBytes);
+    for (int i = 0; i < 3; ++i) scopes.emplace_back(scopeBytes);
     DstPointers dst{picture.data(), falseColor.data(), waveforms[0].data(), waveforms[1].data(),
                     waveforms[2].data(), nullptr, nullptr, scopes[0].data(), nullptr, nullptr};
     using qrw::renderer::RenderStage;

@@ -2,10 +2,12 @@
 
 namespace qrw::renderer {
 
-cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) {
+namespace {
+
+cl_int createBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host, cl::Buffer& out) {
     out = cl::Buffer();
     cl_int err = CL_SUCCESS;
-    cl::Buffer made(context, flags, bytes, nullptr, &err);
+    cl::Buffer made(context, flags, bytes, host, &err);
     if (err == CL_SUCCESS && made() == nullptr) {
         err = CL_OUT_OF_RESOURCES;
     }
@@ -13,6 +15,17 @@ cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags
         out = std::move(made);
     }
     return err;
+}
+
+}  // namespace
+
+cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) {
+    return createBuffer(context, flags, bytes, nullptr, out);
+}
+
+cl_int RenderCommands::shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
+                                       cl::Buffer& out) {
+    return createBuffer(context, flags | CL_MEM_USE_HOST_PTR, bytes, host, out);
 }
 
 cl_int RenderCommands::write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,

@@ -21,6 +21,10 @@ public:
 
     // `out` is the new buffer, or none when the call fails.
     virtual cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out);
+    // A buffer over the caller's `host` memory (CL_MEM_USE_HOST_PTR is added
+    // to `flags`); `out` as for makeBuffer.
+    virtual cl_int shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
+                                   cl::Buffer& out);
     virtual cl_int write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
                          const Events& wait, cl::Event* done);
     virtual cl_int fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,

@@ -36,10 +36,11 @@ void dropFrameBuffers(RendererInstance& in) {
     }
 }
 
+constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
+constexpr cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
+constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
+
 bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
-    const cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
-    const cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
-    const cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
     const auto frameBuffer = [&](cl::Buffer& b, cl_mem_flags flags, uint64_t bytes, bool make) {
@@ -70,6 +71,29 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
         dropFrameBuffers(in);
     }
     return ok;
+}
+
+// On a CPU device the device reads and writes the caller's memory in place
+// where it starts on the device's base alignment (the kernels' vector
+// accesses rely on it): the convert reads the caller's frame and the images
+// are drawn straight into the caller's buffers, through buffers made over
+// that memory for this render. The upload and the read-backs stay: moving
+// such a buffer from or to the very memory it was made over only makes that
+// memory current, which PoCL does without a copy. Elsewhere, and where such
+// a buffer cannot be made, the instance's own buffer is used and copied.
+cl::Buffer inPlaceOr(RendererInstance& in, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
+                     const void* caller) {
+    const auto at = reinterpret_cast<uintptr_t>(caller);
+    if (!in.m_cpuDevice || caller == nullptr || in.m_baseAlignment == 0 || at % in.m_baseAlignment != 0) {
+        return own;
+    }
+    cl::Buffer shared;
+    // A read-only buffer: the device never writes the caller's frame.
+    if (in.m_commands->shareHostMemory(in.m_context, flags, static_cast<size_t>(bytes), const_cast<void*>(caller),
+                                       shared) != CL_SUCCESS) {
+        return own;
+    }
+    return shared;
 }
 
 struct MaskRect {
@@ -221,6 +245,18 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     const MaskRect rect{mask.left, mask.top, mask.width, mask.height};
     const bool peakingOn = peaking.enabled != 0;
     const bool zebraOn = zebra.enabled != 0;
+    const cl::Buffer source = inPlaceOr(in, in.m_source, readOnly, sourceBytes, srcData);
+    const cl::Buffer falseColorImage =
+        inPlaceOr(in, in.m_falseColorImage, writeOnly, pixels * 4, dst.img_false_color);
+    const cl::Buffer waveformImages[5] = {
+        inPlaceOr(in, in.m_wfLuma, writeOnly, waveformImageBytes, dst.wf_luma),
+        inPlaceOr(in, in.m_wfRgb, writeOnly, waveformImageBytes, dst.wf_rgb),
+        inPlaceOr(in, in.m_wfRgbParade, writeOnly, waveformImageBytes, dst.wf_rgb_parade),
+        inPlaceOr(in, in.m_wfRgbBlacks, writeOnly, waveformImageBytes, dst.wf_rgb_blacks),
+        inPlaceOr(in, in.m_wfYuvParade, writeOnly, waveformImageBytes, dst.wf_yuv_parade)};
+    const cl::Buffer scopeImages[3] = {inPlaceOr(in, in.m_scVector, writeOnly, scopeImageBytes, dst.sc_vector),
+                                       inPlaceOr(in, in.m_scChroma, writeOnly, scopeImageBytes, dst.sc_chroma),
+                                       inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
     // Every argument is set before anything is enqueued.
     cl_int argError = CL_SUCCESS;
@@ -233,7 +269,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (convert.kernel() == nullptr) {
         return missingKernel("No kernel found for the specified format");
     }
-    noteArgs(ArgSetter(convert.kernel)(in.m_source)(in.m_rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
+    noteArgs(ArgSetter(convert.kernel)(source)(in.m_rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
@@ -246,8 +282,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (createWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    noteArgs(ArgSetter(createWaveforms.kernel)(in.m_wfAccA)(in.m_wfAccB)(in.m_wfLuma)(in.m_wfRgb)(in.m_wfRgbParade)(
-        in.m_wfRgbBlacks)(in.m_wfYuvParade)(cl_uint{w})(cl_uint{space})(cl_float{gain}));
+    noteArgs(ArgSetter(createWaveforms.kernel)(in.m_wfAccA)(in.m_wfAccB)(waveformImages[0])(waveformImages[1])(
+        waveformImages[2])(waveformImages[3])(waveformImages[4])(cl_uint{w})(cl_uint{space})(cl_float{gain}));
 
     KernelEntry& uvScope = in.kernel(KernelId::accumulateUvScope);
     if (uvScope.kernel() == nullptr) {
@@ -272,15 +308,21 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (createScopes.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    noteArgs(ArgSetter(createScopes.kernel)(in.m_uvAcc)(in.m_xyzAcc)(in.m_diamondAcc)(in.m_scVector)(in.m_scChroma)(
-        in.m_scDiamond)(cl_uint{w})(cl_float{gain}));
+    noteArgs(ArgSetter(createScopes.kernel)(in.m_uvAcc)(in.m_xyzAcc)(in.m_diamondAcc)(scopeImages[0])(scopeImages[1])(
+        scopeImages[2])(cl_uint{w})(cl_float{gain}));
 
     KernelEntry& applyLut = in.kernel(KernelId::applyLut);
     if (applyLut.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
     std::unique_lock lutLock(in.m_lutLock);
-    noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(in.m_composite).buffer(in.m_lut)(
+    // The looks draw on a copy of the picture; without one, a CPU device
+    // reads the picture straight from `rgba` and saves the frame's copy.
+    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
+    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
+    const cl::Buffer composite =
+        pictureFromRgba ? in.m_composite : inPlaceOr(in, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
+    noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(
         cl_uint{in.m_lutSize})(cl_float{in.m_lutIntensity.load()}));
 
     KernelEntry& applyPeaking = in.kernel(KernelId::applyFocusPeaking);
@@ -290,9 +332,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
         const cl_uint color = cl_uint{peaking.color.red} | cl_uint{peaking.color.green} << 8 |
                               cl_uint{peaking.color.blue} << 16 | cl_uint{peaking.color.alpha} << 24;
-        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_composite)(
-            in.m_falseColorImage)(cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(
-            cl_float{peaking.gain}));
+        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(falseColorImage)(
+            cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(cl_float{peaking.gain}));
     }
 
     KernelEntry& applyZebra = in.kernel(KernelId::applyZebra);
@@ -300,7 +341,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         if (applyZebra.kernel() == nullptr) {
             return missingKernel("Missing render kernel");
         }
-        noteArgs(ArgSetter(applyZebra.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_composite)(
+        noteArgs(ArgSetter(applyZebra.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(
             cl_float{zebra.threshold}));
     }
 
@@ -310,7 +351,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     std::unique_lock falseColorLock(in.m_falseColorLock);
     noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_rgba).buffer(in.m_falseColorMap)(
-        cl_uint{in.m_falseColorCount})(in.m_falseColorImage));
+        cl_uint{in.m_falseColorCount})(falseColorImage));
     if (argError != CL_SUCCESS) {
         logClError(argError, __LINE__);
         return qrw_rocl_res_cl_error;
@@ -324,7 +365,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
 
     cl::Event written;
     enqueue("Error writing to src buffer: {}", __LINE__, [&] {
-        return commands.write(tq, in.m_source, static_cast<size_t>(sourceBytes), srcData, none, &written);
+        return commands.write(tq, source, static_cast<size_t>(sourceBytes), srcData, none, &written);
     });
     cl::Event filled[5];
     const std::pair<cl::Buffer*, uint64_t> accumulators[5] = {{&in.m_wfAccA, waveformAccumulatorBytes},
@@ -353,15 +394,11 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return commands.run(kq, convert.kernel, cl::NDRange(static_cast<size_t>(pixels)), cl::NullRange, wait,
                             &converted);
     });
-    // The looks draw on a copy of the picture; without one, a CPU device
-    // reads the picture straight from `rgba` and saves the frame's copy.
-    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
     cl::Event copied;
     if (!pictureFromRgba) {
         enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted});
-            return commands.copy(tq, in.m_rgba, in.m_composite, static_cast<size_t>(pixels * 4), wait, &copied);
+            return commands.copy(tq, in.m_rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
         });
     }
 
@@ -466,28 +503,28 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         readBack("Error reading from rgba buffer: {}", __LINE__, in.m_rgba, pixels * 4, dst.img_rgba,
                  join({&converted}));
     } else {
-        readBack("Error reading from rgba buffer: {}", __LINE__, in.m_composite, pixels * 4, dst.img_rgba,
+        readBack("Error reading from rgba buffer: {}", __LINE__, composite, pixels * 4, dst.img_rgba,
                  join({&copied}, lookEvents));
     }
-    readBack("Error reading from false color buffer: {}", __LINE__, in.m_falseColorImage, pixels * 4, dst.img_false_color,
+    readBack("Error reading from false color buffer: {}", __LINE__, falseColorImage, pixels * 4, dst.img_false_color,
          join({&falseColored}));
     const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-    readBack("Error reading from wf luma buffer: {}", __LINE__, in.m_wfLuma, waveformImageBytes, dst.wf_luma,
+    readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes, dst.wf_luma,
          afterWaveforms);
-    readBack("Error reading from wf rgb buffer: {}", __LINE__, in.m_wfRgb, waveformImageBytes, dst.wf_rgb,
+    readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
          afterWaveforms);
-    readBack("Error reading from wf rgb parade buffer: {}", __LINE__, in.m_wfRgbParade, waveformImageBytes,
+    readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
          dst.wf_rgb_parade, afterWaveforms);
-    readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, in.m_wfRgbBlacks, waveformImageBytes,
+    readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
          dst.wf_rgb_blacks, afterWaveforms);
-    readBack("Error reading from wf yuv parade buffer: {}", __LINE__, in.m_wfYuvParade, waveformImageBytes,
+    readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
          dst.wf_yuv_parade, afterWaveforms);
     const std::vector<cl::Event> afterScopes = join({&scopes});
-    readBack("Error reading from sc vector buffer: {}", __LINE__, in.m_scVector, scopeImageBytes, dst.sc_vector,
+    readBack("Error reading from sc vector buffer: {}", __LINE__, scopeImages[0], scopeImageBytes, dst.sc_vector,
          afterScopes);
-    readBack("Error reading from sc chroma buffer: {}", __LINE__, in.m_scChroma, scopeImageBytes, dst.sc_chroma,
+    readBack("Error reading from sc chroma buffer: {}", __LINE__, scopeImages[1], scopeImageBytes, dst.sc_chroma,
          afterScopes);
-    readBack("Error reading from sc diamond buffer: {}", __LINE__, in.m_scDiamond, scopeImageBytes, dst.sc_diamond,
+    readBack("Error reading from sc diamond buffer: {}", __LINE__, scopeImages[2], scopeImageBytes, dst.sc_diamond,
          afterScopes);
 
     if (clock.active()) {

@@ -56,6 +56,11 @@ RendererInstance::RendererInstance(cl::Device device)
         m_deviceType = 0;
     }
     m_cpuDevice = isCpuDevice(m_deviceType);
+    cl_uint alignmentBits = 0;
+    if (clGetDeviceInfo(id, CL_DEVICE_MEM_BASE_ADDR_ALIGN, sizeof(alignmentBits), &alignmentBits, nullptr) ==
+        CL_SUCCESS) {
+        m_baseAlignment = alignmentBits / 8;
+    }
     const cl_command_queue_properties transferProperties = transferQueueProperties(m_deviceType);
     cl_command_queue transfer = createCommandQueue(context, id, transferProperties, entry, &err);
     if (transfer == nullptr && transferProperties != 0) {

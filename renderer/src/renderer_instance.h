@@ -153,6 +153,9 @@ public:
     // look, no clear of an unread scope accumulator. Tests switch it off to
     // compare both command sets on one device.
     bool m_cpuDevice = false;
+    // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
+    // caller memory at such an address is used in place (see render_pipeline.cpp).
+    size_t m_baseAlignment = 0;
 
     uint32_t m_lutSize = 0;
     cl::Buffer m_lut;

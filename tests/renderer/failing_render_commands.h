@@ -2,7 +2,7 @@
 
 // Render commands that pass through to the device except for the one call a
 // test picks, which fails with the code it gives: the n-th buffer creation,
-// the n-th enqueue (writes, fills, kernels, copies and reads counted in the
+// the n-th buffer over caller memory, the n-th enqueue (writes, fills, kernels, copies and reads counted in the
 // order the render issues them), a queue's finish, or the execution status
 // of the n-th enqueued command.
 
@@ -16,6 +16,7 @@ class FailingRenderCommands : public RenderCommands {
 public:
     struct Plan {
         std::optional<int> buffer;   // 0-based among buffer creations
+        std::optional<int> shared;   // 0-based among buffers over caller memory
         std::optional<int> enqueue;  // 0-based among enqueues
         std::optional<int> finish;   // 0 for the first finish, 1 for the second
         std::optional<int> status;   // 0-based among enqueues: its command "fails" on the device
@@ -25,6 +26,7 @@ public:
     explicit FailingRenderCommands(Plan plan) : m_plan(plan) {}
 
     int buffersMade() const { return m_buffers; }
+    int sharesAsked() const { return m_shared; }
     int enqueues() const { return m_enqueues; }
 
     cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override {
@@ -33,6 +35,14 @@ public:
             return m_plan.code;
         }
         return RenderCommands::makeBuffer(context, flags, bytes, out);
+    }
+    cl_int shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
+                           cl::Buffer& out) override {
+        if (m_plan.shared == m_shared++) {
+            out = cl::Buffer();
+            return m_plan.code;
+        }
+        return RenderCommands::shareHostMemory(context, flags, bytes, host, out);
     }
     cl_int write(cl::CommandQueue& q, const cl::Buffer& to, size_t bytes, const void* from, const Events& wait,
                  cl::Event* done) override {
@@ -81,6 +91,7 @@ private:
 
     Plan m_plan;
     int m_buffers = 0;
+    int m_shared = 0;
     int m_enqueues = 0;
     int m_finishes = 0;
     cl::Event m_failedEvent;

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -67,11 +69,39 @@ struct Destinations {
             for (Bytes& b : scopes) b.assign(scopeBytes, 0xAB);
         }
     }
-    DstPointers pointers() {
-        const auto ptr = [](Bytes& b) { return b.empty() ? nullptr : b.data(); };
-        return {ptr(picture),      ptr(falseColor),   ptr(waveforms[0]), ptr(waveforms[1]), ptr(waveforms[2]),
-                ptr(waveforms[3]), ptr(waveforms[4]), ptr(scopes[0]),    ptr(scopes[1]),    ptr(scopes[2])};
+    // In the order of DstPointers.
+    std::array<Bytes*, 10> all() {
+        return {&picture,      &falseColor,   &waveforms[0], &waveforms[1], &waveforms[2],
+                &waveforms[3], &waveforms[4], &scopes[0],    &scopes[1],    &scopes[2]};
     }
+    DstPointers pointers() {
+        std::array<uint8_t*, 10> at{};
+        const std::array<Bytes*, 10> buffers = all();
+        for (size_t i = 0; i < at.size(); ++i) at[i] = buffers[i]->empty() ? nullptr : buffers[i]->data();
+        return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
+    }
+};
+
+// A copy of `content` that starts `offset` bytes past a page boundary: at
+// offset 0 it lies on any device's base alignment, at 16 (still the
+// alignment malloc gives) on none a CPU device uses in place.
+class PlacedBytes {
+public:
+    static constexpr size_t page = 4096;
+
+    PlacedBytes(const Bytes& content, size_t offset) : m_storage(new uint8_t[content.size() + page + offset]) {
+        const auto base = reinterpret_cast<uintptr_t>(m_storage.get());
+        m_at = m_storage.get() + (page - base % page) % page + offset;
+        std::copy(content.begin(), content.end(), m_at);
+        m_size = content.size();
+    }
+    uint8_t* data() { return m_at; }
+    Bytes bytes() const { return Bytes(m_at, m_at + m_size); }
+
+private:
+    std::unique_ptr<uint8_t[]> m_storage;
+    uint8_t* m_at = nullptr;
+    size_t m_size = 0;
 };
 
 struct Looks {
@@ -83,6 +113,30 @@ uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_
                 Looks looks = {}, uint32_t colorSpace = 0) {
     return RenderPipeline(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
                           looks.zebra);
+}
+
+// render() from and into caller memory placed at `offsetOf(i)` (the source
+// as i = 10); `d` receives the images.
+template <typename OffsetOf>
+uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
+                      Looks looks, OffsetOf offsetOf) {
+    PlacedBytes placedSource(source, offsetOf(10));
+    std::vector<std::optional<PlacedBytes>> placed(10);
+    std::array<uint8_t*, 10> at{};
+    const std::array<Bytes*, 10> buffers = d.all();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (!buffers[i]->empty()) {
+            placed[i].emplace(*buffers[i], offsetOf(i));
+            at[i] = placed[i]->data();
+        }
+    }
+    const DstPointers dst{at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
+    const uint32_t result =
+        RenderPipeline(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
+    for (size_t i = 0; i < placed.size(); ++i) {
+        if (placed[i]) *buffers[i] = placed[i]->bytes();
+    }
+    return result;
 }
 
 std::shared_ptr<RendererInstance> instanceOf(uint8_t id) {
@@ -612,9 +666,11 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
 }
 
 // A CPU device skips the picture copy while no look is on and the clears of
-// scopes that are not asked for; every image must stay what the full
-// command set makes, frame after frame, also when the set of wanted images
-// or looks changes between frames.
+// scopes that are not asked for, and reads and writes caller memory on its
+// base alignment in place; every image must stay what the full command set
+// makes, frame after frame, also when the set of wanted images, the looks or
+// the caller's memory change between frames, and when a buffer over caller
+// memory cannot be made.
 TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     REQUIRE_DEVICE();
     constexpr uint8_t fullId = 68, cpuId = 69;
@@ -624,23 +680,32 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     full->m_cpuDevice = false;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
+    // Without a colormap the false-colour image is all zero, whatever went wrong.
+    const FalseColorEntry stops[] = {
+        {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
     for (uint8_t id : {fullId, cpuId}) {
         ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
+        ASSERT_EQ(SetFalseColorMap(id, stops, 3), 0u);
     }
+    // Where the CPU instance's caller memory lies: every buffer on the base
+    // alignment, none, or every other one (the source on it).
+    enum class Memory { aligned, misaligned, mixed };
     struct Frame {
         const char* name;
         bool everything, lut, zebra;
         std::array<bool, 3> scopes;
+        Memory memory;
+        std::optional<int> failedShare;  // a buffer over caller memory that cannot be made
     };
     const Frame frames[] = {
-        {"live images", false, false, false, {true, false, false}},
-        {"all images", true, false, false, {true, true, true}},
-        {"the chroma scope alone", false, false, false, {false, true, false}},
-        {"zebra", false, false, true, {true, false, false}},
-        {"no look again", true, false, false, {true, true, true}},
-        {"LUT", false, true, false, {false, false, true}},
-        {"LUT off", true, false, false, {true, true, true}},
-        {"picture alone", false, false, false, {false, false, false}},
+        {"live images", false, false, false, {true, false, false}, Memory::aligned, {}},
+        {"all images", true, false, false, {true, true, true}, Memory::aligned, {}},
+        {"the chroma scope alone", false, false, false, {false, true, false}, Memory::misaligned, {}},
+        {"zebra", false, false, true, {true, false, false}, Memory::aligned, {}},
+        {"no look again", true, false, false, {true, true, true}, Memory::mixed, {}},
+        {"LUT", false, true, false, {false, false, true}, Memory::aligned, {}},
+        {"LUT off, a share refused", true, false, false, {true, true, true}, Memory::aligned, 2},
+        {"picture alone", false, false, false, {false, false, false}, Memory::misaligned, {}},
     };
     int fullEnqueues = 0, cpuEnqueues = 0;
     for (size_t f = 0; f < std::size(frames); ++f) {
@@ -662,12 +727,22 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
             for (int i = 0; i < 3; ++i) {
                 if (!frame.scopes[i]) images[k].scopes[i].clear();
             }
-            auto commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+            testing::FailingRenderCommands::Plan plan;
+            if (k == 1) plan.shared = frame.failedShare;
+            auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
             in->m_commands = std::move(commands);
-            ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks),
-                      0u);
+            const auto offsetOf = [&](size_t i) {
+                const bool aligned = frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0);
+                return aligned ? size_t{0} : size_t{16};
+            };
+            ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u);
             (k == 0 ? fullEnqueues : cpuEnqueues) += counted->enqueues();
+            if (k == 0 || frame.memory == Memory::misaligned) {
+                EXPECT_EQ(counted->sharesAsked(), 0) << "caller memory used in place";
+            } else {
+                EXPECT_GT(counted->sharesAsked(), 0) << "caller memory not used in place";
+            }
             in->m_commands = std::make_unique<RenderCommands>();
         }
         EXPECT_EQ(images[0].picture, images[1].picture) << "picture";

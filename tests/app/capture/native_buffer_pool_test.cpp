@@ -1,7 +1,10 @@
 #include "native_buffer_pool.h"
 
+#include <in_place_alignment.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <set>
 #include <vector>
@@ -25,6 +28,26 @@ TEST(NativeBufferPool, HandsOutAReleasedBufferOnlyForItsOwnSize)
     EXPECT_EQ(pool.outstandingCount(), 2u);
     pool.release(picture);
     pool.release(waveform);
+}
+
+// A CPU device renders into memory on this alignment in place; memory off it costs a copy.
+TEST(NativeBufferPool, HandsOutMemoryOnTheInPlaceAlignment)
+{
+    NativeBufferPool pool;
+    std::vector<std::uint8_t*> out;
+    for (const std::size_t bytes : {std::size_t{1}, std::size_t{100}, kWaveform, kPicture + 3, kPicture}) {
+        std::uint8_t* buffer = pool.acquire(bytes);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % inPlaceAlignment, 0u) << bytes << " bytes";
+        out.push_back(buffer);
+    }
+    for (std::uint8_t* buffer : out) {
+        pool.release(buffer);
+    }
+    // A spare handed out again is the same memory, so it keeps the alignment.
+    std::uint8_t* again = pool.acquire(kPicture);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(again) % inPlaceAlignment, 0u);
+    pool.release(again);
 }
 
 TEST(NativeBufferPool, NeverHandsOutABufferThatIsStillOut)
