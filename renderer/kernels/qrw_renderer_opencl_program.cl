@@ -101,6 +101,18 @@ static void storeYuv(__global uchar* rgba, __global uchar* yuv, size_t i, uchar 
     storeConverted(rgba, yuv, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
 }
 
+// Kernels where few groups work and the rest leave spread the working ones
+// evenly over all of them (unit u goes to group floor(u * groups / units)):
+// the device hands out groups in stretches, and working groups side by side
+// would land on few cores. Answers the unit of group g, or `units` if it has
+// none. The test is one comparison without a guarded division, so the
+// compiler takes it out of the loop over a group's items and skips idle
+// groups whole; as two tests, the second stayed in that loop.
+static size_t unitOfGroup(size_t g, size_t groups, size_t units) {
+    const size_t unit = (g * units + groups - 1) / groups;
+    return ((unit < units) & (unit * groups / max(units, (size_t)1) == g)) ? unit : units;
+}
+
 // ---------------------------------------------------------------------------
 // Conversion: one work item per pixel, global size w * h.
 
@@ -217,24 +229,26 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
 }
 
-// The global size is one item per pixel; within each work group the first
-// items take PAIR_RUN of the group's pixels each and the rest have nothing
-// to do. Runs that are cut by the group's or the frame's end, or do not
-// start on a multiple of eight (group sizes that are not), go pixel by pixel.
+// The global size is one item per pixel, but one group in PAIR_RUN converts
+// the pixels of PAIR_RUN groups, PAIR_RUN to an item, and the rest leave
+// (see unitOfGroup). Every run starts on a multiple of PAIR_RUN; only the
+// frame's last run may be cut, and goes pixel by pixel.
+// Global w * h, local any; no local memory; private: a few scalars.
 static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
                        __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
-    const size_t item = get_local_id(0);
-    if (item * PAIR_RUN >= get_local_size(0)) return;
-    const size_t groupStart = get_global_id(0) - item;
-    const size_t first = groupStart + PAIR_RUN * item;
+    const size_t groups = get_num_groups(0);
+    const size_t unitPixels = PAIR_RUN * get_local_size(0);
+    const size_t units = (pixels + unitPixels - 1) / unitPixels;
+    const size_t unit = unitOfGroup(get_group_id(0), groups, units);
+    if (unit == units) return;
+    const size_t first = unit * unitPixels + PAIR_RUN * get_local_id(0);
     if (first >= pixels) return;
-    const size_t last = min(first + PAIR_RUN, min(groupStart + get_local_size(0), pixels));
-    if (last - first == PAIR_RUN && first % PAIR_RUN == 0) {
+    if (pixels - first >= PAIR_RUN) {
         convert422Run(source, rgba, yuv, first, cs, yAt, cbAt);
         return;
     }
-    for (size_t i = first; i < last; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
+    for (size_t i = first; i < pixels; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
 #ifndef QRW_KERNEL_SHAPE_GPU

@@ -92,12 +92,14 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
         {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
-    // Work items may take several pixels each: widths and work groups that
-    // are not a multiple of that count (group 0 is the device's choice).
+    // Work items may take several pixels each, and groups the pixels of
+    // several groups: widths and work groups that are not a multiple of that
+    // count, and a frame of many one-item groups (group 0 is the device's choice).
     const struct {
         std::uint32_t w, h;
         std::size_t group;
-    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {64, 3, 0}, {64, 3, 12}, {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
+    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {97, 13, 1}, {64, 3, 0}, {64, 3, 12},
+                 {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
     for (const ConvertCase& c : cases) {
         for (auto [w, h, group] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
