@@ -947,26 +947,41 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
     }
 }
 
-// A pixel's colour depends on its luma code alone: in work groups of at
-// least this many items the first builds the table of the 256 codes and
-// all share it; smaller groups look each pixel up.
-#define FALSE_COLOR_SHARED_ITEMS 256
+// A pixel's colour depends on its luma code alone, so the table of the 256
+// codes is built once for many pixels: one group in many takes the pixels of
+// that many groups (the frame as one flat run of pixels, as both the Y'CbCr
+// and the image are laid out), builds the table in local memory and has each
+// item look up a run of at least FALSE_COLOR_RUN pixels, so that a unit holds
+// at least FALSE_COLOR_UNIT pixels whatever the group size (see unitOfGroup).
+// Global (w, h), local any; local: 2,048 bytes; private: a few scalars.
+#define FALSE_COLOR_RUN 32
+#define FALSE_COLOR_UNIT 4096
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
                                  __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
     __local uint byCode[256];
     __local int startsHere[256];
-    const uint x = get_global_id(0);
-    const uint y = get_global_id(1);
-    const size_t i = (size_t)y * width + x;
+    const size_t pixels = (size_t)width * height;
+    const size_t items = get_local_size(0) * get_local_size(1);
+    const size_t runGroups = (FALSE_COLOR_UNIT + FALSE_COLOR_RUN * items - 1) / (FALSE_COLOR_RUN * items);
+    const size_t run = FALSE_COLOR_RUN * runGroups;
+    const size_t unitPixels = run * items;
+    const size_t units = (pixels + unitPixels - 1) / unitPixels;
+    const size_t groups = get_num_groups(0) * get_num_groups(1);
+    const size_t unit = unitOfGroup(get_group_id(1) * get_num_groups(0) + get_group_id(0), groups, units);
+    if (unit == units) return;
+    if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
+    barrier(CLK_LOCAL_MEM_FENCE);
+    const size_t first = unit * unitPixels + (get_local_id(1) * get_local_size(0) + get_local_id(0)) * run;
+    const size_t last = min(first + run, pixels);
     __global uint* out = (__global uint*)falseColorImage;
-    if (get_local_size(0) * get_local_size(1) >= FALSE_COLOR_SHARED_ITEMS) {
-        if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
-        barrier(CLK_LOCAL_MEM_FENCE);
-        if (x < width && y < height) out[i] = byCode[yuv[i * 3]];
-    } else if (x < width && y < height) {
-        out[i] = falseColorOfCode(yuv[i * 3], map, count);
+    size_t i = first;
+    // Stretches of a fixed length, unrolled: three instructions a pixel.
+    for (; i + FALSE_COLOR_RUN <= last; i += FALSE_COLOR_RUN) {
+#pragma unroll
+        for (size_t k = 0; k < FALSE_COLOR_RUN; ++k) out[i + k] = byCode[yuv[(i + k) * 3]];
     }
+    for (; i < last; ++i) out[i] = byCode[yuv[i * 3]];
 }
 #endif
