@@ -101,6 +101,18 @@ static void storeYuv(__global uchar* rgba, __global uchar* yuv, size_t i, uchar 
     storeConverted(rgba, yuv, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
 }
 
+// Kernels where few groups work and the rest leave spread the working ones
+// evenly over all of them (unit u goes to group floor(u * groups / units)):
+// the device hands out groups in stretches, and working groups side by side
+// would land on few cores. Answers the unit of group g, or `units` if it has
+// none. The test is one comparison without a guarded division, so the
+// compiler takes it out of the loop over a group's items and skips idle
+// groups whole; as two tests, the second stayed in that loop.
+static size_t unitOfGroup(size_t g, size_t groups, size_t units) {
+    const size_t unit = (g * units + groups - 1) / groups;
+    return ((unit < units) & (unit * groups / max(units, (size_t)1) == g)) ? unit : units;
+}
+
 // ---------------------------------------------------------------------------
 // Conversion: one work item per pixel, global size w * h.
 
@@ -217,24 +229,26 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
 }
 
-// The global size is one item per pixel; within each work group the first
-// items take PAIR_RUN of the group's pixels each and the rest have nothing
-// to do. Runs that are cut by the group's or the frame's end, or do not
-// start on a multiple of eight (group sizes that are not), go pixel by pixel.
+// The global size is one item per pixel, but one group in PAIR_RUN converts
+// the pixels of PAIR_RUN groups, PAIR_RUN to an item, and the rest leave
+// (see unitOfGroup). Every run starts on a multiple of PAIR_RUN; only the
+// frame's last run may be cut, and goes pixel by pixel.
+// Global w * h, local any; no local memory; private: a few scalars.
 static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
                        __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
-    const size_t item = get_local_id(0);
-    if (item * PAIR_RUN >= get_local_size(0)) return;
-    const size_t groupStart = get_global_id(0) - item;
-    const size_t first = groupStart + PAIR_RUN * item;
+    const size_t groups = get_num_groups(0);
+    const size_t unitPixels = PAIR_RUN * get_local_size(0);
+    const size_t units = (pixels + unitPixels - 1) / unitPixels;
+    const size_t unit = unitOfGroup(get_group_id(0), groups, units);
+    if (unit == units) return;
+    const size_t first = unit * unitPixels + PAIR_RUN * get_local_id(0);
     if (first >= pixels) return;
-    const size_t last = min(first + PAIR_RUN, min(groupStart + get_local_size(0), pixels));
-    if (last - first == PAIR_RUN && first % PAIR_RUN == 0) {
+    if (pixels - first >= PAIR_RUN) {
         convert422Run(source, rgba, yuv, first, cs, yAt, cbAt);
         return;
     }
-    for (size_t i = first; i < last; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
+    for (size_t i = first; i < pixels; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
 #ifndef QRW_KERNEL_SHAPE_GPU
@@ -990,26 +1004,41 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
     }
 }
 
-// A pixel's colour depends on its luma code alone: in work groups of at
-// least this many items the first builds the table of the 256 codes and
-// all share it; smaller groups look each pixel up.
-#define FALSE_COLOR_SHARED_ITEMS 256
+// A pixel's colour depends on its luma code alone, so the table of the 256
+// codes is built once for many pixels: one group in many takes the pixels of
+// that many groups (the frame as one flat run of pixels, as both the Y'CbCr
+// and the image are laid out), builds the table in local memory and has each
+// item look up a run of at least FALSE_COLOR_RUN pixels, so that a unit holds
+// at least FALSE_COLOR_UNIT pixels whatever the group size (see unitOfGroup).
+// Global (w, h), local any; local: 2,048 bytes; private: a few scalars.
+#define FALSE_COLOR_RUN 32
+#define FALSE_COLOR_UNIT 4096
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void create_false_color(uint width, uint height, __global const uchar* yuv, __global const uchar* rgba,
                                  __global const FalseColorEntry* map, uint count, __global uchar* falseColorImage) {
     __local uint byCode[256];
     __local int startsHere[256];
-    const uint x = get_global_id(0);
-    const uint y = get_global_id(1);
-    const size_t i = (size_t)y * width + x;
+    const size_t pixels = (size_t)width * height;
+    const size_t items = get_local_size(0) * get_local_size(1);
+    const size_t runGroups = (FALSE_COLOR_UNIT + FALSE_COLOR_RUN * items - 1) / (FALSE_COLOR_RUN * items);
+    const size_t run = FALSE_COLOR_RUN * runGroups;
+    const size_t unitPixels = run * items;
+    const size_t units = (pixels + unitPixels - 1) / unitPixels;
+    const size_t groups = get_num_groups(0) * get_num_groups(1);
+    const size_t unit = unitOfGroup(get_group_id(1) * get_num_groups(0) + get_group_id(0), groups, units);
+    if (unit == units) return;
+    if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
+    barrier(CLK_LOCAL_MEM_FENCE);
+    const size_t first = unit * unitPixels + (get_local_id(1) * get_local_size(0) + get_local_id(0)) * run;
+    const size_t last = min(first + run, pixels);
     __global uint* out = (__global uint*)falseColorImage;
-    if (get_local_size(0) * get_local_size(1) >= FALSE_COLOR_SHARED_ITEMS) {
-        if (get_local_id(0) == 0 && get_local_id(1) == 0) falseColorTable(map, count, startsHere, byCode);
-        barrier(CLK_LOCAL_MEM_FENCE);
-        if (x < width && y < height) out[i] = byCode[yuv[i * 3]];
-    } else if (x < width && y < height) {
-        out[i] = falseColorOfCode(yuv[i * 3], map, count);
+    size_t i = first;
+    // Stretches of a fixed length, unrolled: three instructions a pixel.
+    for (; i + FALSE_COLOR_RUN <= last; i += FALSE_COLOR_RUN) {
+#pragma unroll
+        for (size_t k = 0; k < FALSE_COLOR_RUN; ++k) out[i + k] = byCode[yuv[(i + k) * 3]];
     }
+    for (; i < last; ++i) out[i] = byCode[yuv[i * 3]];
 }
 #endif

@@ -150,10 +150,10 @@ size_t largestDivisorAtMost(size_t n, size_t limit) {
     return 1;
 }
 
-// create_false_color looks the 256 luma codes up once per work group when
-// the group has at least 256 items, so it gets groups of whole stretches of
-// a few rows that divide the frame exactly (its global size is the frame).
-// Frames too awkward for such a group leave the choice to the device.
+// create_false_color gets groups of whole stretches of a few rows that
+// divide the frame exactly (its global size is the frame); frames too
+// awkward for such a group leave the choice to the device. Its CPU shape
+// shares one table of the 256 luma codes among many groups of any size.
 cl::NDRange falseColorGroup(size_t w, size_t h, size_t deviceLimit) {
     constexpr size_t rowItems = 256;
     constexpr size_t groupItems = 1024;

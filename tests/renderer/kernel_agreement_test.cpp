@@ -92,12 +92,14 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
         {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
-    // Work items may take several pixels each: widths and work groups that
-    // are not a multiple of that count (group 0 is the device's choice).
+    // Work items may take several pixels each, and groups the pixels of
+    // several groups: widths and work groups that are not a multiple of that
+    // count, and a frame of many one-item groups (group 0 is the device's choice).
     const struct {
         std::uint32_t w, h;
         std::size_t group;
-    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {64, 3, 0}, {64, 3, 12}, {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
+    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {97, 13, 1}, {64, 3, 0}, {64, 3, 12},
+                 {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
     for (const ConvertCase& c : cases) {
         for (auto [w, h, group] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
@@ -368,7 +370,7 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
         {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
         {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
     const std::vector<FalseColorStop> none;
-    // Groups large enough share one table of the 256 codes; smaller ones look up per pixel.
+    // Groups of any size, the device's choice among them.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
     for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none}) {
         for (const auto& group : groups) {
@@ -377,12 +379,20 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
             EXPECT_TRUE(agrees(cpu, harness().createFalseColor(yuv, rgba, 256, 1, *stops, group), {256, 4}, 0, yuv, 3));
         }
     }
-    // Rows of a frame in one shared group: every pixel finds its own code.
-    const std::uint32_t w = 64, h = 12;
-    const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 5), w, h, 2);
-    const Bytes cpu = createFalseColor(frame.yuv, w, h, sorted);
-    EXPECT_TRUE(agrees(cpu, harness().createFalseColor(frame.yuv, frame.rgba, w, h, sorted, {64, 4}), {w, 4}, 0,
-                       frame.yuv, 3));
+    // Frames whose groups share a table with other groups: every pixel finds
+    // its own code, in groups of rows, of odd sizes and of one item, up to a
+    // last share of the frame that is cut short.
+    const struct {
+        std::uint32_t w, h;
+        std::array<std::size_t, 2> group;
+    } frames[] = {{64, 12, {64, 4}}, {251, 37, {0, 0}}, {251, 37, {251, 1}}, {251, 37, {1, 37}}, {251, 37, {1, 1}}};
+    for (const auto& [w, h, group] : frames) {
+        SCOPED_TRACE(testing::Message() << "frame " << w << "x" << h << ", group " << group[0] << " x " << group[1]);
+        const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 5), w, h, 2);
+        const Bytes cpu = createFalseColor(frame.yuv, w, h, sorted);
+        EXPECT_TRUE(agrees(cpu, harness().createFalseColor(frame.yuv, frame.rgba, w, h, sorted, group), {w, 4}, 0,
+                           frame.yuv, 3));
+    }
     // Fixed points: 16 is 0 IRE (the 0 stop), 235 is 100 IRE; below the lowest stop is transparent.
     const Bytes gpu = harness().createFalseColor(yuv, rgba, 256, 1, sorted);
     EXPECT_EQ(Bytes(gpu.begin() + 16 * 4, gpu.begin() + 17 * 4), Bytes({80, 39, 81, 255}));
