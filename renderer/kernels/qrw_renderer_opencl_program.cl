@@ -451,12 +451,19 @@ static uchar4 toPixel(float4 acc) {
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 // traceLevel for CPU devices, with the width of a column worked out once
-// per item.
+// per item, and without the logarithm where a clamp decides: the level is 1
+// from x = 1 + n * gain / perColumn = 1024 on, and 1/64 up to x = 2^(10/64)
+// (1.1143). The shortcuts start a little inside those bounds, by far more
+// than log2's few ulp of error, so the level is the same to the bit.
+#define TRACE_FULL_FROM 1025.0f
+#define TRACE_FLOOR_TO 1.11f
 
 static float traceLevelCpu(uint count, float gain, float perColumn) {
     if (count == 0) return 0.0f;
-    const float v = log2(1.0f + (float)count * gain / perColumn) / TRACE_LOG_RANGE;
-    return clamp(v, 1.0f / 64.0f, 1.0f);
+    const float x = 1.0f + (float)count * gain / perColumn;
+    if (x >= TRACE_FULL_FROM) return 1.0f;
+    if (x <= TRACE_FLOOR_TO) return 1.0f / 64.0f;
+    return clamp(log2(x) / TRACE_LOG_RANGE, 1.0f / 64.0f, 1.0f);
 }
 
 static float tracePerColumn(uint frameWidth, uint outColumns) {
