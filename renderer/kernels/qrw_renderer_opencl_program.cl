@@ -449,26 +449,44 @@ static uchar4 toPixel(float4 acc) {
 #define CB_TRACE (float3)(0.45f, 0.6f, 1.0f)
 #define CR_TRACE (float3)(1.0f, 0.45f, 0.45f)
 
-__kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
-                                     __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
-                                     __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
-                                     uint cs, float gain) {
-    // The host's (1, 256) work groups are columns; the work is taken in row
-    // order instead (work group g, item l: image pixel 256 g + l), so each
-    // group reads and writes one stretch of a row rather than a column.
-    const size_t groupItems = get_local_size(0) * get_local_size(1);
-    const size_t flat = (get_group_id(1) * get_num_groups(0) + get_group_id(0)) * groupItems +
-                        get_local_id(1) * get_local_size(0) + get_local_id(0);
-    if (flat >= (size_t)WF_W * WF_H) return;
-    const uint x = (uint)(flat % WF_W);
-    const uint y = (uint)(flat / WF_W);
+#ifndef QRW_KERNEL_SHAPE_GPU
+// traceLevel for CPU devices, with the width of a column worked out once
+// per item, and without the logarithm where a clamp decides: the level is 1
+// from x = 1 + n * gain / perColumn = 1024 on, and 1/64 up to x = 2^(10/64)
+// (1.1143). The shortcuts start a little inside those bounds, by far more
+// than log2's few ulp of error, so the level is the same to the bit.
+#define TRACE_FULL_FROM 1025.0f
+#define TRACE_FLOOR_TO 1.11f
+
+static float traceLevelCpu(uint count, float gain, float perColumn) {
+    if (count == 0) return 0.0f;
+    const float x = 1.0f + (float)count * gain / perColumn;
+    if (x >= TRACE_FULL_FROM) return 1.0f;
+    if (x <= TRACE_FLOOR_TO) return 1.0f / 64.0f;
+    return clamp(log2(x) / TRACE_LOG_RANGE, 1.0f / 64.0f, 1.0f);
+}
+
+static float tracePerColumn(uint frameWidth, uint outColumns) {
+    return max((float)frameWidth / (float)outColumns, 1.0f);
+}
+
+// Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
+// so a row holds at most the one code floor((768 - 3 row) / 20). Answers
+// that code, or -1 for a row without one.
+static int blackCodeOfRow(uint y) {
+    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
+    return code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y ? code : -1;
+}
+
+// The five images' pixel (x, y).
+static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAccB, __global uchar* wfLuma,
+                          __global uchar* wfRgb, __global uchar* wfRgbParade, __global uchar* wfRgbBlacks,
+                          __global uchar* wfYuvParade, uint x, uint y, int blackCode, float gain, float perColumn,
+                          float perParadeColumn) {
     const size_t px = (size_t)y * WF_W + x;
     const size_t bin = px * 3;
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
-
-    // The counts first: most pixels of a waveform are empty, and an empty
-    // one needs none of the logarithms below.
     const uint luma = wfAccB[bin];
     uint rgb[3];
     for (uint c = 0; c < 3; ++c) rgb[c] = wfAccA[bin + c];
@@ -486,13 +504,9 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
         paradeA[k] = a;
         paradeB[k] = b;
     }
-    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
-    // so a row holds at most the one code floor((768 - 3 row) / 20).
     uint black[3] = {0, 0, 0};
-    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
-    const bool blackRow = code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y;
-    if (blackRow) {
-        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
+    if (blackCode >= 0) {
+        const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
         for (uint c = 0; c < 3; ++c) black[c] = wfAccA[src + c];
     }
     uint lit = luma;
@@ -507,32 +521,99 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
         return;
     }
 
-    // Luma and the RGB overlay.
-    vstore4(traceColor(WHITE, traceLevel(luma, gain, frameWidth, WF_W)), px, wfLuma);
+    vstore4(traceColor(WHITE, traceLevelCpu(luma, gain, perColumn)), px, wfLuma);
     float4 overlay = (float4)(0.0f);
     for (uint c = 0; c < 3; ++c) {
-        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(rgb[c], gain, frameWidth, WF_W));
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(rgb[c], gain, perColumn));
     }
     vstore4(toPixel(overlay), px, wfRgb);
-
-    // Each parade column gathers three overlay columns' worth of frame.
     float4 rgbParade = (float4)(0.0f);
     float4 yuvParade = (float4)(0.0f);
     for (int k = 0; k < PARADE_PARTS; ++k) {
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevelCpu(paradeA[k], gain, perParadeColumn));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevelCpu(paradeB[k], gain, perParadeColumn));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);
-
     float4 blacks = (float4)(0.0f);
-    if (blackRow) {
-        for (uint c = 0; c < 3; ++c) {
-            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(black[c], gain, frameWidth, WF_W));
-        }
+    for (uint c = 0; c < 3; ++c) {
+        blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(black[c], gain, perColumn));
     }
     vstore4(toPixel(blacks), px, wfRgbBlacks);
 }
+
+// Whether any count that image pixels x to x + 7 of row y read is not zero
+// (of every component: a superset of what the pixels need). A block that
+// straddles two parade parts answers true and is left to the pixels.
+static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* wfAccB, uint x, uint y,
+                             int blackCode) {
+    const size_t at = ((size_t)y * WF_W + x) * 3;
+    uint16 wide = vload16(0, wfAccA + at) | vload16(0, wfAccB + at);
+    uint8 rest = vload8(0, wfAccA + at + 16) | vload8(0, wfAccB + at + 16);
+    for (int k = 0; k < PARADE_PARTS; ++k) {
+        const int first = 3 * (int)x - WF_W * k; // overlay columns first to first + 23
+        if (first + 24 <= 0 || first >= WF_W) continue;
+        if (first < 0 || first + 24 > WF_W) return true;
+        const size_t src = ((size_t)y * WF_W + first) * 3;
+        for (int j = 0; j < 64; j += 16) wide |= vload16(0, wfAccA + src + j) | vload16(0, wfAccB + src + j);
+        rest |= vload8(0, wfAccA + src + 64) | vload8(0, wfAccB + src + 64);
+    }
+    if (blackCode >= 0) {
+        const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
+        wide |= vload16(0, wfAccA + src);
+        rest |= vload8(0, wfAccA + src + 16);
+    }
+    wide.lo |= rest;
+    return any(wide != (uint16)(0));
+}
+
+// Most of a waveform image is empty: one item per image row walks it in
+// blocks of 8 pixels, and a block whose counts are all zero takes one store
+// an image. Global (580, 256), local (1, 256) from the host (any local size
+// works): the first item of the group that unitOfGroup gives a row draws it
+// (all rows up to the next group's when there are fewer groups than rows),
+// and the other groups leave whole. No local memory; private: 1,040 bytes
+// (amdgcn; a GPU builds the GPU shape).
+#define WF_BLOCK 8
+
+__kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
+                                     __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
+                                     __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
+                                     uint cs, float gain) {
+    const size_t groups = get_num_groups(0) * get_num_groups(1);
+    const size_t g = get_group_id(1) * get_num_groups(0) + get_group_id(0);
+    const size_t row = unitOfGroup(g, groups, WF_H);
+    if (row == WF_H) return;
+    if (get_local_id(0) != 0 || get_local_id(1) != 0) return;
+    const size_t rowEnd = min(((g + 1) * WF_H + groups - 1) / groups, (size_t)WF_H);
+    const float perColumn = tracePerColumn(frameWidth, WF_W);
+    const float perParadeColumn = tracePerColumn(frameWidth, WF_W / PARADE_PARTS);
+    for (uint y = (uint)row; y < rowEnd; ++y) {
+        const int blackCode = blackCodeOfRow(y);
+        uint x = 0;
+        for (; x + WF_BLOCK <= WF_W; x += WF_BLOCK) {
+            if (waveformBlockLit(wfAccA, wfAccB, x, y, blackCode)) {
+                for (uint k = 0; k < WF_BLOCK; ++k) {
+                    waveformPixel(wfAccA, wfAccB, wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, x + k, y,
+                                  blackCode, gain, perColumn, perParadeColumn);
+                }
+                continue;
+            }
+            const size_t px = (size_t)y * WF_W + x;
+            const uint8 none = (uint8)(0);
+            vstore8(none, 0, (__global uint*)wfLuma + px);
+            vstore8(none, 0, (__global uint*)wfRgb + px);
+            vstore8(none, 0, (__global uint*)wfRgbParade + px);
+            vstore8(none, 0, (__global uint*)wfRgbBlacks + px);
+            vstore8(none, 0, (__global uint*)wfYuvParade + px);
+        }
+        for (; x < WF_W; ++x) {
+            waveformPixel(wfAccA, wfAccB, wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, x, y, blackCode, gain,
+                          perColumn, perParadeColumn);
+        }
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Square scopes: global (max(w, 256), max(h, 256)); work item (gx, y) folds

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -180,6 +182,72 @@ TEST(WaveformKernels, imagesMatchTheirReference) {
         const WaveformImages cpu = createWaveformImages(acc, w, waveformGain(h));
         const WaveformImages gpu = harness().createWaveformImages(acc, w, 1, waveformGain(h));
         const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
+        for (int i = 0; i < waveformImageCount; ++i) {
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+        }
+    }
+}
+
+// Trace levels are clamped to 1 and to a floor of 1/64, and the images skip
+// runs of empty bins: sparse counts in a few rows (lit blocks of eight bins
+// between empty ones, lone lit bins, the blocks that straddle two parade
+// parts, the last columns, a black-level row) with counts on both sides of
+// both clamps, for a common frame and for one so wide that a single pixel
+// sits at the floor.
+struct ClampCase {
+    const char* name;
+    std::uint32_t frameWidth;
+    float gain;
+};
+
+const ClampCase clampCases[] = {
+    {"1080p", 1920, waveformGain(1080)},
+    {"100 frame columns per image column", 58000, 10.0f},
+};
+
+// Counts around those whose level 1 + n * gain / perColumn reaches the
+// floor's and the top's (2^(10/64) and 2^10), for each image width given.
+Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> imageWidths) {
+    Counters counts = {1, 2, 3};
+    for (int columns : imageWidths) {
+        const double perColumn = std::max(static_cast<double>(c.frameWidth) / columns, 1.0);
+        for (double level : {std::exp2(10.0 / 64.0), 1024.0}) {
+            const double n = (level - 1.0) * perColumn / c.gain;
+            for (double d = -2.0; d <= 2.0; d += 1.0) {
+                counts.push_back(static_cast<std::uint32_t>(std::max(1.0, std::floor(n) + d)));
+            }
+        }
+    }
+    return counts;
+}
+
+// Whether bin x of a sparse row is lit.
+bool sparseLit(int x, int width) {
+    const bool straddling = (x >= 188 && x < 200) || (x >= 380 && x < 392);
+    return (x / 8) % 3 == 0 || x % 24 == 13 || straddling || x >= width - 4;
+}
+
+TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
+    REQUIRE_HARNESS();
+    const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
+    for (const ClampCase& c : clampCases) {
+        SCOPED_TRACE(c.name);
+        const Counters counts = countsAtTheClamps(c, {waveformW, waveformW / 3});
+        WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
+        std::size_t next = 0;
+        // Row 254 holds code 1, drawn in the black-level image on row 249.
+        for (int row : {100, 254, 255}) {
+            for (int x = 0; x < waveformW; ++x) {
+                if (!sparseLit(x, waveformW)) {
+                    continue;
+                }
+                const std::size_t at = (std::size_t(row) * waveformW + x) * 3;
+                acc.rgb[at + x % 3] = counts[next++ % counts.size()];
+                acc.yuv[at + (x + 1) % 3] = counts[next++ % counts.size()];
+            }
+        }
+        const WaveformImages cpu = createWaveformImages(acc, c.frameWidth, c.gain);
+        const WaveformImages gpu = harness().createWaveformImages(acc, c.frameWidth, 1, c.gain);
         for (int i = 0; i < waveformImageCount; ++i) {
             EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
         }
