@@ -342,6 +342,24 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // stacks.
 #define WF_ITEM_COLUMNS 8
 #define WF_HIST_MAX 65535u
+// Nothing in the core foresees the walk from row to row: each item asks for
+// the lines of the row this many rows ahead while it counts the current one.
+#define WF_PREFETCH_ROWS 4
+#define CACHE_LINE 64
+
+// PoCL's prefetch() is empty; clang's builtin gives the CPU's prefetch
+// instruction.
+#ifdef __clang__
+#define prefetchLine(p) __builtin_prefetch((p), 0, 3)
+#else
+#define prefetchLine(p) prefetch((p), 1)
+#endif
+
+// Every cache line of bytes [p, p + bytes), bytes > 0.
+static void prefetchBytes(__global const uchar* p, size_t bytes) {
+    for (size_t o = 0; o < bytes; o += CACHE_LINE) prefetchLine(p + o);
+    prefetchLine(p + bytes - 1);
+}
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
@@ -378,6 +396,11 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
         const long passBottom = min(bottom, passTop + rowsPerPass);
         for (int b = 0; b < WF_ITEM_COLUMNS * 6 * 256; ++b) hist[b] = 0;
         for (long y = passTop; y < passBottom; ++y) {
+            if (y + WF_PREFETCH_ROWS < bottom) {
+                const size_t ahead = (size_t)(y + WF_PREFETCH_ROWS) * width + start[0];
+                prefetchBytes(rgba + ahead * 4, (size_t)(start[columns] - start[0]) * 4);
+                prefetchBytes(yuv + ahead * 3, (size_t)(start[columns] - start[0]) * 3);
+            }
             for (uint k = 0; k < columns; ++k) {
                 ushort* h = hist + k * 6 * 256;
                 for (long x = start[k]; x < start[k + 1]; ++x) {
