@@ -329,39 +329,58 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 // Waveforms.
 // wfAccA: full-range R, G, B counts; wfAccB: studio Y', Cb, Cr counts; both
 // [row][column][component] with row 255 - code and column floor(x * 580 / w).
-// Work group (g, band) is remapped to eight output columns and the
-// band's 256 frame rows: its first work item counts the frame columns that
-// fall into each of those columns in private 16-bit histograms, then adds
-// the non-zero bins to the (zero-filled) counters. No atomics per pixel; a
-// band keeps the rows it walks within a few pages, and each row is read as
-// one stretch of several whole cache lines: the walk from row to row is what
-// waits on memory, so the longer the stretch, the fewer waits per pixel.
+// Work group g is remapped to eight output columns and every frame row: its
+// first work item counts the frame columns that fall into each of those
+// columns in private 16-bit histograms, then adds the non-zero bins to the
+// (zero-filled) counters. The item alone owns those counters, so it adds to
+// them without atomics. Each row is read as one stretch of several whole
+// cache lines: the walk from row to row is what waits on memory, so the
+// longer the stretch, the fewer waits per pixel.
 // On an 8-core CPU device this is 5 to 15 times faster than per-pixel global
 // atomics or local-memory histograms merged per work group. The histograms
 // take 24 KiB per item: twice that in 32-bit bins overflowed PoCL's worker
 // stacks.
 #define WF_ITEM_COLUMNS 8
 #define WF_HIST_MAX 65535u
+// Nothing in the core foresees the walk from row to row: each item asks for
+// the lines of the row this many rows ahead while it counts the current one.
+#define WF_PREFETCH_ROWS 4
+#define CACHE_LINE 64
+
+// PoCL's prefetch() is empty; clang's builtin gives the CPU's prefetch
+// instruction.
+#ifdef __clang__
+#define prefetchLine(p) __builtin_prefetch((p), 0, 3)
+#else
+#define prefetchLine(p) prefetch((p), 1)
+#endif
+
+// Every cache line of bytes [p, p + bytes), bytes > 0.
+static void prefetchBytes(__global const uchar* p, size_t bytes) {
+    for (size_t o = 0; o < bytes; o += CACHE_LINE) prefetchLine(p + o);
+    prefetchLine(p + bytes - 1);
+}
 
 #ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
-    // The few groups that work are spread evenly over all of them (unit u
-    // goes to group floor(u * groups / units)): the device hands out groups
-    // in stretches, and working groups side by side would land on few cores.
-    // This test is the same for every item of a group, so it comes first:
-    // the compiler then skips idle groups whole instead of item by item.
-    const size_t groups = get_num_groups(0);
+    // The 73 groups that work are spread evenly over all groups of both
+    // dimensions, numbered row by row (unit u goes to group floor(u * groups
+    // / units)): the device hands out groups in stretches, and working groups
+    // side by side would land on few cores. This test is the same for every
+    // item of a group, so it comes first: the compiler then skips idle groups
+    // whole instead of item by item.
+    const size_t groups = get_num_groups(0) * get_num_groups(1);
     const size_t units = (WF_W + WF_ITEM_COLUMNS - 1) / WF_ITEM_COLUMNS;
-    const size_t g = get_group_id(0);
+    const size_t g = get_group_id(1) * get_num_groups(0) + get_group_id(0);
     const size_t unit = (g * units + groups - 1) / groups;
     if (unit >= units || unit * groups / units != g) return;
     if (get_local_id(1) != 0) return;
     const uint first = (uint)unit * WF_ITEM_COLUMNS;
     const uint columns = min((uint)WF_ITEM_COLUMNS, (uint)WF_W - first);
     const Window win = maskWindow(width, height, maskActive, maskRect);
-    const long top = max((long)get_group_id(1) * WF_H, win.top);
-    const long bottom = min(((long)get_group_id(1) + 1) * WF_H, win.bottom);
+    const long top = win.top;
+    const long bottom = win.bottom;
     // Frame columns x with floor(x * 580 / w) == first + k: from start[k] to start[k + 1].
     long start[WF_ITEM_COLUMNS + 1];
     long widest = 0;
@@ -378,6 +397,11 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
         const long passBottom = min(bottom, passTop + rowsPerPass);
         for (int b = 0; b < WF_ITEM_COLUMNS * 6 * 256; ++b) hist[b] = 0;
         for (long y = passTop; y < passBottom; ++y) {
+            if (y + WF_PREFETCH_ROWS < bottom) {
+                const size_t ahead = (size_t)(y + WF_PREFETCH_ROWS) * width + start[0];
+                prefetchBytes(rgba + ahead * 4, (size_t)(start[columns] - start[0]) * 4);
+                prefetchBytes(yuv + ahead * 3, (size_t)(start[columns] - start[0]) * 3);
+            }
             for (uint k = 0; k < columns; ++k) {
                 ushort* h = hist + k * 6 * 256;
                 for (long x = start[k]; x < start[k + 1]; ++x) {
@@ -405,7 +429,7 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
                     if (!any(eight != (ushort8)(0))) continue;
                     for (int j = 0; j < 8; ++j) {
                         const uint n = bins[code + j];
-                        if (n) atomic_add(&acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3], n);
+                        if (n) acc[((size_t)(255 - code - j) * WF_W + first + k) * 3 + c % 3] += n;
                     }
                 }
             }
