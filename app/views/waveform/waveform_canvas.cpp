@@ -31,7 +31,7 @@ WaveformCanvas::~WaveformCanvas() = default;
 void WaveformCanvas::setScale(double scale)
 {
     m_scale = scale;
-    dropOverImage();
+    dropLayerImages();
     setFixedSize(static_cast<int>(std::lround(logicalWidth * scale)), static_cast<int>(std::lround(logicalHeight * scale)));
     update();
 }
@@ -42,7 +42,7 @@ bool WaveformCanvas::replace(std::optional<Painter>& layer, Painter next)
     const bool repaint = !layer || next.shouldRepaint(*layer);
     layer = std::move(next);
     if (repaint) {
-        dropOverImage();
+        dropLayerImages();
         update();
     }
     return repaint;
@@ -83,15 +83,28 @@ void WaveformCanvas::setStillOverlay(std::unique_ptr<StillWaveformOverlay> overl
     update();
 }
 
-void WaveformCanvas::dropOverImage()
+void WaveformCanvas::dropLayerImages()
 {
+    m_under = QImage();
     m_over = QImage();
+}
+
+bool WaveformCanvas::hidesBox() const
+{
+    return m_background && m_live && m_live->hides(m_background->box(), m_origin);
+}
+
+void WaveformCanvas::paintBox(QPainter& painter) const
+{
+    if (m_background) {
+        m_background->paint(painter, QSizeF(logicalWidth, logicalHeight));
+    }
 }
 
 void WaveformCanvas::paintUnder(QPainter& painter) const
 {
-    if (m_background && !(m_live && m_live->hides(m_background->box(), m_origin))) {
-        m_background->paint(painter, QSizeF(logicalWidth, logicalHeight));
+    if (!hidesBox()) {
+        paintBox(painter);
     }
 }
 
@@ -137,7 +150,7 @@ QImage WaveformCanvas::render(double scale) const
     return image;
 }
 
-QImage WaveformCanvas::overImage() const
+QImage WaveformCanvas::layerImage(void (WaveformCanvas::*paint)(QPainter&) const, LayerClip clip) const
 {
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -145,22 +158,28 @@ QImage WaveformCanvas::overImage() const
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(m_scale, m_scale);
-    painter.setClipRect(QRectF(0, 0, logicalWidth, logicalHeight));
-    paintOver(painter);
+    if (clip == LayerClip::canvas) {
+        painter.setClipRect(QRectF(0, 0, logicalWidth, logicalHeight));
+    }
+    (this->*paint)(painter);
     return image;
 }
 
 void WaveformCanvas::paintEvent(QPaintEvent*)
 {
     if (m_over.isNull() || m_over.devicePixelRatio() != devicePixelRatioF()) {
-        m_over = overImage();
+        // The box, as painted directly, is clipped by the widget's bounds only.
+        m_under = layerImage(&WaveformCanvas::paintBox, LayerClip::widget);
+        m_over = layerImage(&WaveformCanvas::paintOver, LayerClip::canvas);
     }
     // The widget's own bounds clip: a clip set here under the scale would
     // push every fill off the painter's fast path.
     QPainter painter(this);
+    if (!hidesBox()) {
+        painter.drawImage(QPointF(0, 0), m_under);
+    }
     painter.save();
     painter.scale(m_scale, m_scale);
-    paintUnder(painter);
     paintTextures(painter);
     painter.restore();
     painter.drawImage(QPointF(0, 0), m_over);

@@ -30,9 +30,9 @@ private:
 // overlay, the graticule and the marker layer, clipped to the canvas. One
 // widget instead of a stack keeps a repaint to a single paint under one
 // scale transform; a new image of a texture repaints only this widget. The
-// layers over the textures change only with a rebuild or a new scale, so they
-// are kept as an image of the device pixels and drawn again only then.
-// UI thread.
+// layers under and over the textures change only with a rebuild or a new
+// scale, so each is kept as an image of the device pixels and drawn again
+// only then; a frame copies them around the new texture images. UI thread.
 class WaveformCanvas : public QWidget {
 public:
     static constexpr int logicalWidth = 600;
@@ -75,13 +75,18 @@ protected:
 private:
     template <typename Painter>
     bool replace(std::optional<Painter>& layer, Painter next);
-    // Skips the box where an opaque live image hides it.
+    // Whether an opaque live image hides the whole box.
+    bool hidesBox() const;
+    void paintBox(QPainter& painter) const;
+    // The box unless the live image hides it.
     void paintUnder(QPainter& painter) const;
     void paintTextures(QPainter& painter) const;
     void paintOver(QPainter& painter) const;
-    // The layers over the textures at the widget's device pixels.
-    QImage overImage() const;
-    void dropOverImage();
+    // The layers under or over the textures at the widget's device pixels,
+    // clipped to the canvas or only to the widget's bounds.
+    enum class LayerClip { canvas, widget };
+    QImage layerImage(void (WaveformCanvas::*paint)(QPainter&) const, LayerClip clip) const;
+    void dropLayerImages();
 
     double m_scale = 1.0;
     QPoint m_origin;
@@ -90,6 +95,7 @@ private:
     std::unique_ptr<StillWaveformOverlay> m_still;
     std::optional<WaveformGraticulePainter> m_graticule;
     std::optional<WaveformMarkerPainter> m_markers;
+    QImage m_under;
     QImage m_over;
 };
 

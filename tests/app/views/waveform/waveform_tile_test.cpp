@@ -8,6 +8,7 @@
 #include "scaled_canvas.h"
 #include "ui_state_notifier.h"
 #include "video_worker.h"
+#include "waveform_canvas.h"
 #include "waveform_options_button.h"
 #include "waveform_slot.h"
 #include "waveform_slot_header.h"
@@ -415,6 +416,54 @@ TEST_F(WaveformViewsTest, MarkerLayerRepaintsOnlyForANewInput)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.next.shouldRepaint(base), c.repaint) << c.name;
+    }
+}
+
+// The box a canvas copies from its layer image lands on the window's pixels
+// as drawing it there does: its fill and its anti-aliased borders, at scales
+// above and below 1:1 and at offsets in the window.
+TEST(WaveformCanvasLayers, CopiedBoxGivesTheDrawnBoxPixels)
+{
+    widgetApp();
+    struct Case {
+        double scale;
+        QPoint at;
+        double boxLeft;
+    };
+    const Case cases[] = {{1.0, {0, 0}, 10}, {0.83, {37, 23}, 22}, {1.37, {5, 301}, 10}, {2.0, {13, 7}, 22},
+                          {0.6612, {301, 17}, 22}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " at " + std::to_string(c.at.x()) + ", "
+                     + std::to_string(c.at.y()));
+        QWidget window;
+        window.resize(1300, 900);
+        auto* canvas = new WaveformCanvas(&window);
+        canvas->move(c.at);
+        canvas->setScale(c.scale);
+        canvas->setBackground(WaveformBackgroundPainter(c.boxLeft));
+        window.show();
+        settle();
+        // Twice: the first repaint makes the layer image, the second copies it again.
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QImage drawn(shot.size(), QImage::Format_ARGB32_Premultiplied);
+            {
+                QPainter painter(&drawn);
+                painter.fillRect(drawn.rect(), window.palette().brush(window.backgroundRole()));
+                painter.setClipRect(canvas->geometry());
+                painter.translate(c.at);
+                painter.scale(c.scale, c.scale);
+                WaveformBackgroundPainter(c.boxLeft).paint(painter, QSizeF(WaveformCanvas::logicalWidth,
+                                                                           WaveformCanvas::logicalHeight));
+            }
+            int differing = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    differing += shot.pixel(x, y) != drawn.pixel(x, y);
+                }
+            }
+            EXPECT_EQ(differing, 0) << "paint " << paint;
+        }
     }
 }
 
