@@ -604,6 +604,44 @@ static int clampBin(float v) {
     return clamp((int)v, 0, SC_N - 1);
 }
 
+// One pixel of a vectorscope run: only a pixel whose Cb and Cr differ from
+// its left neighbour's needs its bin worked out; the rest extend the run with
+// one two-byte load and a compare.
+__attribute__((always_inline)) static void countUvPixel(BinRun* run, __global uint* counters,
+                                                        __global const uchar* row, long x, uint* previous) {
+    const uchar2 c = vload2(0, row + 3 * x + 1);
+    const uint codes = c.x | ((uint)c.y << 8);
+    if (codes == *previous) {
+        ++run->count;
+        return;
+    }
+    *previous = codes;
+    // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
+    runAdd(run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
+}
+
+#ifndef QRW_KERNEL_SHAPE_GPU
+// The bytes of 16 bytes of 3-byte pixels that stand at place 0, 1 or 2 of
+// their pixel.
+#define PIXEL3_PLACE0 (uchar16)(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF)
+#define PIXEL3_PLACE1 (uchar16)(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0)
+#define PIXEL3_PLACE2 (uchar16)(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0)
+
+// Whether the 16 Y'CbCr pixels at p all carry these Cb and Cr: their 48
+// bytes against the codes at the Cb and Cr places, Y masked off.
+static bool sameChroma16(__global const uchar* p, uint codes) {
+    const uchar16 cb = (uchar16)((uchar)codes), cr = (uchar16)((uchar)(codes >> 8));
+    const uchar16 d0 = (vload16(0, p) ^ ((cb & PIXEL3_PLACE1) | (cr & PIXEL3_PLACE2))) &
+                       (PIXEL3_PLACE1 | PIXEL3_PLACE2);
+    const uchar16 d1 = (vload16(1, p) ^ ((cb & PIXEL3_PLACE0) | (cr & PIXEL3_PLACE1))) &
+                       (PIXEL3_PLACE0 | PIXEL3_PLACE1);
+    const uchar16 d2 = (vload16(2, p) ^ ((cb & PIXEL3_PLACE2) | (cr & PIXEL3_PLACE0))) &
+                       (PIXEL3_PLACE2 | PIXEL3_PLACE0);
+    const ulong2 d = as_ulong2(d0 | d1 | d2);
+    return (d.x | d.y) == 0;
+}
+#endif
+
 // A run's counting is out of line: inline, PoCL kept each item's run state
 // in per-item memory and advanced it even for the many items without a run,
 // which made idle items cost several times their share.
@@ -611,21 +649,28 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
                                                  long to) {
     BinRun run;
     runInit(&run);
-    // Only a pixel whose Cb and Cr differ from its left neighbour's needs its
-    // bin worked out; the rest extend the run with one two-byte load and a
-    // compare.
     uint previous = 0x10000u;
-    for (long x = from; x < to; ++x) {
-        const uchar2 c = vload2(0, row + 3 * x + 1);
-        const uint codes = c.x | ((uint)c.y << 8);
-        if (codes == previous) {
-            ++run.count;
+    long x = from;
+#ifndef QRW_KERNEL_SHAPE_GPU
+    // CPU devices: 16 pixels that all carry the last pixel's Cb and Cr (flat
+    // chroma, as in graphics and bars) extend the run on three masked
+    // compares; any other 16 take the pixel step one by one.
+    if (x < to) countUvPixel(&run, counters, row, x++, &previous);
+    while (x + 16 <= to) {
+        if (sameChroma16(row + 3 * x, previous)) {
+            run.count += 16;
+            x += 16;
             continue;
         }
-        previous = codes;
-        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
+        for (const long end = x + 16; x < end; ++x) countUvPixel(&run, counters, row, x, &previous);
     }
+    // The last 16 pixels of the run, some already counted, cover the rest.
+    if (x < to && to - 16 >= from && sameChroma16(row + 3 * (to - 16), previous)) {
+        run.count += (uint)(to - x);
+        x = to;
+    }
+#endif
+    for (; x < to; ++x) countUvPixel(&run, counters, row, x, &previous);
     runFlush(&run, counters);
 }
 
