@@ -674,6 +674,13 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
     runFlush(&run, counters);
 }
 
+#ifdef QRW_KERNEL_SHAPE_GPU
+// GPU devices: work item (gx, y) counts the SCOPE_RUN pixels of row y from
+// gx * SCOPE_RUN, so a row keeps a wave busy. (Here rather than in the GPU
+// shape's file: after the run in the source, clang sizes the kernel's
+// registers from the run's, 79 VGPRs on gfx1030 against 110.)
+// Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
+// bin cache.
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
     // The global size is far wider than the runs of a row: groups that start
@@ -686,6 +693,22 @@ __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uch
     countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
                min(x0 + SCOPE_RUN, win.right));
 }
+#else
+// CPU devices: item (0, y) counts all of row y in one run, so its bins reach
+// the shared counters once a row, not once every 64 pixels: on flat chroma
+// every row adds to the same few counters, and those contended atomics cost
+// more than the counting. The row's other items leave, most in whole groups.
+// Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
+// bin cache.
+__kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
+                                  uint width, uint height, uchar maskActive, int4 maskRect) {
+    if (get_group_id(0) != 0 || get_local_id(0) != 0) return;
+    const long y = get_global_id(1);
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y)) return;
+    countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, win.left, win.right);
+}
+#endif
 
 // Linear RGB to XYZ (D65), derived from the primaries.
 static void rgbToXyzMatrix(uint cs, float m[9]) {
@@ -824,7 +847,8 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
 
 __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
                                    uchar maskActive, int4 maskRect, uint cs) {
-    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
     if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
@@ -876,7 +900,8 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
 
 __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
                                        uint height, uchar maskActive, int4 maskRect) {
-    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
     if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
