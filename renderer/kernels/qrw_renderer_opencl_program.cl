@@ -627,16 +627,26 @@ __attribute__((always_inline)) static void countUvPixel(BinRun* run, __global ui
 #define PIXEL3_PLACE1 (uchar16)(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0)
 #define PIXEL3_PLACE2 (uchar16)(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0)
 
-// Whether the 16 Y'CbCr pixels at p all carry these Cb and Cr: their 48
-// bytes against the codes at the Cb and Cr places, Y masked off.
-static bool sameChroma16(__global const uchar* p, uint codes) {
+// 16 pixels' Cb and Cr at their places among the 48 bytes, Y left 0.
+typedef struct {
+    uchar16 bytes[3];
+} Chroma16;
+
+static Chroma16 chroma16(uint codes) {
     const uchar16 cb = (uchar16)((uchar)codes), cr = (uchar16)((uchar)(codes >> 8));
-    const uchar16 d0 = (vload16(0, p) ^ ((cb & PIXEL3_PLACE1) | (cr & PIXEL3_PLACE2))) &
-                       (PIXEL3_PLACE1 | PIXEL3_PLACE2);
-    const uchar16 d1 = (vload16(1, p) ^ ((cb & PIXEL3_PLACE0) | (cr & PIXEL3_PLACE1))) &
-                       (PIXEL3_PLACE0 | PIXEL3_PLACE1);
-    const uchar16 d2 = (vload16(2, p) ^ ((cb & PIXEL3_PLACE2) | (cr & PIXEL3_PLACE0))) &
-                       (PIXEL3_PLACE2 | PIXEL3_PLACE0);
+    Chroma16 c;
+    c.bytes[0] = (cb & PIXEL3_PLACE1) | (cr & PIXEL3_PLACE2);
+    c.bytes[1] = (cb & PIXEL3_PLACE0) | (cr & PIXEL3_PLACE1);
+    c.bytes[2] = (cb & PIXEL3_PLACE2) | (cr & PIXEL3_PLACE0);
+    return c;
+}
+
+// Whether the 16 Y'CbCr pixels at p all carry c: their 48 bytes against it,
+// Y masked off.
+static bool sameChroma16(__global const uchar* p, const Chroma16* c) {
+    const uchar16 d0 = (vload16(0, p) ^ c->bytes[0]) & (PIXEL3_PLACE1 | PIXEL3_PLACE2);
+    const uchar16 d1 = (vload16(1, p) ^ c->bytes[1]) & (PIXEL3_PLACE0 | PIXEL3_PLACE1);
+    const uchar16 d2 = (vload16(2, p) ^ c->bytes[2]) & (PIXEL3_PLACE2 | PIXEL3_PLACE0);
     const ulong2 d = as_ulong2(d0 | d1 | d2);
     return (d.x | d.y) == 0;
 }
@@ -657,17 +667,20 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
     // compares; any other 16 take the pixel step one by one.
     if (x < to) countUvPixel(&run, counters, row, x++, &previous);
     while (x + 16 <= to) {
-        if (sameChroma16(row + 3 * x, previous)) {
-            run.count += 16;
-            x += 16;
-            continue;
-        }
+        const Chroma16 same = chroma16(previous);
+        const long start = x;
+        while (x + 16 <= to && sameChroma16(row + 3 * x, &same)) x += 16;
+        run.count += (uint)(x - start);
+        if (x + 16 > to) break;
         for (const long end = x + 16; x < end; ++x) countUvPixel(&run, counters, row, x, &previous);
     }
     // The last 16 pixels of the run, some already counted, cover the rest.
-    if (x < to && to - 16 >= from && sameChroma16(row + 3 * (to - 16), previous)) {
-        run.count += (uint)(to - x);
-        x = to;
+    if (x < to && to - 16 >= from) {
+        const Chroma16 same = chroma16(previous);
+        if (sameChroma16(row + 3 * (to - 16), &same)) {
+            run.count += (uint)(to - x);
+            x = to;
+        }
     }
 #endif
     for (; x < to; ++x) countUvPixel(&run, counters, row, x, &previous);
