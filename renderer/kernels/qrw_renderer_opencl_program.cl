@@ -709,6 +709,54 @@ static int clampBin(float v) {
     return clamp((int)v, 0, SC_N - 1);
 }
 
+// One pixel of a vectorscope run: only a pixel whose Cb and Cr differ from
+// its left neighbour's needs its bin worked out; the rest extend the run with
+// one two-byte load and a compare.
+__attribute__((always_inline)) static void countUvPixel(BinRun* run, __global uint* counters,
+                                                        __global const uchar* row, long x, uint* previous) {
+    const uchar2 c = vload2(0, row + 3 * x + 1);
+    const uint codes = c.x | ((uint)c.y << 8);
+    if (codes == *previous) {
+        ++run->count;
+        return;
+    }
+    *previous = codes;
+    // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
+    runAdd(run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
+}
+
+#ifndef QRW_KERNEL_SHAPE_GPU
+// The bytes of 16 bytes of 3-byte pixels that stand at place 0, 1 or 2 of
+// their pixel.
+#define PIXEL3_PLACE0 (uchar16)(0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF)
+#define PIXEL3_PLACE1 (uchar16)(0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0)
+#define PIXEL3_PLACE2 (uchar16)(0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0)
+
+// 16 pixels' Cb and Cr at their places among the 48 bytes, Y left 0.
+typedef struct {
+    uchar16 bytes[3];
+} Chroma16;
+
+static Chroma16 chroma16(uint codes) {
+    const uchar16 cb = (uchar16)((uchar)codes), cr = (uchar16)((uchar)(codes >> 8));
+    Chroma16 c;
+    c.bytes[0] = (cb & PIXEL3_PLACE1) | (cr & PIXEL3_PLACE2);
+    c.bytes[1] = (cb & PIXEL3_PLACE0) | (cr & PIXEL3_PLACE1);
+    c.bytes[2] = (cb & PIXEL3_PLACE2) | (cr & PIXEL3_PLACE0);
+    return c;
+}
+
+// Whether the 16 Y'CbCr pixels at p all carry c: their 48 bytes against it,
+// Y masked off.
+static bool sameChroma16(__global const uchar* p, const Chroma16* c) {
+    const uchar16 d0 = (vload16(0, p) ^ c->bytes[0]) & (PIXEL3_PLACE1 | PIXEL3_PLACE2);
+    const uchar16 d1 = (vload16(1, p) ^ c->bytes[1]) & (PIXEL3_PLACE0 | PIXEL3_PLACE1);
+    const uchar16 d2 = (vload16(2, p) ^ c->bytes[2]) & (PIXEL3_PLACE2 | PIXEL3_PLACE0);
+    const ulong2 d = as_ulong2(d0 | d1 | d2);
+    return (d.x | d.y) == 0;
+}
+#endif
+
 // A run's counting is out of line: inline, PoCL kept each item's run state
 // in per-item memory and advanced it even for the many items without a run,
 // which made idle items cost several times their share.
@@ -716,24 +764,41 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
                                                  long to) {
     BinRun run;
     runInit(&run);
-    // Only a pixel whose Cb and Cr differ from its left neighbour's needs its
-    // bin worked out; the rest extend the run with one two-byte load and a
-    // compare.
     uint previous = 0x10000u;
-    for (long x = from; x < to; ++x) {
-        const uchar2 c = vload2(0, row + 3 * x + 1);
-        const uint codes = c.x | ((uint)c.y << 8);
-        if (codes == previous) {
-            ++run.count;
-            continue;
-        }
-        previous = codes;
-        // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-        runAdd(&run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
+    long x = from;
+#ifndef QRW_KERNEL_SHAPE_GPU
+    // CPU devices: 16 pixels that all carry the last pixel's Cb and Cr (flat
+    // chroma, as in graphics and bars) extend the run on three masked
+    // compares; any other 16 take the pixel step one by one.
+    if (x < to) countUvPixel(&run, counters, row, x++, &previous);
+    while (x + 16 <= to) {
+        const Chroma16 same = chroma16(previous);
+        const long start = x;
+        while (x + 16 <= to && sameChroma16(row + 3 * x, &same)) x += 16;
+        run.count += (uint)(x - start);
+        if (x + 16 > to) break;
+        for (const long end = x + 16; x < end; ++x) countUvPixel(&run, counters, row, x, &previous);
     }
+    // The last 16 pixels of the run, some already counted, cover the rest.
+    if (x < to && to - 16 >= from) {
+        const Chroma16 same = chroma16(previous);
+        if (sameChroma16(row + 3 * (to - 16), &same)) {
+            run.count += (uint)(to - x);
+            x = to;
+        }
+    }
+#endif
+    for (; x < to; ++x) countUvPixel(&run, counters, row, x, &previous);
     runFlush(&run, counters);
 }
 
+#ifdef QRW_KERNEL_SHAPE_GPU
+// GPU devices: work item (gx, y) counts the SCOPE_RUN pixels of row y from
+// gx * SCOPE_RUN, so a row keeps a wave busy. (Here rather than in the GPU
+// shape's file: after the run in the source, clang sizes the kernel's
+// registers from the run's, 79 VGPRs on gfx1030 against 110.)
+// Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
+// bin cache.
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
                                   uint width, uint height, uchar maskActive, int4 maskRect) {
     // The global size is far wider than the runs of a row: groups that start
@@ -746,6 +811,22 @@ __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uch
     countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, max(x0, win.left),
                min(x0 + SCOPE_RUN, win.right));
 }
+#else
+// CPU devices: item (0, y) counts all of row y in one run, so its bins reach
+// the shared counters once a row, not once every 64 pixels: on flat chroma
+// every row adds to the same few counters, and those contended atomics cost
+// more than the counting. The row's other items leave, most in whole groups.
+// Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
+// bin cache.
+__kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
+                                  uint width, uint height, uchar maskActive, int4 maskRect) {
+    if (get_group_id(0) != 0 || get_local_id(0) != 0) return;
+    const long y = get_global_id(1);
+    const Window win = maskWindow(width, height, maskActive, maskRect);
+    if (y >= height || !rowInside(win, y)) return;
+    countUvRun(yuv + (size_t)y * width * 3, uvAcc + (size_t)(y % SCOPE_COPIES) * SCOPE_BINS, win.left, win.right);
+}
+#endif
 
 // Linear RGB to XYZ (D65), derived from the primaries.
 static void rgbToXyzMatrix(uint cs, float m[9]) {
@@ -884,7 +965,8 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
 
 __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
                                    uchar maskActive, int4 maskRect, uint cs) {
-    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
     if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;
@@ -936,7 +1018,8 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
 
 __kernel void accumulate_diamond_scope(__global const uchar* rgba, __global uint* diamondAcc, uint width,
                                        uint height, uchar maskActive, int4 maskRect) {
-    // As in accumulate_uv_scope: groups past the row's end leave at once.
+    // The global size is far wider than the runs of a row: groups that start
+    // past the row's end leave on a test the same for all their items.
     if ((long)(get_global_id(0) - get_local_id(0)) * SCOPE_RUN >= (long)width) return;
     const long y = get_global_id(1);
     const long x0 = (long)get_global_id(0) * SCOPE_RUN;

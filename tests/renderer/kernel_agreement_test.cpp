@@ -290,6 +290,31 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
     }
 }
 
+// Flat chroma with one pixel a row off by one code in Cb (first half of the
+// rows) or Cr (second half), the pixel at every column in turn: a device that
+// passes stretches of unchanged chroma whole must still see each place of
+// each stretch, from a window's odd start and in a row's short tail.
+TEST(ScopeKernels, vectorscopeSeesOneChromaChangeAtEveryColumnOfAFlatRow) {
+    REQUIRE_HARNESS();
+    constexpr std::uint32_t w = 100, h = 2 * w;
+    Converted frame{Bytes(std::size_t{w} * h * 4), Bytes(std::size_t{w} * h * 3)};
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = &frame.yuv[(std::size_t{y} * w + x) * 3];
+            p[0] = static_cast<std::uint8_t>(16 + x);
+            p[1] = 90;
+            p[2] = 160;
+        }
+        frame.yuv[(std::size_t{y} * w + y % w) * 3 + 1 + y / w] += 1;
+    }
+    const MaskCase masks[] = {{"off", {}}, {"from an odd column", {true, 5, 0, 90, h}}};
+    for (const MaskCase& m : masks) {
+        SCOPED_TRACE(m.name);
+        EXPECT_TRUE(agrees(accumulateUvScope(frame, w, h, m.mask), harness().accumulateUvScope(frame, w, h, m.mask),
+                           {scopeN, 1}, 0));
+    }
+}
+
 // One colour over the whole frame: every pixel lands in the same bin of each
 // scope and of each waveform column, so an increment lost between work
 // items or runs would show.
