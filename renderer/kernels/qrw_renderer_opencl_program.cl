@@ -348,8 +348,8 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 #define CACHE_LINE 64
 
 // PoCL's prefetch() is empty; clang's builtin gives the CPU's prefetch
-// instruction.
-#ifdef __clang__
+// instruction. QRW_PLAIN_PREFETCH is for compilers that cannot lower it.
+#if defined(__clang__) && !defined(QRW_PLAIN_PREFETCH)
 #define prefetchLine(p) __builtin_prefetch((p), 0, 3)
 #else
 #define prefetchLine(p) prefetch((p), 1)
@@ -709,6 +709,14 @@ static int clampBin(float v) {
     return clamp((int)v, 0, SC_N - 1);
 }
 
+#ifndef QRW_KERNEL_SHAPE_GPU
+// The same for eight values; the limits as vectors, since Oclgrind computes
+// clamp(int8, int, int) wrongly.
+static int8 clampBins8(float8 v) {
+    return clamp(convert_int8(v), (int8)(0), (int8)(SC_N - 1));
+}
+#endif
+
 // One pixel of a vectorscope run: only a pixel whose Cb and Cr differ from
 // its left neighbour's needs its bin worked out; the rest extend the run with
 // one two-byte load and a compare.
@@ -933,8 +941,8 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
         const float8 Y = m[3] * lx + m[4] * ly + m[5] * lz;
         const float8 Z = m[6] * lx + m[7] * ly + m[8] * lz;
         const float8 sum = X + Y + Z;
-        const int8 bins = clamp(convert_int8((float)SC_N - Y / sum * k), 0, SC_N - 1) * SC_N +
-                          clamp(convert_int8(X / sum * k), 0, SC_N - 1);
+        const int8 bins = clampBins8((float)SC_N - Y / sum * k) * SC_N +
+                          clampBins8(X / sum * k);
         int each[8];
         vstore8(select((int8)(-1), bins, sum > 0.0f), 0, each);
         for (int j = 0; j < 8; ++j) {
@@ -992,11 +1000,11 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
         const float8 g = convert_float8((uchar8)(a.s159d, b.s159d)) / 255.0f;
         const float8 bl = convert_float8((uchar8)(a.s26ae, b.s26ae)) / 255.0f;
         int up[8], low[8];
-        vstore8(clamp(convert_int8(128.0f - 64.0f * bl - 64.0f * g), 0, SC_N - 1) * SC_N +
-                    clamp(convert_int8(128.0f + 127.0f * bl - 128.0f * g), 0, SC_N - 1),
+        vstore8(clampBins8(128.0f - 64.0f * bl - 64.0f * g) * SC_N +
+                    clampBins8(128.0f + 127.0f * bl - 128.0f * g),
                 0, up);
-        vstore8(clamp(convert_int8(128.0f + 64.0f * r + 64.0f * g), 0, SC_N - 1) * SC_N +
-                    clamp(convert_int8(128.0f + 127.0f * r - 128.0f * g), 0, SC_N - 1),
+        vstore8(clampBins8(128.0f + 64.0f * r + 64.0f * g) * SC_N +
+                    clampBins8(128.0f + 127.0f * r - 128.0f * g),
                 0, low);
         for (int k = 0; k < 8; ++k) {
             runAdd(&upper, counters, up[k]);
