@@ -241,7 +241,7 @@ TEST_F(PictureViewTest, DragsMoveTheMaskAndTheDividerInFramePixels)
     // The start rectangle is stored shortly after the view appears, and not sent.
     MaskState::instance().setRect({});
     showView({640, 360});
-    ASSERT_TRUE(PictureHost::pump([] { return MaskState::instance().rect() == PictureView::kStartMask; }, 2s));
+    ASSERT_TRUE(PictureHost::pump([] { return MaskState::instance().rect() == PictureView::kStartMask; }));
     EXPECT_TRUE(m_broadcasts.masks.empty());
 
     m_host->showFrame(0, W, H, [](int x, int) { return test::barAt(x, W); });
@@ -317,18 +317,20 @@ TEST_F(PictureViewTest, LegendSlidesOpenWithFalseColourAndTheBoxFollows)
     ASSERT_NE(legend, nullptr);
     EXPECT_EQ(legend->width(), 0);
     const double wideStack = m_view->stack()->width();
+    // The legend's last step resizes it at once; the box follows when the
+    // posted layout request runs, so wait for both.
     OverlayState::instance().toggleFalseColor(true);
     ASSERT_TRUE(PictureHost::pump([&] {
         test::settle();
-        return legend->width() == FalseColorLegend::kWidth;
-    }, 2s));
-    EXPECT_EQ(m_view->stack()->width(), wideStack - FalseColorLegend::kWidth);
+        return legend->width() == FalseColorLegend::kWidth &&
+               m_view->stack()->width() == wideStack - FalseColorLegend::kWidth;
+    })) << "legend " << legend->width() << ", box " << m_view->stack()->width();
     EXPECT_GE(m_view->stack()->displayRect().left(), 0);
     OverlayState::instance().toggleFalseColor(false);
     EXPECT_TRUE(PictureHost::pump([&] {
         test::settle();
-        return legend->width() == 0;
-    }, 2s));
+        return legend->width() == 0 && m_view->stack()->width() == wideStack;
+    })) << "legend " << legend->width() << ", box " << m_view->stack()->width();
 }
 
 // The generated "Bars 1080p59.94" source through the video worker and the
