@@ -124,55 +124,21 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     const uint x = (uint)(flat % WF_W);
     const uint y = (uint)(flat / WF_W);
     const size_t px = (size_t)y * WF_W + x;
-    const size_t bin = px * 3;
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
-
-    // The counts first: most pixels of a waveform are empty, and an empty
-    // one needs none of the logarithms below.
-    const uint luma = wfAccB[bin];
-    uint rgb[3];
-    for (uint c = 0; c < 3; ++c) rgb[c] = wfAccA[bin + c];
-    // Parades: output column p of component k gathers the overlay columns o
-    // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
-    uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
-    for (int k = 0; k < PARADE_PARTS; ++k) {
-        const int first = 3 * (int)x - WF_W * k;
-        uint a = 0, b = 0;
-        for (int o = max(first, 0); o <= min(first + 2, WF_W - 1); ++o) {
-            const size_t src = ((size_t)y * WF_W + o) * 3 + k;
-            a += wfAccA[src];
-            b += wfAccB[src];
-        }
-        paradeA[k] = a;
-        paradeB[k] = b;
-    }
-    // Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
-    // so a row holds at most the one code floor((768 - 3 row) / 20).
-    uint black[3] = {0, 0, 0};
-    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
-    const bool blackRow = code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y;
-    if (blackRow) {
-        const size_t src = ((size_t)(255 - code) * WF_W + x) * 3;
-        for (uint c = 0; c < 3; ++c) black[c] = wfAccA[src + c];
-    }
-    uint lit = luma;
-    for (uint c = 0; c < 3; ++c) lit |= rgb[c] | paradeA[c] | paradeB[c] | black[c];
-    if (lit == 0) {
-        const uchar4 none = (uchar4)(0);
-        vstore4(none, px, wfLuma);
-        vstore4(none, px, wfRgb);
-        vstore4(none, px, wfRgbParade);
-        vstore4(none, px, wfYuvParade);
-        vstore4(none, px, wfRgbBlacks);
+    const int blackCode = blackCodeOfRow(y);
+    WaveformCounts n;
+    waveformCounts(wfAccA, wfAccB, x, y, blackCode, &n);
+    if (!waveformCountsLit(&n)) {
+        storeEmptyWaveformPixel(wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, px);
         return;
     }
 
     // Luma and the RGB overlay.
-    vstore4(traceColor(WHITE, traceLevel(luma, gain, frameWidth, WF_W)), px, wfLuma);
+    vstore4(traceColor(WHITE, traceLevel(n.luma, gain, frameWidth, WF_W)), px, wfLuma);
     float4 overlay = (float4)(0.0f);
     for (uint c = 0; c < 3; ++c) {
-        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(rgb[c], gain, frameWidth, WF_W));
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevel(n.rgb[c], gain, frameWidth, WF_W));
     }
     vstore4(toPixel(overlay), px, wfRgb);
 
@@ -180,16 +146,16 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     float4 rgbParade = (float4)(0.0f);
     float4 yuvParade = (float4)(0.0f);
     for (int k = 0; k < PARADE_PARTS; ++k) {
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(n.paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(n.paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);
 
     float4 blacks = (float4)(0.0f);
-    if (blackRow) {
+    if (blackCode >= 0) {
         for (uint c = 0; c < 3; ++c) {
-            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(black[c], gain, frameWidth, WF_W));
+            blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevel(n.black[c], gain, frameWidth, WF_W));
         }
     }
     vstore4(toPixel(blacks), px, wfRgbBlacks);

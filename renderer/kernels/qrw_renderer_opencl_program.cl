@@ -473,6 +473,69 @@ static uchar4 toPixel(float4 acc) {
 #define CB_TRACE (float3)(0.45f, 0.6f, 1.0f)
 #define CR_TRACE (float3)(1.0f, 0.45f, 0.45f)
 
+// Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
+// so a row holds at most the one code floor((768 - 3 row) / 20). Answers
+// that code, or -1 for a row without one.
+static int blackCodeOfRow(uint y) {
+    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
+    return code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y ? code : -1;
+}
+
+// The counts image pixel (x, y) reads: luma, the RGB overlay, the parades
+// and, on the row of black code blackCode (none when it is -1), the blacks.
+typedef struct {
+    uint luma;
+    uint rgb[3];
+    uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
+    uint black[3];
+} WaveformCounts;
+
+// Filled through a pointer: a returned struct reaches Oclgrind as an sret
+// argument whose inlining it cannot simulate.
+static void waveformCounts(__global const uint* wfAccA, __global const uint* wfAccB, uint x, uint y, int blackCode,
+                           WaveformCounts* n) {
+    const size_t bin = ((size_t)y * WF_W + x) * 3;
+    n->luma = wfAccB[bin];
+    for (uint c = 0; c < 3; ++c) n->rgb[c] = wfAccA[bin + c];
+    // Parades: output column p of component k gathers the overlay columns o
+    // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
+    for (int k = 0; k < PARADE_PARTS; ++k) {
+        const int first = 3 * (int)x - WF_W * k;
+        uint a = 0, b = 0;
+        for (int o = max(first, 0); o <= min(first + 2, WF_W - 1); ++o) {
+            const size_t src = ((size_t)y * WF_W + o) * 3 + k;
+            a += wfAccA[src];
+            b += wfAccB[src];
+        }
+        n->paradeA[k] = a;
+        n->paradeB[k] = b;
+    }
+    for (uint c = 0; c < 3; ++c) n->black[c] = 0;
+    if (blackCode >= 0) {
+        const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
+        for (uint c = 0; c < 3; ++c) n->black[c] = wfAccA[src + c];
+    }
+}
+
+// Whether any count is not zero: most pixels of a waveform are empty, and an
+// empty one needs none of the logarithms.
+static bool waveformCountsLit(const WaveformCounts* n) {
+    uint lit = n->luma;
+    for (uint c = 0; c < 3; ++c) lit |= n->rgb[c] | n->paradeA[c] | n->paradeB[c] | n->black[c];
+    return lit != 0;
+}
+
+// The five images' pixel px, empty.
+static void storeEmptyWaveformPixel(__global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
+                                    __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, size_t px) {
+    const uchar4 none = (uchar4)(0);
+    vstore4(none, px, wfLuma);
+    vstore4(none, px, wfRgb);
+    vstore4(none, px, wfRgbParade);
+    vstore4(none, px, wfYuvParade);
+    vstore4(none, px, wfRgbBlacks);
+}
+
 #ifndef QRW_KERNEL_SHAPE_GPU
 // traceLevel for CPU devices, with the width of a column worked out once
 // per item, and without the logarithm where a clamp decides: the level is 1
@@ -494,74 +557,38 @@ static float tracePerColumn(uint frameWidth, uint outColumns) {
     return max((float)frameWidth / (float)outColumns, 1.0f);
 }
 
-// Black level: code c (0 to 38) at row min(255, floor((768 - 20 c) / 3)),
-// so a row holds at most the one code floor((768 - 3 row) / 20). Answers
-// that code, or -1 for a row without one.
-static int blackCodeOfRow(uint y) {
-    const int code = y == WF_H - 1 ? 0 : (3 * WF_H - 3 * (int)y) / 20;
-    return code <= 38 && min((3 * WF_H - 20 * code) / 3, WF_H - 1) == (int)y ? code : -1;
-}
-
 // The five images' pixel (x, y).
 static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAccB, __global uchar* wfLuma,
                           __global uchar* wfRgb, __global uchar* wfRgbParade, __global uchar* wfRgbBlacks,
                           __global uchar* wfYuvParade, uint x, uint y, int blackCode, float gain, float perColumn,
                           float perParadeColumn) {
     const size_t px = (size_t)y * WF_W + x;
-    const size_t bin = px * 3;
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
-    const uint luma = wfAccB[bin];
-    uint rgb[3];
-    for (uint c = 0; c < 3; ++c) rgb[c] = wfAccA[bin + c];
-    // Parades: output column p of component k gathers the overlay columns o
-    // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
-    uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
-    for (int k = 0; k < PARADE_PARTS; ++k) {
-        const int first = 3 * (int)x - WF_W * k;
-        uint a = 0, b = 0;
-        for (int o = max(first, 0); o <= min(first + 2, WF_W - 1); ++o) {
-            const size_t src = ((size_t)y * WF_W + o) * 3 + k;
-            a += wfAccA[src];
-            b += wfAccB[src];
-        }
-        paradeA[k] = a;
-        paradeB[k] = b;
-    }
-    uint black[3] = {0, 0, 0};
-    if (blackCode >= 0) {
-        const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
-        for (uint c = 0; c < 3; ++c) black[c] = wfAccA[src + c];
-    }
-    uint lit = luma;
-    for (uint c = 0; c < 3; ++c) lit |= rgb[c] | paradeA[c] | paradeB[c] | black[c];
-    if (lit == 0) {
-        const uchar4 none = (uchar4)(0);
-        vstore4(none, px, wfLuma);
-        vstore4(none, px, wfRgb);
-        vstore4(none, px, wfRgbParade);
-        vstore4(none, px, wfYuvParade);
-        vstore4(none, px, wfRgbBlacks);
+    WaveformCounts n;
+    waveformCounts(wfAccA, wfAccB, x, y, blackCode, &n);
+    if (!waveformCountsLit(&n)) {
+        storeEmptyWaveformPixel(wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, px);
         return;
     }
 
-    vstore4(traceColor(WHITE, traceLevelCpu(luma, gain, perColumn)), px, wfLuma);
+    vstore4(traceColor(WHITE, traceLevelCpu(n.luma, gain, perColumn)), px, wfLuma);
     float4 overlay = (float4)(0.0f);
     for (uint c = 0; c < 3; ++c) {
-        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(rgb[c], gain, perColumn));
+        overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(n.rgb[c], gain, perColumn));
     }
     vstore4(toPixel(overlay), px, wfRgb);
     float4 rgbParade = (float4)(0.0f);
     float4 yuvParade = (float4)(0.0f);
     for (int k = 0; k < PARADE_PARTS; ++k) {
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevelCpu(paradeA[k], gain, perParadeColumn));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevelCpu(paradeB[k], gain, perParadeColumn));
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevelCpu(n.paradeA[k], gain, perParadeColumn));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevelCpu(n.paradeB[k], gain, perParadeColumn));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);
     float4 blacks = (float4)(0.0f);
     for (uint c = 0; c < 3; ++c) {
-        blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(black[c], gain, perColumn));
+        blacks = addTrace(blacks, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(n.black[c], gain, perColumn));
     }
     vstore4(toPixel(blacks), px, wfRgbBlacks);
 }
