@@ -258,15 +258,6 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                        inPlaceOr(in, in.m_scChroma, writeOnly, scopeImageBytes, dst.sc_chroma),
                                        inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
-    std::unique_lock lutLock(in.m_lutLock);
-    // The looks draw on a copy of the picture; without one, a CPU device
-    // reads the picture straight from `rgba` and saves the frame's copy;
-    // `rgba` is then made over the caller's picture, which saves its read-back.
-    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
-    const cl::Buffer rgba =
-        pictureFromRgba ? inPlaceOr(in, in.m_rgba, readWrite, pixels * 4, dst.img_rgba) : in.m_rgba;
-
     // Every argument is set before anything is enqueued.
     cl_int argError = CL_SUCCESS;
     const auto noteArgs = [&](const ArgSetter& args) {
@@ -278,13 +269,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (convert.kernel() == nullptr) {
         return missingKernel("No kernel found for the specified format");
     }
-    noteArgs(ArgSetter(convert.kernel)(source)(rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
+    noteArgs(ArgSetter(convert.kernel)(source)(in.m_rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
+    noteArgs(ArgSetter(accumulateWaveforms.kernel)(in.m_rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
         cl_uint{h})(maskActive)(rect));
 
     KernelEntry& createWaveforms = in.kernel(KernelId::createWaveformImages);
@@ -298,20 +289,20 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (uvScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel uv scope");
     }
-    noteArgs(ArgSetter(uvScope.kernel)(rgba)(in.m_yuv)(in.m_uvAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+    noteArgs(ArgSetter(uvScope.kernel)(in.m_rgba)(in.m_yuv)(in.m_uvAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
 
     KernelEntry& xyzScope = in.kernel(KernelId::accumulateXyzScope);
     if (xyzScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel xyz scope");
     }
-    noteArgs(ArgSetter(xyzScope.kernel)(rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
+    noteArgs(ArgSetter(xyzScope.kernel)(in.m_rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
         cl_uint{space}));
 
     KernelEntry& diamondScope = in.kernel(KernelId::accumulateDiamondScope);
     if (diamondScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel dia scope");
     }
-    noteArgs(ArgSetter(diamondScope.kernel)(rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+    noteArgs(ArgSetter(diamondScope.kernel)(in.m_rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
 
     KernelEntry& createScopes = in.kernel(KernelId::createScopeImages);
     if (createScopes.kernel() == nullptr) {
@@ -324,6 +315,11 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (applyLut.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
+    std::unique_lock lutLock(in.m_lutLock);
+    // The looks draw on a copy of the picture; without one, a CPU device
+    // reads the picture straight from `rgba` and saves the frame's copy.
+    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
+    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
     const cl::Buffer composite =
         pictureFromRgba ? in.m_composite : inPlaceOr(in, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
     noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(
@@ -354,7 +350,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return missingKernel("Missing render kernel");
     }
     std::unique_lock falseColorLock(in.m_falseColorLock);
-    noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(rgba).buffer(in.m_falseColorMap)(
+    noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_rgba).buffer(in.m_falseColorMap)(
         cl_uint{in.m_falseColorCount})(falseColorImage));
     if (argError != CL_SUCCESS) {
         logClError(argError, __LINE__);
@@ -402,7 +398,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (!pictureFromRgba) {
         enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted});
-            return commands.copy(tq, rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
+            return commands.copy(tq, in.m_rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
         });
     }
 
@@ -504,7 +500,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
     };
     if (pictureFromRgba) {
-        readBack("Error reading from rgba buffer: {}", __LINE__, rgba, pixels * 4, dst.img_rgba,
+        readBack("Error reading from rgba buffer: {}", __LINE__, in.m_rgba, pixels * 4, dst.img_rgba,
                  join({&converted}));
     } else {
         readBack("Error reading from rgba buffer: {}", __LINE__, composite, pixels * 4, dst.img_rgba,
