@@ -860,6 +860,13 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {
     EXPECT_EQ(GetPixelData(id, 1920, 0, rgba, yuv), 6u);
     EXPECT_EQ(GetPixelData(id, 0, 1080, rgba, yuv), 6u);
     EXPECT_EQ(GetPixelData(id, 10, 10, nullptr, nullptr), 0u);
+    // Into caller memory a CPU device uses in place, the read still sees the new frame.
+    const Bytes next = randomBytes(source.size(), 7);
+    Destinations placed(w, h, false);
+    ASSERT_EQ(renderPlaced(id, next, w, h, qrw_rocl_pixfmt_rgba_8888, placed, {}, [](size_t) { return size_t{0}; }),
+              0u);
+    ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
+    EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
 
     // While a read of the instance runs, a second one answers at once and writes nothing.
     in->m_pixelReadBusy.store(true);
