@@ -1,6 +1,7 @@
 #include "instance_tables.h"
 
 #include "log_messages.h"
+#include "render_pipeline.h"
 
 #include <mutex>
 
@@ -82,8 +83,11 @@ uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgb
                 }
             }
             if (result == qrw_rocl_res_ok && rgbaOut != nullptr) {
-                const cl_int err = in.m_queueTransfer.enqueueReadBuffer(in.m_rgba, CL_TRUE,
-                                                                        static_cast<size_t>(index * 4), 4, rgbaOut);
+                cl_int err = convertIntoRgba(in);
+                if (err == CL_SUCCESS) {
+                    err = in.m_queueTransfer.enqueueReadBuffer(in.m_rgba, CL_TRUE, static_cast<size_t>(index * 4), 4,
+                                                               rgbaOut);
+                }
                 if (err != CL_SUCCESS) {
                     logWarningMessage(formatWithCodeAndName("Failed to read from RGBA Buffer: [{}] {}", err, clErrorName(err)));
                     result = qrw_rocl_res_no_frame;

@@ -258,6 +258,20 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                        inPlaceOr(in, in.m_scChroma, writeOnly, scopeImageBytes, dst.sc_chroma),
                                        inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
+    std::unique_lock lutLock(in.m_lutLock);
+    // The looks draw on a copy of the picture; without one, a CPU device
+    // reads the picture straight from `rgba` and saves the frame's copy.
+    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
+    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
+    // It then also draws the picture straight into the caller's buffer and
+    // saves its read-back, where the frame was uploaded into the instance's
+    // own source buffer: a pixel read converts that source into `rgba` again.
+    const cl::Buffer rgba = pictureFromRgba && source() == in.m_source()
+                                ? inPlaceOr(in, in.m_rgba, readWrite, pixels * 4, dst.img_rgba)
+                                : in.m_rgba;
+    in.m_rgbaBehind = rgba() != in.m_rgba();
+    in.m_convertedSpace = space;
+
     // Every argument is set before anything is enqueued.
     cl_int argError = CL_SUCCESS;
     const auto noteArgs = [&](const ArgSetter& args) {
@@ -269,13 +283,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (convert.kernel() == nullptr) {
         return missingKernel("No kernel found for the specified format");
     }
-    noteArgs(ArgSetter(convert.kernel)(source)(in.m_rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
+    noteArgs(ArgSetter(convert.kernel)(source)(rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    noteArgs(ArgSetter(accumulateWaveforms.kernel)(in.m_rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
+    noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
         cl_uint{h})(maskActive)(rect));
 
     KernelEntry& createWaveforms = in.kernel(KernelId::createWaveformImages);
@@ -289,20 +303,20 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (uvScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel uv scope");
     }
-    noteArgs(ArgSetter(uvScope.kernel)(in.m_rgba)(in.m_yuv)(in.m_uvAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+    noteArgs(ArgSetter(uvScope.kernel)(rgba)(in.m_yuv)(in.m_uvAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
 
     KernelEntry& xyzScope = in.kernel(KernelId::accumulateXyzScope);
     if (xyzScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel xyz scope");
     }
-    noteArgs(ArgSetter(xyzScope.kernel)(in.m_rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
+    noteArgs(ArgSetter(xyzScope.kernel)(rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
         cl_uint{space}));
 
     KernelEntry& diamondScope = in.kernel(KernelId::accumulateDiamondScope);
     if (diamondScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel dia scope");
     }
-    noteArgs(ArgSetter(diamondScope.kernel)(in.m_rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+    noteArgs(ArgSetter(diamondScope.kernel)(rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
 
     KernelEntry& createScopes = in.kernel(KernelId::createScopeImages);
     if (createScopes.kernel() == nullptr) {
@@ -315,11 +329,6 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (applyLut.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    std::unique_lock lutLock(in.m_lutLock);
-    // The looks draw on a copy of the picture; without one, a CPU device
-    // reads the picture straight from `rgba` and saves the frame's copy.
-    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
     const cl::Buffer composite =
         pictureFromRgba ? in.m_composite : inPlaceOr(in, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
     noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(
@@ -350,7 +359,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return missingKernel("Missing render kernel");
     }
     std::unique_lock falseColorLock(in.m_falseColorLock);
-    noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(in.m_rgba).buffer(in.m_falseColorMap)(
+    noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(rgba).buffer(in.m_falseColorMap)(
         cl_uint{in.m_falseColorCount})(falseColorImage));
     if (argError != CL_SUCCESS) {
         logClError(argError, __LINE__);
@@ -398,7 +407,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (!pictureFromRgba) {
         enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted});
-            return commands.copy(tq, in.m_rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
+            return commands.copy(tq, rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
         });
     }
 
@@ -500,7 +509,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
     };
     if (pictureFromRgba) {
-        readBack("Error reading from rgba buffer: {}", __LINE__, in.m_rgba, pixels * 4, dst.img_rgba,
+        readBack("Error reading from rgba buffer: {}", __LINE__, rgba, pixels * 4, dst.img_rgba,
                  join({&converted}));
     } else {
         readBack("Error reading from rgba buffer: {}", __LINE__, composite, pixels * 4, dst.img_rgba,
@@ -575,6 +584,32 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
     }
     return qrw_rocl_res_ok;
+}
+
+cl_int convertIntoRgba(RendererInstance& in) {
+    if (!in.m_rgbaBehind) {
+        return CL_SUCCESS;
+    }
+    KernelEntry& convert = in.kernel(convertKernelFor(in.m_pixelFormat));
+    if (convert.kernel() == nullptr) {
+        return CL_INVALID_KERNEL;
+    }
+    // The render's own arguments and size, so every pixel comes out as it did.
+    ArgSetter args(convert.kernel);
+    args(in.m_source)(in.m_rgba)(in.m_yuv)(cl_uint{in.m_width})(cl_uint{in.m_height})(cl_uint{in.m_convertedSpace});
+    if (args.error() != CL_SUCCESS) {
+        return args.error();
+    }
+    const size_t pixels = size_t{in.m_width} * in.m_height;
+    cl_int err = in.m_queueKernels.enqueueNDRangeKernel(convert.kernel, cl::NullRange, cl::NDRange(pixels),
+                                                        cl::NullRange);
+    if (err == CL_SUCCESS) {
+        err = in.m_queueKernels.finish();
+    }
+    if (err == CL_SUCCESS) {
+        in.m_rgbaBehind = false;
+    }
+    return err;
 }
 
 }  // namespace qrw::renderer

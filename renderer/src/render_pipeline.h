@@ -33,4 +33,9 @@ uint32_t renderPipeline(RendererInstance& instance, const uint8_t* srcData, Fram
                         const DstPointers& dst, uint32_t colorSpace, const MaskParams& mask,
                         const PeakingParams& peaking, const ZebraParams& zebra);
 
+// Converts the last frame's source into `rgba` again where the last render
+// drew its picture into the caller's memory instead (m_rgbaBehind); under
+// the instance's frame lock. CL_SUCCESS when `rgba` holds the last frame.
+cl_int convertIntoRgba(RendererInstance& instance);
+
 }  // namespace qrw::renderer

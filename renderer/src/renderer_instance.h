@@ -171,6 +171,11 @@ public:
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     uint32_t m_pixelFormat = 0;
+    // The last render drew its picture straight into the caller's buffer, so
+    // `m_rgba` does not hold it until the convert runs again on `m_source`
+    // in colour space `m_convertedSpace` (see convertIntoRgba).
+    bool m_rgbaBehind = false;
+    uint32_t m_convertedSpace = 0;
 
     cl::Buffer m_source;
     cl::Buffer m_rgba;

@@ -688,7 +688,8 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
         ASSERT_EQ(SetFalseColorMap(id, stops, 3), 0u);
     }
     // Where the CPU instance's caller memory lies: every buffer on the base
-    // alignment, none, or every other one (the source on it).
+    // alignment, none, or every other one (the picture on it, the source off
+    // it, as the NDI runtime's frames are).
     enum class Memory { aligned, misaligned, mixed };
     struct Frame {
         const char* name;
@@ -733,7 +734,8 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
             const auto* counted = commands.get();
             in->m_commands = std::move(commands);
             const auto offsetOf = [&](size_t i) {
-                const bool aligned = frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0);
+                const bool aligned =
+                    frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0 && i != 10);
                 return aligned ? size_t{0} : size_t{16};
             };
             ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u);
@@ -860,13 +862,23 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {
     EXPECT_EQ(GetPixelData(id, 1920, 0, rgba, yuv), 6u);
     EXPECT_EQ(GetPixelData(id, 0, 1080, rgba, yuv), 6u);
     EXPECT_EQ(GetPixelData(id, 10, 10, nullptr, nullptr), 0u);
-    // Into caller memory a CPU device uses in place, the read still sees the new frame.
-    const Bytes next = randomBytes(source.size(), 7);
-    Destinations placed(w, h, false);
-    ASSERT_EQ(renderPlaced(id, next, w, h, qrw_rocl_pixfmt_rgba_8888, placed, {}, [](size_t) { return size_t{0}; }),
-              0u);
-    ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
-    EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
+    // Into caller memory a CPU device uses in place, the read still sees the
+    // new frame: with the frame off the alignment the picture alone is drawn
+    // there, and the read converts the frame into the instance's buffer again.
+    for (const size_t frameOffset : {size_t{16}, size_t{0}}) {
+        SCOPED_TRACE(::testing::Message() << "frame " << frameOffset << " bytes off the alignment");
+        const Bytes next = randomBytes(source.size(), 7 + static_cast<uint32_t>(frameOffset));
+        Destinations placed(w, h, false);
+        ASSERT_EQ(renderPlaced(id, next, w, h, qrw_rocl_pixfmt_rgba_8888, placed, {},
+                               [&](size_t i) { return i == 10 ? frameOffset : size_t{0}; }),
+                  0u);
+        EXPECT_EQ(placed.picture, next);
+        EXPECT_EQ(in->m_rgbaBehind, in->m_cpuDevice && frameOffset != 0) << "the picture drawn in place";
+        ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
+        EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
+        ASSERT_EQ(GetPixelData(id, 7, 3, rgba, nullptr), 0u);
+        EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.begin() + (3 * w + 7) * 4, next.begin() + (3 * w + 8) * 4));
+    }
 
     // While a read of the instance runs, a second one answers at once and writes nothing.
     in->m_pixelReadBusy.store(true);
