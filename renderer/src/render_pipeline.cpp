@@ -230,6 +230,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     in.m_width = w;
     in.m_height = h;
     in.m_pixelFormat = pixelFormat;
+    in.m_rgbaBehind = false;
 
     const uint64_t sourceBytes = frameByteCount(pixelFormat, w, h);
     if (sourceBytes == 0) {
