@@ -132,6 +132,19 @@ private:
     cl_int m_error = CL_SUCCESS;
 };
 
+// The convert's arguments and global size, shared by the render and the
+// pixel read that converts the frame again: both must give the same pixels.
+ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Buffer& rgba, const cl::Buffer& yuv,
+                      uint32_t w, uint32_t h, uint32_t space) {
+    ArgSetter args(kernel);
+    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space});
+    return args;
+}
+
+cl::NDRange convertRange(uint32_t w, uint32_t h) {
+    return cl::NDRange(static_cast<size_t>(uint64_t{w} * h));
+}
+
 uint32_t missingKernel(const char* message) {
     logErrorText(message);
     return qrw_rocl_res_kernel_not_found;
@@ -284,7 +297,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (convert.kernel() == nullptr) {
         return missingKernel("No kernel found for the specified format");
     }
-    noteArgs(ArgSetter(convert.kernel)(source)(rgba)(in.m_yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}));
+    noteArgs(convertArgs(convert.kernel, source, rgba, in.m_yuv, w, h, space));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
@@ -401,8 +414,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event converted;
     enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&written});
-        return commands.run(kq, convert.kernel, cl::NDRange(static_cast<size_t>(pixels)), cl::NullRange, wait,
-                            &converted);
+        return commands.run(kq, convert.kernel, convertRange(w, h), cl::NullRange, wait, &converted);
     });
     cl::Event copied;
     if (!pictureFromRgba) {
@@ -595,15 +607,13 @@ cl_int convertIntoRgba(RendererInstance& in) {
     if (convert.kernel() == nullptr) {
         return CL_INVALID_KERNEL;
     }
-    // The render's own arguments and size, so every pixel comes out as it did.
-    ArgSetter args(convert.kernel);
-    args(in.m_source)(in.m_rgba)(in.m_yuv)(cl_uint{in.m_width})(cl_uint{in.m_height})(cl_uint{in.m_convertedSpace});
+    const ArgSetter args =
+        convertArgs(convert.kernel, in.m_source, in.m_rgba, in.m_yuv, in.m_width, in.m_height, in.m_convertedSpace);
     if (args.error() != CL_SUCCESS) {
         return args.error();
     }
-    const size_t pixels = size_t{in.m_width} * in.m_height;
-    cl_int err = in.m_queueKernels.enqueueNDRangeKernel(convert.kernel, cl::NullRange, cl::NDRange(pixels),
-                                                        cl::NullRange);
+    cl_int err = in.m_queueKernels.enqueueNDRangeKernel(convert.kernel, cl::NullRange,
+                                                        convertRange(in.m_width, in.m_height), cl::NullRange);
     if (err == CL_SUCCESS) {
         err = in.m_queueKernels.finish();
     }
