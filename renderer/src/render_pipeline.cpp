@@ -411,17 +411,29 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         });
     }
 
+    // Drivers may hold a queue's commands until it is flushed: each queue is
+    // flushed before the other queue's commands wait on what it holds.
+    const auto flushTransfers = [&](int line) {
+        enqueue("Error flushing the transfer queue: {}", line, [&] { return commands.flush(tq); });
+    };
+    const auto flushKernels = [&](int line) {
+        enqueue("Error flushing the kernel queue: {}", line, [&] { return commands.flush(kq); });
+    };
+    flushTransfers(__LINE__);
+
     cl::Event converted;
     enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&written});
         return commands.run(kq, convert.kernel, convertRange(w, h), cl::NullRange, wait, &converted);
     });
+    flushKernels(__LINE__);
     cl::Event copied;
     if (!pictureFromRgba) {
         enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted});
             return commands.copy(tq, rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
         });
+        flushTransfers(__LINE__);
     }
 
     const cl::NDRange frameRange(w, h);
@@ -507,6 +519,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                             &scopes);
     });
 
+    flushKernels(__LINE__);
+
     std::vector<cl::Event> reads;
     const auto readBack = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint64_t bytes,
                           uint8_t* target, const std::vector<cl::Event>& wait) {
@@ -559,6 +573,15 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         clock.watch(RenderStage::waveformImages, {waveforms});
         clock.watch(RenderStage::scopeAccumulate, scopeEvents);
         clock.watch(RenderStage::scopeImages, {scopes});
+    }
+
+    flushTransfers(__LINE__);
+    // After a failure the queues may hold commands that were never flushed,
+    // and each queue's may wait on the other's: both are flushed before the
+    // waits (a failure here shows again in the finish).
+    if (enqueue.failed()) {
+        commands.flush(tq);
+        commands.flush(kq);
     }
 
     // One wait for both queues: afterwards nothing reads src_data or writes

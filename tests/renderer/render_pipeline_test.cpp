@@ -1,7 +1,8 @@
 // The render pipeline, the table uploads and the pixel read-back through the
 // exports, on the process's device (a CPU device with
 // QRW_RENDERER_ACCEPT_CPU=1). Each test uses its own renderer id, so the
-// instances of one test never carry state into another.
+// instances of one test never carry state into another. Every render goes
+// through commands that submit only what a flush submits, as GPU drivers do.
 
 #include "qrw_renderer_opencl.h"
 
@@ -12,6 +13,7 @@
 #include "renderer/guarded_bytes.h"
 #include "renderer/image_compare.h"
 #include "renderer/kernel_reference.h"
+#include "renderer/lazy_render_commands.h"
 #include "renderer/log_capture.h"
 #include "renderer/nv12_rounding_sizes.h"
 #include "renderer/temp_working_folder.h"
@@ -109,9 +111,32 @@ struct Looks {
     ZebraParams zebra{};
 };
 
+// RenderPipeline through the instance's commands wrapped in lazy ones (once
+// per commands installed); fails the test where a lazy driver would hang or
+// where the render left commands that no flush submitted.
+uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t format, const DstPointers& dst,
+                     uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
+                     const ZebraParams& zebra) {
+    testing::LazyRenderCommands* lazy = nullptr;
+    if (const auto in = DeviceManager::instance().getRenderer(id).instance) {
+        lazy = dynamic_cast<testing::LazyRenderCommands*>(in->m_commands.get());
+        if (lazy == nullptr) {
+            auto wrapped = std::make_unique<testing::LazyRenderCommands>(std::move(in->m_commands));
+            lazy = wrapped.get();
+            in->m_commands = std::move(wrapped);
+        }
+    }
+    const uint32_t result = RenderPipeline(id, source, size, format, dst, colorSpace, mask, peaking, zebra);
+    if (lazy != nullptr) {
+        for (const std::string& fault : lazy->takeFaults()) ADD_FAILURE() << fault;
+        EXPECT_EQ(lazy->releaseHeld(), 0) << "commands left unflushed when the render returned";
+    }
+    return result;
+}
+
 uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
                 Looks looks = {}, uint32_t colorSpace = 0) {
-    return RenderPipeline(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
+    return renderFrame(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
                           looks.zebra);
 }
 
@@ -132,7 +157,7 @@ uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, u
     }
     const DstPointers dst{at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
     const uint32_t result =
-        RenderPipeline(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
+        renderFrame(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
     for (size_t i = 0; i < placed.size(); ++i) {
         if (placed[i]) *buffers[i] = placed[i]->bytes();
     }
@@ -285,7 +310,7 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
         Bytes picture(size_t{size.width} * size.height * 4);
         DstPointers dst{};
         dst.img_rgba = picture.data();
-        ASSERT_EQ(RenderPipeline(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
+        ASSERT_EQ(renderFrame(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
                                  MaskParams{}, PeakingParams{}, ZebraParams{}),
                   0u);
         EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
@@ -355,11 +380,12 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], messages[n]);
     }
-    in->m_commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+    auto passing = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+    const auto* counted = passing.get();
+    in->m_commands = std::move(passing);
     Destinations d(w, h, true);
     EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
-    EXPECT_EQ(static_cast<testing::FailingRenderCommands&>(*in->m_commands).enqueues(),
-              static_cast<int>(std::size(messages)));
+    EXPECT_EQ(counted->enqueues(), static_cast<int>(std::size(messages)));
     in->m_commands = std::make_unique<RenderCommands>();
 }
 
@@ -400,6 +426,57 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], c.message);
         in->m_commands = std::make_unique<RenderCommands>();
+    }
+}
+
+// The lazy commands every render here goes through catch what hangs a lazy
+// driver: an upload on one queue, a copy on the other waiting for it, a
+// read on the first waiting for the copy, then a finish of each queue.
+TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 70;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    struct Case {
+        const char* name;
+        bool flushUpload, flushCopy;
+        size_t faults;
+        bool hangs;
+    };
+    const Case cases[] = {
+        {"both queues flushed", true, true, 0, false},
+        {"the upload not flushed: the kernel queue's finish never ends", false, true, 2, true},
+        {"the copy not flushed: its queue's finish submits it", true, false, 1, false},
+    };
+    const Bytes pattern = randomBytes(256, 70);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LazyRenderCommands lazy(std::make_unique<RenderCommands>());
+        cl::Buffer from, to;
+        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), from), CL_SUCCESS);
+        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), to), CL_SUCCESS);
+        cl::CommandQueue& tq = in->m_queueTransfer;
+        cl::CommandQueue& kq = in->m_queueKernels;
+        cl::Event written, copied, read;
+        Bytes back(pattern.size());
+        ASSERT_EQ(lazy.write(tq, from, pattern.size(), pattern.data(), {}, &written), CL_SUCCESS);
+        if (c.flushUpload) {
+            ASSERT_EQ(lazy.flush(tq), CL_SUCCESS);
+        }
+        ASSERT_EQ(lazy.copy(kq, from, to, pattern.size(), {written}, &copied), CL_SUCCESS);
+        if (c.flushCopy) {
+            ASSERT_EQ(lazy.flush(kq), CL_SUCCESS);
+        }
+        ASSERT_EQ(lazy.read(tq, to, back.size(), back.data(), {copied}, &read), CL_SUCCESS);
+        EXPECT_EQ(lazy.finish(kq), CL_SUCCESS);
+        EXPECT_EQ(lazy.finish(tq), CL_SUCCESS);
+        const std::vector<std::string> faults = lazy.takeFaults();
+        EXPECT_EQ(faults.size(), c.faults) << ::testing::PrintToString(faults);
+        const bool hung = std::any_of(faults.begin(), faults.end(),
+                                      [](const std::string& f) { return f.find("for ever") != std::string::npos; });
+        EXPECT_EQ(hung, c.hangs) << ::testing::PrintToString(faults);
+        EXPECT_EQ(lazy.releaseHeld(), 0);
+        EXPECT_EQ(back, pattern) << "the held commands ran once submitted";
     }
 }
 
@@ -560,7 +637,7 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
         zebra.enabled = c.zebra ? 1 : 0;
         zebra.threshold = zebraThreshold;
         Destinations d(w, h, true);
-        ASSERT_EQ(RenderPipeline(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
+        ASSERT_EQ(renderFrame(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
                                  peaking, zebra),
                   0u);
 
@@ -625,7 +702,7 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
         if (c.nullPicture) {
             dst.img_rgba = nullptr;
         }
-        const uint32_t result = RenderPipeline(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
+        const uint32_t result = renderFrame(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
                                                MaskParams{}, PeakingParams{}, ZebraParams{});
         EXPECT_EQ(result, c.result);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
