@@ -396,10 +396,27 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                                               {&in.m_uvAcc, scopeAccumulatorBytes},
                                                               {&in.m_xyzAcc, scopeAccumulatorBytes},
                                                               {&in.m_diamondAcc, scopeAccumulatorBytes}};
+    // Both waveform kernels need whole groups of one column of rows. A device
+    // or kernel that cannot hold one gets no waveform command at all (no
+    // driver is left to judge a group it cannot run), but every other image
+    // of the frame is still made; the render then answers as for a failed
+    // enqueue, and says why once for the instance.
+    const cl::NDRange waveformGroup(1, waveformGroupRows);
+    const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup);
+    const bool waveformsRun = accumulateFits && in.fitsGroup(KernelId::createWaveformImages, waveformGroup);
+    if (!waveformsRun && !in.m_waveformGroupReported) {
+        in.m_waveformGroupReported = true;
+        logClError(CL_INVALID_WORK_GROUP_SIZE, __LINE__);
+        logErrorMessage(accumulateFits
+                            ? formatWithCode("Error executing create waveform images kernel: {}",
+                                             CL_INVALID_WORK_GROUP_SIZE)
+                            : formatWithCode("Error executing accumulate waveforms kernel: {}",
+                                             CL_INVALID_WORK_GROUP_SIZE));
+    }
     // The scope kernels run only for the scopes asked for; on a CPU device
     // the others' accumulators are not cleared either (their images are
     // made from stale counts but never read back).
-    const bool counted[5] = {true, true, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
+    const bool counted[5] = {waveformsRun, waveformsRun, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
                              dst.sc_diamond != nullptr};
     for (int i = 0; i < 5; ++i) {
         if (in.m_cpuDevice && !counted[i]) {
@@ -465,28 +482,20 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, falseColor.maxGroupItems), wait,
                             &falseColored);
     });
-    // Both waveform kernels need whole groups of one column of rows; a device
-    // or kernel that cannot hold one gets no enqueue at all, so no driver is
-    // left to judge a group it cannot run.
-    const cl::NDRange waveformGroup(1, waveformGroupRows);
     cl::Event accumulated;
-    enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
-        if (!in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)) {
-            return CL_INVALID_WORK_GROUP_SIZE;
-        }
-        const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
-        return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
-    });
     cl::Event waveforms;
-    enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
-        if (!in.fitsGroup(KernelId::createWaveformImages, waveformGroup)) {
-            return CL_INVALID_WORK_GROUP_SIZE;
-        }
-        const std::vector<cl::Event> wait = join({&accumulated});
-        return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight), waveformGroup,
-                            wait, &waveforms);
-    });
+    if (waveformsRun) {
+        enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
+            const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
+            return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
+        });
+        enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&accumulated});
+            return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight),
+                                waveformGroup, wait, &waveforms);
+        });
+    }
 
     std::vector<cl::Event> scopeEvents;
     const cl::NDRange scopeRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
@@ -544,17 +553,19 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     readBack("Error reading from false color buffer: {}", __LINE__, falseColorImage, pixels * 4, dst.img_false_color,
          join({&falseColored}));
-    const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-    readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes, dst.wf_luma,
-         afterWaveforms);
-    readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
-         afterWaveforms);
-    readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
-         dst.wf_rgb_parade, afterWaveforms);
-    readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
-         dst.wf_rgb_blacks, afterWaveforms);
-    readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
-         dst.wf_yuv_parade, afterWaveforms);
+    if (waveformsRun) {
+        const std::vector<cl::Event> afterWaveforms = join({&waveforms});
+        readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes,
+                 dst.wf_luma, afterWaveforms);
+        readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
+                 afterWaveforms);
+        readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
+                 dst.wf_rgb_parade, afterWaveforms);
+        readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
+                 dst.wf_rgb_blacks, afterWaveforms);
+        readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
+                 dst.wf_yuv_parade, afterWaveforms);
+    }
     const std::vector<cl::Event> afterScopes = join({&scopes});
     readBack("Error reading from sc vector buffer: {}", __LINE__, scopeImages[0], scopeImageBytes, dst.sc_vector,
          afterScopes);
@@ -619,7 +630,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             return failedOnDevice("Error executing render command: {}", __LINE__, status);
         }
     }
-    return qrw_rocl_res_ok;
+    return waveformsRun ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
 cl_int convertIntoRgba(RendererInstance& in) {

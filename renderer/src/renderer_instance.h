@@ -196,6 +196,10 @@ public:
     cl::Buffer m_scDiamond;
     cl::Buffer m_falseColorImage;
 
+    // The waveform kernels' group was refused once already (logged once per
+    // instance, not once a frame); under the frame lock.
+    bool m_waveformGroupReported = false;
+
     std::mutex m_frameLock;  // held for a whole render and a whole pixel read
     bool m_programLoaded = false;
     KernelShape m_kernelShape = KernelShape::cpu;

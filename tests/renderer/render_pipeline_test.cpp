@@ -481,59 +481,72 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed) {
 }
 
 // A device or kernel whose group limits (read at the build) cannot hold the
-// waveform kernels' fixed group: the render answers 2 with the OpenCL error
-// and enqueues nothing more, instead of handing the driver a group it cannot
-// run.
-TEST(RenderPipeline, aGroupTheDeviceCannotHoldAnswersTwo) {
+// waveform kernels' fixed group (Mesa's llvmpipe allows 32 items): the driver
+// is never handed that group, every other image is still made, and the
+// render answers 2 with the OpenCL error, logged once for the instance.
+TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
     REQUIRE_DEVICE();
-    constexpr uint8_t id = 68;
-    const auto in = instanceOf(id);
-    ASSERT_NE(in, nullptr);
-    for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
-        ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
-    }
-    ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
+    constexpr uint8_t referenceId = 71;
     struct Case {
         const char* name;
+        uint8_t id;
         KernelId kernel;
         size_t kernelItems, extentY;
-        int enqueuesBefore;  // commands enqueued before the refused one, with the picture's copy
         const char* message;
     };
-    const size_t extentY = in->m_maxGroupExtent[1];
     const Case cases[] = {
-        {"accumulate waveforms, 128 items", KernelId::accumulateWaveforms, 128, extentY, 9,
+        {"accumulate waveforms, 32 items", 72, KernelId::accumulateWaveforms, 32, unknownGroupLimit,
          "Error executing accumulate waveforms kernel: -54"},
-        {"waveform images, 255 items", KernelId::createWaveformImages, 255, extentY, 10,
+        {"waveform images, 255 items", 73, KernelId::createWaveformImages, 255, unknownGroupLimit,
          "Error executing create waveform images kernel: -54"},
-        {"rows of a group, 128 on the device", KernelId::accumulateWaveforms, unknownGroupLimit, 128, 9,
+        {"rows of a group, 128 on the device", 74, KernelId::accumulateWaveforms, unknownGroupLimit, 128,
          "Error executing accumulate waveforms kernel: -54"},
     };
-    const uint32_t w = 32, h = 8;
+    const uint32_t w = 97, h = 31;
     const Bytes source = randomBytes(size_t{w} * h * 4, 68);
+    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {255, 0, 0, 255}}};
+    ASSERT_EQ(SetFalseColorMap(referenceId, stops, 2), 0u);
+    Destinations reference(w, h, true);
+    ASSERT_EQ(render(referenceId, source, w, h, qrw_rocl_pixfmt_rgba_8888, reference), 0u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto in = instanceOf(c.id);
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(SetFalseColorMap(c.id, stops, 2), 0u);
+        for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
+            ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
+        }
+        ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
         KernelEntry& entry = in->kernel(c.kernel);
-        const size_t kept = entry.maxGroupItems;
-        entry.maxGroupItems = std::min(kept, c.kernelItems);
-        in->m_maxGroupExtent[1] = c.extentY;
-        auto commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
-        auto* seen = commands.get();
-        in->m_commands = std::move(commands);
-        Destinations d(w, h, true);
-        LogCapture log;
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
-        // A CPU device reads the picture from the converted frame, without the copy.
-        EXPECT_EQ(seen->enqueues(), c.enqueuesBefore - (in->m_cpuDevice ? 1 : 0));
-        const auto errors = LogCapture::texts(qrw_com_log_level_error);
-        ASSERT_EQ(errors.size(), 2u);
-        EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
-        EXPECT_EQ(errors[1], c.message);
-        entry.maxGroupItems = kept;
-        in->m_maxGroupExtent[1] = extentY;
-        in->m_commands = std::make_unique<RenderCommands>();
+        const size_t keptItems = entry.maxGroupItems;
+        const size_t keptExtent = in->m_maxGroupExtent[1];
+        entry.maxGroupItems = std::min(keptItems, c.kernelItems);
+        in->m_maxGroupExtent[1] = std::min(keptExtent, c.extentY);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(::testing::Message() << "frame " << frame);
+            Destinations d(w, h, true);
+            LogCapture log;
+            EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            if (frame == 0) {
+                ASSERT_EQ(errors.size(), 2u);
+                EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
+                EXPECT_EQ(errors[1], c.message);
+            } else {
+                EXPECT_TRUE(errors.empty()) << "logged again: " << ::testing::PrintToString(errors);
+            }
+            EXPECT_EQ(d.picture, reference.picture);
+            EXPECT_EQ(d.falseColor, reference.falseColor);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(d.waveforms[i], Bytes(waveformBytes, 0xAB)) << "waveform " << i << " was written";
+            }
+        }
+        entry.maxGroupItems = keptItems;
+        in->m_maxGroupExtent[1] = keptExtent;
         Destinations again(w, h, true);
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(again.waveforms[i], reference.waveforms[i]) << "waveform " << i;
     }
 }
 
