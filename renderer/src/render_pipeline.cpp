@@ -6,6 +6,7 @@
 #include "render_stage_clock.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -18,10 +19,20 @@ float waveformGain(uint32_t height) {
 namespace {
 
 // Makes `buffer` anew; a buffer that cannot be made is left none so that it
-// is never handed to a kernel, and the next render tries again.
-bool makeBuffer(RenderCommands& commands, cl::Buffer& buffer, const cl::Context& context, cl_mem_flags flags,
-                uint64_t bytes, int line) {
-    const cl_int err = commands.makeBuffer(context, flags, static_cast<size_t>(bytes), buffer);
+// is never handed to a kernel, and the next render tries again. One larger
+// than the device allocates is never asked for: drivers differ in how they
+// refuse it, and some only fail at the first use.
+bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes,
+                int line) {
+    if (!in.fitsAllocation(bytes)) {
+        buffer = cl::Buffer();
+        logClError(CL_INVALID_BUFFER_SIZE, line);
+        logErrorMessage(fmt::format("Cannot make the {} buffer: {} bytes, above the device's largest allocation of {} "
+                                    "bytes",
+                                    name, bytes, in.m_maxAllocBytes));
+        return false;
+    }
+    const cl_int err = in.m_commands->makeBuffer(in.m_context, flags, static_cast<size_t>(bytes), buffer);
     if (err != CL_SUCCESS) {
         logClError(err, line);
         return false;
@@ -34,6 +45,7 @@ void dropFrameBuffers(RendererInstance& in) {
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
     }
+    in.m_rgbaBehind = false;
 }
 
 constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
@@ -43,27 +55,28 @@ constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
-    const auto frameBuffer = [&](cl::Buffer& b, cl_mem_flags flags, uint64_t bytes, bool make) {
+    const auto frameBuffer = [&](cl::Buffer& b, const char* name, cl_mem_flags flags, uint64_t bytes, bool make) {
         if (ok && make) {
-            ok = makeBuffer(*in.m_commands, b, in.m_context, flags, bytes, __LINE__);
+            ok = makeBuffer(in, b, name, flags, bytes, __LINE__);
         }
     };
-    frameBuffer(in.m_source, readOnly, sourceBytes, makeSource);
-    frameBuffer(in.m_rgba, readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
-    frameBuffer(in.m_yuv, readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
-    frameBuffer(in.m_falseColorImage, writeOnly, pixels * 4, !sameSize || in.m_falseColorImage() == nullptr);
-    frameBuffer(in.m_composite, readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
+    frameBuffer(in.m_source, "source", readOnly, sourceBytes, makeSource);
+    frameBuffer(in.m_rgba, "rgba", readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
+    frameBuffer(in.m_yuv, "yuv", readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
+    frameBuffer(in.m_falseColorImage, "false colour", writeOnly, pixels * 4,
+                !sameSize || in.m_falseColorImage() == nullptr);
+    frameBuffer(in.m_composite, "composite", readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
     for (cl::Buffer* b : {&in.m_wfLuma, &in.m_wfRgb, &in.m_wfRgbParade, &in.m_wfRgbBlacks, &in.m_wfYuvParade}) {
-        frameBuffer(*b, writeOnly, waveformImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform image", writeOnly, waveformImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_scVector, &in.m_scChroma, &in.m_scDiamond}) {
-        frameBuffer(*b, writeOnly, scopeImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope image", writeOnly, scopeImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_wfAccA, &in.m_wfAccB}) {
-        frameBuffer(*b, CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform accumulator", CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc}) {
-        frameBuffer(*b, CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope accumulator", CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
     }
     if (!ok) {
         // The size is already recorded, so buffers left from an older size
@@ -141,17 +154,29 @@ ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Bu
     return args;
 }
 
+size_t roundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// Frame-sized global sizes are rounded up to whole groups of a common shape:
+// a frame of awkward (prime) size would otherwise leave a driver that needs
+// uniform groups (OpenCL 1.2) only groups of a few items. Every kernel skips
+// the items past its frame.
+constexpr size_t lineGroupItems = 256;
+constexpr size_t tileAcross = 16;
+constexpr size_t tileDown = 8;
+
+cl::NDRange tiledRange(size_t across, size_t down) {
+    return cl::NDRange(roundUp(across, tileAcross), roundUp(down, tileDown));
+}
+
 cl::NDRange convertRange(uint32_t w, uint32_t h) {
-    return cl::NDRange(static_cast<size_t>(uint64_t{w} * h));
+    return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), lineGroupItems));
 }
 
 uint32_t missingKernel(const char* message) {
     logErrorText(message);
     return qrw_rocl_res_kernel_not_found;
-}
-
-size_t roundUp(size_t value, size_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
 }
 
 size_t largestDivisorAtMost(size_t n, size_t limit) {
@@ -164,15 +189,16 @@ size_t largestDivisorAtMost(size_t n, size_t limit) {
 }
 
 // create_false_color gets groups of whole stretches of a few rows that
-// divide the frame exactly (its global size is the frame); frames too
-// awkward for such a group leave the choice to the device. Its CPU shape
-// shares one table of the 256 luma codes among many groups of any size.
-cl::NDRange falseColorGroup(size_t w, size_t h, size_t deviceLimit) {
+// divide its global size exactly; sizes too awkward for such a group leave
+// the choice to the device. Its CPU shape shares one table of the 256 luma
+// codes among many groups of any size.
+cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const std::array<size_t, 3>& extent) {
     constexpr size_t rowItems = 256;
     constexpr size_t groupItems = 1024;
-    const size_t limit = std::min(groupItems, deviceLimit);
-    const size_t across = largestDivisorAtMost(w, std::min(rowItems, limit));
-    const size_t down = largestDivisorAtMost(h, std::max<size_t>(1, limit / across));
+    const size_t limit = std::min(groupItems, kernelLimit);
+    const size_t across = largestDivisorAtMost(global[0], std::min({rowItems, limit, extent[0]}));
+    const size_t down =
+        largestDivisorAtMost(global[1], std::min(extent[1], std::max<size_t>(1, limit / across)));
     if (across * down < rowItems) {
         return cl::NullRange;
     }
@@ -250,6 +276,17 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return qrw_rocl_res_format_not_supported;
     }
     const uint32_t space = resolveColorSpace(colorSpace, w, h);
+    // A frame of more pixels than the instance keeps buffers for leaves none
+    // behind, however the render ends (still with the frame lock held).
+    struct DropWhenDone {
+        RendererInstance& in;
+        bool drop;
+        ~DropWhenDone() {
+            if (drop) {
+                dropFrameBuffers(in);
+            }
+        }
+    } const dropWhenDone{in, uint64_t{w} * h > in.m_keptFramePixels};
     if (!makeFrameBuffers(in, sourceBytes, makeSource, sameSize)) {
         return qrw_rocl_res_cl_error;
     }
@@ -453,7 +490,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         flushTransfers(__LINE__);
     }
 
-    const cl::NDRange frameRange(w, h);
+    const cl::NDRange frameRange = tiledRange(w, h);
     std::vector<cl::Event> lookEvents;
     const auto look = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel) {
         enqueue(message, line, [&] {
@@ -479,7 +516,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event falseColored;
     enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, falseColor.maxGroupItems), wait,
+        return commands.run(kq, falseColor.kernel, frameRange,
+                            falseColorGroup(frameRange, falseColor.maxGroupItems, in.m_maxGroupExtent), wait,
                             &falseColored);
     });
     cl::Event accumulated;
@@ -498,7 +536,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
 
     std::vector<cl::Event> scopeEvents;
-    const cl::NDRange scopeRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
+    const cl::NDRange scopeRange = tiledRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
     const auto scope = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel, const cl::Event& fill) {
         enqueue(message, line, [&] {
             const std::vector<cl::Event> wait = join({&converted, &fill});

@@ -34,6 +34,13 @@ namespace qrw::renderer {
 
 inline constexpr char kernelSourcePath[] = "bin/qrw_renderer_opencl_program.cl";
 
+// The renderer id that the application renders stills on.
+inline constexpr uint8_t stillRendererId = 1;
+// The most pixels a live frame has (DCI 4K). The still instance gives up
+// the buffers of a frame above it once the render is done, so that one large
+// still does not hold gigabytes of device memory until the next.
+inline constexpr uint64_t largestLiveFramePixels = uint64_t{4096} * 2160;
+
 enum class KernelId : size_t {
     convertBgra8888 = 0,
     convertRgba8888,
@@ -142,6 +149,11 @@ public:
     // limits read at the build.
     bool fitsGroup(KernelId id, const cl::NDRange& local) const;
 
+    // Whether the device makes a buffer of `bytes` (CL_DEVICE_MAX_MEM_ALLOC_SIZE).
+    bool fitsAllocation(uint64_t bytes) const {
+        return bytes <= m_maxAllocBytes && bytes <= std::numeric_limits<size_t>::max();
+    }
+
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
     cl::Context m_context;
@@ -156,6 +168,11 @@ public:
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
     // caller memory at such an address is used in place (see render_pipeline.cpp).
     size_t m_baseAlignment = 0;
+    // CL_DEVICE_MAX_MEM_ALLOC_SIZE, read with the queues (no limit when unread).
+    uint64_t m_maxAllocBytes = std::numeric_limits<uint64_t>::max();
+    // Frames above this many pixels leave no frame buffers behind once their
+    // render is done (largestLiveFramePixels on the still instance).
+    uint64_t m_keptFramePixels = std::numeric_limits<uint64_t>::max();
 
     uint32_t m_lutSize = 0;
     cl::Buffer m_lut;

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -555,6 +556,7 @@ class RecordingRenderCommands : public RenderCommands {
 public:
     std::vector<cl_event> fills;
     std::vector<std::pair<std::string, std::vector<cl_event>>> runs;
+    std::vector<std::pair<std::string, cl::NDRange>> globals;
 
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
                     cl::Event* done) override {
@@ -567,6 +569,7 @@ public:
         std::vector<cl_event> waits;
         for (const cl::Event& e : wait) waits.push_back(e());
         runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), std::move(waits));
+        globals.emplace_back(runs.back().first, global);
         return RenderCommands::run(q, k, global, local, wait, done);
     }
 };
@@ -598,6 +601,146 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
                 << "clear " << i;
         }
         in->m_commands = std::make_unique<RenderCommands>();
+    }
+}
+
+// A frame of prime width and height: the frame-sized kernels run on global
+// sizes of whole groups (a uniform-group build could otherwise only take
+// groups of one item), and skip the items past the frame.
+TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 75;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    const uint32_t w = 1279, h = 719;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 75);
+    auto commands = std::make_unique<RecordingRenderCommands>();
+    const auto* seen = commands.get();
+    in->m_commands = std::move(commands);
+    Looks looks;
+    looks.zebra.enabled = 1;
+    looks.zebra.threshold = 2.0f;  // above every level: nothing striped
+    Destinations d(w, h, true);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
+    EXPECT_EQ(d.picture, source);
+    struct Expected {
+        const char* kernel;
+        size_t across, down;  // the least global size; down 0 for one dimension
+    };
+    const Expected expected[] = {
+        {"convert_rgba_8888_to_rgba_yuv", size_t{w} * h, 0}, {"apply_zebra", w, h},
+        {"create_false_color", w, h},                        {"accumulate_uv_scope", w, h},
+        {"accumulate_xyz_scope", w, h},                      {"accumulate_diamond_scope", w, h},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.kernel);
+        const auto run = std::find_if(seen->globals.begin(), seen->globals.end(),
+                                      [&](const auto& g) { return g.first == e.kernel; });
+        ASSERT_NE(run, seen->globals.end());
+        const cl::NDRange& global = run->second;
+        if (e.down == 0) {
+            ASSERT_EQ(global.dimensions(), 1u);
+            EXPECT_GE(global[0], e.across);
+            EXPECT_EQ(global[0] % 256, 0u) << global[0];
+        } else {
+            ASSERT_EQ(global.dimensions(), 2u);
+            EXPECT_GE(global[0], e.across);
+            EXPECT_GE(global[1], e.down);
+            EXPECT_EQ(global[0] % 16, 0u) << global[0];
+            EXPECT_EQ(global[1] % 8, 0u) << global[1];
+        }
+    }
+    in->m_commands = std::make_unique<RenderCommands>();
+}
+
+// No buffer larger than the device allocates (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
+// injected smaller here) is asked for: the render names the buffer and its
+// size and answers 2, and renders again once it fits.
+TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation) {
+    REQUIRE_DEVICE();
+    struct Case {
+        const char* name;
+        uint8_t id;
+        uint32_t w, h;
+        uint64_t limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the picture", 76, 64, 64, 64 * 64 * 4 - 1,
+         "Cannot make the rgba buffer: 16384 bytes, above the device's largest allocation of 16383 bytes"},
+        {"a waveform accumulator", 77, 16, 16, 1'781'759,
+         "Cannot make the waveform accumulator buffer: 1781760 bytes, above the device's largest allocation of "
+         "1781759 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = instanceOf(c.id);
+        ASSERT_NE(in, nullptr);
+        const uint64_t deviceLimit = in->m_maxAllocBytes;
+        ASSERT_GT(deviceLimit, uint64_t{64} << 20) << "the device's own limit was read";
+        in->m_maxAllocBytes = c.limit;
+        const Bytes uyvy = randomBytes(size_t{c.w} * c.h * 2, c.id);
+        {
+            Destinations d(c.w, c.h, true);
+            LogCapture log;
+            EXPECT_EQ(render(c.id, uyvy, c.w, c.h, qrw_rocl_pixfmt_uyvy_422, d), 2u);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_NE(errors[0].find("[-61] CL_INVALID_BUFFER_SIZE"), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[1], c.message);
+        }
+        in->m_maxAllocBytes = deviceLimit;
+        Destinations d(c.w, c.h, true);
+        EXPECT_EQ(render(c.id, uyvy, c.w, c.h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
+        Bytes expected(size_t{c.w} * c.h * 4);
+        ASSERT_EQ(RenderThumbnail(uyvy.data(), {c.w, c.h}, expected.data(), {c.w, c.h}, qrw_rocl_pixfmt_uyvy_422, 0),
+                  0u);
+        long worst = 0;
+        for (size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::labs(long{expected[i]} - d.picture[i]));
+        EXPECT_LE(worst, 1);
+    }
+    // The tables likewise: a LUT of 431,244 bytes above the limit is not uploaded.
+    constexpr uint8_t id = 76;
+    const auto in = instanceOf(id);
+    const uint64_t deviceLimit = in->m_maxAllocBytes;
+    std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
+    in->m_maxAllocBytes = 431'243;
+    EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 2u);
+    EXPECT_EQ(in->m_lut(), nullptr);
+    EXPECT_EQ(in->m_lutSize, 0u);
+    in->m_maxAllocBytes = 431'244;
+    EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
+    EXPECT_EQ(bufferBytes(in->m_lut), 431'244u);
+    in->m_maxAllocBytes = deviceLimit;
+}
+
+// The still instance keeps the buffers of frames up to a live frame's size
+// for the next still, and gives up those of a larger frame once it is done;
+// a later render of that size makes them again.
+TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne) {
+    REQUIRE_DEVICE();
+    const auto still = instanceOf(stillRendererId);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->m_keptFramePixels, largestLiveFramePixels);
+    EXPECT_EQ(instanceOf(78)->m_keptFramePixels, std::numeric_limits<uint64_t>::max()) << "another instance";
+    struct Step {
+        uint32_t w, h;
+        bool kept;
+    };
+    const Step steps[] = {{4096, 2160, true}, {4097, 2160, false}, {4097, 2160, false}, {3840, 2160, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+        const Bytes source = randomBytes(size_t{s.w} * s.h * 4, s.w);
+        Destinations d(s.w, s.h, false);
+        ASSERT_EQ(render(stillRendererId, source, s.w, s.h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+        EXPECT_EQ(d.picture, source);
+        for (const cl::Buffer* b :
+             {&still->m_source, &still->m_rgba, &still->m_yuv, &still->m_composite, &still->m_falseColorImage}) {
+            EXPECT_EQ((*b)() != nullptr, s.kept);
+        }
+        EXPECT_NE(still->m_wfAccA(), nullptr) << "the buffers of fixed size stay";
+        uint8_t rgba[4] = {};
+        EXPECT_EQ(GetPixelData(stillRendererId, 1, 1, rgba, nullptr), s.kept ? 0u : 5u);
     }
 }
 
