@@ -310,13 +310,14 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                        inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
     std::unique_lock lutLock(in.m_lutLock);
-    // The looks draw on a copy of the picture; without one, a CPU device
-    // reads the picture straight from `rgba` and saves the frame's copy.
+    // The looks draw on a copy of the picture; without one, the picture is
+    // read straight from `rgba`, which saves the frame's copy.
     const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
-    // It then also draws the picture straight into the caller's buffer and
-    // saves its read-back, where the frame was uploaded into the instance's
-    // own source buffer: a pixel read converts that source into `rgba` again.
+    const bool pictureFromRgba = in.m_leanCommands && !lutOn && !peakingOn && !zebraOn;
+    // A CPU device then also draws the picture straight into the caller's
+    // buffer and saves its read-back, where the frame was uploaded into the
+    // instance's own source buffer: a pixel read converts that source into
+    // `rgba` again.
     const cl::Buffer rgba = pictureFromRgba && source() == in.m_source()
                                 ? inPlaceOr(in, in.m_rgba, readWrite, pixels * 4, dst.img_rgba)
                                 : in.m_rgba;
@@ -450,18 +451,22 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                             : formatWithCode("Error executing accumulate waveforms kernel: {}",
                                              CL_INVALID_WORK_GROUP_SIZE));
     }
-    // The scope kernels run only for the scopes asked for; on a CPU device
-    // the others' accumulators are not cleared either (their images are
-    // made from stale counts but never read back).
+    // The scope kernels run only for the scopes asked for, and only the
+    // accumulators that a kernel of this frame counts into are cleared (the
+    // images of the others are made from stale counts but never read back).
     const bool counted[5] = {waveformsRun, waveformsRun, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
                              dst.sc_diamond != nullptr};
+    // The last render may have left kernels running that read or count into
+    // the accumulators (it waits only for what the caller gets): the clears
+    // on the other queue wait for them.
+    const std::vector<cl::Event> afterLastKernels = join({&in.m_kernelsLeftRunning});
     for (int i = 0; i < 5; ++i) {
-        if (in.m_cpuDevice && !counted[i]) {
+        if (in.m_leanCommands && !counted[i]) {
             continue;
         }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
-            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), none,
-                                     &filled[i]);
+            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second),
+                                     afterLastKernels, &filled[i]);
         });
     }
 
@@ -633,10 +638,26 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         commands.flush(kq);
     }
 
-    // One wait for both queues: afterwards nothing reads src_data or writes
-    // a caller's buffer, whatever happened above.
-    const cl_int kernelsFinished = commands.finish(kq);
+    // The caller needs what the transfer queue does: the upload from src_data
+    // and the read-backs, which wait for the kernels they read. Kernels whose
+    // images nobody reads are left to run, unless a kernel may still touch
+    // the caller's memory in place or an enqueue failed; then both queues
+    // are finished. Afterwards nothing reads src_data or writes a caller's
+    // buffer, whatever happened above.
+    const auto ownBuffer = [](const cl::Buffer& used, const cl::Buffer& own) { return used() == own(); };
+    bool callerMemoryInPlace = !ownBuffer(source, in.m_source) || !ownBuffer(rgba, in.m_rgba) ||
+                               !ownBuffer(composite, in.m_composite) ||
+                               !ownBuffer(falseColorImage, in.m_falseColorImage);
+    const cl::Buffer* ownImages[8] = {&in.m_wfLuma,   &in.m_wfRgb,    &in.m_wfRgbParade, &in.m_wfRgbBlacks,
+                                      &in.m_wfYuvParade, &in.m_scVector, &in.m_scChroma,    &in.m_scDiamond};
+    for (int i = 0; i < 8; ++i) {
+        callerMemoryInPlace |= !ownBuffer(i < 5 ? waveformImages[i] : scopeImages[i - 5], *ownImages[i]);
+    }
+    const bool finishKernels = enqueue.failed() || callerMemoryInPlace;
+    const cl_int kernelsFinished = finishKernels ? commands.finish(kq) : CL_SUCCESS;
     const cl_int transfersFinished = commands.finish(tq);
+    // The kernel queue runs in order: its last command ends after all others.
+    in.m_kernelsLeftRunning = finishKernels ? cl::Event() : scopes;
     clock.finish();
     if (enqueue.failed()) {
         return qrw_rocl_res_cl_error;

@@ -80,6 +80,7 @@ RendererInstance::~RendererInstance() {
     // A render or pixel read still inside the frame lock finishes first.
     { std::lock_guard wait(m_frameLock); }
 
+    m_kernelsLeftRunning = cl::Event();
     for (size_t i = kernelCount; i-- > 0;) {
         m_kernels[i].kernel = cl::Kernel();
     }

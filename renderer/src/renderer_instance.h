@@ -161,10 +161,12 @@ public:
     cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
     cl_device_type m_deviceType = 0;  // CL_DEVICE_TYPE, read with the queues
-    // On a CPU device a render moves fewer bytes: no picture copy without a
-    // look, no clear of an unread scope accumulator. Tests switch it off to
-    // compare both command sets on one device.
+    // A CPU device uses the caller's memory in place (see render_pipeline.cpp).
     bool m_cpuDevice = false;
+    // A render moves fewer bytes: no picture copy without a look, no clear of
+    // an accumulator that no kernel of the frame counts into. Tests switch it
+    // off to compare both command sets on one device.
+    bool m_leanCommands = true;
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
     // caller memory at such an address is used in place (see render_pipeline.cpp).
     size_t m_baseAlignment = 0;
@@ -225,6 +227,9 @@ public:
     // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.
     std::array<size_t, 3> m_maxGroupExtent{unknownGroupLimit, unknownGroupLimit, unknownGroupLimit};
     std::atomic<bool> m_pixelReadBusy{false};
+    // The last command of the last render on the kernel queue, while that
+    // render did not wait for it; under the frame lock.
+    cl::Event m_kernelsLeftRunning;
 };
 
 }  // namespace qrw::renderer

@@ -391,28 +391,35 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
 }
 
 // A command that was enqueued but failed while the queues ran is a failed
-// render too, never a success with stale images.
+// render too, never a success with stale images. The render finishes the
+// transfer queue, and the kernel queue before it only where a CPU device
+// used the caller's memory in place.
 TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 66;
     struct Case {
         const char* name;
+        bool inPlace;
         std::optional<int> finish, status;
         const char* message;
     };
     const auto in = instanceOf(id);
-    // Without a look a CPU device reads the picture without copying it first.
-    const int pictureRead = in->m_cpuDevice ? 14 : 15;
+    // Without a look the picture is read from the converted frame, without a copy.
+    const int pictureRead = 14;
     const Case cases[] = {
-        {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
-        {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
-        {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
+        {"transfer queue", false, 0, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"kernel queue, memory in place", true, 0, std::nullopt, "Error finishing the kernel queue: -5"},
+        {"transfer queue, memory in place", true, 1, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"convert kernel", false, std::nullopt, 6, "Error executing render command: -5"},
+        {"picture read", false, std::nullopt, pictureRead, "Error executing render command: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.inPlace && !in->m_cpuDevice) {
+            continue;  // only a CPU device uses the caller's memory in place
+        }
         Destinations first(w, h, true);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, first), 0u);
         testing::FailingRenderCommands::Plan plan;
@@ -421,7 +428,10 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
         Destinations d(w, h, true);
         LogCapture log;
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+        // 16 bytes past a page lies on no CPU device's base alignment.
+        const size_t offset = c.inPlace ? 0 : 16;
+        EXPECT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [&](size_t) { return offset; }),
+                  2u);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
@@ -551,32 +561,76 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
     }
 }
 
-// Records what each kernel waits for and which event each clear ends with.
+// Records what each kernel and clear waits for and which event each ends with.
 class RecordingRenderCommands : public RenderCommands {
 public:
     std::vector<cl_event> fills;
+    std::vector<std::vector<cl_event>> fillWaits;
     std::vector<std::pair<std::string, std::vector<cl_event>>> runs;
+    std::vector<cl::Event> runsDone;
     std::vector<std::pair<std::string, cl::NDRange>> globals;
 
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
                     cl::Event* done) override {
         const cl_int err = RenderCommands::fillZero(q, b, bytes, wait, done);
         fills.push_back((*done)());
+        fillWaits.push_back(handles(wait));
         return err;
     }
     cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
                const Events& wait, cl::Event* done) override {
-        std::vector<cl_event> waits;
-        for (const cl::Event& e : wait) waits.push_back(e());
-        runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), std::move(waits));
+        runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), handles(wait));
         globals.emplace_back(runs.back().first, global);
-        return RenderCommands::run(q, k, global, local, wait, done);
+        const cl_int err = RenderCommands::run(q, k, global, local, wait, done);
+        runsDone.push_back(*done);
+        return err;
+    }
+
+private:
+    static std::vector<cl_event> handles(const Events& events) {
+        std::vector<cl_event> out;
+        for (const cl::Event& e : events) out.push_back(e());
+        return out;
     }
 };
 
+// A render waits only for what the caller gets, so kernels whose images
+// nobody reads may still run when it returns; they read and count into the
+// accumulators that the next render clears on the other queue, so those
+// clears wait for the last render's last kernel.
+TEST(RenderPipeline, theNextFramesClearsWaitForKernelsTheLastFrameLeftRunning) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 83;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    const uint32_t w = 64, h = 16;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 83);
+    const auto offAlignment = [](size_t) { return size_t{16}; };  // never used in place
+    auto first = std::make_unique<RecordingRenderCommands>();
+    const auto* firstSeen = first.get();
+    in->m_commands = std::move(first);
+    Destinations pictureOnly(w, h, false);
+    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, pictureOnly, {}, offAlignment), 0u);
+    ASSERT_FALSE(firstSeen->runsDone.empty());
+    const cl::Event lastKernel = firstSeen->runsDone.back();
+    EXPECT_EQ(firstSeen->runs.back().first, "create_scope_images");
+
+    auto second = std::make_unique<RecordingRenderCommands>();
+    const auto* secondSeen = second.get();
+    in->m_commands = std::move(second);
+    Destinations everything(w, h, true);
+    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, everything, {}, offAlignment), 0u);
+    ASSERT_EQ(secondSeen->fillWaits.size(), 5u);
+    for (size_t i = 0; i < secondSeen->fillWaits.size(); ++i) {
+        const auto& waits = secondSeen->fillWaits[i];
+        EXPECT_NE(std::find(waits.begin(), waits.end(), lastKernel()), waits.end()) << "clear " << i;
+    }
+    in->m_commands = std::make_unique<RenderCommands>();
+}
+
 // The scope images read all three accumulators, also those of scopes nobody
-// asked for; their clears run on the other queue and must come first. A CPU
-// device clears only the accumulators of the scopes asked for.
+// asked for; their clears run on the other queue and must come first. Only
+// the accumulators of the scopes asked for are cleared.
 TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 69;
@@ -591,7 +645,7 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
         in->m_commands = std::move(commands);
         Destinations d(w, h, everything);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
-        const size_t clears = everything || !in->m_cpuDevice ? 5u : 2u;
+        const size_t clears = everything ? 5u : 2u;
         ASSERT_EQ(seen->fills.size(), clears) << "two waveform and the scope accumulators";
         const auto scopes = std::find_if(seen->runs.begin(), seen->runs.end(),
                                          [](const auto& run) { return run.first == "create_scope_images"; });
@@ -898,31 +952,45 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
     }
 }
 
-// A CPU device skips the picture copy while no look is on and the clears of
-// scopes that are not asked for, and reads and writes caller memory on its
-// base alignment in place; every image must stay what the full command set
-// makes, frame after frame, also when the set of wanted images, the looks or
-// the caller's memory change between frames, and when a buffer over caller
-// memory cannot be made.
-TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
+// The lean commands skip the picture copy while no look is on and the
+// clears of accumulators that no kernel of the frame counts into, and leave
+// running the kernels whose images nobody reads; a CPU device also reads and
+// writes caller memory on its base alignment in place. Every image must stay
+// what the full command set makes, frame after frame, with a GPU's in-order
+// transfer queue as with a CPU device's, also when the set of wanted images,
+// the looks or the caller's memory change between frames, and when a buffer
+// over caller memory cannot be made.
+TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
     REQUIRE_DEVICE();
-    constexpr uint8_t fullId = 68, cpuId = 69;
-    const auto full = instanceOf(fullId);
-    const auto cpu = instanceOf(cpuId);
-    if (!cpu->m_cpuDevice) GTEST_SKIP() << "not a CPU device";
-    full->m_cpuDevice = false;
+    struct Commands {
+        const char* name;
+        uint8_t id;
+        bool lean, cpu;
+    };
+    const bool cpuDevice = instanceOf(80)->m_cpuDevice;
+    std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
+    if (cpuDevice) sets.push_back({"lean, as on a CPU device", 82, true, true});
+    std::vector<std::shared_ptr<RendererInstance>> instances;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
     // Without a colormap the false-colour image is all zero, whatever went wrong.
     const FalseColorEntry stops[] = {
         {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
-    for (uint8_t id : {fullId, cpuId}) {
-        ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
-        ASSERT_EQ(SetFalseColorMap(id, stops, 3), 0u);
+    for (const Commands& set : sets) {
+        instances.push_back(instanceOf(set.id));
+        RendererInstance& in = *instances.back();
+        in.m_leanCommands = set.lean;
+        if (!set.cpu) {
+            // A GPU's transfer queue runs in order.
+            in.m_cpuDevice = false;
+            in.m_queueTransfer = cl::CommandQueue(in.m_context, in.m_device, 0);
+        }
+        ASSERT_EQ(UpdateLUT(set.id, lut.data(), 2), 0u);
+        ASSERT_EQ(SetFalseColorMap(set.id, stops, 3), 0u);
     }
-    // Where the CPU instance's caller memory lies: every buffer on the base
-    // alignment, none, or every other one (the picture on it, the source off
-    // it, as the NDI runtime's frames are).
+    // Where the caller's memory lies: every buffer on the base alignment,
+    // none, or every other one (the picture on it, the source off it, as the
+    // NDI runtime's frames are).
     enum class Memory { aligned, misaligned, mixed };
     struct Frame {
         const char* name;
@@ -933,7 +1001,9 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     };
     const Frame frames[] = {
         {"live images", false, false, false, {true, false, false}, Memory::aligned, {}},
-        {"all images", true, false, false, {true, true, true}, Memory::aligned, {}},
+        {"picture alone, away from the alignment", false, false, false, {false, false, false}, Memory::misaligned,
+         {}},
+        {"all images", true, false, false, {true, true, true}, Memory::misaligned, {}},
         {"the chroma scope alone", false, false, false, {false, true, false}, Memory::misaligned, {}},
         {"zebra", false, false, true, {true, false, false}, Memory::aligned, {}},
         {"no look again", true, false, false, {true, true, true}, Memory::mixed, {}},
@@ -941,7 +1011,7 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
         {"LUT off, a share refused", true, false, false, {true, true, true}, Memory::aligned, 2},
         {"picture alone", false, false, false, {false, false, false}, Memory::misaligned, {}},
     };
-    int fullEnqueues = 0, cpuEnqueues = 0;
+    std::vector<int> enqueues(sets.size(), 0);
     for (size_t f = 0; f < std::size(frames); ++f) {
         const Frame& frame = frames[f];
         SCOPED_TRACE(frame.name);
@@ -949,11 +1019,11 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
         Looks looks;
         looks.zebra.enabled = frame.zebra ? 1 : 0;
         looks.zebra.threshold = 0.3f;
-        Destinations images[2] = {{w, h, true}, {w, h, true}};
-        for (int k = 0; k < 2; ++k) {
-            const uint8_t id = k == 0 ? fullId : cpuId;
-            const auto& in = k == 0 ? full : cpu;
-            ASSERT_EQ(ToggleLUT(id, frame.lut), 0u);
+        std::vector<Destinations> images(sets.size(), Destinations(w, h, true));
+        for (size_t k = 0; k < sets.size(); ++k) {
+            const Commands& set = sets[k];
+            RendererInstance& in = *instances[k];
+            ASSERT_EQ(ToggleLUT(set.id, frame.lut), 0u);
             if (!frame.everything) {
                 images[k].falseColor.clear();
                 for (int i : {3, 4}) images[k].waveforms[i].clear();
@@ -962,31 +1032,37 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
                 if (!frame.scopes[i]) images[k].scopes[i].clear();
             }
             testing::FailingRenderCommands::Plan plan;
-            if (k == 1) plan.shared = frame.failedShare;
+            if (set.cpu) plan.shared = frame.failedShare;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
-            in->m_commands = std::move(commands);
+            in.m_commands = std::move(commands);
             const auto offsetOf = [&](size_t i) {
                 const bool aligned =
                     frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0 && i != 10);
                 return aligned ? size_t{0} : size_t{16};
             };
-            ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u);
-            (k == 0 ? fullEnqueues : cpuEnqueues) += counted->enqueues();
-            if (k == 0 || frame.memory == Memory::misaligned) {
-                EXPECT_EQ(counted->sharesAsked(), 0) << "caller memory used in place";
+            ASSERT_EQ(renderPlaced(set.id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u)
+                << set.name;
+            enqueues[k] += counted->enqueues();
+            if (!set.cpu || frame.memory == Memory::misaligned) {
+                EXPECT_EQ(counted->sharesAsked(), 0) << set.name << ": caller memory used in place";
             } else {
-                EXPECT_GT(counted->sharesAsked(), 0) << "caller memory not used in place";
+                EXPECT_GT(counted->sharesAsked(), 0) << set.name << ": caller memory not used in place";
             }
-            in->m_commands = std::make_unique<RenderCommands>();
+            in.m_commands = std::make_unique<RenderCommands>();
         }
-        EXPECT_EQ(images[0].picture, images[1].picture) << "picture";
-        EXPECT_EQ(images[0].falseColor, images[1].falseColor) << "false colour";
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[1].waveforms[i]) << "waveform " << i;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[1].scopes[i]) << "scope " << i;
+        for (size_t k = 1; k < sets.size(); ++k) {
+            SCOPED_TRACE(sets[k].name);
+            EXPECT_EQ(images[0].picture, images[k].picture) << "picture";
+            EXPECT_EQ(images[0].falseColor, images[k].falseColor) << "false colour";
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[k].waveforms[i]) << "waveform " << i;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[k].scopes[i]) << "scope " << i;
+        }
     }
-    EXPECT_LT(cpuEnqueues, fullEnqueues) << "the CPU commands were not used";
-    for (uint8_t id : {fullId, cpuId}) ASSERT_EQ(ToggleLUT(id, false), 0u);
+    for (size_t k = 1; k < sets.size(); ++k) {
+        EXPECT_LT(enqueues[k], enqueues[0]) << sets[k].name << ": the lean commands were not used";
+    }
+    for (const Commands& set : sets) ASSERT_EQ(ToggleLUT(set.id, false), 0u);
 }
 
 TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
