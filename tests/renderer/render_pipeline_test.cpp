@@ -390,6 +390,49 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
     in->m_commands = std::make_unique<RenderCommands>();
 }
 
+// A flush that fails ends the render like a failed enqueue: the render
+// enqueues nothing more, still submits and finishes what it enqueued, and
+// answers 2; the next render works.
+TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 84;
+    struct Case {
+        int flush;
+        int enqueues;  // commands enqueued before it
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 6, "Error flushing the transfer queue: -5"},  // after the upload and the five clears
+        {1, 7, "Error flushing the kernel queue: -5"},    // after the convert
+        {2, 14, "Error flushing the kernel queue: -5"},   // after the last kernel
+    };
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 84);
+    const auto in = instanceOf(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        testing::FailingRenderCommands::Plan plan;
+        plan.flush = c.flush;
+        auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        const auto* seen = commands.get();
+        in->m_commands = std::move(commands);
+        Destinations d(w, h, true);
+        {
+            LogCapture log;
+            EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+            EXPECT_EQ(seen->enqueues(), c.enqueues);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[1], c.message);
+        }
+        in->m_commands = std::make_unique<RenderCommands>();
+        Destinations again(w, h, true);
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        EXPECT_EQ(again.picture, source);
+    }
+}
+
 // A command that was enqueued but failed while the queues ran is a failed
 // render too, never a success with stale images. The render finishes the
 // transfer queue, and the kernel queue before it only where a CPU device
