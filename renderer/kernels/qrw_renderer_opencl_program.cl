@@ -279,8 +279,9 @@ __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uc
     storeYuv(rgba, yuv, i, source[i], source[c], source[c + 1], cs);
 }
 
+// tenBitCodeToEight comes from ten_bit_code.h, the part joined before this one.
 static uchar tenToEight(uint v) {
-    return (uchar)rint((float)v * 255.0f / 1023.0f);
+    return (uchar)tenBitCodeToEight(v);
 }
 
 __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,

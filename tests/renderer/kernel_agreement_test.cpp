@@ -18,6 +18,8 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace quarvo::reference {
 namespace {
@@ -130,6 +132,136 @@ TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
             ASSERT_NEAR(gpu.yuv[g * 3], expected, 1) << "grey " << g << " colour space " << cs;
             ASSERT_EQ(gpu.yuv[g * 3 + 1], 128) << "grey " << g;
             ASSERT_EQ(gpu.yuv[g * 3 + 2], 128) << "grey " << g;
+        }
+    }
+}
+
+// A picture as video codes: Y' of every pixel, Cb and Cr of each pixel
+// pair (taken from its even pixel).
+struct YcbcrPixel {
+    std::uint32_t y, cb, cr;
+};
+
+// Packed 10-bit 4:2:2: six pixels in four little-endian words, rows of whole
+// 48-pixel blocks; the codes are 10-bit.
+Bytes packTenBit(const std::vector<YcbcrPixel>& picture, std::uint32_t w, std::uint32_t h) {
+    Bytes out(frameBytes(PixelFormat::uyvy10bit422, w, h), 0);
+    const std::size_t rowGroups = (std::size_t{w} + 47) / 48 * 8;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t g = 0; g * 6 < w; ++g) {
+            const auto at = [&](std::uint32_t k) { return picture[std::size_t{y} * w + std::min(g * 6 + k, w - 1)]; };
+            const std::uint32_t words[4] = {
+                at(0).cb | at(0).y << 10 | at(0).cr << 20,
+                at(1).y | at(2).cb << 10 | at(2).y << 20,
+                at(2).cr | at(3).y << 10 | at(4).cb << 20,
+                at(4).y | at(4).cr << 10 | at(5).y << 20,
+            };
+            for (int k = 0; k < 16; ++k) {
+                out[(g + rowGroups * y) * 16 + k] = static_cast<std::uint8_t>(words[k / 4] >> (8 * (k % 4)));
+            }
+        }
+    }
+    return out;
+}
+
+// UYVY of an even number of pixels; the codes are 8-bit.
+Bytes packUyvy(const std::vector<YcbcrPixel>& picture) {
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < picture.size(); i += 2) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(picture[i].cb), static_cast<std::uint8_t>(picture[i].y),
+                               static_cast<std::uint8_t>(picture[i].cr), static_cast<std::uint8_t>(picture[i + 1].y)});
+    }
+    return out;
+}
+
+// The 8-bit code that a 10-bit code names: the nearest to a quarter of it,
+// halves up, at most 255.
+std::uint32_t eightBitCodeOf(std::uint32_t tenBit) {
+    return std::min<std::uint32_t>(static_cast<std::uint32_t>(std::lround(tenBit / 4.0)), 255);
+}
+
+TEST(TenBitFrames, everyCodeBecomesTheNearestEightBitCode) {
+    REQUIRE_HARNESS();
+    // Y' runs through all 1024 codes in each row; Cb and Cr through all of
+    // them across the two rows.
+    constexpr std::uint32_t w = 1024, h = 2;
+    std::vector<YcbcrPixel> picture;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t pair = x / 2;
+            picture.push_back({x, 2 * pair + y, 2 * pair + 1 - y});
+        }
+    }
+    const Converted gpu = harness().convert(PixelFormat::uyvy10bit422, packTenBit(picture, w, h), w, h, 2);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const YcbcrPixel& p = picture[i];
+        ASSERT_EQ(gpu.yuv[i * 3], eightBitCodeOf(p.y)) << "Y' " << p.y;
+        ASSERT_EQ(gpu.yuv[i * 3 + 1], eightBitCodeOf(p.cb)) << "Cb " << p.cb;
+        ASSERT_EQ(gpu.yuv[i * 3 + 2], eightBitCodeOf(p.cr)) << "Cr " << p.cr;
+    }
+}
+
+// Colour bars at 75 % and 100 % amplitude with the 10-bit codes of their
+// colour space (luma 64 to 940, colour differences 64 to 960 about 512), and
+// the same bars in 8 bits: every scope must show the same picture.
+TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
+    REQUIRE_HARNESS();
+    struct Rgb {
+        const char* name;
+        int r, g, b;
+    };
+    const Rgb bars[] = {{"white", 1, 1, 1}, {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1},   {"green", 0, 1, 0},
+                        {"magenta", 1, 0, 1}, {"red", 1, 0, 0},  {"blue", 0, 0, 1},   {"black", 0, 0, 0}};
+    // Bars of whole 6-pixel groups.
+    constexpr std::uint32_t barWidth = 72, w = 8 * barWidth, h = 8;
+    const struct {
+        std::uint32_t cs;
+        double kr, kb;
+    } spaces[] = {{2, 0.2126, 0.0722}, {3, 0.2627, 0.0593}};
+    for (const auto& space : spaces) {
+        for (double amplitude : {0.75, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "colour space " << space.cs << ", bars at " << amplitude);
+            std::vector<YcbcrPixel> ten, eight;
+            for (std::uint32_t i = 0; i < std::size_t{w} * h; ++i) {
+                const Rgb& bar = bars[(i % w) / barWidth];
+                const double r = bar.r * amplitude, g = bar.g * amplitude, b = bar.b * amplitude;
+                const double luma = space.kr * r + (1.0 - space.kr - space.kb) * g + space.kb * b;
+                const YcbcrPixel p{static_cast<std::uint32_t>(std::lround(64.0 + 876.0 * luma)),
+                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (b - luma) / (1.0 - space.kb))),
+                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (r - luma) / (1.0 - space.kr)))};
+                ten.push_back(p);
+                eight.push_back({eightBitCodeOf(p.y), eightBitCodeOf(p.cb), eightBitCodeOf(p.cr)});
+            }
+            const auto scopes = [&](PixelFormat format, const Bytes& source) {
+                KernelHarness& k = harness();
+                const Converted frame = k.convert(format, source, w, h, space.cs);
+                const float gain = waveformGain(h);
+                const WaveformImages waveforms =
+                    k.createWaveformImages(k.accumulateWaveforms(frame, w, h, {}), w, space.cs, gain);
+                const ScopeImages squares = k.createScopeImages(
+                    k.accumulateUvScope(frame, w, h, {}), k.accumulateXyzScope(frame, w, h, {}, space.cs),
+                    k.accumulateDiamondScope(frame, w, h, {}), w, gain);
+                return std::make_tuple(frame, waveforms, squares);
+            };
+            const auto [frame10, waveforms10, squares10] = scopes(PixelFormat::uyvy10bit422, packTenBit(ten, w, h));
+            const auto [frame8, waveforms8, squares8] = scopes(PixelFormat::uyvy422, packUyvy(eight));
+            EXPECT_TRUE(agrees(frame8.rgba, frame10.rgba, {w, 4}, 0));
+            EXPECT_TRUE(agrees(frame8.yuv, frame10.yuv, {w, 3}, 0));
+            for (int i = 0; i < waveformImageCount; ++i) {
+                EXPECT_TRUE(agrees(waveforms8[i], waveforms10[i], {waveformW, 4}, 0)) << "waveform " << i;
+            }
+            for (int i = 0; i < scopeImageCount; ++i) {
+                EXPECT_TRUE(agrees(squares8[i], squares10[i], {scopeN, 4}, 0)) << "scope " << i;
+            }
+            // Each bar decodes to its own R'G'B': 0 and 75 % or 100 % of 255.
+            for (std::uint32_t x = barWidth / 2; x < w; x += barWidth) {
+                const Rgb& bar = bars[x / barWidth];
+                const int expected[3] = {bar.r, bar.g, bar.b};
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(frame10.rgba[x * 4 + c], std::lround(expected[c] * amplitude * 255.0), 1)
+                        << bar.name << " channel " << c;
+                }
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "renderer/kernel_reference.h"
 
+#include "pixel_decode.h"
 #include "views/geometry/scope_geometry.h"
 
 #include <algorithm>
@@ -56,8 +57,9 @@ void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::
     out.yuv[i * 3 + 2] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cr), 0L, 255L));
 }
 
+// The renderer's one rule for 10-bit levels.
 std::uint8_t tenToEight(std::uint32_t v) {
-    return static_cast<std::uint8_t>(std::rint(static_cast<float>(v & 0x3FF) * 255.0f / 1023.0f));
+    return qrw::renderer::tenBitTo8(v & 0x3FF);
 }
 
 std::uint32_t word(std::span<const std::uint8_t> s, std::size_t at) {
