@@ -5,6 +5,8 @@
 #include "renderer/image_compare.h"
 #include "renderer/kernel_harness.h"
 #include "renderer/kernel_reference.h"
+#include "renderer/packed_frames.h"
+#include "views/geometry/scope_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -23,6 +26,8 @@
 
 namespace quarvo::reference {
 namespace {
+
+namespace geo = quarvo::geometry;
 
 KernelHarness& harness() {
     KernelHarness* h = KernelHarness::shared();
@@ -134,44 +139,6 @@ TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
             ASSERT_EQ(gpu.yuv[g * 3 + 2], 128) << "grey " << g;
         }
     }
-}
-
-// A picture as video codes: Y' of every pixel, Cb and Cr of each pixel
-// pair (taken from its even pixel).
-struct YcbcrPixel {
-    std::uint32_t y, cb, cr;
-};
-
-// Packed 10-bit 4:2:2: six pixels in four little-endian words, rows of whole
-// 48-pixel blocks; the codes are 10-bit.
-Bytes packTenBit(const std::vector<YcbcrPixel>& picture, std::uint32_t w, std::uint32_t h) {
-    Bytes out(frameBytes(PixelFormat::uyvy10bit422, w, h), 0);
-    const std::size_t rowGroups = (std::size_t{w} + 47) / 48 * 8;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t g = 0; g * 6 < w; ++g) {
-            const auto at = [&](std::uint32_t k) { return picture[std::size_t{y} * w + std::min(g * 6 + k, w - 1)]; };
-            const std::uint32_t words[4] = {
-                at(0).cb | at(0).y << 10 | at(0).cr << 20,
-                at(1).y | at(2).cb << 10 | at(2).y << 20,
-                at(2).cr | at(3).y << 10 | at(4).cb << 20,
-                at(4).y | at(4).cr << 10 | at(5).y << 20,
-            };
-            for (int k = 0; k < 16; ++k) {
-                out[(g + rowGroups * y) * 16 + k] = static_cast<std::uint8_t>(words[k / 4] >> (8 * (k % 4)));
-            }
-        }
-    }
-    return out;
-}
-
-// UYVY of an even number of pixels; the codes are 8-bit.
-Bytes packUyvy(const std::vector<YcbcrPixel>& picture) {
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < picture.size(); i += 2) {
-        out.insert(out.end(), {static_cast<std::uint8_t>(picture[i].cb), static_cast<std::uint8_t>(picture[i].y),
-                               static_cast<std::uint8_t>(picture[i].cr), static_cast<std::uint8_t>(picture[i + 1].y)});
-    }
-    return out;
 }
 
 // The 8-bit code that a 10-bit code names: the nearest to a quarter of it,
@@ -338,11 +305,12 @@ const ClampCase clampCases[] = {
 };
 
 // Counts around those whose level 1 + n * gain / perColumn reaches the
-// floor's and the top's (2^(10/64) and 2^10), for each image width given.
-Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> imageWidths) {
+// floor's and the top's (2^(10/64) and 2^10), for image columns that gather
+// each number of waveform columns given.
+Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans) {
     Counters counts = {1, 2, 3};
-    for (int columns : imageWidths) {
-        const double perColumn = std::max(static_cast<double>(c.frameWidth) / columns, 1.0);
+    for (int span : spans) {
+        const double perColumn = std::max(static_cast<double>(c.frameWidth) * span / waveformW, 1.0);
         for (double level : {std::exp2(10.0 / 64.0), 1024.0}) {
             const double n = (level - 1.0) * perColumn / c.gain;
             for (double d = -2.0; d <= 2.0; d += 1.0) {
@@ -364,7 +332,8 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
     const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
     for (const ClampCase& c : clampCases) {
         SCOPED_TRACE(c.name);
-        const Counters counts = countsAtTheClamps(c, {waveformW, waveformW / 3});
+        // Waveform columns gather one, parade columns three or four.
+        const Counters counts = countsAtTheClamps(c, {1, 3, 4});
         WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
         std::size_t next = 0;
         // Row 254 holds code 1, drawn in the black-level image on row 249.
@@ -382,6 +351,46 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
         const WaveformImages gpu = harness().createWaveformImages(acc, c.frameWidth, 1, c.gain);
         for (int i = 0; i < waveformImageCount; ++i) {
             EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+        }
+    }
+}
+
+// Each parade component keeps to its own third: a flat field lights one row
+// per column, the row of that third's component, and the columns at both
+// ends and between the thirds stay dark.
+TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 1000, h = 4;
+    Bytes flat;
+    for (std::uint32_t i = 0; i < w * h; ++i) {
+        flat.insert(flat.end(), {200, 100, 40, 255});
+    }
+    const Converted frame = harness().convert(PixelFormat::rgba8888, flat, w, h, 2);
+    const WaveformImages images =
+        harness().createWaveformImages(harness().accumulateWaveforms(frame, w, h, {}), w, 2, waveformGain(h));
+    const int rgb[3] = {200, 100, 40};
+    const int yuv[3] = {frame.yuv[0], frame.yuv[1], frame.yuv[2]};
+    const struct {
+        const char* name;
+        WaveformImage image;
+        const int* codes;
+    } parades[] = {{"rgb parade", wfRgbParade, rgb}, {"yuv parade", wfYuvParade, yuv}};
+    const std::set<int> dark = {0, geo::paradeSeparatorColumn(1), geo::paradeSeparatorColumn(2), waveformW - 1};
+    for (const auto& parade : parades) {
+        SCOPED_TRACE(parade.name);
+        for (int x = 0; x < waveformW; ++x) {
+            std::vector<int> rows;
+            for (int y = 0; y < waveformH; ++y) {
+                if (images[parade.image][(std::size_t(y) * waveformW + x) * 4 + 3] != 0) {
+                    rows.push_back(y);
+                }
+            }
+            if (dark.count(x)) {
+                EXPECT_TRUE(rows.empty()) << "column " << x << " is lit";
+                continue;
+            }
+            const int k = x < geo::paradeSeparatorColumn(1) ? 0 : x < geo::paradeSeparatorColumn(2) ? 1 : 2;
+            EXPECT_EQ(rows, std::vector<int>{geo::waveformRow(parade.codes[k])}) << "column " << x;
         }
     }
 }

@@ -247,16 +247,19 @@ WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32
             for (int c = 0; c < 3; ++c) {
                 overlay.add(rgbColors[c], traceLevel(acc.rgb[px * 3 + c], gain, frameWidth, waveformW), overlayScale);
             }
+            // Parade column x gathers the waveform columns that fold into it;
+            // the columns between the thirds and at both ends gather none.
             for (int k = 0; k < geo::paradeParts; ++k) {
-                std::uint32_t a = 0, b = 0;
+                std::uint32_t a = 0, b = 0, span = 0;
                 for (int o = 0; o < waveformW; ++o) {
-                    if ((waveformW * k + o) / geo::paradeParts == x) {
+                    if (geo::paradeThirdLeft(k) + geo::paradeThirdColumn(o) == x) {
                         a += acc.rgb[(std::size_t(y) * waveformW + o) * 3 + k];
                         b += acc.yuv[(std::size_t(y) * waveformW + o) * 3 + k];
+                        ++span;
                     }
                 }
-                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth, waveformW / geo::paradeParts));
-                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth, waveformW / geo::paradeParts));
+                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth * span, waveformW));
+                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth * span, waveformW));
             }
             for (int code = 0; code < 256; ++code) {
                 const auto row = geo::blackLevelRow(code);
