@@ -46,10 +46,14 @@ using FrameSize = std::pair<std::uint32_t, std::uint32_t>;
 // with QRW_KERNEL_TEST_FRAMES=small: the costliest frames there give way to
 // small ones that keep each case's point (odd sizes, more than one band of
 // 256 rows, masks clipped at every side).
+bool smallFrames() {
+    const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
+    return v != nullptr && std::string_view(v) == "small";
+}
+
 template <std::size_t N, std::size_t M>
 std::span<const FrameSize> frameSizes(const FrameSize (&full)[N], const FrameSize (&small)[M]) {
-    const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
-    if (v != nullptr && std::string_view(v) == "small") {
+    if (smallFrames()) {
         return small;
     }
     return full;
@@ -199,9 +203,15 @@ TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
                 ten.push_back(p);
                 eight.push_back({eightBitCodeOf(p.y), eightBitCodeOf(p.cb), eightBitCodeOf(p.cr)});
             }
+            // The scopes follow from the converted frames; the strict run,
+            // minutes a render, draws them for one case only.
+            const bool drawScopes = !smallFrames() || (space.cs == 3 && amplitude == 0.75);
             const auto scopes = [&](PixelFormat format, const Bytes& source) {
                 KernelHarness& k = harness();
                 const Converted frame = k.convert(format, source, w, h, space.cs);
+                if (!drawScopes) {
+                    return std::make_tuple(frame, WaveformImages{}, ScopeImages{});
+                }
                 const float gain = waveformGain(h);
                 const WaveformImages waveforms =
                     k.createWaveformImages(k.accumulateWaveforms(frame, w, h, {}), w, space.cs, gain);
