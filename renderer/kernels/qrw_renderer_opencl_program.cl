@@ -519,26 +519,25 @@ static void waveformCounts(__global const uint* wfAccA, __global const uint* wfA
     const size_t bin = ((size_t)y * WF_W + x) * 3;
     n->luma = wfAccB[bin];
     for (uint c = 0; c < 3; ++c) n->rgb[c] = wfAccA[bin + c];
-    for (int k = 0; k < PARADE_PARTS; ++k) {
-        n->paradeA[k] = 0;
-        n->paradeB[k] = 0;
-    }
-    n->paradeSpan = 0;
     uint q = 0;
     const int k = paradePart(x, &q);
+    uint a = 0, b = 0, first = 0, end = 0;
     if (k >= 0) {
-        const uint first = paradeGatherFirst(q);
-        const uint end = paradeGatherFirst(q + 1);
-        uint a = 0, b = 0;
+        first = paradeGatherFirst(q);
+        end = paradeGatherFirst(q + 1);
         for (uint o = first; o < end; ++o) {
             const size_t src = ((size_t)y * WF_W + o) * 3 + k;
             a += wfAccA[src];
             b += wfAccB[src];
         }
-        n->paradeA[k] = a;
-        n->paradeB[k] = b;
-        n->paradeSpan = end - first;
     }
+    // By selects: an index known only at run time would put the counts in
+    // scratch memory on a GPU.
+    for (int c = 0; c < PARADE_PARTS; ++c) {
+        n->paradeA[c] = c == k ? a : 0;
+        n->paradeB[c] = c == k ? b : 0;
+    }
+    n->paradeSpan = end - first;
     for (uint c = 0; c < 3; ++c) n->black[c] = 0;
     if (blackCode >= 0) {
         const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
