@@ -142,12 +142,13 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     }
     vstore4(toPixel(overlay), px, wfRgb);
 
-    // Each parade column gathers three overlay columns' worth of frame.
+    // A parade column gathers three or four waveform columns' worth of frame.
+    const uint paradeWidth = frameWidth * n.paradeSpan;
     float4 rgbParade = (float4)(0.0f);
     float4 yuvParade = (float4)(0.0f);
     for (int k = 0; k < PARADE_PARTS; ++k) {
-        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(n.paradeA[k], gain, frameWidth, WF_W / PARADE_PARTS));
-        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(n.paradeB[k], gain, frameWidth, WF_W / PARADE_PARTS));
+        rgbParade = addTrace(rgbParade, rgbColors[k], traceLevel(n.paradeA[k], gain, paradeWidth, WF_W));
+        yuvParade = addTrace(yuvParade, yuvColors[k], traceLevel(n.paradeB[k], gain, paradeWidth, WF_W));
     }
     vstore4(toPixel(rgbParade), px, wfRgbParade);
     vstore4(toPixel(yuvParade), px, wfYuvParade);

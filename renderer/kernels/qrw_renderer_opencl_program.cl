@@ -11,6 +11,11 @@
 #define WF_H 256
 #define SC_N 256
 #define PARADE_PARTS 3
+// Each parade component takes a third of PARADE_W columns from column
+// 1 + PARADE_PITCH k; columns 0, 193, 386 and 579 stay dark, so that no
+// column holds two components.
+#define PARADE_W 192
+#define PARADE_PITCH (PARADE_W + 1)
 
 // Pixels of a row that one scope work item folds, and the distinct bins it
 // keeps before adding to the shared counters.
@@ -279,8 +284,9 @@ __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uc
     storeYuv(rgba, yuv, i, source[i], source[c], source[c + 1], cs);
 }
 
+// tenBitCodeToEight comes from ten_bit_code.h, the part joined before this one.
 static uchar tenToEight(uint v) {
-    return (uchar)rint((float)v * 255.0f / 1023.0f);
+    return (uchar)tenBitCodeToEight(v);
 }
 
 __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
@@ -482,13 +488,29 @@ static int blackCodeOfRow(uint y) {
 }
 
 // The counts image pixel (x, y) reads: luma, the RGB overlay, the parades
-// and, on the row of black code blackCode (none when it is -1), the blacks.
+// (with the number of waveform columns that a parade column gathers, 0 in a
+// dark column) and, on the row of black code blackCode (none when it is -1),
+// the blacks.
 typedef struct {
     uint luma;
     uint rgb[3];
     uint paradeA[PARADE_PARTS], paradeB[PARADE_PARTS];
+    uint paradeSpan;
     uint black[3];
 } WaveformCounts;
+
+// Column q of a parade third gathers the waveform columns o with
+// floor(o * 192 / 580) == q: from paradeGatherFirst(q) to paradeGatherFirst(q + 1).
+static uint paradeGatherFirst(uint q) { return (q * WF_W + PARADE_W - 1) / PARADE_W; }
+
+// The parade component whose third holds image column x, or -1 for a dark
+// column; *q is the column within the third.
+static int paradePart(uint x, uint* q) {
+    if (x == 0) return -1;
+    const uint k = (x - 1) / PARADE_PITCH;
+    *q = (x - 1) % PARADE_PITCH;
+    return (k < PARADE_PARTS && *q < PARADE_W) ? (int)k : -1;
+}
 
 // Filled through a pointer: a returned struct reaches Oclgrind as an sret
 // argument whose inlining it cannot simulate.
@@ -497,19 +519,25 @@ static void waveformCounts(__global const uint* wfAccA, __global const uint* wfA
     const size_t bin = ((size_t)y * WF_W + x) * 3;
     n->luma = wfAccB[bin];
     for (uint c = 0; c < 3; ++c) n->rgb[c] = wfAccA[bin + c];
-    // Parades: output column p of component k gathers the overlay columns o
-    // with floor((580 k + o) / 3) == p, i.e. o from 3p - 580k to 3p - 580k + 2.
-    for (int k = 0; k < PARADE_PARTS; ++k) {
-        const int first = 3 * (int)x - WF_W * k;
-        uint a = 0, b = 0;
-        for (int o = max(first, 0); o <= min(first + 2, WF_W - 1); ++o) {
+    uint q = 0;
+    const int k = paradePart(x, &q);
+    uint a = 0, b = 0, first = 0, end = 0;
+    if (k >= 0) {
+        first = paradeGatherFirst(q);
+        end = paradeGatherFirst(q + 1);
+        for (uint o = first; o < end; ++o) {
             const size_t src = ((size_t)y * WF_W + o) * 3 + k;
             a += wfAccA[src];
             b += wfAccB[src];
         }
-        n->paradeA[k] = a;
-        n->paradeB[k] = b;
     }
+    // By selects: an index known only at run time would put the counts in
+    // scratch memory on a GPU.
+    for (int c = 0; c < PARADE_PARTS; ++c) {
+        n->paradeA[c] = c == k ? a : 0;
+        n->paradeB[c] = c == k ? b : 0;
+    }
+    n->paradeSpan = end - first;
     for (uint c = 0; c < 3; ++c) n->black[c] = 0;
     if (blackCode >= 0) {
         const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
@@ -560,8 +588,8 @@ static float tracePerColumn(uint frameWidth, uint outColumns) {
 // The five images' pixel (x, y).
 static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAccB, __global uchar* wfLuma,
                           __global uchar* wfRgb, __global uchar* wfRgbParade, __global uchar* wfRgbBlacks,
-                          __global uchar* wfYuvParade, uint x, uint y, int blackCode, float gain, float perColumn,
-                          float perParadeColumn) {
+                          __global uchar* wfYuvParade, uint x, uint y, int blackCode, float gain, uint frameWidth,
+                          float perColumn) {
     const size_t px = (size_t)y * WF_W + x;
     const float3 rgbColors[3] = {RED, GREEN, BLUE};
     const float3 yuvColors[3] = {WHITE, CB_TRACE, CR_TRACE};
@@ -578,6 +606,8 @@ static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAc
         overlay = addTrace(overlay, rgbColors[c] * (1.0f / 1.5f), traceLevelCpu(n.rgb[c], gain, perColumn));
     }
     vstore4(toPixel(overlay), px, wfRgb);
+    // A parade column gathers three or four waveform columns' worth of frame.
+    const float perParadeColumn = tracePerColumn(frameWidth * n.paradeSpan, WF_W);
     float4 rgbParade = (float4)(0.0f);
     float4 yuvParade = (float4)(0.0f);
     for (int k = 0; k < PARADE_PARTS; ++k) {
@@ -593,21 +623,28 @@ static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAc
     vstore4(toPixel(blacks), px, wfRgbBlacks);
 }
 
+#define WF_BLOCK 8
+
 // Whether any count that image pixels x to x + 7 of row y read is not zero
-// (of every component: a superset of what the pixels need). A block that
-// straddles two parade parts answers true and is left to the pixels.
+// (of every component at the block's own columns: a superset of what the
+// pixels need).
 static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* wfAccB, uint x, uint y,
                              int blackCode) {
     const size_t at = ((size_t)y * WF_W + x) * 3;
     uint16 wide = vload16(0, wfAccA + at) | vload16(0, wfAccB + at);
     uint8 rest = vload8(0, wfAccA + at + 16) | vload8(0, wfAccB + at + 16);
-    for (int k = 0; k < PARADE_PARTS; ++k) {
-        const int first = 3 * (int)x - WF_W * k; // overlay columns first to first + 23
-        if (first + 24 <= 0 || first >= WF_W) continue;
-        if (first < 0 || first + 24 > WF_W) return true;
-        const size_t src = ((size_t)y * WF_W + first) * 3;
-        for (int j = 0; j < 64; j += 16) wide |= vload16(0, wfAccA + src + j) | vload16(0, wfAccB + src + j);
-        rest |= vload8(0, wfAccA + src + 64) | vload8(0, wfAccB + src + 64);
+    // The parade columns of the block within each third, [lo, hi) from the third's left.
+    for (uint k = 0; k < PARADE_PARTS; ++k) {
+        const uint left = 1 + PARADE_PITCH * k;
+        const uint lo = max(x, left);
+        const uint hi = min(x + WF_BLOCK, left + PARADE_W);
+        if (lo >= hi) continue;
+        uint gathered = 0;
+        for (uint o = paradeGatherFirst(lo - left); o < paradeGatherFirst(hi - left); ++o) {
+            const size_t src = ((size_t)y * WF_W + o) * 3 + k;
+            gathered |= wfAccA[src] | wfAccB[src];
+        }
+        if (gathered != 0) return true;
     }
     if (blackCode >= 0) {
         const size_t src = ((size_t)(255 - blackCode) * WF_W + x) * 3;
@@ -625,7 +662,6 @@ static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* w
 // (all rows up to the next group's when there are fewer groups than rows),
 // and the other groups leave whole. No local memory; private: 1,040 bytes
 // (amdgcn; a GPU builds the GPU shape).
-#define WF_BLOCK 8
 
 __kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
                                      __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
@@ -638,7 +674,6 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
     if (get_local_id(0) != 0 || get_local_id(1) != 0) return;
     const size_t rowEnd = min(((g + 1) * WF_H + groups - 1) / groups, (size_t)WF_H);
     const float perColumn = tracePerColumn(frameWidth, WF_W);
-    const float perParadeColumn = tracePerColumn(frameWidth, WF_W / PARADE_PARTS);
     for (uint y = (uint)row; y < rowEnd; ++y) {
         const int blackCode = blackCodeOfRow(y);
         uint x = 0;
@@ -646,7 +681,7 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
             if (waveformBlockLit(wfAccA, wfAccB, x, y, blackCode)) {
                 for (uint k = 0; k < WF_BLOCK; ++k) {
                     waveformPixel(wfAccA, wfAccB, wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, x + k, y,
-                                  blackCode, gain, perColumn, perParadeColumn);
+                                  blackCode, gain, frameWidth, perColumn);
                 }
                 continue;
             }
@@ -660,7 +695,7 @@ __kernel void create_waveform_images(__global const uint* wfAccA, __global const
         }
         for (; x < WF_W; ++x) {
             waveformPixel(wfAccA, wfAccB, wfLuma, wfRgb, wfRgbParade, wfRgbBlacks, wfYuvParade, x, y, blackCode, gain,
-                          perColumn, perParadeColumn);
+                          frameWidth, perColumn);
         }
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 // Per-pixel decodes shared by the CPU thumbnail renderer and the kernels' CPU
-// references: the limited-range YCbCr to RGB conversion, the 10-bit unpack
+// references: the limited-range YCbCr to RGB conversion, the 10-bit unpack and rounding
 // and the automatic colour-space rule (frame byte counts are in
 // frame_byte_count.h). All arithmetic is single precision in the written order; builds that include this header must
 // not fuse multiply-adds (targets get -ffp-contract=off), so results are the
 // same bit for bit wherever it is used.
 
+#include "../kernels/ten_bit_code.h"
 #include "frame_byte_count.h"
 #include "qrw_renderer_opencl.h"
 
@@ -97,9 +98,9 @@ inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace) {
     return {clampToByte(r), clampToByte(g), clampToByte(b)};
 }
 
-// 10-bit code to 8 bits, rounding to nearest with ties to even.
+// 10-bit code to 8 bits, by the kernels' rule (ten_bit_code.h).
 inline uint8_t tenBitTo8(uint32_t value) {
-    return static_cast<uint8_t>(roundToInt(static_cast<float>(value) * 255.0f / 1023.0f));
+    return static_cast<uint8_t>(tenBitCodeToEight(value));
 }
 
 // Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes;

@@ -5,6 +5,8 @@
 #include "renderer/image_compare.h"
 #include "renderer/kernel_harness.h"
 #include "renderer/kernel_reference.h"
+#include "renderer/packed_frames.h"
+#include "views/geometry/scope_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +17,17 @@
 #include <limits>
 #include <numeric>
 #include <random>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 namespace quarvo::reference {
 namespace {
+
+namespace geo = quarvo::geometry;
 
 KernelHarness& harness() {
     KernelHarness* h = KernelHarness::shared();
@@ -39,10 +46,14 @@ using FrameSize = std::pair<std::uint32_t, std::uint32_t>;
 // with QRW_KERNEL_TEST_FRAMES=small: the costliest frames there give way to
 // small ones that keep each case's point (odd sizes, more than one band of
 // 256 rows, masks clipped at every side).
+bool smallFrames() {
+    const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
+    return v != nullptr && std::string_view(v) == "small";
+}
+
 template <std::size_t N, std::size_t M>
 std::span<const FrameSize> frameSizes(const FrameSize (&full)[N], const FrameSize (&small)[M]) {
-    const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
-    if (v != nullptr && std::string_view(v) == "small") {
+    if (smallFrames()) {
         return small;
     }
     return full;
@@ -134,6 +145,104 @@ TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
     }
 }
 
+// The 8-bit code that a 10-bit code names: the nearest to a quarter of it,
+// halves up, at most 255.
+std::uint32_t eightBitCodeOf(std::uint32_t tenBit) {
+    return std::min<std::uint32_t>(static_cast<std::uint32_t>(std::lround(tenBit / 4.0)), 255);
+}
+
+TEST(TenBitFrames, everyCodeBecomesTheNearestEightBitCode) {
+    REQUIRE_HARNESS();
+    // Y' runs through all 1024 codes in each row; Cb and Cr through all of
+    // them across the two rows.
+    constexpr std::uint32_t w = 1024, h = 2;
+    std::vector<YcbcrPixel> picture;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t pair = x / 2;
+            picture.push_back({x, 2 * pair + y, 2 * pair + 1 - y});
+        }
+    }
+    const Converted gpu = harness().convert(PixelFormat::uyvy10bit422, packTenBit(picture, w, h), w, h, 2);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const YcbcrPixel& p = picture[i];
+        ASSERT_EQ(gpu.yuv[i * 3], eightBitCodeOf(p.y)) << "Y' " << p.y;
+        ASSERT_EQ(gpu.yuv[i * 3 + 1], eightBitCodeOf(p.cb)) << "Cb " << p.cb;
+        ASSERT_EQ(gpu.yuv[i * 3 + 2], eightBitCodeOf(p.cr)) << "Cr " << p.cr;
+    }
+}
+
+// Colour bars at 75 % and 100 % amplitude with the 10-bit codes of their
+// colour space (luma 64 to 940, colour differences 64 to 960 about 512), and
+// the same bars in 8 bits: every scope must show the same picture.
+TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
+    REQUIRE_HARNESS();
+    struct Rgb {
+        const char* name;
+        int r, g, b;
+    };
+    const Rgb bars[] = {{"white", 1, 1, 1}, {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1},   {"green", 0, 1, 0},
+                        {"magenta", 1, 0, 1}, {"red", 1, 0, 0},  {"blue", 0, 0, 1},   {"black", 0, 0, 0}};
+    // Bars of whole 6-pixel groups.
+    constexpr std::uint32_t barWidth = 72, w = 8 * barWidth, h = 8;
+    const struct {
+        std::uint32_t cs;
+        double kr, kb;
+    } spaces[] = {{2, 0.2126, 0.0722}, {3, 0.2627, 0.0593}};
+    for (const auto& space : spaces) {
+        for (double amplitude : {0.75, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "colour space " << space.cs << ", bars at " << amplitude);
+            std::vector<YcbcrPixel> ten, eight;
+            for (std::uint32_t i = 0; i < std::size_t{w} * h; ++i) {
+                const Rgb& bar = bars[(i % w) / barWidth];
+                const double r = bar.r * amplitude, g = bar.g * amplitude, b = bar.b * amplitude;
+                const double luma = space.kr * r + (1.0 - space.kr - space.kb) * g + space.kb * b;
+                const YcbcrPixel p{static_cast<std::uint32_t>(std::lround(64.0 + 876.0 * luma)),
+                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (b - luma) / (1.0 - space.kb))),
+                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (r - luma) / (1.0 - space.kr)))};
+                ten.push_back(p);
+                eight.push_back({eightBitCodeOf(p.y), eightBitCodeOf(p.cb), eightBitCodeOf(p.cr)});
+            }
+            // The scopes follow from the converted frames; the strict run,
+            // minutes a render, draws them for one case only.
+            const bool drawScopes = !smallFrames() || (space.cs == 3 && amplitude == 0.75);
+            const auto scopes = [&](PixelFormat format, const Bytes& source) {
+                KernelHarness& k = harness();
+                const Converted frame = k.convert(format, source, w, h, space.cs);
+                if (!drawScopes) {
+                    return std::make_tuple(frame, WaveformImages{}, ScopeImages{});
+                }
+                const float gain = waveformGain(h);
+                const WaveformImages waveforms =
+                    k.createWaveformImages(k.accumulateWaveforms(frame, w, h, {}), w, space.cs, gain);
+                const ScopeImages squares = k.createScopeImages(
+                    k.accumulateUvScope(frame, w, h, {}), k.accumulateXyzScope(frame, w, h, {}, space.cs),
+                    k.accumulateDiamondScope(frame, w, h, {}), w, gain);
+                return std::make_tuple(frame, waveforms, squares);
+            };
+            const auto [frame10, waveforms10, squares10] = scopes(PixelFormat::uyvy10bit422, packTenBit(ten, w, h));
+            const auto [frame8, waveforms8, squares8] = scopes(PixelFormat::uyvy422, packUyvy(eight));
+            EXPECT_TRUE(agrees(frame8.rgba, frame10.rgba, {w, 4}, 0));
+            EXPECT_TRUE(agrees(frame8.yuv, frame10.yuv, {w, 3}, 0));
+            for (int i = 0; i < waveformImageCount; ++i) {
+                EXPECT_TRUE(agrees(waveforms8[i], waveforms10[i], {waveformW, 4}, 0)) << "waveform " << i;
+            }
+            for (int i = 0; i < scopeImageCount; ++i) {
+                EXPECT_TRUE(agrees(squares8[i], squares10[i], {scopeN, 4}, 0)) << "scope " << i;
+            }
+            // Each bar decodes to its own R'G'B': 0 and 75 % or 100 % of 255.
+            for (std::uint32_t x = barWidth / 2; x < w; x += barWidth) {
+                const Rgb& bar = bars[x / barWidth];
+                const int expected[3] = {bar.r, bar.g, bar.b};
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_NEAR(frame10.rgba[x * 4 + c], std::lround(expected[c] * amplitude * 255.0), 1)
+                        << bar.name << " channel " << c;
+                }
+            }
+        }
+    }
+}
+
 struct MaskCase {
     const char* name;
     MaskRect mask;
@@ -206,11 +315,12 @@ const ClampCase clampCases[] = {
 };
 
 // Counts around those whose level 1 + n * gain / perColumn reaches the
-// floor's and the top's (2^(10/64) and 2^10), for each image width given.
-Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> imageWidths) {
+// floor's and the top's (2^(10/64) and 2^10), for image columns that gather
+// each number of waveform columns given.
+Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans) {
     Counters counts = {1, 2, 3};
-    for (int columns : imageWidths) {
-        const double perColumn = std::max(static_cast<double>(c.frameWidth) / columns, 1.0);
+    for (int span : spans) {
+        const double perColumn = std::max(static_cast<double>(c.frameWidth) * span / waveformW, 1.0);
         for (double level : {std::exp2(10.0 / 64.0), 1024.0}) {
             const double n = (level - 1.0) * perColumn / c.gain;
             for (double d = -2.0; d <= 2.0; d += 1.0) {
@@ -232,7 +342,8 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
     const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
     for (const ClampCase& c : clampCases) {
         SCOPED_TRACE(c.name);
-        const Counters counts = countsAtTheClamps(c, {waveformW, waveformW / 3});
+        // Waveform columns gather one, parade columns three or four.
+        const Counters counts = countsAtTheClamps(c, {1, 3, 4});
         WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
         std::size_t next = 0;
         // Row 254 holds code 1, drawn in the black-level image on row 249.
@@ -250,6 +361,46 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
         const WaveformImages gpu = harness().createWaveformImages(acc, c.frameWidth, 1, c.gain);
         for (int i = 0; i < waveformImageCount; ++i) {
             EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+        }
+    }
+}
+
+// Each parade component keeps to its own third: a flat field lights one row
+// per column, the row of that third's component, and the columns at both
+// ends and between the thirds stay dark.
+TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators) {
+    REQUIRE_HARNESS();
+    const std::uint32_t w = 1000, h = 4;
+    Bytes flat;
+    for (std::uint32_t i = 0; i < w * h; ++i) {
+        flat.insert(flat.end(), {200, 100, 40, 255});
+    }
+    const Converted frame = harness().convert(PixelFormat::rgba8888, flat, w, h, 2);
+    const WaveformImages images =
+        harness().createWaveformImages(harness().accumulateWaveforms(frame, w, h, {}), w, 2, waveformGain(h));
+    const int rgb[3] = {200, 100, 40};
+    const int yuv[3] = {frame.yuv[0], frame.yuv[1], frame.yuv[2]};
+    const struct {
+        const char* name;
+        WaveformImage image;
+        const int* codes;
+    } parades[] = {{"rgb parade", wfRgbParade, rgb}, {"yuv parade", wfYuvParade, yuv}};
+    const std::set<int> dark = {0, geo::paradeSeparatorColumn(1), geo::paradeSeparatorColumn(2), waveformW - 1};
+    for (const auto& parade : parades) {
+        SCOPED_TRACE(parade.name);
+        for (int x = 0; x < waveformW; ++x) {
+            std::vector<int> rows;
+            for (int y = 0; y < waveformH; ++y) {
+                if (images[parade.image][(std::size_t(y) * waveformW + x) * 4 + 3] != 0) {
+                    rows.push_back(y);
+                }
+            }
+            if (dark.count(x)) {
+                EXPECT_TRUE(rows.empty()) << "column " << x << " is lit";
+                continue;
+            }
+            const int k = x < geo::paradeSeparatorColumn(1) ? 0 : x < geo::paradeSeparatorColumn(2) ? 1 : 2;
+            EXPECT_EQ(rows, std::vector<int>{geo::waveformRow(parade.codes[k])}) << "column " << x;
         }
     }
 }

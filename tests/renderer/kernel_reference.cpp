@@ -1,5 +1,6 @@
 #include "renderer/kernel_reference.h"
 
+#include "pixel_decode.h"
 #include "views/geometry/scope_geometry.h"
 
 #include <algorithm>
@@ -56,8 +57,9 @@ void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::
     out.yuv[i * 3 + 2] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cr), 0L, 255L));
 }
 
+// The renderer's one rule for 10-bit levels.
 std::uint8_t tenToEight(std::uint32_t v) {
-    return static_cast<std::uint8_t>(std::rint(static_cast<float>(v & 0x3FF) * 255.0f / 1023.0f));
+    return qrw::renderer::tenBitTo8(v & 0x3FF);
 }
 
 std::uint32_t word(std::span<const std::uint8_t> s, std::size_t at) {
@@ -245,16 +247,19 @@ WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32
             for (int c = 0; c < 3; ++c) {
                 overlay.add(rgbColors[c], traceLevel(acc.rgb[px * 3 + c], gain, frameWidth, waveformW), overlayScale);
             }
+            // Parade column x gathers the waveform columns that fold into it;
+            // the columns between the thirds and at both ends gather none.
             for (int k = 0; k < geo::paradeParts; ++k) {
-                std::uint32_t a = 0, b = 0;
+                std::uint32_t a = 0, b = 0, span = 0;
                 for (int o = 0; o < waveformW; ++o) {
-                    if ((waveformW * k + o) / geo::paradeParts == x) {
+                    if (geo::paradeThirdLeft(k) + geo::paradeThirdColumn(o) == x) {
                         a += acc.rgb[(std::size_t(y) * waveformW + o) * 3 + k];
                         b += acc.yuv[(std::size_t(y) * waveformW + o) * 3 + k];
+                        ++span;
                     }
                 }
-                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth, waveformW / geo::paradeParts));
-                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth, waveformW / geo::paradeParts));
+                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth * span, waveformW));
+                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth * span, waveformW));
             }
             for (int code = 0; code < 256; ++code) {
                 const auto row = geo::blackLevelRow(code);

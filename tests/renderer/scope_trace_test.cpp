@@ -4,6 +4,7 @@
 
 #include "renderer/kernel_harness.h"
 #include "renderer/kernel_reference.h"
+#include "renderer/packed_frames.h"
 #include "views/geometry/scope_geometry.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,6 @@ std::vector<Pixel> lit(const Bytes& image, int width) {
     return out;
 }
 
-// Distance from a horizontal line at `row` to the span [y, y + 1) of a pixel.
-double rowDistance(int y, double row) {
-    return std::max({0.0, row - (y + 1.0), y - row});
-}
-
 // Distance per axis from a pixel's centre to a point.
 bool centreWithin(Pixel p, geo::Point t, double tolerance) {
     return std::fabs(p.x + 0.5 - t.x) <= tolerance + 1e-9 && std::fabs(p.y + 0.5 - t.y) <= tolerance + 1e-9;
@@ -74,53 +70,71 @@ Bytes rgbaFrame(std::uint32_t w, std::uint32_t h, const std::function<std::array
     return out;
 }
 
-Bytes flatUyvy(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
-    Bytes out;
-    for (std::size_t i = 0; i < std::size_t{w} * h / 2; ++i) {
-        out.insert(out.end(), {cb, y, cr, y});
-    }
-    return out;
-}
-
 constexpr std::uint32_t colorSpaces[] = {1, 2, 3};
 constexpr int flatCodes[] = {0, 16, 128, 235, 255};
 constexpr geo::WaveformScale scales[] = {geo::WaveformScale::percentage, geo::WaveformScale::bits};
-constexpr double lineTolerance = 1.5;
-constexpr double chromaLineTolerance = 4.0;
+
+// The image row that a graticule line at image row `line` runs through.
+int drawnRow(double line) {
+    return static_cast<int>(std::floor(line));
+}
 
 // The columns a parade component may use.
 bool inThird(int k, int column) {
-    return column >= geo::paradeSeparatorOffset(k) && column <= geo::paradeSeparatorOffset(k + 1);
+    return column >= geo::paradeThirdLeft(k) && column < geo::paradeThirdLeft(k) + geo::paradeThirdWidth;
 }
 
-TEST(ScopeTraces, flatLumaFieldsLieOnTheirGraticuleLines) {
+// Flat fields of studio levels, as 8-bit codes and as 10-bit codes four
+// times them: the row each component lights is the row its graticule line
+// runs through, on the value's own line and on the scale's line of that
+// level (0 % and 100 % luma, -50 %, 0 % and +50 % chroma).
+TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines) {
     REQUIRE_HARNESS();
-    const std::uint32_t w = 640, h = 16;
-    for (std::uint32_t cs : colorSpaces) {
-        for (int code : flatCodes) {
-            SCOPED_TRACE(testing::Message() << "colour space " << cs << ", Y' " << code);
-            const Scopes s = render(PixelFormat::uyvy422, flatUyvy(w, h, static_cast<std::uint8_t>(code), 128, 128), w, h, cs);
-            const auto luma = lit(s.waveforms[wfLuma], waveformW);
-            ASSERT_EQ(luma.size(), std::size_t{waveformW}) << "one lit pixel per column";
-            const auto parade = lit(s.waveforms[wfYuvParade], waveformW);
-            for (geo::WaveformScale scale : scales) {
-                const double line = geo::graticuleValueRow(geo::WaveformKind::luma, scale,
-                                                           geo::graticuleValueOfCode(geo::WaveformKind::luma, scale, code));
-                for (Pixel p : luma) {
-                    ASSERT_LE(rowDistance(p.y, line), lineTolerance) << "scale " << int(scale) << " column " << p.x;
+    const std::uint32_t w = 648, h = 16;
+    const geo::WaveformKind yuvParade = geo::WaveformKind::yuvParade;
+    // Code, and the percent scale's line of it (-1: none).
+    const struct {
+        int code, line;
+    } lumaLevels[] = {{16, 10}, {128, -1}, {235, 0}}, chromaLevels[] = {{16, 10}, {128, 5}, {240, 0}};
+    for (const PixelFormat format : {PixelFormat::uyvy422, PixelFormat::uyvy10bit422}) {
+        const std::uint32_t scale = format == PixelFormat::uyvy422 ? 1 : 4;
+        for (const auto luma : lumaLevels) {
+            for (const auto chroma : chromaLevels) {
+                SCOPED_TRACE(testing::Message() << "format " << int(format) << ", Y' " << luma.code << ", Cb and Cr "
+                                                << chroma.code);
+                const YcbcrPixel p{luma.code * scale, chroma.code * scale, chroma.code * scale};
+                const std::vector<YcbcrPixel> picture(std::size_t{w} * h, p);
+                const Bytes source = format == PixelFormat::uyvy422 ? packUyvy(picture) : packTenBit(picture, w, h);
+                const Scopes s = render(format, source, w, h, 2);
+                const int lumaRow = geo::waveformCodeRow(geo::WaveformKind::luma, luma.code);
+                const int chromaRow = geo::waveformCodeRow(yuvParade, chroma.code);
+                const auto lumaLit = lit(s.waveforms[wfLuma], waveformW);
+                ASSERT_EQ(lumaLit.size(), std::size_t{waveformW}) << "one lit pixel per column";
+                for (Pixel px : lumaLit) {
+                    ASSERT_EQ(px.y, lumaRow) << "column " << px.x;
                 }
-                const geo::WaveformKind yuv = geo::WaveformKind::yuvParade;
-                const double yLine = geo::graticuleValueRow(yuv, scale, geo::graticuleValueOfCode(yuv, scale, code));
-                const double cLine = geo::graticuleValueRow(
-                    yuv, scale, geo::graticuleValueOfCode(yuv, scale, 128, geo::YuvComponent::cb));
-                for (Pixel p : parade) {
-                    const bool lumaThird = p.x < geo::paradeSeparatorOffset(1);
-                    if (lumaThird) {
-                        ASSERT_LE(rowDistance(p.y, yLine), lineTolerance) << "Y' column " << p.x;
-                    } else if (p.y != geo::waveformRow(code)) {
-                        ASSERT_LE(rowDistance(p.y, cLine), chromaLineTolerance) << "chroma column " << p.x;
-                    }
+                const auto parade = lit(s.waveforms[wfYuvParade], waveformW);
+                ASSERT_EQ(parade.size(), std::size_t{3 * geo::paradeThirdWidth});
+                for (Pixel px : parade) {
+                    ASSERT_EQ(px.y, inThird(0, px.x) ? lumaRow : chromaRow) << "column " << px.x;
                 }
+                for (geo::WaveformScale sc : scales) {
+                    SCOPED_TRACE(testing::Message() << "scale " << int(sc));
+                    const auto valueRow = [&](geo::WaveformKind kind, int code, geo::YuvComponent c) {
+                        return drawnRow(geo::graticuleValueRow(kind, sc, geo::graticuleValueOfCode(kind, sc, code, c), c));
+                    };
+                    EXPECT_EQ(valueRow(geo::WaveformKind::luma, luma.code, geo::YuvComponent::luma), lumaRow);
+                    EXPECT_EQ(valueRow(yuvParade, luma.code, geo::YuvComponent::luma), lumaRow);
+                    EXPECT_EQ(valueRow(yuvParade, chroma.code, geo::YuvComponent::cb), chromaRow);
+                    EXPECT_EQ(valueRow(yuvParade, chroma.code, geo::YuvComponent::cr), chromaRow);
+                }
+                const geo::WaveformScale percent = geo::WaveformScale::percentage;
+                if (luma.line >= 0) {
+                    EXPECT_EQ(drawnRow(geo::graticuleLineRow(geo::WaveformKind::luma, percent, luma.line)), lumaRow);
+                    EXPECT_EQ(drawnRow(geo::graticuleLineRow(yuvParade, percent, luma.line)), lumaRow);
+                }
+                EXPECT_EQ(drawnRow(geo::graticuleLineRow(yuvParade, percent, chroma.line, geo::YuvComponent::cb)),
+                          chromaRow);
             }
         }
     }
@@ -139,20 +153,26 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines) {
             const auto parade = lit(s.waveforms[wfRgbParade], waveformW);
             const auto blacks = lit(s.waveforms[wfRgbBlacks], waveformW);
             ASSERT_EQ(overlay.size(), std::size_t{waveformW});
-            ASSERT_EQ(parade.size(), std::size_t{waveformW});
+            ASSERT_EQ(parade.size(), std::size_t{3 * geo::paradeThirdWidth});
+            // Black and 100 % white lie on the percent scale's bottom and top lines.
+            const geo::WaveformScale percent = geo::WaveformScale::percentage;
+            for (geo::WaveformKind kind : {geo::WaveformKind::rgbOverlayed, geo::WaveformKind::rgbParade}) {
+                if (code == 0 || code == 255) {
+                    EXPECT_EQ(drawnRow(geo::graticuleLineRow(kind, percent, code == 0 ? 10 : 0)), overlay[0].y);
+                }
+            }
             for (geo::WaveformScale scale : scales) {
                 const auto lineOf = [&](geo::WaveformKind kind) {
                     return geo::graticuleValueRow(kind, scale, geo::graticuleValueOfCode(kind, scale, code));
                 };
                 for (Pixel p : overlay) {
-                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbOverlayed)), lineTolerance);
+                    ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbOverlayed)));
                 }
                 for (Pixel p : parade) {
-                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbParade)), lineTolerance);
+                    ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbParade)));
                 }
                 for (Pixel p : blacks) {
-                    ASSERT_LE(rowDistance(p.y, lineOf(geo::WaveformKind::rgbBlackLevel)), lineTolerance)
-                        << "black level, scale " << int(scale);
+                    ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbBlackLevel))) << "black level, scale " << int(scale);
                 }
             }
             // Codes above 38.4 fall off the top of the black-level image.

@@ -176,8 +176,8 @@ TEST(RenderThumbnail, yuvLayoutsAgree) {
             nv12.push_back(picture[y * w + x].cr);
         }
     }
-    // 10-bit codes that come back to the 8-bit ones; rows padded to 48 pixels.
-    const auto ten = [](uint8_t v) { return static_cast<uint32_t>(std::lround(v * 1023.0 / 255.0)); };
+    // The 10-bit code of an 8-bit level is four times its code; rows padded to 48 pixels.
+    const auto ten = [](uint8_t v) { return uint32_t{v} * 4; };
     Bytes packed(128 * h, 0);
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t g = 0; g < w / 6; ++g) {
@@ -241,6 +241,35 @@ TEST(RenderThumbnail, tenBitGroupUnpacksEachSlot) {
         const Rendered out = render(frame, 6, 1, 6, 1, qrw_rocl_pixfmt_uyvy_10bit_422, 1);
         ASSERT_EQ(out.result, qrw_rocl_res_ok);
         EXPECT_EQ(pixelAt(out.rgba, 6, c.pixel, 0), c.expected) << "pixel " << c.pixel;
+    }
+}
+
+// A 10-bit code becomes the 8-bit code nearest to a quarter of it, halves
+// up: the thumbnail of a 10-bit pixel is that of the 8-bit pixel it names.
+TEST(RenderThumbnail, tenBitCodesTakeTheNearestEightBitCode) {
+    struct Case {
+        uint32_t y, cb, cr;    // 10-bit
+        uint8_t y8, cb8, cr8;  // the 8-bit codes they name
+    };
+    const Case cases[] = {
+        {64, 512, 512, 16, 128, 128},    {940, 512, 512, 235, 128, 128},  {720, 448, 576, 180, 112, 144},
+        {65, 513, 514, 16, 128, 129},    {66, 510, 509, 17, 128, 127},    {939, 511, 897, 235, 128, 224},
+        {942, 129, 131, 236, 32, 33},    {801, 961, 62, 200, 240, 16},    {674, 176, 543, 169, 44, 136},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "10-bit " << c.y << " " << c.cb << " " << c.cr);
+        const uint32_t words[4] = {c.cb | c.y << 10 | c.cr << 20, c.y, 0, 0};
+        Bytes ten(128, 0);
+        for (int k = 0; k < 16; ++k) {
+            ten[k] = static_cast<uint8_t>(words[k / 4] >> (8 * (k % 4)));
+        }
+        const Bytes eight = {c.cb8, c.y8, c.cr8, c.y8};
+        for (uint32_t cs : {1u, 2u, 3u}) {
+            const Rendered got = render(ten, 2, 1, 2, 1, qrw_rocl_pixfmt_uyvy_10bit_422, cs);
+            const Rendered want = render(eight, 2, 1, 2, 1, qrw_rocl_pixfmt_uyvy_422, cs);
+            ASSERT_EQ(got.result, qrw_rocl_res_ok);
+            EXPECT_EQ(got.rgba, want.rgba) << "colour space " << cs;
+        }
     }
 }
 

@@ -34,8 +34,19 @@ constexpr Chromaticity chromaticityHoverPoint(double px, double py) {
     return {(px - chromaticityPlotLeft) * chromaticityHoverStep, 1.0 - (py + 20.0) * chromaticityHoverStep};
 }
 
-// 79 points from the violet end to the red end.
-extern const std::array<Chromaticity, 79> spectralLocus;
+// The colour-matching functions of one wavelength.
+struct ColorMatching {
+    int nanometres = 0;
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+// 380 nm to 780 nm in steps of 5 nm.
+inline constexpr std::size_t spectralLocusSize = 81;
+extern const std::array<ColorMatching, spectralLocusSize> standardObserver;
+// The chromaticity of each wavelength of standardObserver, from the violet end to the red end.
+extern const std::array<Chromaticity, spectralLocusSize> spectralLocus;
 
 struct LocusEntry {
     double kelvin = 0.0;

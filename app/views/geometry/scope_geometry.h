@@ -123,6 +123,10 @@ constexpr double ire(double lumaCode) {
 inline constexpr int waveformWidth = 580;
 inline constexpr int waveformHeight = 256;
 inline constexpr int paradeParts = 3;
+// Each parade component takes a third of 192 columns. A dark column lies
+// before the first, between each two (the separators, 193 and 386) and after
+// the last, so no column holds two components.
+inline constexpr int paradeThirdWidth = 192;
 // Black level magnifies the lowest 15 % of the 256 code values.
 inline constexpr double blackLevelRange = 38.4;
 
@@ -131,10 +135,19 @@ constexpr int waveformColumn(std::uint32_t x, std::uint32_t w) {
     return static_cast<int>(static_cast<std::uint64_t>(x) * waveformWidth / w);
 }
 
-// Column of frame column x for parade component k (0, 1, 2 from the left):
-// floor(k * 580 / 3 + x * (580 / 3) / w), computed exactly.
+// First column of parade component k (0, 1, 2 from the left): 1, 194, 387.
+constexpr int paradeThirdLeft(int k) { return 1 + (paradeThirdWidth + 1) * k; }
+
+// The dark column before parade component `border` (1 or 2): 193, 386.
+constexpr int paradeSeparatorColumn(int border) { return paradeThirdLeft(border) - 1; }
+
+// Column within its third of waveform column o: the parade folds the 580
+// columns into 192, three or four to a column.
+constexpr int paradeThirdColumn(int o) { return o * paradeThirdWidth / waveformWidth; }
+
+// Column of frame column x for parade component k.
 constexpr int paradeColumn(int k, std::uint32_t x, std::uint32_t w) {
-    return (waveformWidth * k + waveformColumn(x, w)) / paradeParts;
+    return paradeThirdLeft(k) + paradeThirdColumn(waveformColumn(x, w));
 }
 
 // Row of an 8-bit code (studio Y' for luma, full-range code for RGB).
@@ -160,14 +173,31 @@ constexpr std::optional<int> blackLevelRow(int code) {
 // Same order as the application's waveform kinds.
 enum class WaveformKind { luma, rgbOverlayed, rgbParade, yuvParade, rgbBlackLevel };
 enum class WaveformScale { percentage, bits };
+// Which component of a YUV parade a value belongs to.
+enum class YuvComponent { luma, cb, cr };
 
 inline constexpr double waveformCanvasWidth = 600.0;
 inline constexpr double waveformCanvasHeight = 276.0;
 inline constexpr double waveformImageTop = 10.0;
 inline constexpr double labelledLeftMargin = 22.0;
 inline constexpr double unlabelledLeftMargin = 10.0;
-// Percent lines of luma and YUV parade span the studio range of the image.
-inline constexpr double studioTopRow = 19.0;
+
+// The row that an 8-bit code lights on a kind's image (255 - code; on the
+// black-level image the magnified row, or -1 above its top). Codes past the
+// ends (the 8-bit scale's 256) continue the rows beyond the image.
+constexpr int waveformCodeRow(WaveformKind kind, int code) {
+    if (kind == WaveformKind::rgbBlackLevel) {
+        return blackLevelRow(code).value_or(-1);
+    }
+    return waveformRow(code);
+}
+
+// The whole code nearest to a level, halves up, as the renderer rounds.
+constexpr int nearestCode(double level) {
+    const double raised = level + 0.5;
+    const int whole = static_cast<int>(raised);
+    return whole > raised ? whole - 1 : whole;
+}
 
 struct GraticuleScale {
     int intervals = 0;   // n: n + 1 lines
@@ -176,12 +206,19 @@ struct GraticuleScale {
     int labelStep = 1;   // a label on every labelStep-th line from the bottom
 };
 
-constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale) {
+// In percent the YUV parade's Y' third reads 0 to 100 % like luma, and its
+// chroma thirds -50 % to +50 %.
+constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale,
+                                        YuvComponent component = YuvComponent::luma) {
     const bool percent = scale == WaveformScale::percentage;
     const double codes = 2.56; // 8-bit values per percent of the 256-row height
     switch (kind) {
     case WaveformKind::yuvParade:
-        return percent ? GraticuleScale{10, 50.0, 100.0, 1} : GraticuleScale{8, 50.0 * codes, 100.0 * codes, 1};
+        if (percent) {
+            return component == YuvComponent::luma ? GraticuleScale{10, 100.0, 100.0, 2}
+                                                   : GraticuleScale{10, 50.0, 100.0, 1};
+        }
+        return GraticuleScale{8, 50.0 * codes, 100.0 * codes, 1};
     case WaveformKind::rgbBlackLevel:
         return percent ? GraticuleScale{15, 15.0, 15.0, 3} : GraticuleScale{19, 15.0 * codes, 15.0 * codes, 3};
     default:
@@ -193,41 +230,6 @@ constexpr bool usesStudioLines(WaveformKind kind, WaveformScale scale) {
     return scale == WaveformScale::percentage && (kind == WaveformKind::luma || kind == WaveformKind::yuvParade);
 }
 
-// Image row of graticule line i (0 at the top).
-constexpr double graticuleLineRow(WaveformKind kind, WaveformScale scale, int i) {
-    const GraticuleScale g = graticuleScale(kind, scale);
-    double y = i * static_cast<double>(waveformHeight) / g.intervals;
-    if (usesStudioLines(kind, scale)) {
-        y = y * studioLumaRange / fullScale + studioTopRow;
-    }
-    return y;
-}
-
-// Canvas row of graticule line i.
-constexpr double graticuleLineCanvasY(WaveformKind kind, WaveformScale scale, int i) {
-    return graticuleLineRow(kind, scale, i) + waveformImageTop;
-}
-
-// Label value of graticule line i (before truncation to an integer).
-constexpr double graticuleLineValue(WaveformKind kind, WaveformScale scale, int i) {
-    const GraticuleScale g = graticuleScale(kind, scale);
-    return g.top - i * (g.range / g.intervals);
-}
-
-// Image row where the graticule puts a value in its own units (percent or 8-bit).
-constexpr double graticuleValueRow(WaveformKind kind, WaveformScale scale, double value) {
-    const GraticuleScale g = graticuleScale(kind, scale);
-    const double line = (g.top - value) * g.intervals / g.range;
-    double y = line * static_cast<double>(waveformHeight) / g.intervals;
-    if (usesStudioLines(kind, scale)) {
-        y = y * studioLumaRange / fullScale + studioTopRow;
-    }
-    return y;
-}
-
-// Which component of a YUV parade a value belongs to.
-enum class YuvComponent { luma, cb, cr };
-
 // The graticule value of an 8-bit code on a waveform kind: luma codes are
 // studio Y', RGB codes full range, YUV parade codes Y', Cb or Cr.
 constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, double code,
@@ -237,17 +239,63 @@ constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, do
     case WaveformKind::luma:
         return percent ? ire(code) : code;
     case WaveformKind::yuvParade:
-        if (component == YuvComponent::luma) {
-            return percent ? ire(code) - 50.0 : code - chromaZero;
+        if (!percent) {
+            return code - chromaZero;
         }
-        return percent ? (code - chromaZero) * 100.0 / studioChromaRange : code - chromaZero;
+        return component == YuvComponent::luma ? ire(code) : (code - chromaZero) * 100.0 / studioChromaRange;
     default:
         return percent ? code * 100.0 / fullScale : code;
     }
 }
 
-// Left x of the vertical borders between parade thirds on the canvas.
-constexpr int paradeSeparatorOffset(int border) { return border * waveformWidth / paradeParts; }
+// The 8-bit code of a graticule value: the inverse of graticuleValueOfCode.
+constexpr double codeOfGraticuleValue(WaveformKind kind, WaveformScale scale, double value,
+                                      YuvComponent component = YuvComponent::luma) {
+    const bool percent = scale == WaveformScale::percentage;
+    switch (kind) {
+    case WaveformKind::luma:
+        return percent ? studioBlack + value * studioLumaRange / 100.0 : value;
+    case WaveformKind::yuvParade:
+        if (!percent) {
+            return chromaZero + value;
+        }
+        return component == YuvComponent::luma ? studioBlack + value * studioLumaRange / 100.0
+                                               : chromaZero + value * studioChromaRange / 100.0;
+    default:
+        return percent ? value * fullScale / 100.0 : value;
+    }
+}
+
+// Image row of the line of a graticule value (in percent or 8-bit units):
+// through the middle of the row that the level's nearest code lights, so a
+// flat field of that level sits on the line.
+constexpr double graticuleValueRow(WaveformKind kind, WaveformScale scale, double value,
+                                   YuvComponent component = YuvComponent::luma) {
+    return waveformCodeRow(kind, nearestCode(codeOfGraticuleValue(kind, scale, value, component))) + 0.5;
+}
+
+// Label value of graticule line i (before truncation to an integer).
+constexpr double graticuleLineValue(WaveformKind kind, WaveformScale scale, int i,
+                                    YuvComponent component = YuvComponent::luma) {
+    const GraticuleScale g = graticuleScale(kind, scale, component);
+    return g.top - i * (g.range / g.intervals);
+}
+
+// Image row of graticule line i (0 at the top).
+constexpr double graticuleLineRow(WaveformKind kind, WaveformScale scale, int i,
+                                  YuvComponent component = YuvComponent::luma) {
+    return graticuleValueRow(kind, scale, graticuleLineValue(kind, scale, i, component), component);
+}
+
+// Canvas row of graticule line i.
+constexpr double graticuleLineCanvasY(WaveformKind kind, WaveformScale scale, int i,
+                                      YuvComponent component = YuvComponent::luma) {
+    return graticuleLineRow(kind, scale, i, component) + waveformImageTop;
+}
+
+// x of the separator before parade component `border` (1 or 2), from the
+// image's left edge: the middle of its dark column.
+constexpr double paradeSeparatorOffset(int border) { return paradeSeparatorColumn(border) + 0.5; }
 
 // ---------------------------------------------------------------------------
 // Square scopes (256 x 256 images on 276 x 276 canvases).

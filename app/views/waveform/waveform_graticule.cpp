@@ -22,6 +22,10 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
     const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale);
     const double left = waveformLeftMargin(input.labels);
     const double right = input.canvasWidth - (geo::labelledLeftMargin - left);
+    // In percent the YUV parade's chroma thirds have a scale of their own,
+    // drawn from the first separator on.
+    const bool chromaScale = input.kind == geo::WaveformKind::yuvParade && input.scale == geo::WaveformScale::percentage;
+    const double lumaRight = chromaScale ? left + geo::paradeSeparatorOffset(1) : right;
 
     WaveformGraticule out;
     for (int i = 0; i <= scale.intervals; ++i) {
@@ -32,11 +36,18 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
         }
         if (input.lines) {
             const double y = row + geo::waveformImageTop;
-            out.lines.push_back({{left, y}, {right, y}, graticuleLineOpacity});
+            out.lines.push_back({{left, y}, {lumaRight, y}, graticuleLineOpacity});
         }
     }
     if (!input.lines) {
         return out;
+    }
+    if (chromaScale) {
+        const geo::GraticuleScale chroma = geo::graticuleScale(input.kind, input.scale, geo::YuvComponent::cb);
+        for (int i = 0; i <= chroma.intervals; ++i) {
+            const double y = geo::graticuleLineCanvasY(input.kind, input.scale, i, geo::YuvComponent::cb);
+            out.lines.push_back({{lumaRight, y}, {right, y}, graticuleLineOpacity});
+        }
     }
     double opacity = graticuleLineOpacity;
     if (geo::usesStudioLines(input.kind, input.scale)) {

@@ -64,7 +64,8 @@ constexpr double waveformLeftMargin(bool labels)
     return labels ? geometry::labelledLeftMargin : geometry::unlabelledLeftMargin;
 }
 
-// Lines from top to bottom, then the two limit lines, then the separators;
+// Lines from top to bottom (for the YUV parade in percent, the Y' third's,
+// then the chroma thirds'), then the two limit lines, then the separators;
 // labels from top to bottom.
 WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input);
 

@@ -71,20 +71,30 @@ TEST(ScopeGeometry, waveformColumnsAndParadeThirds) {
         std::uint32_t x, w;
         int column;
     };
+    // Thirds of 192 columns from 1, 194 and 387: the first and last frame
+    // columns land on each third's first and last column.
     const Case cases[] = {
-        {0, 0, 1920, 0},     {0, 1919, 1920, 193}, {1, 0, 1920, 193},  {1, 1919, 1920, 386},
-        {2, 0, 1920, 386},   {2, 1919, 1920, 579}, {1, 2, 3, 322},     {0, 299, 300, 192},
+        {0, 0, 1920, 1},     {0, 1919, 1920, 192}, {1, 0, 1920, 194},  {1, 1919, 1920, 385},
+        {2, 0, 1920, 387},   {2, 1919, 1920, 578}, {1, 2, 3, 321},     {0, 299, 300, 192},
     };
     for (const Case& c : cases) {
-        // The exact form agrees with floor(k * 580 / 3 + x * (580 / 3) / w).
         EXPECT_EQ(paradeColumn(c.k, c.x, c.w), c.column) << c.k << " " << c.x << " " << c.w;
-        EXPECT_EQ(paradeColumn(c.k, c.x, c.w),
-                  static_cast<int>(std::floor(c.k * 580.0 / 3.0 + c.x * (580.0 / 3.0) / c.w)));
+    }
+    // Every column of a third gathers three or four waveform columns, in order.
+    int gathered[paradeThirdWidth] = {};
+    for (int o = 0; o < waveformWidth; ++o) {
+        ASSERT_GE(paradeThirdColumn(o), o == 0 ? 0 : paradeThirdColumn(o - 1));
+        ++gathered[paradeThirdColumn(o)];
+    }
+    for (int q = 0; q < paradeThirdWidth; ++q) {
+        EXPECT_TRUE(gathered[q] == 3 || gathered[q] == 4) << "column " << q << " gathers " << gathered[q];
     }
     EXPECT_EQ(waveformColumn(1919, 1920), 579);
     EXPECT_EQ(waveformColumn(0, 7), 0);
-    EXPECT_EQ(paradeSeparatorOffset(1), 193);
-    EXPECT_EQ(paradeSeparatorOffset(2), 386);
+    EXPECT_EQ(paradeSeparatorColumn(1), 193);
+    EXPECT_EQ(paradeSeparatorColumn(2), 386);
+    EXPECT_EQ(paradeSeparatorOffset(1), 193.5);
+    EXPECT_EQ(paradeThirdLeft(2) + paradeThirdWidth, waveformWidth - 1);
 }
 
 TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent) {
@@ -98,32 +108,52 @@ TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent) {
     }
 }
 
-TEST(ScopeGeometry, graticuleLinesMatchThePaintersTable) {
+// Each line runs through the middle of the row that its level's nearest
+// code lights: luma 100 % (235) on row 20, 0 % (16) on row 239; RGB 0 on
+// row 255; chroma +50 % (240) on row 15, 0 on row 127, -50 % (16) on row 239.
+TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes) {
     struct Case {
         WaveformKind kind;
         WaveformScale scale;
+        YuvComponent component;
         int line;
         double canvasY;
         double value;
     };
+    const YuvComponent y = YuvComponent::luma, cb = YuvComponent::cb;
     const Case cases[] = {
-        {WaveformKind::luma, WaveformScale::percentage, 0, 29.0, 100.0},
-        {WaveformKind::luma, WaveformScale::percentage, 10, 248.86, 0.0},
-        {WaveformKind::rgbParade, WaveformScale::percentage, 10, 266.0, 0.0},
-        {WaveformKind::rgbOverlayed, WaveformScale::bits, 2, 74.0, 192.0},
-        {WaveformKind::yuvParade, WaveformScale::bits, 8, 266.0, -128.0},
-        {WaveformKind::yuvParade, WaveformScale::percentage, 5, 29.0 + 5 * 21.986, 0.0},
-        {WaveformKind::rgbBlackLevel, WaveformScale::percentage, 3, 10.0 + 3 * 17.067, 12.0},
-        {WaveformKind::rgbBlackLevel, WaveformScale::bits, 1, 10.0 + 13.474, 36.38},
+        {WaveformKind::luma, WaveformScale::percentage, y, 0, 30.5, 100.0},
+        {WaveformKind::luma, WaveformScale::percentage, y, 9, 227.5, 10.0},
+        {WaveformKind::luma, WaveformScale::percentage, y, 10, 249.5, 0.0},
+        {WaveformKind::luma, WaveformScale::bits, y, 0, 9.5, 256.0},
+        {WaveformKind::rgbParade, WaveformScale::percentage, y, 0, 10.5, 100.0},
+        {WaveformKind::rgbParade, WaveformScale::percentage, y, 10, 265.5, 0.0},
+        {WaveformKind::rgbOverlayed, WaveformScale::bits, y, 2, 73.5, 192.0},
+        {WaveformKind::yuvParade, WaveformScale::bits, y, 8, 265.5, -128.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, y, 0, 30.5, 100.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, y, 5, 139.5, 50.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, cb, 0, 25.5, 50.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, cb, 5, 137.5, 0.0},
+        {WaveformKind::yuvParade, WaveformScale::percentage, cb, 10, 249.5, -50.0},
+        {WaveformKind::rgbBlackLevel, WaveformScale::percentage, y, 3, 59.5, 12.0},
+        {WaveformKind::rgbBlackLevel, WaveformScale::percentage, y, 15, 265.5, 0.0},
+        {WaveformKind::rgbBlackLevel, WaveformScale::bits, y, 1, 26.5, 36.38},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " scale " << int(c.scale) << " line " << c.line);
-        EXPECT_NEAR(graticuleLineCanvasY(c.kind, c.scale, c.line), c.canvasY, 0.006);
-        EXPECT_NEAR(graticuleLineValue(c.kind, c.scale, c.line), c.value, 0.006);
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " scale " << int(c.scale) << " component "
+                                        << int(c.component) << " line " << c.line);
+        EXPECT_DOUBLE_EQ(graticuleLineCanvasY(c.kind, c.scale, c.line, c.component), c.canvasY);
+        EXPECT_NEAR(graticuleLineValue(c.kind, c.scale, c.line, c.component), c.value, 0.006);
         // A value is drawn on its own line.
-        EXPECT_NEAR(graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line)) + waveformImageTop,
-                    graticuleLineCanvasY(c.kind, c.scale, c.line), 1e-9);
+        EXPECT_DOUBLE_EQ(graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line, c.component),
+                                           c.component) + waveformImageTop,
+                         graticuleLineCanvasY(c.kind, c.scale, c.line, c.component));
     }
+    // Halves round up, as the renderer's conversions do.
+    EXPECT_EQ(nearestCode(125.5), 126);
+    EXPECT_EQ(nearestCode(125.49), 125);
+    EXPECT_EQ(nearestCode(-0.5), 0);
+    EXPECT_EQ(nearestCode(-0.51), -1);
 }
 
 TEST(ScopeGeometry, squareScopePointsOfKnownColours) {

@@ -178,6 +178,28 @@ TEST(VectorscopeGraticule, boxesContainTheirTargetsAtEveryZoom) {
     EXPECT_NEAR(std::hypot(end.x - 138, end.y - 138), 256.0, 1e-9);
 }
 
+// The chromaticities of the CIE 1931 2-degree observer as the CIE publishes
+// them (four places), from both ends of the locus and around its green peak.
+TEST(SpectralLocus, wavelengthsLieOnThePublishedChromaticities) {
+    struct Case {
+        int nanometres;
+        double x, y;
+    };
+    const Case cases[] = {{380, 0.1741, 0.0050}, {460, 0.1440, 0.0297}, {520, 0.0743, 0.8338},
+                          {540, 0.2296, 0.7543}, {600, 0.6270, 0.3725}, {700, 0.7347, 0.2653},
+                          {780, 0.7347, 0.2653}};
+    for (const Case& c : cases) {
+        const std::size_t i = static_cast<std::size_t>(c.nanometres - 380) / 5;
+        ASSERT_EQ(standardObserver[i].nanometres, c.nanometres);
+        EXPECT_NEAR(spectralLocus[i].x, c.x, 0.00005) << c.nanometres << " nm";
+        EXPECT_NEAR(spectralLocus[i].y, c.y, 0.00005) << c.nanometres << " nm";
+    }
+    // Every 5 nm from end to end, with no gap.
+    for (std::size_t i = 0; i < spectralLocusSize; ++i) {
+        EXPECT_EQ(standardObserver[i].nanometres, 380 + 5 * static_cast<int>(i));
+    }
+}
+
 TEST(PlanckianLocus, telltaleRowsOfTheTable) {
     struct Case {
         std::size_t index;
@@ -252,7 +274,7 @@ TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut) {
     ASSERT_EQ(plain.polylines.size(), 5u);
     EXPECT_TRUE(plain.polylines[1].closed);
     EXPECT_FALSE(plain.polylines[3].closed);
-    EXPECT_EQ(plain.polylines[3].points.size(), 79u);
+    EXPECT_EQ(plain.polylines[3].points.size(), spectralLocusSize);
     EXPECT_EQ(plain.polylines[4].points.size(), 125u);
     // The BT.709 triangle's corners are its primaries.
     EXPECT_NEAR(plain.polylines[1].points[0].x, 10 + 0.64 * 256 / 0.9, 1e-9);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,33 +16,35 @@ struct ScaleCase {
     geo::WaveformKind kind;
     geo::WaveformScale scale;
     int lines;
+    // Canvas y of the top and bottom lines: through the rows that the top and
+    // bottom levels light.
     double firstY;
-    double step;
+    double lastY;
     std::vector<std::string> labels;
     std::vector<int> labelLines;
 };
 
-// The published results table of the waveform graticule.
 const std::vector<ScaleCase> scaleCases = {
-    {"luma %", geo::WaveformKind::luma, geo::WaveformScale::percentage, 11, 29.0, 21.986,
+    {"luma %", geo::WaveformKind::luma, geo::WaveformScale::percentage, 11, 30.5, 249.5,
      {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"rgb overlay %", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::percentage, 11, 10.0, 25.6,
+    {"rgb overlay %", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::percentage, 11, 10.5, 265.5,
      {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"rgb parade %", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, 11, 10.0, 25.6,
+    {"rgb parade %", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, 11, 10.5, 265.5,
      {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"luma 8 bit", geo::WaveformKind::luma, geo::WaveformScale::bits, 9, 10.0, 32.0,
+    {"luma 8 bit", geo::WaveformKind::luma, geo::WaveformScale::bits, 9, 9.5, 265.5,
      {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
-    {"rgb overlay 8 bit", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::bits, 9, 10.0, 32.0,
+    {"rgb overlay 8 bit", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::bits, 9, 9.5, 265.5,
      {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
-    {"rgb parade 8 bit", geo::WaveformKind::rgbParade, geo::WaveformScale::bits, 9, 10.0, 32.0,
+    {"rgb parade 8 bit", geo::WaveformKind::rgbParade, geo::WaveformScale::bits, 9, 9.5, 265.5,
      {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
-    {"yuv parade %", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, 11, 29.0, 21.986,
-     {"50", "40", "30", "20", "10", "0", "-10", "-20", "-30", "-40", "-50"}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-    {"yuv parade 8 bit", geo::WaveformKind::yuvParade, geo::WaveformScale::bits, 9, 10.0, 32.0,
+    // The Y' third's scale, like luma's; the chroma thirds' lines follow.
+    {"yuv parade %", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, 11, 30.5, 249.5,
+     {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
+    {"yuv parade 8 bit", geo::WaveformKind::yuvParade, geo::WaveformScale::bits, 9, 9.5, 265.5,
      {"128", "96", "64", "32", "0", "-32", "-64", "-96", "-128"}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-    {"black level %", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::percentage, 16, 10.0, 17.067,
+    {"black level %", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::percentage, 16, 12.5, 265.5,
      {"15", "12", "9", "6", "3", "0"}, {0, 3, 6, 9, 12, 15}},
-    {"black level 8 bit", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::bits, 20, 10.0, 13.474,
+    {"black level 8 bit", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::bits, 20, 12.5, 265.5,
      {"36", "30", "24", "18", "12", "6", "0"}, {1, 4, 7, 10, 13, 16, 19}},
 };
 
@@ -56,20 +59,29 @@ bool parade(const ScaleCase& c)
     return c.kind == geo::WaveformKind::rgbParade || c.kind == geo::WaveformKind::yuvParade;
 }
 
-TEST(WaveformGraticule, LinesAndLabelsFollowTheResultsTable)
+bool chromaScale(const ScaleCase& c)
+{
+    return c.kind == geo::WaveformKind::yuvParade && c.scale == geo::WaveformScale::percentage;
+}
+
+TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
 {
     for (const ScaleCase& c : scaleCases) {
         SCOPED_TRACE(c.name);
         const WaveformGraticule g = waveformGraticule({c.kind, c.scale, true, true});
-        const int extra = (studioRange(c) ? 2 : 0) + (parade(c) ? 2 : 0);
+        const int chromaLines = chromaScale(c) ? 11 : 0;
+        const int extra = chromaLines + (studioRange(c) ? 2 : 0) + (parade(c) ? 2 : 0);
         ASSERT_EQ(static_cast<int>(g.lines.size()), c.lines + extra);
+        EXPECT_EQ(g.lines.front().from.y, c.firstY);
+        EXPECT_EQ(g.lines[static_cast<std::size_t>(c.lines - 1)].from.y, c.lastY);
         for (int i = 0; i < c.lines; ++i) {
             const GraticuleLine& line = g.lines[static_cast<std::size_t>(i)];
-            // The table's steps carry three decimals.
-            EXPECT_NEAR(line.from.y, c.firstY + i * c.step, 0.0005 * (i + 1)) << "line " << i;
+            // Every line on the row of its level, through the middle of a row.
+            EXPECT_EQ(line.from.y, geo::graticuleLineCanvasY(c.kind, c.scale, i)) << "line " << i;
+            EXPECT_EQ(line.from.y - std::floor(line.from.y), 0.5) << "line " << i;
             EXPECT_EQ(line.to.y, line.from.y) << "line " << i;
             EXPECT_EQ(line.from.x, 22.0) << "line " << i;
-            EXPECT_EQ(line.to.x, 600.0) << "line " << i;
+            EXPECT_EQ(line.to.x, chromaScale(c) ? 22.0 + 193.5 : 600.0) << "line " << i;
             EXPECT_EQ(line.opacity, 0.5) << "line " << i;
         }
         ASSERT_EQ(g.labels.size(), c.labels.size());
@@ -83,6 +95,27 @@ TEST(WaveformGraticule, LinesAndLabelsFollowTheResultsTable)
     }
 }
 
+// The YUV parade in percent: the chroma thirds have lines from -50 % (Cb and
+// Cr 16, row 239) through 0 (128, row 127) to +50 % (240, row 15), from the
+// first separator to the right end.
+TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnScale)
+{
+    const WaveformGraticule g = waveformGraticule({geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, true, true});
+    ASSERT_GE(g.lines.size(), 22u);
+    const std::vector<GraticuleLine> chroma(g.lines.begin() + 11, g.lines.begin() + 22);
+    for (int i = 0; i < 11; ++i) {
+        const GraticuleLine& line = chroma[static_cast<std::size_t>(i)];
+        EXPECT_EQ(line.from.x, 22.0 + 193.5) << "line " << i;
+        EXPECT_EQ(line.to.x, 600.0) << "line " << i;
+        EXPECT_EQ(line.from.y, geo::graticuleLineCanvasY(geo::WaveformKind::yuvParade, geo::WaveformScale::percentage,
+                                                         i, geo::YuvComponent::cr))
+            << "line " << i;
+    }
+    EXPECT_EQ(chroma[0].from.y, 10.0 + 15.5);
+    EXPECT_EQ(chroma[5].from.y, 10.0 + 127.5);
+    EXPECT_EQ(chroma[10].from.y, 10.0 + 239.5);
+}
+
 TEST(WaveformGraticule, LimitLinesAndSeparatorsTakeTheirOpacityFromTheScale)
 {
     for (const ScaleCase& c : scaleCases) {
@@ -94,11 +127,12 @@ TEST(WaveformGraticule, LimitLinesAndSeparatorsTakeTheirOpacityFromTheScale)
             expected.push_back({{22, 10}, {600, 10}, 0.2});
             expected.push_back({{22, 265}, {600, 265}, 0.2});
         }
+        // Through the dark columns between the thirds.
         if (parade(c)) {
-            expected.push_back({{22 + 193, 10}, {22 + 193, 265}, faint});
-            expected.push_back({{22 + 386, 10}, {22 + 386, 265}, faint});
+            expected.push_back({{22 + 193.5, 10}, {22 + 193.5, 265}, faint});
+            expected.push_back({{22 + 386.5, 10}, {22 + 386.5, 265}, faint});
         }
-        const std::vector<GraticuleLine> extra(g.lines.begin() + c.lines, g.lines.end());
+        const std::vector<GraticuleLine> extra(g.lines.begin() + c.lines + (chromaScale(c) ? 11 : 0), g.lines.end());
         EXPECT_EQ(extra, expected);
     }
 }
@@ -118,7 +152,7 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
     };
     const Case cases[] = {
         // Lines off: no scale lines, no limit lines, no separators; the labels stay.
-        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 11,
+        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6,
          0, 0},
         {"luma % lines off", geo::WaveformKind::luma, geo::WaveformScale::percentage, false, true, 0, 6, 0, 0},
         // Labels off: the lines run from 10 to 588 and the separators move with them.
@@ -138,7 +172,7 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
                 EXPECT_EQ(line.from.x, c.left);
                 EXPECT_EQ(line.to.x, c.right);
             } else {
-                EXPECT_TRUE(line.from.x == c.left + 193 || line.from.x == c.left + 386) << line.from.x;
+                EXPECT_TRUE(line.from.x == c.left + 193.5 || line.from.x == c.left + 386.5) << line.from.x;
             }
         }
     }

@@ -392,9 +392,11 @@ TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
         EXPECT_EQ(at(c.boxLeft + 100, 40), QColor(Qt::black));
         // Left of the box: the frame's panel.
         EXPECT_EQ(at(c.boxLeft - 3, 40), colorPanel);
-        // Line 0 of the luminance scale in percent lies at y = 29.
-        EXPECT_GT(at(c.boxLeft + 100, 29).red(), 16);
-        EXPECT_LT(at(c.boxLeft + 100, 29).red(), 128);
+        // Line 0 of the luminance scale in percent runs through row 30 alone,
+        // the canvas row of image row 20 that 100 % (code 235) lights.
+        EXPECT_GT(at(c.boxLeft + 100, 30).red(), 16);
+        EXPECT_LT(at(c.boxLeft + 100, 30).red(), 128);
+        EXPECT_EQ(at(c.boxLeft + 100, 29), QColor(Qt::black));
         EXPECT_EQ(at(c.boxLeft + 100, 31), QColor(Qt::black));
     }
 }

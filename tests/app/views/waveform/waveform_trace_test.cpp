@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -139,13 +140,13 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
                 const int x = left + column;
                 const int row = brightestRow(canvas, x, from, to);
                 EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace in column " << column;
-                EXPECT_LE(rowDistance(row, y), 1.5) << "column " << column << " row " << row << " line " << y;
+                EXPECT_EQ(row, static_cast<int>(std::floor(y))) << "column " << column << " line " << y;
                 // The same through the scaled view: the column sits 1 px inside the frame.
                 const int x2 = 1 + 2 * x;
                 const int top2 = 1 + 2 * (WaveformTile::columnHeight - WaveformTile::canvasHeight);
                 const int row2 = brightestRow(scaled, x2, top2 + 2 * from, top2 + 2 * to);
                 EXPECT_GT(brightness(scaled.pixel(x2, row2)), traceBrightness) << "scaled column " << column;
-                EXPECT_LE(rowDistance(row2 - top2, 2 * y, 1.0), 2 * 1.5 + 1) << "scaled column " << column;
+                EXPECT_LE(rowDistance(row2 - top2, 2 * y, 1.0), 2.0) << "scaled column " << column;
             }
         }
 
@@ -173,6 +174,117 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     bool disposed = false;
     service->dispose([&disposed] { disposed = true; });
     ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
+}
+
+// 75 % bars over a strip of eleven steps, rendered by the renderer and shown
+// by luma and YUV parade tiles in percent: each step lights the row of its
+// graticule line (luma 0 to 100 %, Cb and Cr -50 to +50 %). The steps' codes
+// are the levels' nearest codes; the bars' levels lie between the lines.
+TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
+{
+    test::widgetApp();
+    constexpr int steps = 11;
+    constexpr std::uint32_t w = 1320, h = 64;
+    const geo::WaveformScale percent = geo::WaveformScale::percentage;
+    const auto lineCode = [&](geo::WaveformKind kind, int line, geo::YuvComponent c) {
+        return geo::nearestCode(
+            geo::codeOfGraticuleValue(kind, percent, geo::graticuleLineValue(kind, percent, line, c), c));
+    };
+    // Step i on luma line 10 - i, on Cb line i and on Cr line 10 - i.
+    const auto stepCodes = [&](int i) {
+        return std::array<int, 3>{lineCode(geo::WaveformKind::luma, steps - 1 - i, geo::YuvComponent::luma),
+                                  lineCode(geo::WaveformKind::yuvParade, i, geo::YuvComponent::cb),
+                                  lineCode(geo::WaveformKind::yuvParade, steps - 1 - i, geo::YuvComponent::cr)};
+    };
+    std::vector<std::uint8_t> frame;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; x += 2) {
+            std::array<int, 3> codes{};
+            if (y < h / 2) {
+                const QColor bar = test::barAt(static_cast<int>(x), static_cast<int>(w));
+                const geo::YCbCr c = geo::studioYCbCr(bar.red(), bar.green(), bar.blue(), geo::ColorSpace::bt709);
+                codes = {geo::nearestCode(c.y), geo::nearestCode(c.cb), geo::nearestCode(c.cr)};
+            } else {
+                codes = stepCodes(static_cast<int>(x * steps / w));
+            }
+            const auto byte = [](int v) { return static_cast<std::uint8_t>(v); };
+            frame.insert(frame.end(), {byte(codes[1]), byte(codes[0]), byte(codes[2]), byte(codes[0])});
+        }
+    }
+    std::vector<std::uint8_t> picture(std::size_t{w} * h * 4), luma(std::size_t{geo::waveformWidth} * geo::waveformHeight * 4),
+        parade(luma.size());
+    DstPointers dst{};
+    dst.img_rgba = picture.data();
+    dst.wf_luma = luma.data();
+    dst.wf_yuv_parade = parade.data();
+    ASSERT_EQ(RendererLibrary::instance().renderPipeline(0, frame.data(), FrameSize{w, h}, qrw_rocl_pixfmt_uyvy_422,
+                                                         dst, qrw_rocl_colorspace_bt709, {}, {}, {}),
+              qrw_rocl_res_ok);
+
+    AppSettings settings;
+    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::yuvParade, ScopeTypes::luma};
+    AppSettingsNotifier::instance().setLoaded(settings);
+    AppSettingsNotifier::instance().setSaveHook({});
+    OverlayState::instance().setActive(false);
+    test::PictureHost host;
+    const auto imageOf = [](const std::vector<std::uint8_t>& image) {
+        return [&image](int x, int y) {
+            const std::uint8_t* p = &image[(static_cast<std::size_t>(y) * geo::waveformWidth + x) * 4];
+            return QColor(p[0], p[1], p[2], p[3]);
+        };
+    };
+    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, imageOf(luma));
+    host.showFrame(TextureRegistry::kYuvParadeSlot, geo::waveformWidth, geo::waveformHeight, imageOf(parade));
+
+    // The traces are saturated (the chroma ones coloured); a line alone is a
+    // faint grey.
+    constexpr double traceBrightness = 3 * 150;
+    const auto stepColumn = [](int i) { return (static_cast<std::uint32_t>(i) * w + w / 2) / steps; };
+    const struct {
+        int slot;
+        const char* name;
+    } tiles[] = {{0, "luma"}, {1, "yuv_parade"}};
+    for (const auto& t : tiles) {
+        SCOPED_TRACE(t.name);
+        WaveformSlot slot(t.slot, nullptr, [](const std::vector<ScopeTypes>&) {});
+        slot.resize(WaveformTile::columnWidth + 2, WaveformTile::columnHeight + 2);
+        slot.show();
+        test::settle();
+        const QImage canvas = slot.tile().canvas().render(1.0);
+        if (const QByteArray folder = qgetenv("QRW_SHOT_DIR"); !folder.isEmpty()) {
+            // Three times the size, so that single rows can be told apart by eye.
+            constexpr int zoom = 3;
+            slot.resize(zoom * WaveformTile::columnWidth + 2, zoom * WaveformTile::columnHeight + 2);
+            test::settle();
+            slot.grab().toImage().save(
+                QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("steps_%1.png").arg(QLatin1String(t.name))));
+        }
+        const int left = slot.tile().canvasMargins().left();
+        // (image column, canvas y of the line) of each step's trace.
+        std::vector<std::pair<int, double>> traces;
+        for (int i = 0; i < steps; ++i) {
+            const std::uint32_t x = stepColumn(i);
+            if (t.slot == 0) {
+                traces.push_back({geo::waveformColumn(x, w),
+                                  geo::graticuleLineCanvasY(geo::WaveformKind::luma, percent, steps - 1 - i)});
+                continue;
+            }
+            const geo::WaveformKind kind = geo::WaveformKind::yuvParade;
+            traces.push_back({geo::paradeColumn(0, x, w), geo::graticuleLineCanvasY(kind, percent, steps - 1 - i)});
+            traces.push_back({geo::paradeColumn(1, x, w), geo::graticuleLineCanvasY(kind, percent, i, geo::YuvComponent::cb)});
+            traces.push_back(
+                {geo::paradeColumn(2, x, w), geo::graticuleLineCanvasY(kind, percent, steps - 1 - i, geo::YuvComponent::cr)});
+        }
+        for (const auto& [column, lineY] : traces) {
+            const int x = left + column;
+            const int row = static_cast<int>(std::floor(lineY));
+            EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace on the line at column " << column;
+            for (const int off : {row - 1, row + 1}) {
+                EXPECT_LT(brightness(canvas.pixel(x, off)), traceBrightness) << "trace beside the line at column "
+                                                                            << column << " row " << off;
+            }
+        }
+    }
 }
 
 // Counts the paint events a widget gets.
