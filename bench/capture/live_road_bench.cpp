@@ -29,6 +29,11 @@
 #include "moving_bars.h"
 
 #include "app_settings_notifier.h"
+#include "capture_sources.h"
+#include "mask_state.h"
+#include "overlay_state.h"
+#include "shortcut_actions.h"
+#include "shortcut_dispatcher.h"
 #include "font_registry.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
@@ -43,6 +48,8 @@
 #include <qrw_host_client/binary_messenger.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QHBoxLayout>
@@ -62,6 +69,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,19 +120,35 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (event->type() == QEvent::KeyPress && onKey) {
+            onKey(true);
+            const bool handled = QApplication::notify(receiver, event);
+            onKey(false);
+            return handled;
+        }
         if (event->type() != QEvent::UpdateRequest) {
             return QApplication::notify(receiver, event);
         }
         const auto began = Clock::now();
+        if (onPaint) {
+            onPaint(true);
+        }
         const double cpuBegan = threadCpuMs(CLOCK_THREAD_CPUTIME_ID);
         const bool handled = QApplication::notify(receiver, event);
         paintMs.push_back(msBetween(began, Clock::now()));
         paintCpuMs.push_back(threadCpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuBegan);
+        if (onPaint) {
+            onPaint(false);
+        }
         return handled;
     }
 
     std::vector<double> paintMs;
     std::vector<double> paintCpuMs;
+    // Called before (true) and after (false) a key press is handled and a
+    // window is painted.
+    std::function<void(bool before)> onKey;
+    std::function<void(bool before)> onPaint;
 };
 
 TimedApplication& application()
@@ -192,6 +216,9 @@ struct RoadTimes {
     std::uint64_t frameNumber = 0;
     // The runtime's pixels of the frame being rendered, put back before it is freed.
     const std::uint8_t* runtimeData = nullptr;
+    // Told of every render when it ends, under the lock (on the worker).
+    std::function<void(const DstPointers&, const MaskParams&, Clock::time_point began, Clock::time_point ended)>
+        onRender;
 
     void clear()
     {
@@ -204,7 +231,7 @@ struct RoadTimes {
 
 // The window the program shows: the picture over the three waveform slots.
 struct Window {
-    Window()
+    explicit Window(qrw::NdiService& service)
     {
         qrw::appSettingsHolder().setSaveHook({});
         qrw::uiStateHolder().setTexturesInitialized(true);
@@ -217,7 +244,9 @@ struct Window {
         column->addWidget(picture);
         auto* row = new QHBoxLayout();
         for (int slot = 0; slot < 3; ++slot) {
-            row->addWidget(new qrw::WaveformSlot(slot, widget.get(), [](const std::vector<qrw::ScopeTypes>&) {}));
+            row->addWidget(new qrw::WaveformSlot(slot, widget.get(), [&service](const std::vector<qrw::ScopeTypes>& kinds) {
+                qrw::broadcastScopeSet(service, kinds);
+            }));
         }
         column->addLayout(row);
         widget->show();
@@ -304,6 +333,9 @@ public:
             std::lock_guard lock(times->mutex);
             times->render.push_back(msBetween(began, ended));
             times->rendered[dst.img_rgba] = ended;
+            if (times->onRender) {
+                times->onRender(dst, mask, began, ended);
+            }
             return result;
         };
         m_service.setCaptureApi(api);
@@ -330,7 +362,7 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         m_registry = qrw::TextureRegistry::instance();
-        m_window = std::make_unique<Window>();
+        m_window = std::make_unique<Window>(m_service);
         m_service.setSlotUpdate([this](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
             if (slot == qrw::TextureRegistry::kPictureSlot) {
                 m_frameHandOver = Clock::now();
@@ -341,6 +373,9 @@ public:
                 }
             }
             m_registry->updateFrame(slot, buffer, w, h);
+            if (onSlotUpdate) {
+                onSlotUpdate(slot, buffer);
+            }
         });
         m_service.setSearchTime(3000ms);
         bool searched = false;
@@ -374,16 +409,39 @@ public:
         }
     }
 
-    // Shows the source for `length`, counting from `warmUp` on, then stops it.
-    Phase run(const std::string& sourceName, Clock::duration length, Clock::duration warmUp)
+    std::optional<std::size_t> sourceIndex(const std::string& sourceName) const
     {
-        Phase phase;
         std::optional<std::size_t> index;
         for (std::size_t i = 0; i < m_service.sources().size(); ++i) {
             if (m_service.sources()[i].name().find(sourceName) != std::string::npos) {
                 index = i;
             }
         }
+        return index;
+    }
+
+    static qrw::VideoRenderState defaultRender()
+    {
+        qrw::VideoRenderState render;
+        render.scopeTypes = {qrw::ScopeTypes::luma, qrw::ScopeTypes::rgbOverlayed, qrw::ScopeTypes::rgbParade};
+        render.squareScopeType = qrw::SquareScopeTypes::vector;
+        return render;
+    }
+
+    void stopWorker()
+    {
+        bool stopped = false;
+        m_service.stopVideoWorker([&stopped] { stopped = true; });
+        while (!stopped) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+
+    // Shows the source for `length`, counting from `warmUp` on, then stops it.
+    Phase run(const std::string& sourceName, Clock::duration length, Clock::duration warmUp)
+    {
+        Phase phase;
+        const std::optional<std::size_t> index = sourceIndex(sourceName);
         if (!index) {
             return phase;
         }
@@ -391,9 +449,7 @@ public:
         std::vector<double> latencyMs;
         std::vector<double> uiFrameMs;
         long rssAfterWarmUp = 0;
-        qrw::VideoRenderState render;
-        render.scopeTypes = {qrw::ScopeTypes::luma, qrw::ScopeTypes::rgbOverlayed, qrw::ScopeTypes::rgbParade};
-        render.squareScopeType = qrw::SquareScopeTypes::vector;
+        const qrw::VideoRenderState render = defaultRender();
         const auto start = Clock::now();
         int countedFrames = 0;
         Clock::time_point countedFrom = Clock::now();
@@ -425,11 +481,7 @@ public:
         const double counted = msBetween(countedFrom, Clock::now()) / 1000.0;
         const double rasterCpu = m_rasterClockKnown ? threadCpuMs(m_rasterClock) - rasterCpuFrom : 0.0;
         const double pooledCpu = pooledThreadsCpuMs() - pooledCpuFrom;
-        bool stopped = false;
-        m_service.stopVideoWorker([&stopped] { stopped = true; });
-        while (!stopped) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
+        stopWorker();
         double paintTotal = 0;
         double paintCpuTotal = 0;
         const std::vector<double> paints(m_app.paintMs.begin() + static_cast<std::ptrdiff_t>(paintsFrom),
@@ -462,6 +514,16 @@ public:
         phase.rssEndMb = static_cast<double>(rssEnd) / 1024.0;
         return phase;
     }
+
+    TimedApplication& app() { return m_app; }
+    qrw::NdiService& service() { return m_service; }
+    qrw::host::Host& host() { return *m_host; }
+    qrw::TextureRegistry& registry() { return *m_registry; }
+    QWidget& window() { return *m_window->widget; }
+    RoadTimes& times() { return *m_times; }
+
+    // Told of every slot's new buffer on the UI thread, after the slot has it.
+    std::function<void(int slot, const std::uint8_t* buffer)> onSlotUpdate;
 
 private:
     TimedApplication& m_app;
@@ -536,9 +598,213 @@ void liveRoadSwitch(benchmark::State& state)
     }
 }
 
+// One key press and when each step of its road happened. The render's part
+// is written by the worker under RoadTimes' lock; the rest on the UI thread.
+struct Press {
+    using Time = std::optional<Clock::time_point>;
+    Time posted, delivered, handled, renderBegan, renderEnded, handedOver, copied, shown;
+    std::set<const std::uint8_t*> buffers; // of the first render that shows the change
+};
+
+// What has to happen before a paint can show a key's change.
+enum class Needs {
+    paint,           // the window's state changed: any later paint shows it
+    falseColorImage, // the false-colour texture, no longer copied while hidden, is copied again
+    render,          // the worker renders a frame with the new parameters
+};
+
+struct KeyCase {
+    const char* name;
+    Needs needs;
+    std::function<QObject*(Road&)> target;
+    std::function<int(int press)> key;
+    // For Needs::render: whether this render shows the change of press n.
+    std::function<bool(const DstPointers&, const MaskParams&, int press)> shows;
+};
+
+Press pressOnce(Road& road, const KeyCase& key, int n)
+{
+    auto press = std::make_shared<Press>();
+    RoadTimes& times = road.times();
+    {
+        std::lock_guard lock(times.mutex);
+        times.onRender = nullptr;
+        if (key.needs == Needs::render) {
+            times.onRender = [press, &key, n](const DstPointers& dst, const MaskParams& mask, Clock::time_point began,
+                                              Clock::time_point ended) {
+                if (press->renderBegan || !key.shows(dst, mask, n)) {
+                    return;
+                }
+                press->renderBegan = began;
+                press->renderEnded = ended;
+                for (const std::uint8_t* buffer : {dst.img_rgba, dst.img_false_color, dst.wf_luma, dst.wf_rgb,
+                                                   dst.wf_rgb_parade, dst.wf_rgb_blacks, dst.wf_yuv_parade,
+                                                   dst.sc_vector, dst.sc_chroma, dst.sc_diamond}) {
+                    if (buffer != nullptr) {
+                        press->buffers.insert(buffer);
+                    }
+                }
+            };
+        }
+    }
+    std::set<std::int64_t> watched;
+    if (key.needs == Needs::falseColorImage) {
+        watched.insert(road.registry().slot(qrw::TextureRegistry::kFalseColorSlot)->read().textureId);
+    }
+    road.onSlotUpdate = [&road, &times, &watched, press](int slot, const std::uint8_t* buffer) {
+        std::lock_guard lock(times.mutex);
+        if (press->buffers.count(buffer) != 0) {
+            if (!press->handedOver) {
+                press->handedOver = Clock::now();
+            }
+            watched.insert(road.registry().slot(slot)->read().textureId);
+        }
+    };
+    const QMetaObject::Connection copies = QObject::connect(
+        &road.host(), &qrw::host::Host::textureFrameUpdated, [&watched, press](qint64 textureId) {
+            if (press->handled && !press->copied && watched.count(textureId) != 0) {
+                press->copied = Clock::now();
+            }
+        });
+    const auto ready = [&] {
+        switch (key.needs) {
+        case Needs::paint:
+            return true;
+        case Needs::falseColorImage:
+            return !qrw::OverlayState::instance().falseColor() || press->copied.has_value();
+        case Needs::render:
+            return press->copied.has_value();
+        }
+        return true;
+    };
+    QEventLoop loop;
+    bool paintShows = false;
+    TimedApplication& app = road.app();
+    app.onKey = [press](bool before) {
+        Press::Time& at = before ? press->delivered : press->handled;
+        if (!at) {
+            at = Clock::now();
+        }
+    };
+    app.onPaint = [&](bool before) {
+        if (!press->handled || press->shown) {
+            return;
+        }
+        if (before) {
+            paintShows = ready();
+        } else if (paintShows) {
+            press->shown = Clock::now();
+            loop.quit();
+        }
+    };
+    QObject* target = key.target(road);
+    press->posted = Clock::now();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key.key(n), Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key.key(n), Qt::NoModifier));
+    QTimer::singleShot(3s, &loop, &QEventLoop::quit);
+    loop.exec();
+    app.onKey = nullptr;
+    app.onPaint = nullptr;
+    road.onSlotUpdate = nullptr;
+    QObject::disconnect(copies);
+    std::lock_guard lock(times.mutex);
+    times.onRender = nullptr;
+    return *press;
+}
+
+// Key to screen: a key event posted to the window while a source runs, and
+// the time until the first paint that shows its change ends, for the false
+// colour (c), the mask (r, which the worker renders), the checkerboard (a) and
+// a waveform kind picked with the arrow keys in a slot's dropdown (rendered
+// too). Presses alternate on and off, 0.2 to 0.32 s apart, out of step with
+// the frames. Counters (milliseconds, medians over QRW_BENCH_PRESSES presses
+// of each key, 16 by default): <key>_ms from posting to the end of that paint,
+// <key>_missed presses not shown within 3 s, and the steps:
+//   queue      posting to the key's delivery (the UI thread's event queue)
+//   to_render  the key handled to the start of the first render showing it
+//   render     that render
+//   handoff    its end to its buffers reaching the slots on the UI thread
+//   copy       to the raster thread's copy of a changed texture (for c: from
+//              the key handled)
+//   paint      to the end of the first paint after it
+void keyToScreen(benchmark::State& state, const std::string& sourceName)
+{
+    Road road;
+    const std::optional<std::size_t> index = road.sourceIndex(sourceName);
+    if (!index) {
+        state.SkipWithError("source not found");
+        return;
+    }
+    const char* pressesText = std::getenv("QRW_BENCH_PRESSES");
+    const int presses = pressesText != nullptr ? std::max(2, std::atoi(pressesText)) : 16;
+    const auto onWindow = [](Road& r) -> QObject* { return &r.window(); };
+    const auto slotDropdown = [](Road& r) -> QObject* {
+        QWidget* slot = r.window().findChild<QWidget*>(QStringLiteral("waveformSlot2"));
+        return slot != nullptr ? slot->findChild<QComboBox*>() : nullptr;
+    };
+    const auto on = [](int press) { return press % 2 == 0; };
+    const KeyCase keys[] = {
+        {"c", Needs::falseColorImage, onWindow, [](int) { return Qt::Key_C; }, {}},
+        {"r", Needs::render, onWindow, [](int) { return Qt::Key_R; },
+         [on](const DstPointers&, const MaskParams& mask, int press) { return (mask.active != 0) == on(press); }},
+        {"a", Needs::paint, onWindow, [](int) { return Qt::Key_A; }, {}},
+        // The third slot shows the RGB parade: down picks the YUV parade, up goes back.
+        {"kind", Needs::render, slotDropdown, [on](int press) { return on(press) ? Qt::Key_Down : Qt::Key_Up; },
+         [on](const DstPointers& dst, const MaskParams&, int press) {
+             return on(press) ? dst.wf_yuv_parade != nullptr && dst.wf_rgb_parade == nullptr
+                              : dst.wf_rgb_parade != nullptr && dst.wf_yuv_parade == nullptr;
+         }},
+    };
+    qrw::ShortcutDispatcher shortcuts(
+        road.window(), qrw::shortcutActionMap(qrw::standardShortcutServices(road.service()), {}), [] { return true; });
+    qrw::MaskState::instance().setRect({480, 270, 1440, 810});
+    const auto wait = [](Clock::duration length) {
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(length), &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    for (auto _ : state) {
+        road.service().startVideoWorker(road.service().sourceAt(*index), [](const qrw::LiveFrame&) {},
+                                        Road::defaultRender());
+        wait(5s);
+        for (const KeyCase& key : keys) {
+            std::map<std::string, std::vector<double>> steps;
+            int missed = 0;
+            for (int n = 0; n < presses; ++n) {
+                const Press press = pressOnce(road, key, n);
+                wait(200ms + std::chrono::milliseconds((n * 53) % 120));
+                if (!press.shown) {
+                    ++missed;
+                    continue;
+                }
+                const auto step = [&](const char* name, const Press::Time& from, const Press::Time& to) {
+                    if (from && to) {
+                        steps[name].push_back(msBetween(*from, *to));
+                    }
+                };
+                step("", press.posted, press.shown);
+                step("queue", press.posted, press.delivered);
+                step("to_render", press.handled, press.renderBegan);
+                step("render", press.renderBegan, press.renderEnded);
+                step("handoff", press.renderEnded, press.handedOver);
+                step("copy", key.needs == Needs::render ? press.handedOver : press.handled, press.copied);
+                step("paint", press.copied ? press.copied : press.handled, press.shown);
+            }
+            const std::string name = key.name;
+            state.counters[name + "_missed"] = missed;
+            for (const auto& [step, values] : steps) {
+                state.counters[name + (step.empty() ? "" : "_" + step) + "_ms"] = median(values);
+            }
+        }
+        road.stopWorker();
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(liveRoad, bars1080p5994, std::string("Bars 1080p59.94"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(liveRoad, bars576p50, std::string("Bars 576p50"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(liveRoad, bars2160p2997, std::string("Bars 2160p29.97"))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(liveRoadSwitch)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(keyToScreen, bars1080p5994, std::string("Bars 1080p59.94"))->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(keyToScreen, bars2160p2997, std::string("Bars 2160p29.97"))->Iterations(1)->Unit(benchmark::kSecond);
