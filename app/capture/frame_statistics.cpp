@@ -40,7 +40,11 @@ void FrameStatistics::addFrame(std::chrono::microseconds latency)
     const std::int64_t now = m_now();
     m_fps = 1'000'000.0 / static_cast<double>(now - m_lastFrameTime);
     m_lastFrameTime = now;
-    m_latencies.add(static_cast<double>(latency.count()));
+    // A source's first frame waits for the kernels to build; in the mean it
+    // would stand for hundreds of frames that render in a few milliseconds.
+    if (m_frameCount > 0) {
+        m_latencies.add(static_cast<double>(latency.count()));
+    }
     ++m_frameCount;
     if (m_frameCount % 10 == 0) {
         m_meanLatency = m_latencies.mean();

@@ -37,7 +37,8 @@ public:
     // `now` gives microseconds since the epoch; the system clock by default.
     explicit FrameStatistics(Clock now = {});
 
-    // Records one frame and notifies. The mean is recomputed every tenth frame.
+    // Records one frame and notifies. The mean is recomputed every tenth frame,
+    // over the frames after the first one since the last reset.
     void addFrame(std::chrono::microseconds latency);
     // Back to the state before the first frame; notifies.
     void reset();

@@ -359,6 +359,11 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         if (frameTypeFromValue(type) != NDIlib_frame_type_video) {
             continue;
         }
+        // A change sent while the capture waited (a key, a new mask) applies
+        // to this frame rather than to the next one, a frame later on screen.
+        while (std::optional<WorkerMessage> message = context.tryReceive()) {
+            videoWorkerControl(state, *message);
+        }
         renderFrame(state, start, api, *ledger, frame);
     }
 }

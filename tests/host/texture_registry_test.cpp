@@ -225,6 +225,38 @@ TEST_F(TextureRegistryTest, ATextureNoViewDrawsIsCopiedOnlyOnceDrawnAndNeverShow
   EXPECT_FALSE(m_host->textureDrawn(id + 1000));
 }
 
+// A source that changes its frame size (the user picks a 2160p source after
+// a 1080p one): the texture's spare stores follow the new size, also while a
+// view still holds the last image of the old size.
+TEST_F(TextureRegistryTest, SpareStoresFollowAChangeOfFrameSize) {
+  Source source;
+  const std::int64_t id = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &source);
+  QSignalSpy updated(m_host.get(), &Host::textureFrameUpdated);
+  const auto copyFrame = [&](std::size_t width, std::size_t height, std::uint8_t seed) {
+    source.setPixels(width, height, seed);
+    updated.clear();
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, id);
+    return test::pumpUntil([&] { return updated.count() == 1; }) && imageIs(id, source);
+  };
+  using Counts = std::vector<std::size_t>;
+  for (std::uint8_t seed = 0; seed < 3; ++seed) ASSERT_TRUE(copyFrame(4, 4, seed));
+  EXPECT_EQ(m_host->textureSpareCounts(id), Counts{16});
+
+  auto heldByAView = m_host->textureImage(id);
+  for (std::uint8_t seed = 0; seed < 4; ++seed) {
+    ASSERT_TRUE(copyFrame(8, 8, seed));
+    for (const std::size_t count : m_host->textureSpareCounts(id)) EXPECT_EQ(count, 64u) << int{seed};
+  }
+  ASSERT_EQ(heldByAView.use_count(), 1);
+  heldByAView.reset();
+  EXPECT_EQ(m_host->textureSpareCounts(id), Counts{64}) << "the view's image of the old size was kept";
+
+  ASSERT_TRUE(copyFrame(4, 4, 9));
+  ASSERT_TRUE(copyFrame(4, 4, 10));
+  EXPECT_EQ(m_host->textureSpareCounts(id), Counts{16});
+  EXPECT_TRUE(m_host->textureSpareCounts(id + 1000).empty());
+}
+
 TEST_F(TextureRegistryTest, UnregistrationCompletesAfterTheCopyInFlight) {
   Source source;
   source.setPixels(2, 2, 5);

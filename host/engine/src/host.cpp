@@ -63,6 +63,10 @@ std::shared_ptr<const TextureImage> Host::textureImage(std::int64_t textureId) c
   return m_textures->image(textureId);
 }
 
+std::vector<std::size_t> Host::textureSpareCounts(std::int64_t textureId) const {
+  return m_textures->spareCounts(textureId);
+}
+
 void Host::setTextureDrawn(std::int64_t textureId, bool drawn) { m_textures->setDrawn(textureId, drawn); }
 
 bool Host::textureDrawn(std::int64_t textureId) const { return m_textures->drawn(textureId); }

@@ -6,19 +6,11 @@
 
 namespace qrw::host {
 
-// Spare pixel stores of one texture, so that steady frames of one size reuse
-// memory. Images return here when the last reader drops them; the mutex
-// orders that return before the raster thread writes into the store again.
-struct TextureRegistry::ImagePool {
-  static constexpr std::size_t kMaxSpare = 2;
-  std::mutex mutex;
-  std::vector<std::unique_ptr<TextureImage>> spare;
-};
-
 struct TextureRegistry::Texture {
   QrwPixelBufferCopyCallback callback;
   void* userData;
-  std::shared_ptr<ImagePool> pool = std::make_shared<ImagePool>();
+  // Images return here when their last reader drops them.
+  std::shared_ptr<TextureImagePool> pool = std::make_shared<TextureImagePool>();
   bool queued = false;                          // guarded by m_mutex
   bool drawn = true;                            // guarded by m_mutex
   bool stale = false;                           // guarded by m_mutex: marked while not drawn
@@ -118,6 +110,17 @@ std::shared_ptr<const TextureImage> TextureRegistry::image(std::int64_t textureI
   return it == m_textures.end() ? nullptr : it->second->image;
 }
 
+std::vector<std::size_t> TextureRegistry::spareCounts(std::int64_t textureId) const {
+  std::shared_ptr<TextureImagePool> pool;
+  {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_textures.find(textureId);
+    if (it == m_textures.end()) return {};
+    pool = it->second->pool;
+  }
+  return pool->spareCounts();
+}
+
 bool TextureRegistry::contains(std::int64_t textureId) const {
   std::lock_guard lock(m_mutex);
   return m_textures.count(textureId) > 0;
@@ -172,18 +175,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
     publish = true;
     const std::size_t count = lent.width * lent.height;
     if (count > 0) {
-      {
-        std::lock_guard poolLock(texture->pool->mutex);
-        auto& spare = texture->pool->spare;
-        for (auto it = spare.begin(); it != spare.end(); ++it) {
-          if ((*it)->pixels.size() == count) {
-            target = std::move(*it);
-            spare.erase(it);
-            break;
-          }
-        }
-      }
-      if (!target) target = std::make_unique<TextureImage>();
+      target = texture->pool->take(count);
       target->assignRgba(lent.buffer, lent.width, lent.height);
     }
   }
@@ -195,12 +187,9 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
   std::shared_ptr<const TextureImage> image;
   if (target) {
     image = std::shared_ptr<const TextureImage>(
-        target.release(), [weakPool = std::weak_ptr<ImagePool>(texture->pool)](const TextureImage* done) {
+        target.release(), [weakPool = std::weak_ptr<TextureImagePool>(texture->pool)](const TextureImage* done) {
           std::unique_ptr<TextureImage> owned(const_cast<TextureImage*>(done));
-          if (const auto pool = weakPool.lock()) {
-            std::lock_guard poolLock(pool->mutex);
-            if (pool->spare.size() < ImagePool::kMaxSpare) pool->spare.push_back(std::move(owned));
-          }
+          if (const auto pool = weakPool.lock()) pool->give(std::move(owned));
         });
   }
   {

@@ -51,6 +51,12 @@ CaptureApi gatedRender(const std::shared_ptr<RenderGate>& gate)
     return api;
 }
 
+// Lets a held capture go when the test leaves, so no worker outlives it.
+struct GuardRelease {
+    std::shared_ptr<std::atomic<bool>> release;
+    ~GuardRelease() { release->store(true); }
+};
+
 // Position of the first entry with this text from `from` on; the end when there is none.
 std::vector<std::string>::const_iterator find(const std::vector<std::string>& lines, const std::string& text,
                                               std::vector<std::string>::const_iterator from)
@@ -235,6 +241,66 @@ TEST_F(LiveRoadTest, AMaskChangedDuringASwitchReachesTheNewWorker)
     EXPECT_EQ(first->mask.top, 50);
     EXPECT_EQ(first->mask.width, 200);
     EXPECT_EQ(first->mask.height, 200);
+}
+
+// A key that changes the render (the mask, a waveform kind) while the worker
+// waits for the next frame: that frame already shows the change.
+TEST_F(LiveRoadTest, AChangeSentWhileTheCaptureWaitsAppliesToTheFrameItReturns)
+{
+    discover({"Bars 576p50"});
+    auto captures = std::make_shared<std::atomic<int>>(0);
+    auto waiting = std::make_shared<std::atomic<bool>>(false);
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(4 * 2 * 4, 0x40);
+    auto masks = std::make_shared<std::vector<std::uint8_t>>();
+    auto mutex = std::make_shared<std::mutex>();
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    // Frame 0 at once; frame 1 once the test lets it go; then silence.
+    api.captureVideo = [captures, waiting, release, pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame,
+                                                            std::uint32_t) {
+        const int n = captures->load();
+        if (n == 1) {
+            waiting->store(true);
+            while (!release->load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+        } else if (n > 1) {
+            std::this_thread::sleep_for(5ms);
+            return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+        }
+        ++*captures;
+        *frame = NDIlib_video_frame_v2_t{};
+        frame->xres = 4;
+        frame->yres = 2;
+        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
+        frame->frame_rate_N = 50;
+        frame->frame_rate_D = 1;
+        frame->p_data = pixels->data();
+        frame->line_stride_in_bytes = 16;
+        return static_cast<std::uint32_t>(NDIlib_frame_type_video);
+    };
+    api.freeVideo = [](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {};
+    api.renderLive = [masks, mutex](const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers,
+                                    qrw_rocl_colorspace_e, MaskParams mask, PeakingParams, ZebraParams) {
+        std::lock_guard lock(*mutex);
+        masks->push_back(mask.active);
+        return qrw_rocl_res_ok;
+    };
+    m_service->setCaptureApi(api);
+    GuardRelease opener{release};
+    m_service->startVideoWorker(m_service->sourceAt(*indexOf("Bars 576p50")), [](const LiveFrame&) {},
+                                defaultRender());
+    ASSERT_TRUE(pumpUntil([&] { return m_service->hasVideoWorkerPort() && waiting->load(); }));
+    m_service->sendMask(MaskRect{0, 0, 2, 2}, true);
+    release->store(true);
+    const auto rendered = [&] {
+        std::lock_guard lock(*mutex);
+        return masks->size();
+    };
+    ASSERT_TRUE(pumpUntil([&] { return rendered() == 2; }));
+    stopVideo();
+    std::lock_guard lock(*mutex);
+    EXPECT_EQ(*masks, (std::vector<std::uint8_t>{0, 1}));
 }
 
 TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)

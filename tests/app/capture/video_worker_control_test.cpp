@@ -183,8 +183,8 @@ TEST(FrameStatistics, MeanEveryTenthFrameOverTheRing)
         int frames;
         double mean;
     };
-    // Latency of frame n is n microseconds.
-    const std::vector<Step> steps = {{9, 0.0}, {10, 5.5}, {19, 5.5}, {20, 10.5}, {260, (11.0 + 260.0) / 2.0}};
+    // Latency of frame n is n microseconds; the first frame stays out of the mean.
+    const std::vector<Step> steps = {{9, 0.0}, {10, 6.0}, {19, 6.0}, {20, 11.0}, {260, (11.0 + 260.0) / 2.0}};
     int added = 0;
     for (const Step& step : steps) {
         while (added < step.frames) {
@@ -220,10 +220,17 @@ TEST(FrameStatistics, ResetForgetsTheLastSourceAndNotifies)
     EXPECT_EQ(stats.fps(), 0.0);
     EXPECT_EQ(stats.lastFrameTime(), 0);
     EXPECT_EQ(stats.latencies().filled(), 0u);
-    for (int i = 0; i < 10; ++i) {
+    // The new source's first frame waits for the kernels' build: it shows as
+    // the last latency and counts as a frame, but stays out of the mean.
+    now += 40'000;
+    stats.addFrame(std::chrono::microseconds(320'000));
+    EXPECT_EQ(stats.lastLatency().count(), 320'000);
+    EXPECT_EQ(stats.latencies().filled(), 0u);
+    for (int i = 1; i < 10; ++i) {
         now += 40'000;
         stats.addFrame(std::chrono::microseconds(2'000));
     }
+    EXPECT_EQ(stats.frameCount(), 10);
     EXPECT_DOUBLE_EQ(stats.meanLatency(), 2'000.0);
     EXPECT_DOUBLE_EQ(stats.fps(), 25.0);
 }

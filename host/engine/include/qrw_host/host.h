@@ -56,6 +56,9 @@ class Host : public QObject {
   void setTextureDrawn(std::int64_t textureId, bool drawn);
   bool textureDrawn(std::int64_t textureId) const;
 
+  // See TextureRegistry::spareCounts. Safe from any thread.
+  std::vector<std::size_t> textureSpareCounts(std::int64_t textureId) const;
+
   // See TextureRegistry::setProbe; runs on the raster thread.
   void setRasterProbe(std::function<void(std::int64_t textureId)> probe);
 

@@ -3,9 +3,32 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace qrw::host {
+
+// An allocator whose vectors grow without zero-filling: a frame-sized store
+// that is overwritten whole right after it grows would otherwise be written
+// twice.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* at) {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
 
 // The raster side's own copy of a texture's pixels, held in the format the
 // painter draws fastest: width x height premultiplied 32-bit ARGB words
@@ -16,7 +39,7 @@ namespace qrw::host {
 struct TextureImage {
   std::size_t width = 0;
   std::size_t height = 0;
-  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;
   // Every alpha is 255: the image draws as RGB32, copied rather than blended.
   bool opaque = false;
 

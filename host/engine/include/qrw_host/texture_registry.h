@@ -12,6 +12,7 @@
 
 #include "qrw_host_api/plugin_api.h"
 #include "qrw_host/texture_image.h"
+#include "qrw_host/texture_image_pool.h"
 #include "qrw_host/ui_dispatcher.h"
 
 struct QrwTextureRegistrar;
@@ -22,10 +23,10 @@ namespace qrw::host {
 //
 // Marking a frame available only queues a job. The raster thread takes jobs
 // in order: for a copy it calls the texture's copy callback, copies
-// width x height x 4 bytes into a new image of the texture (converted to the
-// painter's format on the way, see TextureImage), calls the
-// descriptor's release callback and then publishes the image and asks the UI
-// thread to repaint; for an unregistration it posts the completion to the UI
+// width x height x 4 bytes into an image from the texture's pool (see
+// TextureImagePool), converted to the painter's format on the way (see
+// TextureImage), calls the descriptor's release callback and then publishes
+// the image and asks the UI thread to repaint; for an unregistration it posts the completion to the UI
 // thread, which therefore runs after every copy of that texture has ended.
 //
 // A texture that no view draws now is not copied: marking its frame only
@@ -65,6 +66,9 @@ class TextureRegistry {
   // image of no pixels and for an unknown id.
   std::shared_ptr<const TextureImage> image(std::int64_t textureId) const;
   bool contains(std::int64_t textureId) const;
+  // The pixel counts of the texture's spare stores (see TextureImagePool);
+  // empty for an unknown id.
+  std::vector<std::size_t> spareCounts(std::int64_t textureId) const;
 
   // Runs on the raster thread while a descriptor is held, before its pixels
   // are copied: a seam for measuring and for tests.
@@ -76,7 +80,6 @@ class TextureRegistry {
 
  private:
   struct Texture;
-  struct ImagePool;
   struct Job {
     std::int64_t textureId;
     bool unregister;
