@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Sets up and builds Quarvo (scripts/setup.sh), then starts it from its
-# installation folder, build/stage/, with the stand-in NDI runtime staged
-# there. The renderer may use the CPU (PoCL) when no GPU is present. It shows
+# Sets up Quarvo (scripts/setup.sh) and builds only the program and what it
+# loads at run time (the renderer and its kernel file, the NDI runtime, the
+# texture plug-in and its host, fonts and documents), then starts it from its
+# installation folder, build/stage/. The NDI runtime is the generated one, or
+# the file QRW_NDI_RUNTIME names (set it empty to go back to the generated
+# one). The renderer may use the CPU (PoCL) when no GPU is present. It shows
 # on the current X display; without one it starts a virtual display (Xvfb) of
-# its own, which nobody sees, so set DISPLAY to watch.
-#   scripts/run.sh [build-dir]
+# its own, which nobody sees, so set DISPLAY to watch. scripts/test.sh builds
+# the rest (tests, benchmarks) in the same tree.
+#   [QRW_NDI_RUNTIME=/path/to/libndi.so.5] scripts/run.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 
-"$root/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ -n "${QRW_NDI_RUNTIME:-}" ]; then
+  settings+=("-DQRW_NDI_RUNTIME=$(realpath "$QRW_NDI_RUNTIME")")
+elif [ -n "${QRW_NDI_RUNTIME+set}" ]; then
+  settings+=("-DQRW_NDI_RUNTIME=")
+fi
+QRW_TARGETS=quarvo "$root/scripts/setup.sh" "$build" "${settings[@]}"
 stage="$build/stage"
 [ -x "$stage/quarvo" ] || { echo "run.sh: $stage/quarvo was not built" >&2; exit 1; }
 

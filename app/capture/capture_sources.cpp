@@ -4,6 +4,7 @@
 #include "app_settings_notifier.h"
 #include "crash_reporter.h"
 #include "live_road_state.h"
+#include "signal_watch.h"
 
 #include "span_status.h"
 
@@ -225,6 +226,7 @@ void SourceOpener::doOpenNdi(int index, std::function<void()> done)
     stopCaptureServices([this, source, transaction, done = std::move(done)] {
         // The old workers have ended: nothing of theirs arrives after this.
         resetLiveStatistics();
+        signalWatch().sourceOpened();
         currentSourceProvider().replace(CaptureSource{source});
         // Read now, not before the stop: a change made while the old workers
         // ended would otherwise never reach the new one.
@@ -243,6 +245,7 @@ void SourceOpener::doStopAll(std::function<void()> done)
     logMessage("Stopping capture of all sources.", LogServices::main);
     stopCaptureServices([this, done = std::move(done)] {
         resetLiveStatistics();
+        markSourceStopped();
         currentSourceProvider().replace(std::nullopt);
         if (m_rebuild) {
             m_rebuild();

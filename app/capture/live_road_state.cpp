@@ -1,5 +1,7 @@
 #include "live_road_state.h"
 
+#include "signal_watch.h"
+
 namespace qrw {
 
 StateHolder<SourceStats>& sourceStatsProvider()
@@ -53,6 +55,7 @@ void onLiveFrame(const LiveFrame& frame)
     updateSourceStats(frame.fourCC, frame.width, frame.height, frame.aspectRatio, frame.frameRate);
     frameStatisticsProvider().addFrame(frame.latency);
     timecodeProvider().replace(NdiTimecode{frame.timecode});
+    signalWatch().frameShown(frame.frameRate);
 }
 
 } // namespace qrw

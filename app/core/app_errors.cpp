@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 namespace qrw {
 
@@ -13,14 +14,16 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
-// backtrace_symbols gives "file(mangled+0x1f) [0x...]": show the name demangled.
-std::string demangleFrame(const char* frame)
+// backtrace_symbols gives "file(mangled+0x1f) [0x...]": show the name
+// demangled. A frame it has no name for ("file(+0x1f)", the program's own
+// functions, which it does not export) says nothing a reader can use: none.
+std::optional<std::string> demangleFrame(const char* frame)
 {
     std::string text(frame);
     const auto open = text.find('(');
     const auto plus = text.find('+', open == std::string::npos ? 0 : open);
     if (open == std::string::npos || plus == std::string::npos || plus == open + 1) {
-        return text;
+        return std::nullopt;
     }
     const std::string mangled = text.substr(open + 1, plus - open - 1);
     int status = 0;
@@ -44,8 +47,11 @@ std::string captureStackTrace(int skipFrames)
     if (!symbols) {
         return trace;
     }
+    int shown = 0;
     for (int i = skipFrames; i < count; ++i) {
-        trace += "#" + std::to_string(i - skipFrames) + " " + demangleFrame(symbols.get()[i]) + "\n";
+        if (const std::optional<std::string> frame = demangleFrame(symbols.get()[i])) {
+            trace += "#" + std::to_string(shown++) + " " + *frame + "\n";
+        }
     }
     return trace;
 }

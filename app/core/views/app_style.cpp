@@ -81,7 +81,7 @@ QColor IconButtonStyle::background(bool isFocused, bool isPressed, bool isHovere
     if (isHovered) {
         return hovered;
     }
-    return Qt::transparent;
+    return rest;
 }
 
 IconButtonStyle iconButtonStyle()

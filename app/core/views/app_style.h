@@ -64,6 +64,8 @@ struct IconButtonStyle {
     QColor focused;
     QColor pressed;
     QColor hovered;
+    // Behind the icon at rest: a plate that keeps it readable over any picture.
+    QColor rest = Qt::transparent;
 
     QColor background(bool isFocused, bool isPressed, bool isHovered) const;
 };

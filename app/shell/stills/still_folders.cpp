@@ -38,11 +38,62 @@ const std::optional<QString>& refFrameRootDirProvider()
     return root;
 }
 
+bool isBeforeInNameOrder(const QString& a, const QString& b)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && digit(a[endA])) {
+                ++endA;
+            }
+            while (endB < b.size() && digit(b[endB])) {
+                ++endB;
+            }
+            // Leading zeros do not change a run's value.
+            qsizetype startA = i;
+            qsizetype startB = j;
+            while (startA + 1 < endA && a[startA] == u'0') {
+                ++startA;
+            }
+            while (startB + 1 < endB && b[startB] == u'0') {
+                ++startB;
+            }
+            const QStringView runA = QStringView(a).mid(startA, endA - startA);
+            const QStringView runB = QStringView(b).mid(startB, endB - startB);
+            if (runA.size() != runB.size()) {
+                return runA.size() < runB.size();
+            }
+            if (const int order = runA.compare(runB); order != 0) {
+                return order < 0;
+            }
+            // Equal values: the shorter spelling first, so the order stays strict.
+            if (endA - i != endB - j) {
+                return endA - i < endB - j;
+            }
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j]) {
+            return a[i] < b[j];
+        }
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 std::vector<QString> listStillFolders(const QString& root)
 {
-    std::vector<QString> folders;
     const QDir dir(root);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted)) {
+    QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), isBeforeInNameOrder);
+    std::vector<QString> folders;
+    for (const QString& name : names) {
         if (isStillFolderName(name)) {
             folders.push_back(dir.filePath(name));
         }

@@ -22,8 +22,14 @@ std::optional<QString> makeStillsRoot(const QString& documentsFolder);
 // The application's stills root, computed once.
 const std::optional<QString>& refFrameRootDirProvider();
 
+// Whether file or folder name `a` comes before `b` in the order stills are
+// listed, that of their capture times: runs of digits compare by value, so
+// a second's tenth still ("..._10") follows its ninth; other characters by
+// code point.
+bool isBeforeInNameOrder(const QString& a, const QString& b);
+
 // The folders directly inside the root that name stills folders
-// (isStillFolderName), in the file system's order.
+// (isStillFolderName), in name order.
 std::vector<QString> listStillFolders(const QString& root);
 
 // True when `path` is `folder` or lies below it; paths are compared

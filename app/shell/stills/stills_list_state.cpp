@@ -3,10 +3,12 @@
 #include "app_logger.h"
 #include "one_shot_job.h"
 #include "still_file.h"
+#include "still_folders.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qrw {
@@ -53,7 +55,10 @@ void StillsListState::reload()
     }
     auto files = std::make_shared<std::vector<QString>>();
     const QDir dir(*folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted)) {
+    // Name order is capture order; the file system's own order may be any.
+    QStringList names = dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
+    std::sort(names.begin(), names.end(), isBeforeInNameOrder);
+    for (const QString& name : names) {
         files->push_back(dir.filePath(name));
     }
     m_value.replace({true, {}});

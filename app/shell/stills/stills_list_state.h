@@ -23,7 +23,7 @@ struct StillsListValue {
 void loadReferenceFrameFile(const QString& path, std::function<void(StillEntryPtr)> done);
 
 // The stills list: every file of the selected folder read one after the
-// other, in listing order, each time the selection is set, and published as
+// other, in name order (isBeforeInNameOrder), each time the selection is set, and published as
 // each one is read. A reload that
 // starts while one runs supersedes it: only the newest list is shown. UI
 // thread only.

@@ -14,6 +14,7 @@ namespace qrw {
 namespace {
 
 constexpr int kActionIconSize = 20;
+constexpr double kActionPlateOpacity = 0.7;
 // The installed Material Icons font numbers its glyphs by meaning: its "close".
 constexpr IconGlyph kClearIcon = icons::close;
 constexpr IconGlyph kExportIcon{"exportStill", iconFamily::regular, 59978};
@@ -25,6 +26,8 @@ IconButton* actionButton(const IconGlyph& glyph, QWidget* parent)
     IconButtonStyle style = iconButtonStyle();
     style.size = kActionIconSize + 4;
     style.radius = radiusSmall;
+    // White on a dark plate reads on the white end of a thumbnail as on its black one.
+    style.rest = withOpacity(Qt::black, kActionPlateOpacity);
     button->setButtonStyle(style);
     button->setIconColor(Qt::white);
     button->setStyleSheet({});

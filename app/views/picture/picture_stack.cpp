@@ -4,6 +4,7 @@
 #include "mask_painter.h"
 #include "picture_geometry.h"
 #include "split_handle.h"
+#include "stale_mark.h"
 #include "still_overlay_clip.h"
 #include "texture_registry.h"
 #include "transparency_grid.h"
@@ -49,6 +50,7 @@ PictureStack::PictureStack(OverlayState& overlay, MaskState& mask, MaskEditor::M
     m_overlayListener = m_overlay.listen([this] { relayout(); });
     m_maskListener = m_mask.listen([this] { relayout(); });
     m_settingsWatch = appSettingsHolder().watch([this](const AppSettings&) { update(); });
+    m_signalWatch = signalStateProvider().watch([this](const SignalState&) { update(); });
     relayout();
 }
 
@@ -208,14 +210,22 @@ void PictureStack::paintGroup(QPainter& painter, const SlotRecords& records) con
         return stillClipLayout(sizeOf(records[live]), sizeOf(records[still]), sizeOf(texture), m_overlay.mode(),
                                m_overlay.splitPosition(), m_overlay.sideFlipped());
     };
+    // The dimming lies on the live layers only: the still over them stays as it is.
+    const bool stale = signalStateProvider().read() != SignalState::live;
     host::TextureView::paint(painter, textureRect(records[live]), host, records[live].textureId,
                              host::FilterQuality::low);
+    if (stale) {
+        dimStaleImage(painter, textureRect(records[live]));
+    }
     if (m_overlay.active()) {
         StillOverlayClip(clipLayout(records[still])).paint(painter, host.textureImage(records[still].textureId).get());
     }
     if (m_overlay.falseColor()) {
         host::TextureView::paint(painter, textureRect(records[falseColor]), host, records[falseColor].textureId,
                                  host::FilterQuality::low);
+        if (stale) {
+            dimStaleImage(painter, textureRect(records[falseColor]));
+        }
         if (m_overlay.active()) {
             StillOverlayClip(clipLayout(records[stillFalseColor]))
                 .paint(painter, host.textureImage(records[stillFalseColor].textureId).get());
@@ -250,6 +260,7 @@ void PictureStack::paintEvent(QPaintEvent*)
         toFrame(painter, QPointF());
         paintGroup(painter, records);
         painter.restore();
+        paintStaleMark(painter, records);
         return;
     }
     // The filter works on the group as displayed: device pixels of the stack's area.
@@ -269,6 +280,27 @@ void PictureStack::paintEvent(QPaintEvent*)
     }
     applyColorMatrix(m_filtered, matrix);
     painter.drawImage(target.topLeft(), m_filtered);
+    paintStaleMark(painter, records);
+}
+
+void PictureStack::paintStaleMark(QPainter& painter, const SlotRecords& records) const
+{
+    const QString text = staleLabelText(signalStateProvider().read());
+    const QSizeF frame = sizeOf(records[live]);
+    if (text.isEmpty() || frame.isEmpty()) {
+        return;
+    }
+    std::optional<QRectF> cut;
+    if (m_overlay.active()) {
+        const StillClipLayout layout = stillClipLayout(frame, sizeOf(records[still]), sizeOf(records[still]),
+                                                       m_overlay.mode(), m_overlay.splitPosition(),
+                                                       m_overlay.sideFlipped());
+        cut = layout.cut.intersected(QRectF(QPointF(0, 0), layout.box));
+    }
+    const QRectF area = staleLabelArea(QRectF(QPointF(0, 0), frame), cut);
+    // The label keeps its size whatever the picture's scale.
+    const QRectF shown(m_display.topLeft() + area.topLeft() * m_scale, area.size() * m_scale);
+    paintStaleLabel(painter, shown, text);
 }
 
 } // namespace qrw

@@ -64,12 +64,15 @@ private:
     void markFalseColorDrawn(const SlotRecords& records);
     void releaseFalseColorTexture();
     void paintGroup(QPainter& painter, const SlotRecords& records) const;
+    // The label of a live picture whose frame is no longer current, in widget pixels.
+    void paintStaleMark(QPainter& painter, const SlotRecords& records) const;
 
     OverlayState& m_overlay;
     MaskState& m_mask;
     HandlerId m_overlayListener = 0;
     HandlerId m_maskListener = 0;
     StateWatch m_settingsWatch;
+    StateWatch m_signalWatch;
     std::array<StateWatch, 4> m_slotWatches;
     QPointer<host::Host> m_host;
     QMetaObject::Connection m_frames;

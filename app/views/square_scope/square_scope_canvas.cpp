@@ -64,7 +64,8 @@ void SquareScopeCanvas::watchTextures(int liveSlot)
     rebuildTextures();
 }
 
-std::unique_ptr<WaveformTexture> SquareScopeCanvas::texture(const TextureLayers& layers, int slot)
+std::unique_ptr<WaveformTexture> SquareScopeCanvas::texture(const TextureLayers& layers, int slot,
+                                                            WaveformTexture::Layer layer)
 {
     if (!layers.initialized || layers.registry == nullptr || layers.registry->host() == nullptr) {
         return nullptr;
@@ -73,7 +74,7 @@ std::unique_ptr<WaveformTexture> SquareScopeCanvas::texture(const TextureLayers&
     if (notifier == nullptr) {
         return nullptr;
     }
-    return std::make_unique<WaveformTexture>(*layers.registry->host(), *notifier, [this] { update(); });
+    return std::make_unique<WaveformTexture>(*layers.registry->host(), *notifier, layer, [this] { update(); });
 }
 
 void SquareScopeCanvas::rebuildTextures()
@@ -84,8 +85,8 @@ void SquareScopeCanvas::rebuildTextures()
         return;
     }
     m_built = layers;
-    m_live = texture(layers, m_liveSlot);
-    m_still = layers.overlay ? texture(layers, m_liveSlot + 1) : nullptr;
+    m_live = texture(layers, m_liveSlot, WaveformTexture::Layer::live);
+    m_still = layers.overlay ? texture(layers, m_liveSlot + 1, WaveformTexture::Layer::still) : nullptr;
     update();
 }
 

@@ -63,7 +63,7 @@ private:
         bool operator==(const TextureLayers&) const = default;
     };
     void rebuildTextures();
-    std::unique_ptr<WaveformTexture> texture(const TextureLayers& layers, int slot);
+    std::unique_ptr<WaveformTexture> texture(const TextureLayers& layers, int slot, WaveformTexture::Layer layer);
 
     double m_scale = 1.0;
     int m_liveSlot = -1;

@@ -1,6 +1,8 @@
 #include "waveform_texture.h"
 
 #include "scope_image_draw.h"
+#include "signal_watch.h"
+#include "stale_mark.h"
 
 #include <qrw_host/host.h>
 
@@ -8,8 +10,9 @@
 
 namespace qrw {
 
-WaveformTexture::WaveformTexture(host::Host& host, TextureSlotNotifier& slot, std::function<void()> changed)
-    : m_host(&host), m_slot(slot.read()), m_changed(std::move(changed))
+WaveformTexture::WaveformTexture(host::Host& host, TextureSlotNotifier& slot, Layer layer,
+                                 std::function<void()> changed)
+    : m_host(&host), m_slot(slot.read()), m_layer(layer), m_changed(std::move(changed))
 {
     m_frames = QObject::connect(&host, &host::Host::textureFrameUpdated, [this](qint64 updated) {
         if (updated == m_slot.textureId) {
@@ -26,6 +29,9 @@ WaveformTexture::WaveformTexture(host::Host& host, TextureSlotNotifier& slot, st
             m_changed();
         }
     });
+    if (m_layer == Layer::live) {
+        m_signalWatch = signalStateProvider().watch([this](const SignalState&) { m_changed(); });
+    }
 }
 
 WaveformTexture::~WaveformTexture()
@@ -45,7 +51,11 @@ std::shared_ptr<const host::TextureImage> WaveformTexture::current() const
 void WaveformTexture::paint(QPainter& painter, QPointF origin) const
 {
     if (const auto image = current()) {
-        drawScopeImage(painter, QRectF(origin, QSizeF(size())), image->image());
+        const QRectF target(origin, QSizeF(size()));
+        drawScopeImage(painter, target, image->image());
+        if (m_layer == Layer::live && signalStateProvider().read() != SignalState::live) {
+            dimStaleImage(painter, target);
+        }
     }
 }
 

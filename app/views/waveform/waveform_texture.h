@@ -27,10 +27,13 @@ namespace qrw {
 // image of the slot's texture or the slot's size changes, so the canvas
 // repaints without being rebuilt. The host's images are already in the
 // painter's native premultiplied format, so they are drawn as they are.
+// A live layer is drawn dimmed while the signal state says its frame is old.
 // UI thread; the host may go first.
 class WaveformTexture {
 public:
-    WaveformTexture(host::Host& host, TextureSlotNotifier& slot, std::function<void()> changed);
+    enum class Layer { live, still };
+
+    WaveformTexture(host::Host& host, TextureSlotNotifier& slot, Layer layer, std::function<void()> changed);
     WaveformTexture(const WaveformTexture&) = delete;
     WaveformTexture& operator=(const WaveformTexture&) = delete;
     ~WaveformTexture();
@@ -49,9 +52,11 @@ private:
 
     QPointer<host::Host> m_host;
     TextureSlot m_slot;
+    Layer m_layer;
     std::function<void()> m_changed;
     QMetaObject::Connection m_frames;
     StateWatch m_watch;
+    StateWatch m_signalWatch;
 };
 
 } // namespace qrw

@@ -73,7 +73,8 @@ void WaveformTile::setTextureSlots(const WaveformTextureSlots& textures)
     rebuild();
 }
 
-std::unique_ptr<WaveformTexture> WaveformTile::texture(const TextureLayers& layers, int textureSlot) const
+std::unique_ptr<WaveformTexture> WaveformTile::texture(const TextureLayers& layers, int textureSlot,
+                                                       WaveformTexture::Layer layer) const
 {
     if (!layers.initialized || layers.registry == nullptr || layers.registry->host() == nullptr) {
         return nullptr;
@@ -82,7 +83,8 @@ std::unique_ptr<WaveformTexture> WaveformTile::texture(const TextureLayers& laye
     if (notifier == nullptr) {
         return nullptr;
     }
-    return std::make_unique<WaveformTexture>(*layers.registry->host(), *notifier, [canvas = m_canvas] { canvas->update(); });
+    return std::make_unique<WaveformTexture>(*layers.registry->host(), *notifier, layer,
+                                             [canvas = m_canvas] { canvas->update(); });
 }
 
 void WaveformTile::rebuild()
@@ -96,14 +98,14 @@ void WaveformTile::rebuild()
     const TextureLayers layers{m_textures, UIStateNotifier::instance().state().texturesInitialized,
                                OverlayState::instance().active(), TextureRegistry::instance()};
     if (!m_built || !(*m_built == layers)) {
-        m_canvas->setLiveTexture(texture(layers, layers.textures.live));
+        m_canvas->setLiveTexture(texture(layers, layers.textures.live, WaveformTexture::Layer::live));
         std::unique_ptr<StillWaveformOverlay> still;
         if (layers.overlay) {
             auto changed = [canvas = m_canvas] { canvas->update(); };
             if (layers.textures.parade) {
-                still = std::make_unique<ParadeStillOverlay>(texture(layers, layers.textures.still), changed);
+                still = std::make_unique<ParadeStillOverlay>(texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
             } else {
-                still = std::make_unique<WaveformStillOverlay>(texture(layers, layers.textures.still), changed);
+                still = std::make_unique<WaveformStillOverlay>(texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
             }
         }
         m_canvas->setStillOverlay(std::move(still));

@@ -65,7 +65,8 @@ private:
 
     void rebuild();
     void place(double scale, const QRect& area);
-    std::unique_ptr<WaveformTexture> texture(const TextureLayers& layers, int textureSlot) const;
+    std::unique_ptr<WaveformTexture> texture(const TextureLayers& layers, int textureSlot,
+                                             WaveformTexture::Layer layer) const;
 
     int m_slot;
     WaveformTextureSlots m_textures;

@@ -1,5 +1,6 @@
 #include "live_road_fixture.h"
 #include "log_recorder.h"
+#include "signal_watch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -359,6 +360,100 @@ TEST_F(LiveRoadTest, DisposeDuringASearchWaitsForTheWorker)
     EXPECT_LT(Clock::now() - began, 2500ms);
     EXPECT_TRUE(ended);
     EXPECT_EQ(m_service->finder(), nullptr);
+}
+
+} // namespace
+} // namespace qrw::test
+
+namespace qrw::test {
+namespace {
+
+// The mark over the picture and the scopes, through the stand-in sources:
+// it comes at once with a stop and a switch, stays while a source gives no
+// frame it can show (a refused format, metadata only), comes when a source
+// pauses and goes with the next frame. The silence timer is the test's.
+TEST_F(LiveRoadTest, StaleMarkFollowsStopsRefusedFormatsAndPauses)
+{
+    LogRecorder log;
+    discover({"Bars 576p50", "I420 1080p25", "Metadata Only"});
+    auto armed = std::make_shared<std::optional<std::chrono::milliseconds>>();
+    signalWatch().setTimer({[armed](std::chrono::milliseconds delay) { *armed = delay; }, [armed] { armed->reset(); }});
+    StateHolder<SignalState>& signal = signalStateProvider();
+    int metadata = 0;
+    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{}; },
+                        [&metadata](const NdiMetadataMessage&) { ++metadata; });
+    const auto openAndWait = [&](const char* name) {
+        bool opened = false;
+        opener.openSource(false, static_cast<int>(*indexOf(name)), std::nullopt, std::nullopt,
+                          [&opened] { opened = true; });
+        return pumpUntil([&opened] { return opened; });
+    };
+    const auto isLive = [&signal] { return signal.read() == SignalState::live; };
+
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(isLive));
+    EXPECT_EQ(*armed, SignalWatch::kMinimumWait) << "50 fps waits the shortest time";
+    bool stopped = false;
+    opener.stopAllSources([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_EQ(signal.read(), SignalState::stopped);
+    EXPECT_FALSE(*armed);
+
+    int errors = 0;
+    const HandlerId counting = AppEvents::instance().errorLogged.subscribe([&errors](const NoArgs&) { ++errors; });
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(isLive));
+    ASSERT_TRUE(openAndWait("I420 1080p25"));
+    EXPECT_EQ(signal.read(), SignalState::noSignal) << "the bars' frame is marked from the switch on";
+    ASSERT_TRUE(pumpUntil([&errors] { return errors >= 3; })) << "no refused frame";
+    EXPECT_EQ(signal.read(), SignalState::noSignal);
+    AppEvents::instance().errorLogged.unsubscribe(counting);
+
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(isLive));
+    ASSERT_TRUE(openAndWait("Metadata Only"));
+    EXPECT_EQ(signal.read(), SignalState::noSignal);
+    ASSERT_TRUE(pumpUntil([&metadata] { return metadata >= 1; }));
+    EXPECT_EQ(signal.read(), SignalState::noSignal) << "metadata is no frame";
+
+    // The bars through a receiver that answers "no frame" while paused.
+    auto paused = std::make_shared<std::atomic<bool>>(false);
+    auto given = std::make_shared<std::atomic<std::int64_t>>(0);
+    auto idle = std::make_shared<std::atomic<int>>(0);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [live = api.captureVideo, paused, given, idle](NDIlib_recv_instance_t receiver,
+                                                                      NDIlib_video_frame_v2_t* frame,
+                                                                      std::uint32_t timeout) {
+        if (paused->load()) {
+            std::this_thread::sleep_for(20ms);
+            ++*idle;
+            return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+        }
+        const std::uint32_t type = live(receiver, frame, timeout);
+        if (type == static_cast<std::uint32_t>(NDIlib_frame_type_video)) {
+            ++*given;
+        }
+        return type;
+    };
+    m_service->setCaptureApi(api);
+    ASSERT_TRUE(openAndWait("Bars 576p50"));
+    ASSERT_TRUE(pumpUntil(isLive));
+    paused->store(true);
+    // Every frame given before the pause has been shown: none is on its way.
+    ASSERT_TRUE(pumpUntil([&] { return *idle >= 2 && frameStatisticsProvider().frameCount() == given->load(); }));
+    EXPECT_EQ(signal.read(), SignalState::live);
+    ASSERT_TRUE(*armed) << "no silence timer running";
+    signalWatch().expire();
+    EXPECT_EQ(signal.read(), SignalState::noSignal);
+    paused->store(false);
+    ASSERT_TRUE(pumpUntil(isLive)) << "the mark stays after the pause";
+
+    stopped = false;
+    opener.stopAllSources([&stopped] { stopped = true; });
+    ASSERT_TRUE(pumpUntil([&stopped] { return stopped; }));
+    EXPECT_EQ(signal.read(), SignalState::stopped);
+    signalWatch().setTimer({});
+    signal.replace(SignalState::live);
 }
 
 } // namespace

@@ -154,6 +154,26 @@ TEST(LocalCrashReporter, writesJsonLinesOnlyWithAnEndpoint)
     }
 }
 
+// A trace names the function of every frame it shows, numbered from 0; a
+// frame known only by its address is left out.
+TEST(CaptureStackTrace, showsOnlyNamedFrames)
+{
+    const std::string trace = captureStackTrace();
+    ASSERT_FALSE(trace.empty());
+    std::size_t start = 0;
+    int number = 0;
+    while (start < trace.size()) {
+        const std::size_t end = trace.find('\n', start);
+        const std::string line = trace.substr(start, end - start);
+        EXPECT_EQ(line.rfind("#" + std::to_string(number++) + " ", 0), 0u) << line;
+        const std::size_t open = line.find('(');
+        ASSERT_NE(open, std::string::npos) << line;
+        EXPECT_NE(line[open + 1], '+') << "a bare address: " << line;
+        EXPECT_NE(line[open + 1], ')') << "a bare address: " << line;
+        start = end == std::string::npos ? trace.size() : end + 1;
+    }
+}
+
 TEST(CrashReporter, configurationOfThisBuild)
 {
     const CrashReporterOptions options = configureCrashReporter();

@@ -23,7 +23,9 @@
 #include "ndi_service.h"
 #include "picture_stack.h"
 #include "picture_view.h"
+#include "signal_watch.h"
 #include "source_selector_dialog.h"
+#include "stale_mark.h"
 #include "ui_state_notifier.h"
 #include "waveform_slot.h"
 
@@ -268,8 +270,39 @@ std::string shortcutsFault(MainWindowManager& window, KeyboardShortcutsDialog& o
 // After a switch from the 1080p bars to a source without video: the frozen
 // trace keeps the graticule and label of its frame, and the title bar says
 // that nothing is live.
+// The picture of a source that stopped or gives no frame: marked by its
+// state and with the label's white text over the dimmed bars.
+std::string staleMarkFault(MainWindowManager& window, SignalState expected)
+{
+    if (signalStateProvider().read() != expected) {
+        return "the picture is not marked " + staleLabelText(expected).toStdString();
+    }
+    auto* picture = dynamic_cast<PictureView*>(window.findChild<QWidget*>("pictureView"));
+    if (picture == nullptr || picture->stack() == nullptr) {
+        return "no picture";
+    }
+    PictureStack& stack = *picture->stack();
+    const QImage shot = stack.grab().toImage();
+    // The label sits on the middle line, in the live part of a split; the
+    // bars there are no brighter than 75 %.
+    const QRectF display = stack.displayRect();
+    const QRect middle = QRectF(display.left(), display.center().y() - 12, display.width(), 24).toRect();
+    for (int y = std::max(0, middle.top()); y <= std::min(shot.height() - 1, middle.bottom()); ++y) {
+        for (int x = std::max(0, middle.left()); x <= std::min(shot.width() - 1, middle.right()); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) {
+                return {};
+            }
+        }
+    }
+    return "no label over the picture";
+}
+
 std::string noVideoFault(MainWindowManager& window)
 {
+    if (std::string fault = staleMarkFault(window, SignalState::noSignal); !fault.empty()) {
+        return fault;
+    }
     auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
     auto* view = panel != nullptr ? dynamic_cast<VectorscopeView*>(&panel->view()) : nullptr;
     if (view == nullptr) {
@@ -882,7 +915,9 @@ private:
             // The stop ends each worker within its own poll bound; under load
             // both may use all of it before the line is logged.
             if (logged("All sources stopped.") || std::chrono::steady_clock::now() - m_chosen > kStopBound) {
-                reached.push_back("stopped");
+                shoot(*window, "run_stopped");
+                const std::string fault = staleMarkFault(*window, SignalState::stopped);
+                reached.push_back(fault.empty() ? "stopped" : "stopped: " + fault);
                 window->close();
                 ++m_step;
             }

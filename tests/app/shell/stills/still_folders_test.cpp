@@ -256,3 +256,66 @@ TEST_F(StillFoldersTest, TheRootLosesTheTemporaryFilesOfAKilledRun)
 
 } // namespace
 } // namespace qrw::test
+
+namespace qrw::test {
+namespace {
+
+TEST(StillNameOrder, DigitRunsCompareByValue)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"20250404_155207.qrstill.gz", "20250404_155208.qrstill.gz"},
+        // A second's first still, then its second, ..., its tenth.
+        {"20250404_155224.qrstill.gz", "20250404_155224_2.qrstill.gz"},
+        {"20250404_155224_2.qrstill.gz", "20250404_155224_10.qrstill.gz"},
+        {"20250404_155224_10.qrstill.gz", "20250404_155225.qrstill.gz"},
+        {"20250403", "20250404"},
+        {"Set 2", "Set 10"},
+        {"Set", "Set 1"},
+        {"Set 1", "Set01"},
+        {"Set 1", "Set 01"},
+        {"A", "a"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(isBeforeInNameOrder(c.before, c.after)) << c.before << " < " << c.after;
+        EXPECT_FALSE(isBeforeInNameOrder(c.after, c.before)) << c.after << " < " << c.before;
+        EXPECT_FALSE(isBeforeInNameOrder(c.before, c.before)) << c.before;
+    }
+}
+
+// Stills written out of capture order, more than nine in one second, list in
+// capture order, whatever order the file system keeps them in; so do folders.
+TEST_F(StillFoldersTest, StillsAndFoldersListInNameOrder)
+{
+    for (const char* name : {"20250405", "Set B", "20250404", "Set A"}) {
+        makeFolder(name);
+    }
+    EXPECT_EQ(listStillFolders(m_root), (std::vector<QString>{folder("20250404"), folder("20250405"), folder("Set A"),
+                                                             folder("Set B")}));
+    for (const int second : {9, 1, 5}) {
+        write("Set A", second);
+    }
+    for (int i = 0; i < 10; ++i) {
+        write("Set A", 5);
+    }
+    m_selection.set(folder("Set A"));
+    StillsListState list(m_selection);
+    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    std::vector<std::string> names;
+    for (const StillEntryPtr& entry : list.read().entries) {
+        names.push_back(QFileInfo(entry->path).fileName().toStdString());
+    }
+    const auto stem = [](int second) { return formatDateTimeStamp(smallStill(second).timestamp).toStdString(); };
+    std::vector<std::string> expected = {stem(1) + ".qrstill.gz", stem(5) + ".qrstill.gz"};
+    for (int n = 2; n <= 11; ++n) {
+        expected.push_back(stem(5) + "_" + std::to_string(n) + ".qrstill.gz");
+    }
+    expected.push_back(stem(9) + ".qrstill.gz");
+    EXPECT_EQ(names, expected);
+}
+
+} // namespace
+} // namespace qrw::test

@@ -8,6 +8,7 @@
 #include "still_file.h"
 #include "stills_browser.h"
 #include "stills_list.h"
+#include "still_tile.h"
 #include "support/pump_events.h"
 
 #include <QApplication>
@@ -175,6 +176,36 @@ TEST_F(StillsBrowserTest, CloseButtonClosesTheStrip)
     const auto view = browser();
     view->panel().closeButton().click();
     EXPECT_EQ(m_closed, 1);
+}
+
+} // namespace
+} // namespace qrw
+
+namespace qrw {
+namespace {
+
+// The clear and export icons of a tile stand on a dark plate: over a white
+// thumbnail the plate is dark and the icon white.
+TEST_F(StillsBrowserTest, TileIconsReadOnAWhiteThumbnail)
+{
+    const auto entry = std::make_shared<const StillEntry>(StillEntry{ReferenceFrame{}, m_root + "/white.qrstill.gz"});
+    StillTile tile(entry, {});
+    for (IconButton* button : {&tile.clearButton(), &tile.exportButton()}) {
+        QImage shot(button->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::white);
+        button->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The plate's left edge, beside the glyph.
+        const QColor plate = shot.pixelColor(2, shot.height() / 2);
+        EXPECT_LT(plate.red() + plate.green() + plate.blue(), 3 * 100) << "no plate behind the icon";
+        int white = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                white += c.red() > 240 && c.green() > 240 && c.blue() > 240 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 4) << "no white icon on the plate";
+    }
 }
 
 } // namespace

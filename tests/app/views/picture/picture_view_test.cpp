@@ -13,6 +13,7 @@
 #include "picture_stack.h"
 #include "picture_view.h"
 #include "recording_crash_reporter.h"
+#include "stale_mark.h"
 
 #include <QMouseEvent>
 
@@ -46,6 +47,7 @@ void resetStates()
     }
     appSettingsHolder().setColorFilterEnabled(false);
     appSettingsHolder().setColorFilter(kIdentityColorMatrix);
+    signalStateProvider().replace(SignalState::live);
 }
 
 struct Broadcasts {
@@ -376,6 +378,78 @@ TEST_F(PictureViewTest, ShowsTheRenderedBarsOfTheGeneratedSource)
     bool disposed = false;
     service->dispose([&disposed] { disposed = true; });
     ASSERT_TRUE(PictureHost::pump([&disposed] { return disposed; }, 30s));
+}
+
+} // namespace
+} // namespace qrw
+
+namespace qrw {
+namespace {
+
+// Whether a near-white pixel (the label's text) lies in the box of half-size
+// `half` around widget point `centre` of `shot`.
+bool labelTextAround(const QImage& shot, QPointF centre, QSizeF half)
+{
+    const QRect box = QRectF(centre - QPointF(half.width(), half.height()), half * 2).toRect().intersected(shot.rect());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 240 && c.green() > 240 && c.blue() > 240) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(PictureViewTest, AStaleFrameIsDimmedUnderItsLabelAndTheStillIsNot)
+{
+    constexpr int W = 320;
+    constexpr int H = 180;
+    const QColor live(200, 100, 40);
+    const QColor still(40, 200, 40);
+    const QColor dimmed(qRound(live.red() * (1 - kStaleDimOpacity)), qRound(live.green() * (1 - kStaleDimOpacity)),
+                        qRound(live.blue() * (1 - kStaleDimOpacity)));
+    showView({640, 400});
+    m_host->showFrame(0, W, H, [&](int, int) { return live; });
+    m_host->showFrame(1, W, H, [&](int, int) { return still; });
+    StateHolder<SignalState>& signal = signalStateProvider();
+    const auto labelAt = [&](QPointF framePoint) {
+        test::settle();
+        return labelTextAround(m_view->stack()->grab().toImage(), shown(framePoint), QSizeF(24, 8));
+    };
+
+    struct Case {
+        const char* name;
+        SignalState state;
+        bool overlay;
+        QColor left;
+        QColor right;
+        std::optional<QPointF> label;
+    };
+    const Case cases[] = {
+        {"live", SignalState::live, false, live, live, std::nullopt},
+        {"stopped", SignalState::stopped, false, dimmed, dimmed, QPointF(W / 2.0, H / 2.0)},
+        {"no signal", SignalState::noSignal, false, dimmed, dimmed, QPointF(W / 2.0, H / 2.0)},
+        // The still's quarter on the left keeps its colours; the label moves into the live part.
+        {"no signal under a split", SignalState::noSignal, true, still, dimmed, QPointF(W * 5 / 8.0, H / 2.0)},
+        {"live again", SignalState::live, true, still, live, std::nullopt},
+    };
+    OverlayState::instance().setSplitPosition(0.25);
+    for (const Case& c : cases) {
+        signal.replace(c.state);
+        OverlayState::instance().setActive(c.overlay);
+        EXPECT_TRUE(near(sample(0.1 * W, 0.2 * H), c.left, 3)) << c.name << ": " << text(sample(0.1 * W, 0.2 * H));
+        EXPECT_TRUE(near(sample(0.9 * W, 0.2 * H), c.right, 3)) << c.name << ": " << text(sample(0.9 * W, 0.2 * H));
+        if (c.label) {
+            EXPECT_TRUE(labelAt(*c.label)) << c.name << ": no label";
+        } else {
+            EXPECT_FALSE(labelAt(QPointF(W / 2.0, H / 2.0))) << c.name << ": a label";
+        }
+        EXPECT_FALSE(labelAt(QPointF(W / 8.0, H / 2.0))) << c.name << ": a label over the still's quarter";
+    }
+    EXPECT_EQ(staleLabelText(SignalState::stopped), "Source stopped");
+    EXPECT_EQ(staleLabelText(SignalState::noSignal), "No signal");
 }
 
 } // namespace

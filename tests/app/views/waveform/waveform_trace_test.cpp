@@ -13,6 +13,7 @@
 #include "recording_crash_reporter.h"
 #include "renderer_library.h"
 #include "scaled_canvas.h"
+#include "stale_mark.h"
 #include "texture_registry.h"
 #include "ui_state_notifier.h"
 #include "waveform_slot.h"
@@ -382,6 +383,54 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
         const QRgb live = shot.pixel(landing(slot, 450, row));
         EXPECT_EQ(qBlue(live), 0) << "row " << row;
         EXPECT_EQ(qGreen(live), row == 13 ? traceGreen : 0) << "row " << row;
+    }
+    overlay.setActive(false);
+}
+
+// A stale live trace is drawn dimmed; the still over it is not.
+TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
+{
+    constexpr int traceGreen = 200;
+    test::widgetApp();
+    AppSettings settings;
+    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma};
+    // No graticule line over the pixels looked at.
+    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
+    AppSettingsNotifier::instance().setLoaded(settings);
+    AppSettingsNotifier::instance().setSaveHook({});
+    OverlayState& overlay = OverlayState::instance();
+    overlay.setMode(OverlayMode::splitVertical);
+    overlay.setSplitPosition(0.5);
+    overlay.setSideFlipped(false);
+    overlay.setActive(true);
+    test::PictureHost host;
+    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight,
+                   [](int, int) { return QColor(0, traceGreen, 0); });
+    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::waveformWidth, geo::waveformHeight,
+                   [](int, int) { return QColor(0, 0, 255); });
+    WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+    slot.resize(WaveformTile::columnWidth, WaveformTile::columnHeight);
+    slot.show();
+    test::settle();
+    const WaveformTile& tile = slot.tile();
+    const auto pixel = [&](double x, double y) {
+        const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
+        const double scale = tile.scaledCanvas().scaleFactor();
+        const QPoint at(canvas.x() + static_cast<int>((tile.canvasMargins().left() + x) * scale),
+                        canvas.y() + static_cast<int>((geo::waveformImageTop + y) * scale));
+        test::settle();
+        return slot.grab().toImage().pixel(at);
+    };
+    const int dimmed = qRound(traceGreen * (1 - kStaleDimOpacity));
+    struct Case {
+        SignalState state;
+        int liveGreen;
+    };
+    for (const Case& c : {Case{SignalState::stopped, dimmed}, Case{SignalState::noSignal, dimmed},
+                          Case{SignalState::live, traceGreen}}) {
+        signalStateProvider().replace(c.state);
+        EXPECT_NEAR(qGreen(pixel(450, 128)), c.liveGreen, 2) << static_cast<int>(c.state);
+        EXPECT_EQ(qBlue(pixel(100, 128)), 255) << static_cast<int>(c.state);
     }
     overlay.setActive(false);
 }
