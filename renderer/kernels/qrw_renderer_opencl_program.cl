@@ -347,9 +347,13 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 #define WF_PREFETCH_ROWS 4
 #define CACHE_LINE 64
 
-// PoCL's prefetch() is empty; clang's builtin gives the CPU's prefetch
-// instruction. QRW_PLAIN_PREFETCH is for compilers that cannot lower it.
-#if defined(__clang__) && !defined(QRW_PLAIN_PREFETCH)
+#ifndef QRW_KERNEL_SHAPE_GPU
+// OpenCL's prefetch() is the hint everywhere but under PoCL on x86-64, whose
+// prefetch() does nothing: without the prefetch the counting there takes
+// 1.8 times as long. PoCL's compiler (it defines POCL_DEVICE_ADDRESS_BITS)
+// builds straight to the CPU's code, where clang's built-in is the prefetch
+// instruction; compilers that go through SPIR-V cannot lower it.
+#if defined(POCL_DEVICE_ADDRESS_BITS) && defined(__x86_64__)
 #define prefetchLine(p) __builtin_prefetch((p), 0, 3)
 #else
 #define prefetchLine(p) prefetch((p), 1)
@@ -361,7 +365,6 @@ static void prefetchBytes(__global const uchar* p, size_t bytes) {
     prefetchLine(p + bytes - 1);
 }
 
-#ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
     // The 73 groups that work are spread evenly over all groups of both
