@@ -121,6 +121,9 @@ RendererLookup DeviceManager::getRenderer(uint8_t rendererId) {
             return {result, nullptr};
         }
     }
+    if (rendererId == stillRendererId) {
+        created->m_keptFramePixels = largestLiveFramePixels;
+    }
     m_renderers.emplace(rendererId, created);
     return {qrw_rocl_res_ok, std::move(created)};
 }

@@ -9,11 +9,15 @@ namespace qrw::renderer {
 
 namespace {
 
-// Makes `buffer` anew for `bytes` (none when that fails: 0 bytes, for instance).
-void remake(cl::Buffer& buffer, const cl::Context& context, uint64_t bytes) {
+// Makes `buffer` anew for `bytes` (none when that fails: 0 bytes, or more
+// than the device allocates, for instance).
+void remake(cl::Buffer& buffer, const RendererInstance& in, uint64_t bytes) {
     buffer = cl::Buffer();
+    if (!in.fitsAllocation(bytes)) {
+        return;
+    }
     cl_int err = CL_SUCCESS;
-    cl::Buffer made(context, CL_MEM_READ_ONLY, static_cast<size_t>(bytes), nullptr, &err);
+    cl::Buffer made(in.m_context, CL_MEM_READ_ONLY, static_cast<size_t>(bytes), nullptr, &err);
     if (err == CL_SUCCESS) {
         buffer = std::move(made);
     }
@@ -31,7 +35,7 @@ uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size) {
     }
     const uint64_t bytes = uint64_t{size} * size * size * 3 * sizeof(float);
     if (in.m_lut() == nullptr || size != in.m_lutSize) {
-        remake(in.m_lut, in.m_context, bytes);
+        remake(in.m_lut, in, bytes);
         in.m_lutSize = in.m_lut() != nullptr ? size : 0;
     }
     if (in.m_lut() == nullptr || lut == nullptr) {
@@ -50,7 +54,7 @@ uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, 
     const uint64_t bytes = uint64_t{count} * sizeof(FalseColorEntry);
     in.m_falseColorHost.assign(entries, entries + count);
     if (in.m_falseColorMap() == nullptr || count != in.m_falseColorCount) {
-        remake(in.m_falseColorMap, in.m_context, bytes);
+        remake(in.m_falseColorMap, in, bytes);
         in.m_falseColorCount = in.m_falseColorMap() != nullptr ? count : 0;
     }
     if (in.m_falseColorMap() == nullptr) {

@@ -53,6 +53,10 @@ cl_int RenderCommands::read(cl::CommandQueue& queue, const cl::Buffer& from, siz
     return queue.enqueueReadBuffer(from, CL_FALSE, 0, bytes, to, &wait, done);
 }
 
+cl_int RenderCommands::flush(cl::CommandQueue& queue) {
+    return queue.flush();
+}
+
 cl_int RenderCommands::finish(cl::CommandQueue& queue) {
     return queue.finish();
 }

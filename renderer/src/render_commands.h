@@ -1,9 +1,9 @@
 #pragma once
 
 // The OpenCL calls a render makes: frame-buffer creation, the enqueues, the
-// final waits and the commands' execution status. The render reaches the
-// device only through this, so a test can make any one call fail and see
-// how the render reports it; the library itself only uses this default.
+// flushes, the final waits and the commands' execution status. The render
+// reaches the device only through this, so a test can make any one call fail
+// and see how the render reports it; the library itself only uses this default.
 //
 // Called on the rendering thread under the instance's frame lock.
 
@@ -35,6 +35,10 @@ public:
                         const Events& wait, cl::Event* done);
     virtual cl_int read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
                         cl::Event* done);
+    // Submits what `queue` holds. Drivers may keep enqueued commands until
+    // then, so a queue is flushed before a command of the other queue, or a
+    // wait on the host, depends on its commands.
+    virtual cl_int flush(cl::CommandQueue& queue);
     virtual cl_int finish(cl::CommandQueue& queue);
     // CL_COMPLETE once a command ran, or the negative error it ended with.
     virtual cl_int status(const cl::Event& event);

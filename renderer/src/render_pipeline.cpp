@@ -6,6 +6,7 @@
 #include "render_stage_clock.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -18,10 +19,20 @@ float waveformGain(uint32_t height) {
 namespace {
 
 // Makes `buffer` anew; a buffer that cannot be made is left none so that it
-// is never handed to a kernel, and the next render tries again.
-bool makeBuffer(RenderCommands& commands, cl::Buffer& buffer, const cl::Context& context, cl_mem_flags flags,
-                uint64_t bytes, int line) {
-    const cl_int err = commands.makeBuffer(context, flags, static_cast<size_t>(bytes), buffer);
+// is never handed to a kernel, and the next render tries again. One larger
+// than the device allocates is never asked for: drivers differ in how they
+// refuse it, and some only fail at the first use.
+bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes,
+                int line) {
+    if (!in.fitsAllocation(bytes)) {
+        buffer = cl::Buffer();
+        logClError(CL_INVALID_BUFFER_SIZE, line);
+        logErrorMessage(fmt::format("Cannot make the {} buffer: {} bytes, above the device's largest allocation of {} "
+                                    "bytes",
+                                    name, bytes, in.m_maxAllocBytes));
+        return false;
+    }
+    const cl_int err = in.m_commands->makeBuffer(in.m_context, flags, static_cast<size_t>(bytes), buffer);
     if (err != CL_SUCCESS) {
         logClError(err, line);
         return false;
@@ -34,6 +45,7 @@ void dropFrameBuffers(RendererInstance& in) {
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
     }
+    in.m_rgbaBehind = false;
 }
 
 constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
@@ -43,27 +55,28 @@ constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
-    const auto frameBuffer = [&](cl::Buffer& b, cl_mem_flags flags, uint64_t bytes, bool make) {
+    const auto frameBuffer = [&](cl::Buffer& b, const char* name, cl_mem_flags flags, uint64_t bytes, bool make) {
         if (ok && make) {
-            ok = makeBuffer(*in.m_commands, b, in.m_context, flags, bytes, __LINE__);
+            ok = makeBuffer(in, b, name, flags, bytes, __LINE__);
         }
     };
-    frameBuffer(in.m_source, readOnly, sourceBytes, makeSource);
-    frameBuffer(in.m_rgba, readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
-    frameBuffer(in.m_yuv, readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
-    frameBuffer(in.m_falseColorImage, writeOnly, pixels * 4, !sameSize || in.m_falseColorImage() == nullptr);
-    frameBuffer(in.m_composite, readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
+    frameBuffer(in.m_source, "source", readOnly, sourceBytes, makeSource);
+    frameBuffer(in.m_rgba, "rgba", readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
+    frameBuffer(in.m_yuv, "yuv", readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
+    frameBuffer(in.m_falseColorImage, "false colour", writeOnly, pixels * 4,
+                !sameSize || in.m_falseColorImage() == nullptr);
+    frameBuffer(in.m_composite, "composite", readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
     for (cl::Buffer* b : {&in.m_wfLuma, &in.m_wfRgb, &in.m_wfRgbParade, &in.m_wfRgbBlacks, &in.m_wfYuvParade}) {
-        frameBuffer(*b, writeOnly, waveformImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform image", writeOnly, waveformImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_scVector, &in.m_scChroma, &in.m_scDiamond}) {
-        frameBuffer(*b, writeOnly, scopeImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope image", writeOnly, scopeImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_wfAccA, &in.m_wfAccB}) {
-        frameBuffer(*b, CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform accumulator", CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc}) {
-        frameBuffer(*b, CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope accumulator", CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
     }
     if (!ok) {
         // The size is already recorded, so buffers left from an older size
@@ -141,17 +154,29 @@ ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Bu
     return args;
 }
 
+size_t roundUp(size_t value, size_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// Frame-sized global sizes are rounded up to whole groups of a common shape:
+// a frame of awkward (prime) size would otherwise leave a driver that needs
+// uniform groups (OpenCL 1.2) only groups of a few items. Every kernel skips
+// the items past its frame.
+constexpr size_t lineGroupItems = 256;
+constexpr size_t tileAcross = 16;
+constexpr size_t tileDown = 8;
+
+cl::NDRange tiledRange(size_t across, size_t down) {
+    return cl::NDRange(roundUp(across, tileAcross), roundUp(down, tileDown));
+}
+
 cl::NDRange convertRange(uint32_t w, uint32_t h) {
-    return cl::NDRange(static_cast<size_t>(uint64_t{w} * h));
+    return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), lineGroupItems));
 }
 
 uint32_t missingKernel(const char* message) {
     logErrorText(message);
     return qrw_rocl_res_kernel_not_found;
-}
-
-size_t roundUp(size_t value, size_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
 }
 
 size_t largestDivisorAtMost(size_t n, size_t limit) {
@@ -164,15 +189,16 @@ size_t largestDivisorAtMost(size_t n, size_t limit) {
 }
 
 // create_false_color gets groups of whole stretches of a few rows that
-// divide the frame exactly (its global size is the frame); frames too
-// awkward for such a group leave the choice to the device. Its CPU shape
-// shares one table of the 256 luma codes among many groups of any size.
-cl::NDRange falseColorGroup(size_t w, size_t h, size_t deviceLimit) {
+// divide its global size exactly; sizes too awkward for such a group leave
+// the choice to the device. Its CPU shape shares one table of the 256 luma
+// codes among many groups of any size.
+cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const std::array<size_t, 3>& extent) {
     constexpr size_t rowItems = 256;
     constexpr size_t groupItems = 1024;
-    const size_t limit = std::min(groupItems, deviceLimit);
-    const size_t across = largestDivisorAtMost(w, std::min(rowItems, limit));
-    const size_t down = largestDivisorAtMost(h, std::max<size_t>(1, limit / across));
+    const size_t limit = std::min(groupItems, kernelLimit);
+    const size_t across = largestDivisorAtMost(global[0], std::min({rowItems, limit, extent[0]}));
+    const size_t down =
+        largestDivisorAtMost(global[1], std::min(extent[1], std::max<size_t>(1, limit / across)));
     if (across * down < rowItems) {
         return cl::NullRange;
     }
@@ -250,6 +276,17 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return qrw_rocl_res_format_not_supported;
     }
     const uint32_t space = resolveColorSpace(colorSpace, w, h);
+    // A frame of more pixels than the instance keeps buffers for leaves none
+    // behind, however the render ends (still with the frame lock held).
+    struct DropWhenDone {
+        RendererInstance& in;
+        bool drop;
+        ~DropWhenDone() {
+            if (drop) {
+                dropFrameBuffers(in);
+            }
+        }
+    } const dropWhenDone{in, uint64_t{w} * h > in.m_keptFramePixels};
     if (!makeFrameBuffers(in, sourceBytes, makeSource, sameSize)) {
         return qrw_rocl_res_cl_error;
     }
@@ -273,13 +310,14 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                        inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
     std::unique_lock lutLock(in.m_lutLock);
-    // The looks draw on a copy of the picture; without one, a CPU device
-    // reads the picture straight from `rgba` and saves the frame's copy.
+    // The looks draw on a copy of the picture; without one, the picture is
+    // read straight from `rgba`, which saves the frame's copy.
     const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_cpuDevice && !lutOn && !peakingOn && !zebraOn;
-    // It then also draws the picture straight into the caller's buffer and
-    // saves its read-back, where the frame was uploaded into the instance's
-    // own source buffer: a pixel read converts that source into `rgba` again.
+    const bool pictureFromRgba = in.m_leanCommands && !lutOn && !peakingOn && !zebraOn;
+    // A CPU device then also draws the picture straight into the caller's
+    // buffer and saves its read-back, where the frame was uploaded into the
+    // instance's own source buffer: a pixel read converts that source into
+    // `rgba` again.
     const cl::Buffer rgba = pictureFromRgba && source() == in.m_source()
                                 ? inPlaceOr(in, in.m_rgba, readWrite, pixels * 4, dst.img_rgba)
                                 : in.m_rgba;
@@ -396,35 +434,68 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                                                               {&in.m_uvAcc, scopeAccumulatorBytes},
                                                               {&in.m_xyzAcc, scopeAccumulatorBytes},
                                                               {&in.m_diamondAcc, scopeAccumulatorBytes}};
-    // The scope kernels run only for the scopes asked for; on a CPU device
-    // the others' accumulators are not cleared either (their images are
-    // made from stale counts but never read back).
-    const bool counted[5] = {true, true, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
+    // Both waveform kernels need whole groups of one column of rows. A device
+    // or kernel that cannot hold one gets no waveform command at all (no
+    // driver is left to judge a group it cannot run), but every other image
+    // of the frame is still made; the render then answers as for a failed
+    // enqueue, and says why once for the instance.
+    const cl::NDRange waveformGroup(1, waveformGroupRows);
+    const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup);
+    const bool waveformsRun = accumulateFits && in.fitsGroup(KernelId::createWaveformImages, waveformGroup);
+    if (!waveformsRun && !in.m_waveformGroupReported) {
+        in.m_waveformGroupReported = true;
+        logClError(CL_INVALID_WORK_GROUP_SIZE, __LINE__);
+        logErrorMessage(accumulateFits
+                            ? formatWithCode("Error executing create waveform images kernel: {}",
+                                             CL_INVALID_WORK_GROUP_SIZE)
+                            : formatWithCode("Error executing accumulate waveforms kernel: {}",
+                                             CL_INVALID_WORK_GROUP_SIZE));
+    }
+    // The scope kernels run only for the scopes asked for, and only the
+    // accumulators that a kernel of this frame counts into are cleared (the
+    // images of the others are made from stale counts but never read back).
+    const bool counted[5] = {waveformsRun, waveformsRun, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
                              dst.sc_diamond != nullptr};
+    // The last render may have left kernels running that read or count into
+    // the accumulators (it waits only for what the caller gets): the clears
+    // on the other queue wait for them.
+    const std::vector<cl::Event> afterLastKernels = join({&in.m_kernelsLeftRunning});
     for (int i = 0; i < 5; ++i) {
-        if (in.m_cpuDevice && !counted[i]) {
+        if (in.m_leanCommands && !counted[i]) {
             continue;
         }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
-            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), none,
-                                     &filled[i]);
+            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second),
+                                     afterLastKernels, &filled[i]);
         });
     }
+
+    // Drivers may hold a queue's commands until it is flushed: each queue is
+    // flushed before the other queue's commands wait on what it holds.
+    const auto flushTransfers = [&](int line) {
+        enqueue("Error flushing the transfer queue: {}", line, [&] { return commands.flush(tq); });
+    };
+    const auto flushKernels = [&](int line) {
+        enqueue("Error flushing the kernel queue: {}", line, [&] { return commands.flush(kq); });
+    };
+    flushTransfers(__LINE__);
 
     cl::Event converted;
     enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&written});
         return commands.run(kq, convert.kernel, convertRange(w, h), cl::NullRange, wait, &converted);
     });
+    flushKernels(__LINE__);
     cl::Event copied;
     if (!pictureFromRgba) {
         enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted});
             return commands.copy(tq, rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
         });
+        flushTransfers(__LINE__);
     }
 
-    const cl::NDRange frameRange(w, h);
+    const cl::NDRange frameRange = tiledRange(w, h);
     std::vector<cl::Event> lookEvents;
     const auto look = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel) {
         enqueue(message, line, [&] {
@@ -450,34 +521,27 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     cl::Event falseColored;
     enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
         const std::vector<cl::Event> wait = join({&converted});
-        return commands.run(kq, falseColor.kernel, frameRange, falseColorGroup(w, h, falseColor.maxGroupItems), wait,
+        return commands.run(kq, falseColor.kernel, frameRange,
+                            falseColorGroup(frameRange, falseColor.maxGroupItems, in.m_maxGroupExtent), wait,
                             &falseColored);
     });
-    // Both waveform kernels need whole groups of one column of rows; a device
-    // or kernel that cannot hold one gets no enqueue at all, so no driver is
-    // left to judge a group it cannot run.
-    const cl::NDRange waveformGroup(1, waveformGroupRows);
     cl::Event accumulated;
-    enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
-        if (!in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)) {
-            return CL_INVALID_WORK_GROUP_SIZE;
-        }
-        const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
-        return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
-    });
     cl::Event waveforms;
-    enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
-        if (!in.fitsGroup(KernelId::createWaveformImages, waveformGroup)) {
-            return CL_INVALID_WORK_GROUP_SIZE;
-        }
-        const std::vector<cl::Event> wait = join({&accumulated});
-        return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight), waveformGroup,
-                            wait, &waveforms);
-    });
+    if (waveformsRun) {
+        enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
+            const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
+            return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
+        });
+        enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&accumulated});
+            return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight),
+                                waveformGroup, wait, &waveforms);
+        });
+    }
 
     std::vector<cl::Event> scopeEvents;
-    const cl::NDRange scopeRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
+    const cl::NDRange scopeRange = tiledRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
     const auto scope = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel, const cl::Event& fill) {
         enqueue(message, line, [&] {
             const std::vector<cl::Event> wait = join({&converted, &fill});
@@ -507,6 +571,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
                             &scopes);
     });
 
+    flushKernels(__LINE__);
+
     std::vector<cl::Event> reads;
     const auto readBack = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint64_t bytes,
                           uint8_t* target, const std::vector<cl::Event>& wait) {
@@ -530,17 +596,19 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     readBack("Error reading from false color buffer: {}", __LINE__, falseColorImage, pixels * 4, dst.img_false_color,
          join({&falseColored}));
-    const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-    readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes, dst.wf_luma,
-         afterWaveforms);
-    readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
-         afterWaveforms);
-    readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
-         dst.wf_rgb_parade, afterWaveforms);
-    readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
-         dst.wf_rgb_blacks, afterWaveforms);
-    readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
-         dst.wf_yuv_parade, afterWaveforms);
+    if (waveformsRun) {
+        const std::vector<cl::Event> afterWaveforms = join({&waveforms});
+        readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes,
+                 dst.wf_luma, afterWaveforms);
+        readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
+                 afterWaveforms);
+        readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
+                 dst.wf_rgb_parade, afterWaveforms);
+        readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
+                 dst.wf_rgb_blacks, afterWaveforms);
+        readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
+                 dst.wf_yuv_parade, afterWaveforms);
+    }
     const std::vector<cl::Event> afterScopes = join({&scopes});
     readBack("Error reading from sc vector buffer: {}", __LINE__, scopeImages[0], scopeImageBytes, dst.sc_vector,
          afterScopes);
@@ -561,10 +629,35 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         clock.watch(RenderStage::scopeImages, {scopes});
     }
 
-    // One wait for both queues: afterwards nothing reads src_data or writes
-    // a caller's buffer, whatever happened above.
-    const cl_int kernelsFinished = commands.finish(kq);
+    flushTransfers(__LINE__);
+    // After a failure the queues may hold commands that were never flushed,
+    // and each queue's may wait on the other's: both are flushed before the
+    // waits (a failure here shows again in the finish).
+    if (enqueue.failed()) {
+        commands.flush(tq);
+        commands.flush(kq);
+    }
+
+    // The caller needs what the transfer queue does: the upload from src_data
+    // and the read-backs, which wait for the kernels they read. Kernels whose
+    // images nobody reads are left to run, unless a kernel may still touch
+    // the caller's memory in place or an enqueue failed; then both queues
+    // are finished. Afterwards nothing reads src_data or writes a caller's
+    // buffer, whatever happened above.
+    const auto ownBuffer = [](const cl::Buffer& used, const cl::Buffer& own) { return used() == own(); };
+    bool callerMemoryInPlace = !ownBuffer(source, in.m_source) || !ownBuffer(rgba, in.m_rgba) ||
+                               !ownBuffer(composite, in.m_composite) ||
+                               !ownBuffer(falseColorImage, in.m_falseColorImage);
+    const cl::Buffer* ownImages[8] = {&in.m_wfLuma,   &in.m_wfRgb,    &in.m_wfRgbParade, &in.m_wfRgbBlacks,
+                                      &in.m_wfYuvParade, &in.m_scVector, &in.m_scChroma,    &in.m_scDiamond};
+    for (int i = 0; i < 8; ++i) {
+        callerMemoryInPlace |= !ownBuffer(i < 5 ? waveformImages[i] : scopeImages[i - 5], *ownImages[i]);
+    }
+    const bool finishKernels = enqueue.failed() || callerMemoryInPlace;
+    const cl_int kernelsFinished = finishKernels ? commands.finish(kq) : CL_SUCCESS;
     const cl_int transfersFinished = commands.finish(tq);
+    // The kernel queue runs in order: its last command ends after all others.
+    in.m_kernelsLeftRunning = finishKernels ? cl::Event() : scopes;
     clock.finish();
     if (enqueue.failed()) {
         return qrw_rocl_res_cl_error;
@@ -596,7 +689,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             return failedOnDevice("Error executing render command: {}", __LINE__, status);
         }
     }
-    return qrw_rocl_res_ok;
+    return waveformsRun ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
 cl_int convertIntoRgba(RendererInstance& in) {

@@ -4,8 +4,9 @@
 // checks the arguments, resolves the colour space, keeps the frame buffers
 // (made anew only when the size or the format changes), sets every kernel's
 // arguments, then enqueues the uploads, kernels and read-backs on the two
-// queues (the kernel queue in order), ordered by events, and waits once at
-// the end.
+// queues (the kernel queue in order), ordered by events, flushes each queue
+// before the other waits on it, and waits once at the end, for what the
+// caller gets.
 //
 // Runs on the caller's thread under the instance's frame lock, then its LUT
 // lock and false-colour lock, all held until it returns.

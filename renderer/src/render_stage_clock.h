@@ -30,7 +30,7 @@ enum class RenderStage : std::size_t {
     waveformImages,      // create_waveform_images
     scopeAccumulate,     // the scope accumulations that ran
     scopeImages,         // create_scope_images
-    finished,            // both queues finished (the last read-back included)
+    finished,            // the render's waits done (the last read-back included)
     count
 };
 
@@ -40,7 +40,7 @@ using RenderStageObserver = std::function<void(const RenderStageTimes& doneMs)>;
 void setRenderStageObserver(RenderStageObserver observer);
 
 // One render's clock: watch() the events of each stage after they were
-// enqueued, finish() once both queues have finished.
+// enqueued, finish() once the render's waits are done.
 class RenderStageClock {
 public:
     RenderStageClock();

@@ -61,6 +61,11 @@ RendererInstance::RendererInstance(cl::Device device)
         CL_SUCCESS) {
         m_baseAlignment = alignmentBits / 8;
     }
+    cl_ulong maxAlloc = 0;
+    if (clGetDeviceInfo(id, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(maxAlloc), &maxAlloc, nullptr) == CL_SUCCESS &&
+        maxAlloc > 0) {
+        m_maxAllocBytes = maxAlloc;
+    }
     const cl_command_queue_properties transferProperties = transferQueueProperties(m_deviceType);
     cl_command_queue transfer = createCommandQueue(context, id, transferProperties, entry, &err);
     if (transfer == nullptr && transferProperties != 0) {
@@ -75,6 +80,7 @@ RendererInstance::~RendererInstance() {
     // A render or pixel read still inside the frame lock finishes first.
     { std::lock_guard wait(m_frameLock); }
 
+    m_kernelsLeftRunning = cl::Event();
     for (size_t i = kernelCount; i-- > 0;) {
         m_kernels[i].kernel = cl::Kernel();
     }

@@ -34,6 +34,13 @@ namespace qrw::renderer {
 
 inline constexpr char kernelSourcePath[] = "bin/qrw_renderer_opencl_program.cl";
 
+// The renderer id that the application renders stills on.
+inline constexpr uint8_t stillRendererId = 1;
+// The most pixels a live frame has (DCI 4K). The still instance gives up
+// the buffers of a frame above it once the render is done, so that one large
+// still does not hold gigabytes of device memory until the next.
+inline constexpr uint64_t largestLiveFramePixels = uint64_t{4096} * 2160;
+
 enum class KernelId : size_t {
     convertBgra8888 = 0,
     convertRgba8888,
@@ -142,6 +149,11 @@ public:
     // limits read at the build.
     bool fitsGroup(KernelId id, const cl::NDRange& local) const;
 
+    // Whether the device makes a buffer of `bytes` (CL_DEVICE_MAX_MEM_ALLOC_SIZE).
+    bool fitsAllocation(uint64_t bytes) const {
+        return bytes <= m_maxAllocBytes && bytes <= std::numeric_limits<size_t>::max();
+    }
+
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
     cl::Context m_context;
@@ -149,13 +161,20 @@ public:
     cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
     cl_device_type m_deviceType = 0;  // CL_DEVICE_TYPE, read with the queues
-    // On a CPU device a render moves fewer bytes: no picture copy without a
-    // look, no clear of an unread scope accumulator. Tests switch it off to
-    // compare both command sets on one device.
+    // A CPU device uses the caller's memory in place (see render_pipeline.cpp).
     bool m_cpuDevice = false;
+    // A render moves fewer bytes: no picture copy without a look, no clear of
+    // an accumulator that no kernel of the frame counts into. Tests switch it
+    // off to compare both command sets on one device.
+    bool m_leanCommands = true;
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
     // caller memory at such an address is used in place (see render_pipeline.cpp).
     size_t m_baseAlignment = 0;
+    // CL_DEVICE_MAX_MEM_ALLOC_SIZE, read with the queues (no limit when unread).
+    uint64_t m_maxAllocBytes = std::numeric_limits<uint64_t>::max();
+    // Frames above this many pixels leave no frame buffers behind once their
+    // render is done (largestLiveFramePixels on the still instance).
+    uint64_t m_keptFramePixels = std::numeric_limits<uint64_t>::max();
 
     uint32_t m_lutSize = 0;
     cl::Buffer m_lut;
@@ -196,6 +215,10 @@ public:
     cl::Buffer m_scDiamond;
     cl::Buffer m_falseColorImage;
 
+    // The waveform kernels' group was refused once already (logged once per
+    // instance, not once a frame); under the frame lock.
+    bool m_waveformGroupReported = false;
+
     std::mutex m_frameLock;  // held for a whole render and a whole pixel read
     bool m_programLoaded = false;
     KernelShape m_kernelShape = KernelShape::cpu;
@@ -204,6 +227,9 @@ public:
     // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.
     std::array<size_t, 3> m_maxGroupExtent{unknownGroupLimit, unknownGroupLimit, unknownGroupLimit};
     std::atomic<bool> m_pixelReadBusy{false};
+    // The last command of the last render on the kernel queue, while that
+    // render did not wait for it; under the frame lock.
+    cl::Event m_kernelsLeftRunning;
 };
 
 }  // namespace qrw::renderer

@@ -3,8 +3,8 @@
 // Render commands that pass through to the device except for the one call a
 // test picks, which fails with the code it gives: the n-th buffer creation,
 // the n-th buffer over caller memory, the n-th enqueue (writes, fills, kernels, copies and reads counted in the
-// order the render issues them), a queue's finish, or the execution status
-// of the n-th enqueued command.
+// order the render issues them), the n-th flush, a queue's finish, or the
+// execution status of the n-th enqueued command.
 
 #include "render_commands.h"
 
@@ -18,6 +18,7 @@ public:
         std::optional<int> buffer;   // 0-based among buffer creations
         std::optional<int> shared;   // 0-based among buffers over caller memory
         std::optional<int> enqueue;  // 0-based among enqueues
+        std::optional<int> flush;    // 0-based among flushes
         std::optional<int> finish;   // 0 for the first finish, 1 for the second
         std::optional<int> status;   // 0-based among enqueues: its command "fails" on the device
         cl_int code = CL_OUT_OF_RESOURCES;
@@ -64,6 +65,10 @@ public:
                 cl::Event* done) override {
         return next(done, [&] { return RenderCommands::read(q, from, bytes, to, wait, done); });
     }
+    cl_int flush(cl::CommandQueue& q) override {
+        const cl_int err = RenderCommands::flush(q);
+        return m_plan.flush == m_flushes++ ? m_plan.code : err;
+    }
     cl_int finish(cl::CommandQueue& q) override {
         const cl_int err = RenderCommands::finish(q);
         return m_plan.finish == m_finishes++ ? m_plan.code : err;
@@ -93,6 +98,7 @@ private:
     int m_buffers = 0;
     int m_shared = 0;
     int m_enqueues = 0;
+    int m_flushes = 0;
     int m_finishes = 0;
     cl::Event m_failedEvent;
 };

@@ -1,7 +1,8 @@
 // The render pipeline, the table uploads and the pixel read-back through the
 // exports, on the process's device (a CPU device with
 // QRW_RENDERER_ACCEPT_CPU=1). Each test uses its own renderer id, so the
-// instances of one test never carry state into another.
+// instances of one test never carry state into another. Every render goes
+// through commands that submit only what a flush submits, as GPU drivers do.
 
 #include "qrw_renderer_opencl.h"
 
@@ -12,6 +13,7 @@
 #include "renderer/guarded_bytes.h"
 #include "renderer/image_compare.h"
 #include "renderer/kernel_reference.h"
+#include "renderer/lazy_render_commands.h"
 #include "renderer/log_capture.h"
 #include "renderer/nv12_rounding_sizes.h"
 #include "renderer/temp_working_folder.h"
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -109,9 +112,32 @@ struct Looks {
     ZebraParams zebra{};
 };
 
+// RenderPipeline through the instance's commands wrapped in lazy ones (once
+// per commands installed); fails the test where a lazy driver would hang or
+// where the render left commands that no flush submitted.
+uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t format, const DstPointers& dst,
+                     uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
+                     const ZebraParams& zebra) {
+    testing::LazyRenderCommands* lazy = nullptr;
+    if (const auto in = DeviceManager::instance().getRenderer(id).instance) {
+        lazy = dynamic_cast<testing::LazyRenderCommands*>(in->m_commands.get());
+        if (lazy == nullptr) {
+            auto wrapped = std::make_unique<testing::LazyRenderCommands>(std::move(in->m_commands));
+            lazy = wrapped.get();
+            in->m_commands = std::move(wrapped);
+        }
+    }
+    const uint32_t result = RenderPipeline(id, source, size, format, dst, colorSpace, mask, peaking, zebra);
+    if (lazy != nullptr) {
+        for (const std::string& fault : lazy->takeFaults()) ADD_FAILURE() << fault;
+        EXPECT_EQ(lazy->releaseHeld(), 0) << "commands left unflushed when the render returned";
+    }
+    return result;
+}
+
 uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
                 Looks looks = {}, uint32_t colorSpace = 0) {
-    return RenderPipeline(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
+    return renderFrame(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
                           looks.zebra);
 }
 
@@ -132,7 +158,7 @@ uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, u
     }
     const DstPointers dst{at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
     const uint32_t result =
-        RenderPipeline(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
+        renderFrame(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
     for (size_t i = 0; i < placed.size(); ++i) {
         if (placed[i]) *buffers[i] = placed[i]->bytes();
     }
@@ -285,7 +311,7 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
         Bytes picture(size_t{size.width} * size.height * 4);
         DstPointers dst{};
         dst.img_rgba = picture.data();
-        ASSERT_EQ(RenderPipeline(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
+        ASSERT_EQ(renderFrame(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
                                  MaskParams{}, PeakingParams{}, ZebraParams{}),
                   0u);
         EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
@@ -355,37 +381,88 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], messages[n]);
     }
-    in->m_commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+    auto passing = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
+    const auto* counted = passing.get();
+    in->m_commands = std::move(passing);
     Destinations d(w, h, true);
     EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
-    EXPECT_EQ(static_cast<testing::FailingRenderCommands&>(*in->m_commands).enqueues(),
-              static_cast<int>(std::size(messages)));
+    EXPECT_EQ(counted->enqueues(), static_cast<int>(std::size(messages)));
     in->m_commands = std::make_unique<RenderCommands>();
 }
 
+// A flush that fails ends the render like a failed enqueue: the render
+// enqueues nothing more, still submits and finishes what it enqueued, and
+// answers 2; the next render works.
+TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 84;
+    struct Case {
+        int flush;
+        int enqueues;  // commands enqueued before it
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 6, "Error flushing the transfer queue: -5"},  // after the upload and the five clears
+        {1, 7, "Error flushing the kernel queue: -5"},    // after the convert
+        {2, 14, "Error flushing the kernel queue: -5"},   // after the last kernel
+    };
+    const uint32_t w = 32, h = 8;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 84);
+    const auto in = instanceOf(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        testing::FailingRenderCommands::Plan plan;
+        plan.flush = c.flush;
+        auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        const auto* seen = commands.get();
+        in->m_commands = std::move(commands);
+        Destinations d(w, h, true);
+        {
+            LogCapture log;
+            EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+            EXPECT_EQ(seen->enqueues(), c.enqueues);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[1], c.message);
+        }
+        in->m_commands = std::make_unique<RenderCommands>();
+        Destinations again(w, h, true);
+        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        EXPECT_EQ(again.picture, source);
+    }
+}
+
 // A command that was enqueued but failed while the queues ran is a failed
-// render too, never a success with stale images.
+// render too, never a success with stale images. The render finishes the
+// transfer queue, and the kernel queue before it only where a CPU device
+// used the caller's memory in place.
 TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 66;
     struct Case {
         const char* name;
+        bool inPlace;
         std::optional<int> finish, status;
         const char* message;
     };
     const auto in = instanceOf(id);
-    // Without a look a CPU device reads the picture without copying it first.
-    const int pictureRead = in->m_cpuDevice ? 14 : 15;
+    // Without a look the picture is read from the converted frame, without a copy.
+    const int pictureRead = 14;
     const Case cases[] = {
-        {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
-        {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
-        {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
+        {"transfer queue", false, 0, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"kernel queue, memory in place", true, 0, std::nullopt, "Error finishing the kernel queue: -5"},
+        {"transfer queue, memory in place", true, 1, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"convert kernel", false, std::nullopt, 6, "Error executing render command: -5"},
+        {"picture read", false, std::nullopt, pictureRead, "Error executing render command: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.inPlace && !in->m_cpuDevice) {
+            continue;  // only a CPU device uses the caller's memory in place
+        }
         Destinations first(w, h, true);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, first), 0u);
         testing::FailingRenderCommands::Plan plan;
@@ -394,7 +471,10 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
         Destinations d(w, h, true);
         LogCapture log;
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+        // 16 bytes past a page lies on no CPU device's base alignment.
+        const size_t offset = c.inPlace ? 0 : 16;
+        EXPECT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [&](size_t) { return offset; }),
+                  2u);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
@@ -403,87 +483,197 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     }
 }
 
-// A device or kernel whose group limits (read at the build) cannot hold the
-// waveform kernels' fixed group: the render answers 2 with the OpenCL error
-// and enqueues nothing more, instead of handing the driver a group it cannot
-// run.
-TEST(RenderPipeline, aGroupTheDeviceCannotHoldAnswersTwo) {
+// The lazy commands every render here goes through catch what hangs a lazy
+// driver: an upload on one queue, a copy on the other waiting for it, a
+// read on the first waiting for the copy, then a finish of each queue.
+TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed) {
     REQUIRE_DEVICE();
-    constexpr uint8_t id = 68;
+    constexpr uint8_t id = 70;
     const auto in = instanceOf(id);
     ASSERT_NE(in, nullptr);
-    for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
-        ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
-    }
-    ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
     struct Case {
         const char* name;
-        KernelId kernel;
-        size_t kernelItems, extentY;
-        int enqueuesBefore;  // commands enqueued before the refused one, with the picture's copy
-        const char* message;
+        bool flushUpload, flushCopy;
+        size_t faults;
+        bool hangs;
     };
-    const size_t extentY = in->m_maxGroupExtent[1];
     const Case cases[] = {
-        {"accumulate waveforms, 128 items", KernelId::accumulateWaveforms, 128, extentY, 9,
-         "Error executing accumulate waveforms kernel: -54"},
-        {"waveform images, 255 items", KernelId::createWaveformImages, 255, extentY, 10,
-         "Error executing create waveform images kernel: -54"},
-        {"rows of a group, 128 on the device", KernelId::accumulateWaveforms, unknownGroupLimit, 128, 9,
-         "Error executing accumulate waveforms kernel: -54"},
+        {"both queues flushed", true, true, 0, false},
+        {"the upload not flushed: the kernel queue's finish never ends", false, true, 2, true},
+        {"the copy not flushed: its queue's finish submits it", true, false, 1, false},
     };
-    const uint32_t w = 32, h = 8;
-    const Bytes source = randomBytes(size_t{w} * h * 4, 68);
+    const Bytes pattern = randomBytes(256, 70);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KernelEntry& entry = in->kernel(c.kernel);
-        const size_t kept = entry.maxGroupItems;
-        entry.maxGroupItems = std::min(kept, c.kernelItems);
-        in->m_maxGroupExtent[1] = c.extentY;
-        auto commands = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
-        auto* seen = commands.get();
-        in->m_commands = std::move(commands);
-        Destinations d(w, h, true);
-        LogCapture log;
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
-        // A CPU device reads the picture from the converted frame, without the copy.
-        EXPECT_EQ(seen->enqueues(), c.enqueuesBefore - (in->m_cpuDevice ? 1 : 0));
-        const auto errors = LogCapture::texts(qrw_com_log_level_error);
-        ASSERT_EQ(errors.size(), 2u);
-        EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
-        EXPECT_EQ(errors[1], c.message);
-        entry.maxGroupItems = kept;
-        in->m_maxGroupExtent[1] = extentY;
-        in->m_commands = std::make_unique<RenderCommands>();
-        Destinations again(w, h, true);
-        EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        testing::LazyRenderCommands lazy(std::make_unique<RenderCommands>());
+        cl::Buffer from, to;
+        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), from), CL_SUCCESS);
+        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), to), CL_SUCCESS);
+        cl::CommandQueue& tq = in->m_queueTransfer;
+        cl::CommandQueue& kq = in->m_queueKernels;
+        cl::Event written, copied, read;
+        Bytes back(pattern.size());
+        ASSERT_EQ(lazy.write(tq, from, pattern.size(), pattern.data(), {}, &written), CL_SUCCESS);
+        if (c.flushUpload) {
+            ASSERT_EQ(lazy.flush(tq), CL_SUCCESS);
+        }
+        ASSERT_EQ(lazy.copy(kq, from, to, pattern.size(), {written}, &copied), CL_SUCCESS);
+        if (c.flushCopy) {
+            ASSERT_EQ(lazy.flush(kq), CL_SUCCESS);
+        }
+        ASSERT_EQ(lazy.read(tq, to, back.size(), back.data(), {copied}, &read), CL_SUCCESS);
+        EXPECT_EQ(lazy.finish(kq), CL_SUCCESS);
+        EXPECT_EQ(lazy.finish(tq), CL_SUCCESS);
+        const std::vector<std::string> faults = lazy.takeFaults();
+        EXPECT_EQ(faults.size(), c.faults) << ::testing::PrintToString(faults);
+        const bool hung = std::any_of(faults.begin(), faults.end(),
+                                      [](const std::string& f) { return f.find("for ever") != std::string::npos; });
+        EXPECT_EQ(hung, c.hangs) << ::testing::PrintToString(faults);
+        EXPECT_EQ(lazy.releaseHeld(), 0);
+        EXPECT_EQ(back, pattern) << "the held commands ran once submitted";
     }
 }
 
-// Records what each kernel waits for and which event each clear ends with.
+// A device or kernel whose group limits (read at the build) cannot hold the
+// waveform kernels' fixed group (Mesa's llvmpipe allows 32 items): the driver
+// is never handed that group, every other image is still made, and the
+// render answers 2 with the OpenCL error, logged once for the instance.
+TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t referenceId = 71;
+    struct Case {
+        const char* name;
+        uint8_t id;
+        KernelId kernel;
+        size_t kernelItems, extentY;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"accumulate waveforms, 32 items", 72, KernelId::accumulateWaveforms, 32, unknownGroupLimit,
+         "Error executing accumulate waveforms kernel: -54"},
+        {"waveform images, 255 items", 73, KernelId::createWaveformImages, 255, unknownGroupLimit,
+         "Error executing create waveform images kernel: -54"},
+        {"rows of a group, 128 on the device", 74, KernelId::accumulateWaveforms, unknownGroupLimit, 128,
+         "Error executing accumulate waveforms kernel: -54"},
+    };
+    const uint32_t w = 97, h = 31;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 68);
+    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {255, 0, 0, 255}}};
+    ASSERT_EQ(SetFalseColorMap(referenceId, stops, 2), 0u);
+    Destinations reference(w, h, true);
+    ASSERT_EQ(render(referenceId, source, w, h, qrw_rocl_pixfmt_rgba_8888, reference), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = instanceOf(c.id);
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(SetFalseColorMap(c.id, stops, 2), 0u);
+        for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
+            ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
+        }
+        ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
+        KernelEntry& entry = in->kernel(c.kernel);
+        const size_t keptItems = entry.maxGroupItems;
+        const size_t keptExtent = in->m_maxGroupExtent[1];
+        entry.maxGroupItems = std::min(keptItems, c.kernelItems);
+        in->m_maxGroupExtent[1] = std::min(keptExtent, c.extentY);
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(::testing::Message() << "frame " << frame);
+            Destinations d(w, h, true);
+            LogCapture log;
+            EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            if (frame == 0) {
+                ASSERT_EQ(errors.size(), 2u);
+                EXPECT_NE(errors[0].find("[-54] CL_INVALID_WORK_GROUP_SIZE"), std::string::npos) << errors[0];
+                EXPECT_EQ(errors[1], c.message);
+            } else {
+                EXPECT_TRUE(errors.empty()) << "logged again: " << ::testing::PrintToString(errors);
+            }
+            EXPECT_EQ(d.picture, reference.picture);
+            EXPECT_EQ(d.falseColor, reference.falseColor);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
+            for (int i = 0; i < 5; ++i) {
+                EXPECT_EQ(d.waveforms[i], Bytes(waveformBytes, 0xAB)) << "waveform " << i << " was written";
+            }
+        }
+        entry.maxGroupItems = keptItems;
+        in->m_maxGroupExtent[1] = keptExtent;
+        Destinations again(w, h, true);
+        EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(again.waveforms[i], reference.waveforms[i]) << "waveform " << i;
+    }
+}
+
+// Records what each kernel and clear waits for and which event each ends with.
 class RecordingRenderCommands : public RenderCommands {
 public:
     std::vector<cl_event> fills;
+    std::vector<std::vector<cl_event>> fillWaits;
     std::vector<std::pair<std::string, std::vector<cl_event>>> runs;
+    std::vector<cl::Event> runsDone;
+    std::vector<std::pair<std::string, cl::NDRange>> globals;
 
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
                     cl::Event* done) override {
         const cl_int err = RenderCommands::fillZero(q, b, bytes, wait, done);
         fills.push_back((*done)());
+        fillWaits.push_back(handles(wait));
         return err;
     }
     cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
                const Events& wait, cl::Event* done) override {
-        std::vector<cl_event> waits;
-        for (const cl::Event& e : wait) waits.push_back(e());
-        runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), std::move(waits));
-        return RenderCommands::run(q, k, global, local, wait, done);
+        runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), handles(wait));
+        globals.emplace_back(runs.back().first, global);
+        const cl_int err = RenderCommands::run(q, k, global, local, wait, done);
+        runsDone.push_back(*done);
+        return err;
+    }
+
+private:
+    static std::vector<cl_event> handles(const Events& events) {
+        std::vector<cl_event> out;
+        for (const cl::Event& e : events) out.push_back(e());
+        return out;
     }
 };
 
+// A render waits only for what the caller gets, so kernels whose images
+// nobody reads may still run when it returns; they read and count into the
+// accumulators that the next render clears on the other queue, so those
+// clears wait for the last render's last kernel.
+TEST(RenderPipeline, theNextFramesClearsWaitForKernelsTheLastFrameLeftRunning) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 83;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    const uint32_t w = 64, h = 16;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 83);
+    const auto offAlignment = [](size_t) { return size_t{16}; };  // never used in place
+    auto first = std::make_unique<RecordingRenderCommands>();
+    const auto* firstSeen = first.get();
+    in->m_commands = std::move(first);
+    Destinations pictureOnly(w, h, false);
+    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, pictureOnly, {}, offAlignment), 0u);
+    ASSERT_FALSE(firstSeen->runsDone.empty());
+    const cl::Event lastKernel = firstSeen->runsDone.back();
+    EXPECT_EQ(firstSeen->runs.back().first, "create_scope_images");
+
+    auto second = std::make_unique<RecordingRenderCommands>();
+    const auto* secondSeen = second.get();
+    in->m_commands = std::move(second);
+    Destinations everything(w, h, true);
+    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, everything, {}, offAlignment), 0u);
+    ASSERT_EQ(secondSeen->fillWaits.size(), 5u);
+    for (size_t i = 0; i < secondSeen->fillWaits.size(); ++i) {
+        const auto& waits = secondSeen->fillWaits[i];
+        EXPECT_NE(std::find(waits.begin(), waits.end(), lastKernel()), waits.end()) << "clear " << i;
+    }
+    in->m_commands = std::make_unique<RenderCommands>();
+}
+
 // The scope images read all three accumulators, also those of scopes nobody
-// asked for; their clears run on the other queue and must come first. A CPU
-// device clears only the accumulators of the scopes asked for.
+// asked for; their clears run on the other queue and must come first. Only
+// the accumulators of the scopes asked for are cleared.
 TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 69;
@@ -498,7 +688,7 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
         in->m_commands = std::move(commands);
         Destinations d(w, h, everything);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
-        const size_t clears = everything || !in->m_cpuDevice ? 5u : 2u;
+        const size_t clears = everything ? 5u : 2u;
         ASSERT_EQ(seen->fills.size(), clears) << "two waveform and the scope accumulators";
         const auto scopes = std::find_if(seen->runs.begin(), seen->runs.end(),
                                          [](const auto& run) { return run.first == "create_scope_images"; });
@@ -508,6 +698,146 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
                 << "clear " << i;
         }
         in->m_commands = std::make_unique<RenderCommands>();
+    }
+}
+
+// A frame of prime width and height: the frame-sized kernels run on global
+// sizes of whole groups (a uniform-group build could otherwise only take
+// groups of one item), and skip the items past the frame.
+TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups) {
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 75;
+    const auto in = instanceOf(id);
+    ASSERT_NE(in, nullptr);
+    const uint32_t w = 1279, h = 719;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 75);
+    auto commands = std::make_unique<RecordingRenderCommands>();
+    const auto* seen = commands.get();
+    in->m_commands = std::move(commands);
+    Looks looks;
+    looks.zebra.enabled = 1;
+    looks.zebra.threshold = 2.0f;  // above every level: nothing striped
+    Destinations d(w, h, true);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
+    EXPECT_EQ(d.picture, source);
+    struct Expected {
+        const char* kernel;
+        size_t across, down;  // the least global size; down 0 for one dimension
+    };
+    const Expected expected[] = {
+        {"convert_rgba_8888_to_rgba_yuv", size_t{w} * h, 0}, {"apply_zebra", w, h},
+        {"create_false_color", w, h},                        {"accumulate_uv_scope", w, h},
+        {"accumulate_xyz_scope", w, h},                      {"accumulate_diamond_scope", w, h},
+    };
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.kernel);
+        const auto run = std::find_if(seen->globals.begin(), seen->globals.end(),
+                                      [&](const auto& g) { return g.first == e.kernel; });
+        ASSERT_NE(run, seen->globals.end());
+        const cl::NDRange& global = run->second;
+        if (e.down == 0) {
+            ASSERT_EQ(global.dimensions(), 1u);
+            EXPECT_GE(global[0], e.across);
+            EXPECT_EQ(global[0] % 256, 0u) << global[0];
+        } else {
+            ASSERT_EQ(global.dimensions(), 2u);
+            EXPECT_GE(global[0], e.across);
+            EXPECT_GE(global[1], e.down);
+            EXPECT_EQ(global[0] % 16, 0u) << global[0];
+            EXPECT_EQ(global[1] % 8, 0u) << global[1];
+        }
+    }
+    in->m_commands = std::make_unique<RenderCommands>();
+}
+
+// No buffer larger than the device allocates (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
+// injected smaller here) is asked for: the render names the buffer and its
+// size and answers 2, and renders again once it fits.
+TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation) {
+    REQUIRE_DEVICE();
+    struct Case {
+        const char* name;
+        uint8_t id;
+        uint32_t w, h;
+        uint64_t limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the picture", 76, 64, 64, 64 * 64 * 4 - 1,
+         "Cannot make the rgba buffer: 16384 bytes, above the device's largest allocation of 16383 bytes"},
+        {"a waveform accumulator", 77, 16, 16, 1'781'759,
+         "Cannot make the waveform accumulator buffer: 1781760 bytes, above the device's largest allocation of "
+         "1781759 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = instanceOf(c.id);
+        ASSERT_NE(in, nullptr);
+        const uint64_t deviceLimit = in->m_maxAllocBytes;
+        ASSERT_GT(deviceLimit, uint64_t{64} << 20) << "the device's own limit was read";
+        in->m_maxAllocBytes = c.limit;
+        const Bytes uyvy = randomBytes(size_t{c.w} * c.h * 2, c.id);
+        {
+            Destinations d(c.w, c.h, true);
+            LogCapture log;
+            EXPECT_EQ(render(c.id, uyvy, c.w, c.h, qrw_rocl_pixfmt_uyvy_422, d), 2u);
+            const auto errors = LogCapture::texts(qrw_com_log_level_error);
+            ASSERT_EQ(errors.size(), 2u);
+            EXPECT_NE(errors[0].find("[-61] CL_INVALID_BUFFER_SIZE"), std::string::npos) << errors[0];
+            EXPECT_EQ(errors[1], c.message);
+        }
+        in->m_maxAllocBytes = deviceLimit;
+        Destinations d(c.w, c.h, true);
+        EXPECT_EQ(render(c.id, uyvy, c.w, c.h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
+        Bytes expected(size_t{c.w} * c.h * 4);
+        ASSERT_EQ(RenderThumbnail(uyvy.data(), {c.w, c.h}, expected.data(), {c.w, c.h}, qrw_rocl_pixfmt_uyvy_422, 0),
+                  0u);
+        long worst = 0;
+        for (size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::labs(long{expected[i]} - d.picture[i]));
+        EXPECT_LE(worst, 1);
+    }
+    // The tables likewise: a LUT of 431,244 bytes above the limit is not uploaded.
+    constexpr uint8_t id = 76;
+    const auto in = instanceOf(id);
+    const uint64_t deviceLimit = in->m_maxAllocBytes;
+    std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
+    in->m_maxAllocBytes = 431'243;
+    EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 2u);
+    EXPECT_EQ(in->m_lut(), nullptr);
+    EXPECT_EQ(in->m_lutSize, 0u);
+    in->m_maxAllocBytes = 431'244;
+    EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
+    EXPECT_EQ(bufferBytes(in->m_lut), 431'244u);
+    in->m_maxAllocBytes = deviceLimit;
+}
+
+// The still instance keeps the buffers of frames up to a live frame's size
+// for the next still, and gives up those of a larger frame once it is done;
+// a later render of that size makes them again.
+TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne) {
+    REQUIRE_DEVICE();
+    const auto still = instanceOf(stillRendererId);
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->m_keptFramePixels, largestLiveFramePixels);
+    EXPECT_EQ(instanceOf(78)->m_keptFramePixels, std::numeric_limits<uint64_t>::max()) << "another instance";
+    struct Step {
+        uint32_t w, h;
+        bool kept;
+    };
+    const Step steps[] = {{4096, 2160, true}, {4097, 2160, false}, {4097, 2160, false}, {3840, 2160, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+        const Bytes source = randomBytes(size_t{s.w} * s.h * 4, s.w);
+        Destinations d(s.w, s.h, false);
+        ASSERT_EQ(render(stillRendererId, source, s.w, s.h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+        EXPECT_EQ(d.picture, source);
+        for (const cl::Buffer* b :
+             {&still->m_source, &still->m_rgba, &still->m_yuv, &still->m_composite, &still->m_falseColorImage}) {
+            EXPECT_EQ((*b)() != nullptr, s.kept);
+        }
+        EXPECT_NE(still->m_wfAccA(), nullptr) << "the buffers of fixed size stay";
+        uint8_t rgba[4] = {};
+        EXPECT_EQ(GetPixelData(stillRendererId, 1, 1, rgba, nullptr), s.kept ? 0u : 5u);
     }
 }
 
@@ -560,7 +890,7 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
         zebra.enabled = c.zebra ? 1 : 0;
         zebra.threshold = zebraThreshold;
         Destinations d(w, h, true);
-        ASSERT_EQ(RenderPipeline(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
+        ASSERT_EQ(renderFrame(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
                                  peaking, zebra),
                   0u);
 
@@ -625,7 +955,7 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
         if (c.nullPicture) {
             dst.img_rgba = nullptr;
         }
-        const uint32_t result = RenderPipeline(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
+        const uint32_t result = renderFrame(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
                                                MaskParams{}, PeakingParams{}, ZebraParams{});
         EXPECT_EQ(result, c.result);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
@@ -665,31 +995,45 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
     }
 }
 
-// A CPU device skips the picture copy while no look is on and the clears of
-// scopes that are not asked for, and reads and writes caller memory on its
-// base alignment in place; every image must stay what the full command set
-// makes, frame after frame, also when the set of wanted images, the looks or
-// the caller's memory change between frames, and when a buffer over caller
-// memory cannot be made.
-TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
+// The lean commands skip the picture copy while no look is on and the
+// clears of accumulators that no kernel of the frame counts into, and leave
+// running the kernels whose images nobody reads; a CPU device also reads and
+// writes caller memory on its base alignment in place. Every image must stay
+// what the full command set makes, frame after frame, with a GPU's in-order
+// transfer queue as with a CPU device's, also when the set of wanted images,
+// the looks or the caller's memory change between frames, and when a buffer
+// over caller memory cannot be made.
+TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
     REQUIRE_DEVICE();
-    constexpr uint8_t fullId = 68, cpuId = 69;
-    const auto full = instanceOf(fullId);
-    const auto cpu = instanceOf(cpuId);
-    if (!cpu->m_cpuDevice) GTEST_SKIP() << "not a CPU device";
-    full->m_cpuDevice = false;
+    struct Commands {
+        const char* name;
+        uint8_t id;
+        bool lean, cpu;
+    };
+    const bool cpuDevice = instanceOf(80)->m_cpuDevice;
+    std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
+    if (cpuDevice) sets.push_back({"lean, as on a CPU device", 82, true, true});
+    std::vector<std::shared_ptr<RendererInstance>> instances;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
     // Without a colormap the false-colour image is all zero, whatever went wrong.
     const FalseColorEntry stops[] = {
         {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
-    for (uint8_t id : {fullId, cpuId}) {
-        ASSERT_EQ(UpdateLUT(id, lut.data(), 2), 0u);
-        ASSERT_EQ(SetFalseColorMap(id, stops, 3), 0u);
+    for (const Commands& set : sets) {
+        instances.push_back(instanceOf(set.id));
+        RendererInstance& in = *instances.back();
+        in.m_leanCommands = set.lean;
+        if (!set.cpu) {
+            // A GPU's transfer queue runs in order.
+            in.m_cpuDevice = false;
+            in.m_queueTransfer = cl::CommandQueue(in.m_context, in.m_device, 0);
+        }
+        ASSERT_EQ(UpdateLUT(set.id, lut.data(), 2), 0u);
+        ASSERT_EQ(SetFalseColorMap(set.id, stops, 3), 0u);
     }
-    // Where the CPU instance's caller memory lies: every buffer on the base
-    // alignment, none, or every other one (the picture on it, the source off
-    // it, as the NDI runtime's frames are).
+    // Where the caller's memory lies: every buffer on the base alignment,
+    // none, or every other one (the picture on it, the source off it, as the
+    // NDI runtime's frames are).
     enum class Memory { aligned, misaligned, mixed };
     struct Frame {
         const char* name;
@@ -700,7 +1044,9 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
     };
     const Frame frames[] = {
         {"live images", false, false, false, {true, false, false}, Memory::aligned, {}},
-        {"all images", true, false, false, {true, true, true}, Memory::aligned, {}},
+        {"picture alone, away from the alignment", false, false, false, {false, false, false}, Memory::misaligned,
+         {}},
+        {"all images", true, false, false, {true, true, true}, Memory::misaligned, {}},
         {"the chroma scope alone", false, false, false, {false, true, false}, Memory::misaligned, {}},
         {"zebra", false, false, true, {true, false, false}, Memory::aligned, {}},
         {"no look again", true, false, false, {true, true, true}, Memory::mixed, {}},
@@ -708,7 +1054,7 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
         {"LUT off, a share refused", true, false, false, {true, true, true}, Memory::aligned, 2},
         {"picture alone", false, false, false, {false, false, false}, Memory::misaligned, {}},
     };
-    int fullEnqueues = 0, cpuEnqueues = 0;
+    std::vector<int> enqueues(sets.size(), 0);
     for (size_t f = 0; f < std::size(frames); ++f) {
         const Frame& frame = frames[f];
         SCOPED_TRACE(frame.name);
@@ -716,11 +1062,11 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
         Looks looks;
         looks.zebra.enabled = frame.zebra ? 1 : 0;
         looks.zebra.threshold = 0.3f;
-        Destinations images[2] = {{w, h, true}, {w, h, true}};
-        for (int k = 0; k < 2; ++k) {
-            const uint8_t id = k == 0 ? fullId : cpuId;
-            const auto& in = k == 0 ? full : cpu;
-            ASSERT_EQ(ToggleLUT(id, frame.lut), 0u);
+        std::vector<Destinations> images(sets.size(), Destinations(w, h, true));
+        for (size_t k = 0; k < sets.size(); ++k) {
+            const Commands& set = sets[k];
+            RendererInstance& in = *instances[k];
+            ASSERT_EQ(ToggleLUT(set.id, frame.lut), 0u);
             if (!frame.everything) {
                 images[k].falseColor.clear();
                 for (int i : {3, 4}) images[k].waveforms[i].clear();
@@ -729,31 +1075,37 @@ TEST(RenderPipeline, theCpuCommandsGiveTheImagesOfTheFullCommands) {
                 if (!frame.scopes[i]) images[k].scopes[i].clear();
             }
             testing::FailingRenderCommands::Plan plan;
-            if (k == 1) plan.shared = frame.failedShare;
+            if (set.cpu) plan.shared = frame.failedShare;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
-            in->m_commands = std::move(commands);
+            in.m_commands = std::move(commands);
             const auto offsetOf = [&](size_t i) {
                 const bool aligned =
                     frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0 && i != 10);
                 return aligned ? size_t{0} : size_t{16};
             };
-            ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u);
-            (k == 0 ? fullEnqueues : cpuEnqueues) += counted->enqueues();
-            if (k == 0 || frame.memory == Memory::misaligned) {
-                EXPECT_EQ(counted->sharesAsked(), 0) << "caller memory used in place";
+            ASSERT_EQ(renderPlaced(set.id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u)
+                << set.name;
+            enqueues[k] += counted->enqueues();
+            if (!set.cpu || frame.memory == Memory::misaligned) {
+                EXPECT_EQ(counted->sharesAsked(), 0) << set.name << ": caller memory used in place";
             } else {
-                EXPECT_GT(counted->sharesAsked(), 0) << "caller memory not used in place";
+                EXPECT_GT(counted->sharesAsked(), 0) << set.name << ": caller memory not used in place";
             }
-            in->m_commands = std::make_unique<RenderCommands>();
+            in.m_commands = std::make_unique<RenderCommands>();
         }
-        EXPECT_EQ(images[0].picture, images[1].picture) << "picture";
-        EXPECT_EQ(images[0].falseColor, images[1].falseColor) << "false colour";
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[1].waveforms[i]) << "waveform " << i;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[1].scopes[i]) << "scope " << i;
+        for (size_t k = 1; k < sets.size(); ++k) {
+            SCOPED_TRACE(sets[k].name);
+            EXPECT_EQ(images[0].picture, images[k].picture) << "picture";
+            EXPECT_EQ(images[0].falseColor, images[k].falseColor) << "false colour";
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[k].waveforms[i]) << "waveform " << i;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[k].scopes[i]) << "scope " << i;
+        }
     }
-    EXPECT_LT(cpuEnqueues, fullEnqueues) << "the CPU commands were not used";
-    for (uint8_t id : {fullId, cpuId}) ASSERT_EQ(ToggleLUT(id, false), 0u);
+    for (size_t k = 1; k < sets.size(); ++k) {
+        EXPECT_LT(enqueues[k], enqueues[0]) << sets[k].name << ": the lean commands were not used";
+    }
+    for (const Commands& set : sets) ASSERT_EQ(ToggleLUT(set.id, false), 0u);
 }
 
 TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
