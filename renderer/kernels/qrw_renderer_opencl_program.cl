@@ -626,8 +626,8 @@ static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* w
 // an image. Global (580, 256), local (1, 256) from the host (any local size
 // works): the first item of the group that unitOfGroup gives a row draws it
 // (all rows up to the next group's when there are fewer groups than rows),
-// and the other groups leave whole. No local memory; private: 1,040 bytes
-// (amdgcn; a GPU builds the GPU shape).
+// and the other groups leave whole. No local memory; private: 56 bytes
+// (nvptx64; a GPU builds the GPU shape).
 #define WF_BLOCK 8
 
 __kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
@@ -832,9 +832,7 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
 
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU devices: work item (gx, y) counts the SCOPE_RUN pixels of row y from
-// gx * SCOPE_RUN, so a row keeps a wave busy. (Here rather than in the GPU
-// shape's file: after the run in the source, clang sizes the kernel's
-// registers from the run's, 79 VGPRs on gfx1030 against 110.)
+// gx * SCOPE_RUN, so a row keeps a wave busy.
 // Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
 // bin cache.
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
