@@ -10,9 +10,6 @@
 #   ("llvm.experimental.noalias.scope.decl"): its compiler gets -Drestrict=,
 #   which changes no result (restrict only promises that buffers do not
 #   overlap, and none do).
-# - It cannot create a kernel that calls the prefetch intrinsic that clang's
-#   __builtin_prefetch gives ("llvm.prefetch"): -DQRW_PLAIN_PREFETCH makes
-#   the kernels call OpenCL's prefetch() instead, a hint like the other.
 # - min(int3, int) and clamp(uint3, uint, uint) come out wrong: the kernels
 #   pass vector limits (a cast) wherever a vector meets a scalar limit.
 # - Its uninitialised-value check dies on the `freeze` of optimised code and
@@ -58,7 +55,7 @@ run() {
 
 # The simulator runs a kernel on about one core, so the runs go side by side.
 kernels=$build/tests/renderer/quarvo_kernel_tests
-checks=(--data-races --check-api --build-options "-Drestrict= -DQRW_PLAIN_PREFETCH")
+checks=(--data-races --check-api --build-options "-Drestrict=")
 names=()
 pids=()
 for shape in cpu gpu; do
@@ -66,7 +63,7 @@ for shape in cpu gpu; do
     --gtest_filter='-ScopeTraces.*' &
   names+=("agreement-$shape") pids+=($!)
   QRW_RENDERER_KERNEL_SHAPE=$shape run "uninitialized-$shape" --uninitialized --check-api \
-    --build-options "-cl-opt-disable -DQRW_PLAIN_PREFETCH" -- "$kernels" --gtest_filter='ConvertKernels.*:LookKernels.*' &
+    --build-options "-cl-opt-disable" -- "$kernels" --gtest_filter='ConvertKernels.*:LookKernels.*' &
   names+=("uninitialized-$shape") pids+=($!)
 done
 # The library as it ships picks the simulator (it reports the GPU bit among

@@ -353,9 +353,13 @@ static bool rowInside(Window w, long y) { return y >= w.top && y < w.bottom; }
 #define WF_PREFETCH_ROWS 4
 #define CACHE_LINE 64
 
-// PoCL's prefetch() is empty; clang's builtin gives the CPU's prefetch
-// instruction. QRW_PLAIN_PREFETCH is for compilers that cannot lower it.
-#if defined(__clang__) && !defined(QRW_PLAIN_PREFETCH)
+#ifndef QRW_KERNEL_SHAPE_GPU
+// OpenCL's prefetch() is the hint everywhere but under PoCL on x86-64, whose
+// prefetch() does nothing: without the prefetch the counting there takes
+// 1.8 times as long. PoCL's compiler (it defines POCL_DEVICE_ADDRESS_BITS)
+// builds straight to the CPU's code, where clang's built-in is the prefetch
+// instruction; compilers that go through SPIR-V cannot lower it.
+#if defined(POCL_DEVICE_ADDRESS_BITS) && defined(__x86_64__)
 #define prefetchLine(p) __builtin_prefetch((p), 0, 3)
 #else
 #define prefetchLine(p) prefetch((p), 1)
@@ -367,7 +371,6 @@ static void prefetchBytes(__global const uchar* p, size_t bytes) {
     prefetchLine(p + bytes - 1);
 }
 
-#ifndef QRW_KERNEL_SHAPE_GPU
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
                                    __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
     // The 73 groups that work are spread evenly over all groups of both
@@ -660,8 +663,8 @@ static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* w
 // an image. Global (580, 256), local (1, 256) from the host (any local size
 // works): the first item of the group that unitOfGroup gives a row draws it
 // (all rows up to the next group's when there are fewer groups than rows),
-// and the other groups leave whole. No local memory; private: 1,040 bytes
-// (amdgcn; a GPU builds the GPU shape).
+// and the other groups leave whole. No local memory; private: 56 bytes
+// (nvptx64; a GPU builds the GPU shape).
 
 __kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
                                      __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
@@ -864,9 +867,7 @@ __attribute__((noinline)) static void countUvRun(__global const uchar* row, __gl
 
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU devices: work item (gx, y) counts the SCOPE_RUN pixels of row y from
-// gx * SCOPE_RUN, so a row keeps a wave busy. (Here rather than in the GPU
-// shape's file: after the run in the source, clang sizes the kernel's
-// registers from the run's, 79 VGPRs on gfx1030 against 110.)
+// gx * SCOPE_RUN, so a row keeps a wave busy.
 // Global (max(w, 256), max(h, 256)), local any; no local memory; private: the
 // bin cache.
 __kernel void accumulate_uv_scope(__global const uchar* rgba, __global const uchar* yuv, __global uint* uvAcc,
@@ -1046,6 +1047,30 @@ __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xy
                 min(x0 + SCOPE_RUN, win.right), cs);
 }
 
+// Diamond bins in whole numbers, so that no compiler's rounding of a
+// division by 255 moves a point across a bin border: with the codes R, G, B
+// the upper point is C + B / 255 (127, -64) + G / 255 (-128, -64) and the
+// lower C + R / 255 (127, 64) + G / 255 (-128, 64), C = (128, 128); times 255
+// each coordinate is a whole number from 0 to 65,280, whose floor(n / 255)
+// is ((n + 1) * 257) >> 16.
+#define DIAMOND_CENTRE_255 32640
+
+static int floorOf255ths(int n) {
+    return ((n + 1) * 257) >> 16;
+}
+
+static int diamondBin(int x255, int y255) {
+    return min(floorOf255ths(y255), SC_N - 1) * SC_N + floorOf255ths(x255);
+}
+
+#ifndef QRW_KERNEL_SHAPE_GPU
+// The same for eight points; the limit as a vector (see clampBins8).
+static int8 diamondBins8(int8 x255, int8 y255) {
+    const int8 y = ((y255 + 1) * 257) >> 16;
+    return min(y, (int8)(SC_N - 1)) * SC_N + (((x255 + 1) * 257) >> 16);
+}
+#endif
+
 __attribute__((noinline)) static void countDiamondRun(__global const uchar* row, __global uint* counters, long from,
                                                       long to) {
     BinRun upper, lower;
@@ -1058,16 +1083,12 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
     for (; from + 8 <= to; from += 8) {
         const uchar16 a = vload16(0, row + 4 * from);
         const uchar16 b = vload16(0, row + 4 * from + 16);
-        const float8 r = convert_float8((uchar8)(a.s048c, b.s048c)) / 255.0f;
-        const float8 g = convert_float8((uchar8)(a.s159d, b.s159d)) / 255.0f;
-        const float8 bl = convert_float8((uchar8)(a.s26ae, b.s26ae)) / 255.0f;
+        const int8 r = convert_int8((uchar8)(a.s048c, b.s048c));
+        const int8 g = convert_int8((uchar8)(a.s159d, b.s159d));
+        const int8 bl = convert_int8((uchar8)(a.s26ae, b.s26ae));
         int up[8], low[8];
-        vstore8(clampBins8(128.0f - 64.0f * bl - 64.0f * g) * SC_N +
-                    clampBins8(128.0f + 127.0f * bl - 128.0f * g),
-                0, up);
-        vstore8(clampBins8(128.0f + 64.0f * r + 64.0f * g) * SC_N +
-                    clampBins8(128.0f + 127.0f * r - 128.0f * g),
-                0, low);
+        vstore8(diamondBins8(DIAMOND_CENTRE_255 + 127 * bl - 128 * g, DIAMOND_CENTRE_255 - 64 * (bl + g)), 0, up);
+        vstore8(diamondBins8(DIAMOND_CENTRE_255 + 127 * r - 128 * g, DIAMOND_CENTRE_255 + 64 * (r + g)), 0, low);
         for (int k = 0; k < 8; ++k) {
             runAdd(&upper, counters, up[k]);
             runAdd(&lower, counters, low[k]);
@@ -1075,12 +1096,11 @@ __attribute__((noinline)) static void countDiamondRun(__global const uchar* row,
     }
 #endif
     for (long x = from; x < to; ++x) {
-        const float3 c = convert_float3(vload4(x, row).xyz) / 255.0f;
-        // Upper: C + b (127, -64) + g (-128, -64); lower: C + r (127, 64) + g (-128, 64).
+        const int3 c = convert_int3(vload4(x, row).xyz);
         runAdd(&upper, counters,
-                 clampBin(128.0f - 64.0f * c.z - 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.z - 128.0f * c.y));
+               diamondBin(DIAMOND_CENTRE_255 + 127 * c.z - 128 * c.y, DIAMOND_CENTRE_255 - 64 * (c.z + c.y)));
         runAdd(&lower, counters,
-                 clampBin(128.0f + 64.0f * c.x + 64.0f * c.y) * SC_N + clampBin(128.0f + 127.0f * c.x - 128.0f * c.y));
+               diamondBin(DIAMOND_CENTRE_255 + 127 * c.x - 128 * c.y, DIAMOND_CENTRE_255 + 64 * (c.x + c.y)));
     }
     runFlush(&upper, counters);
     runFlush(&lower, counters);
@@ -1185,6 +1205,71 @@ __kernel void apply_focus_peaking(uint width, uint height, __global const uchar*
     vstore4((uchar4)(convert_uchar3_sat_rte(out), p.w), i, composite);
 }
 
+// ---------------------------------------------------------------------------
+// Levels against codes. A threshold or a stop is a float and a code's level a
+// fraction of whole numbers, (code - 16) / 219, so both sides are multiplied
+// out and compared as whole numbers, from the float's bits: in floats the
+// division rounds (OpenCL allows it 2.5 ulp, and relaxed-maths builds make
+// it a product with a rounded reciprocal), which put code 235 just below a
+// stop at 100 IRE.
+
+// Stands for every product beyond the codes' levels.
+#define LEVEL_FAR (1L << 40)
+
+// floor(v * m) for the float v whose bits are given and a whole m below 256,
+// exactly; +-LEVEL_FAR for |v| of 2^32 or more, infinities included.
+static long floorOfProduct(uint bits, uint m) {
+    const uint biased = (bits >> 23) & 0xFFu;
+    // |v| * m = p * 2^e
+    const ulong p = (ulong)((bits & 0x7FFFFFu) | (biased != 0 ? 0x800000u : 0u)) * m;
+    const int e = (int)max(biased, 1u) - 150;
+    ulong whole = 0, rest = p;
+    if (e > 8) {
+        whole = LEVEL_FAR;
+        rest = 0;
+    } else if (e >= 0) {
+        whole = p << e;
+        rest = 0;
+    } else if (e > -64) {
+        whole = p >> -e;
+        rest = p & ((1UL << -e) - 1);
+    }
+    // A negative product's floor is minus its magnitude's ceiling.
+    return (bits >> 31) ? -(long)(whole + (rest != 0 ? 1 : 0)) : (long)whole;
+}
+
+static bool isNanBits(uint bits) {
+    return (bits & 0x7FFFFFFFu) > 0x7F800000u;
+}
+
+// The lowest code whose level a stop reaches, (code - 16) * 100 >= level *
+// 219, or 256 for none (NaN, +inf, levels above code 255's).
+static uint firstCodeOfLevel(float level) {
+    const uint bits = as_uint(level);
+    if (isNanBits(bits)) return 256;
+    // ceil(level * 219), as minus the floor of -level * 219.
+    const long need = -floorOfProduct(bits ^ 0x80000000u, 219);
+    // code - 16 >= ceil(need / 100); integer division truncates towards 0.
+    const long steps = need >= 0 ? (need + 99) / 100 : -(-need / 100);
+    return (uint)clamp(16 + steps, 0L, 256L);
+}
+
+// The lowest code whose level is above the threshold, code - 16 > threshold *
+// 219, or 256 for none (NaN).
+static uint firstCodeAbove(float threshold) {
+    const uint bits = as_uint(threshold);
+    if (isNanBits(bits)) return 256;
+    return (uint)clamp(17 + floorOfProduct(bits, 219), 0L, 256L);
+}
+
+// A level's place among levels as a whole number, for comparing stops
+// without float compares that relaxed maths may take NaN or infinities out
+// of (-0 is 0; not for NaN, which reaches no code).
+static uint levelOrder(float level) {
+    const uint bits = as_uint(level) == 0x80000000u ? 0u : as_uint(level);
+    return (bits >> 31) ? ~bits : bits | 0x80000000u;
+}
+
 // Diagonal stripes over pixels whose normalised studio luma is above the threshold.
 #define ZEBRA_PERIOD 8
 
@@ -1194,8 +1279,7 @@ __kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __
     const uint y = get_global_id(1);
     if (x >= width || y >= height) return;
     const size_t i = (size_t)y * width + x;
-    const float level = ((float)yuv[i * 3] - 16.0f) / 219.0f;
-    if (level <= threshold || ((x + y) / (ZEBRA_PERIOD / 2)) % 2 != 0) return;
+    if (yuv[i * 3] < firstCodeAbove(threshold) || ((x + y) / (ZEBRA_PERIOD / 2)) % 2 != 0) return;
     const uchar4 p = vload4(i, composite);
     vstore4((uchar4)(0, 0, 0, p.w), i, composite);
 }
@@ -1203,40 +1287,19 @@ __kernel void apply_zebra(uint width, uint height, __global const uchar* yuv, __
 // Each pixel takes the colour of the highest stop whose IRE level is at or
 // below its own; below every stop, or without a table, it is transparent.
 // Of stops at one level the last wins.
-static float ireOfCode(uint code) {
-    return ((float)code - 16.0f) * 100.0f / 219.0f;
-}
-
 static uint falseColorOfCode(uint code, __global const FalseColorEntry* map, uint count) {
-    const float ire = ireOfCode(code);
     uint out = 0;
     if (map != 0) {
-        float best = -INFINITY;
+        uint best = 0;
         for (uint s = 0; s < count; ++s) {
             const float level = map[s].value;
-            if (level <= ire && level >= best) {
-                best = level;
+            if (code >= firstCodeOfLevel(level) && levelOrder(level) >= best) {
+                best = levelOrder(level);
                 out = as_uint(map[s].color);
             }
         }
     }
     return out;
-}
-
-// The lowest code whose level a stop reaches (256 for none: NaN, +inf).
-// The IRE of the codes rises with the code, so a binary search finds it
-// with the very comparison falseColorOfCode makes.
-static uint firstCodeAtOrAbove(float level) {
-    uint lo = 0, hi = 256;
-    while (lo < hi) {
-        const uint mid = (lo + hi) / 2;
-        if (level <= ireOfCode(mid)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
 }
 
 // falseColorOfCode for all 256 codes at once, in time linear in the stops:
@@ -1249,8 +1312,8 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
     if (map != 0) {
         for (uint s = 0; s < count; ++s) {
             const float level = map[s].value;
-            const uint code = firstCodeAtOrAbove(level);
-            if (code < 256 && (startsHere[code] < 0 || level >= map[startsHere[code]].value)) {
+            const uint code = firstCodeOfLevel(level);
+            if (code < 256 && (startsHere[code] < 0 || levelOrder(level) >= levelOrder(map[startsHere[code]].value))) {
                 startsHere[code] = (int)s;
             }
         }

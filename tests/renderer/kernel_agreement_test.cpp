@@ -431,11 +431,9 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
                 const Counters xyzGpu = harness().accumulateXyzScope(frame, w, h, m.mask, cs);
                 EXPECT_LE(misplacedShare(xyz, xyzGpu), 0.002);
                 EXPECT_EQ(std::accumulate(xyz.begin(), xyz.end(), 0ull), std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
-                const Counters diamond = accumulateDiamondScope(frame, w, h, m.mask);
-                const Counters diamondGpu = harness().accumulateDiamondScope(frame, w, h, m.mask);
-                EXPECT_LE(misplacedShare(diamond, diamondGpu), 0.002);
-                EXPECT_EQ(std::accumulate(diamond.begin(), diamond.end(), 0ull),
-                          std::accumulate(diamondGpu.begin(), diamondGpu.end(), 0ull));
+                // The diamond's bins are whole-number fractions of the codes: exact.
+                EXPECT_TRUE(agrees(accumulateDiamondScope(frame, w, h, m.mask),
+                                   harness().accumulateDiamondScope(frame, w, h, m.mask), {scopeN, 1}, 0));
             }
         }
     }
@@ -595,6 +593,34 @@ TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark) {
     }
 }
 
+// The luma codes 0 to 255 in each of 8 rows (so every code meets a stripe).
+Converted everyLumaCode() {
+    constexpr std::uint32_t w = 256, h = 8;
+    Converted frame{Bytes(std::size_t{w} * h * 4, 200), Bytes(std::size_t{w} * h * 3, 128)};
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        frame.yuv[i * 3] = static_cast<std::uint8_t>(i % w);
+    }
+    return frame;
+}
+
+// A code's level, (code - 16) / 219, rounded to float lies just above or just
+// below it: the zebra must decide exactly, whatever the device's division.
+TEST(LookKernels, zebraStripesExactlyTheCodesAboveThresholdsAtCodeLevels) {
+    REQUIRE_HARNESS();
+    const Converted frame = everyLumaCode();
+    std::vector<float> thresholds = {-0.5f, std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (int k = 0; k <= 219; ++k) {
+        thresholds.push_back(static_cast<float>(k / 219.0));
+    }
+    for (float threshold : thresholds) {
+        SCOPED_TRACE(testing::Message() << "zebra threshold " << threshold);
+        const Bytes cpu = applyZebra(frame.yuv, frame.rgba, 256, 8, threshold);
+        EXPECT_TRUE(agrees(cpu, harness().applyZebra(frame.yuv, frame.rgba, 256, 8, threshold), {256, 4}, 0,
+                           frame.yuv, 3));
+    }
+}
+
 TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
     REQUIRE_HARNESS();
     // Luma codes 0 to 255 in one row.
@@ -614,9 +640,19 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
         {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
         {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
     const std::vector<FalseColorStop> none;
+    // A stop at each code's level rounded to float, just above or below it:
+    // each code must take its own stop or the one before, exactly.
+    const std::vector<FalseColorStop> atEveryCode = [] {
+        std::vector<FalseColorStop> stops;
+        for (int code = 0; code < 256; ++code) {
+            const auto c = static_cast<std::uint8_t>(code);
+            stops.push_back({static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
+        }
+        return stops;
+    }();
     // Groups of any size, the device's choice among them.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
-    for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none}) {
+    for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none, &atEveryCode}) {
         for (const auto& group : groups) {
             SCOPED_TRACE(testing::Message() << stops->size() << " stops, group " << group[0] << " x " << group[1]);
             const Bytes cpu = createFalseColor(yuv, 256, 1, *stops);

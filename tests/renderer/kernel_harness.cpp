@@ -54,6 +54,17 @@ std::optional<cl::Device> pickDevice() {
     return acceptCpu() ? cpu : std::nullopt;
 }
 
+// The shape's options as the renderer passes them, then any that
+// QRW_KERNEL_TEST_BUILD_OPTIONS adds (relaxed maths, for one), so the tests
+// can pin that the outputs do not hang on the compiler's rounding.
+std::string buildOptions(qrw::renderer::KernelShape shape) {
+    std::string options = qrw::renderer::kernelBuildOptions(shape);
+    if (const char* extra = std::getenv("QRW_KERNEL_TEST_BUILD_OPTIONS")) {
+        options += std::string(" ") + extra;
+    }
+    return options;
+}
+
 struct Rect16 {
     cl_int left, top, width, height;
 };
@@ -160,7 +171,7 @@ KernelHarness* KernelHarness::shared() {
                                                      std::getenv(qrw::renderer::kernelShapeVariable));
             try {
                 const qrw::renderer::ProgramBuildLock oneBuildAtATime;
-                s->program.build({s->device}, qrw::renderer::kernelBuildOptions(s->shape));
+                s->program.build({s->device}, buildOptions(s->shape).c_str());
             } catch (const cl::Error&) {
                 g_why = "kernel build failed:\n" + s->program.getBuildInfo<CL_PROGRAM_BUILD_LOG>(s->device);
                 return nullptr;

@@ -413,8 +413,9 @@ Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std:
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * w + x;
-            const float level = (static_cast<float>(yuv[i * 3]) - 16.0f) / 219.0f;
-            if (level > threshold && ((x + y) / halfPeriod) % 2 == 0) {
+            // (code - 16) / 219 > threshold, multiplied out: exact in double.
+            const bool above = yuv[i * 3] - geo::studioBlack > static_cast<double>(threshold) * geo::studioLumaRange;
+            if (above && ((x + y) / halfPeriod) % 2 == 0) {
                 out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = 0;
             }
         }
@@ -425,10 +426,12 @@ Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std:
 Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::span<const FalseColorStop> stops) {
     Bytes out(std::size_t{w} * h * 4, 0);
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
-        const double level = geo::ire(yuv[i * 3]);
+        // level <= (code - 16) * 100 / 219, multiplied out: exact in double.
+        const double ireTimesRange = (yuv[i * 3] - geo::studioBlack) * 100.0;
         const FalseColorStop* best = nullptr;
         for (const FalseColorStop& s : stops) {
-            if (s.level <= level && (!best || s.level >= best->level)) {
+            const bool reached = static_cast<double>(s.level) * geo::studioLumaRange <= ireTimesRange;
+            if (reached && (!best || s.level >= best->level)) {
                 best = &s;
             }
         }

@@ -178,8 +178,14 @@ private:
         m_gates.erase(at);
     }
 
+    // Also flushes each queue, so that a driver that itself submits lazily
+    // (Mesa's rusticl) runs what was held rather than hang the test.
     void openEveryGate() {
-        while (!m_gates.empty()) open(m_gates.begin()->first);
+        while (!m_gates.empty()) {
+            const cl_command_queue q = m_gates.begin()->first;
+            open(q);
+            clFlush(q);
+        }
     }
 
     std::unique_ptr<RenderCommands> m_inner;
