@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "app_errors.h"
+#include "input_excerpt.h"
 #include "known_folders.h"
 #include "ordered_json_reader.h"
 #include "user_file_write.h"
@@ -54,7 +55,7 @@ AppSettings SettingsFile::parse(std::string_view text)
         json = parseOrderedJson(text, kMaxJsonDepth);
     } catch (const AppSettings::Json::exception& e) {
         // Not only syntax: a number out of range (1e400) fails here too.
-        throw FormatError(e.what());
+        throw FormatError(inputExcerpt(e.what()));
     }
     if (!json.is_object()) {
         throw FormatError("Invalid JSON object");

@@ -41,6 +41,15 @@ void writeText(const QString& path, const std::string& text)
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
+std::string repeated(const std::string& part, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += part;
+    }
+    return text;
+}
+
 // A record with every field away from its default.
 AppSettings everyFieldChanged()
 {
@@ -146,6 +155,9 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         {"nested past any setting",
          R"({"audioLevelEnabled": )" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
          "nested deeper than 256 levels"},
+        // The error texts quote a few hundred bytes of what they read.
+        {"unterminated long text", R"({"audioDeviceName": ")" + std::string(500'000, 'x'), "bytes)"},
+        {"long value of the wrong type", R"({"audioLevelEnabled": [)" + repeated("1,", 100'000) + "1]}", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,13 +165,19 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         QDir().mkpath(file.folder());
         writeText(file.path(), c.content);
         if (c.message.empty()) {
-            EXPECT_THROW(readSettingsFile(file, settings, renderer, logger), TypeError);
+            try {
+                readSettingsFile(file, settings, renderer, logger);
+                ADD_FAILURE() << "accepted";
+            } catch (const TypeError& e) {
+                EXPECT_LT(std::string(e.what()).size(), 1000u) << e.what();
+            }
         } else {
             try {
                 readSettingsFile(file, settings, renderer, logger);
                 ADD_FAILURE() << "accepted";
             } catch (const FormatError& e) {
                 EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+                EXPECT_LT(std::string(e.what()).size(), 1000u) << e.what();
             }
         }
         EXPECT_EQ(settings.state(), AppSettings{});

@@ -173,6 +173,27 @@ TEST_F(ColormapFilesTest, LoadingLogsEachStepAndReportsTextThatIsNoJson)
     }
 }
 
+TEST_F(ColormapFilesTest, AHugeMalformedFileGivesOneShortError)
+{
+    // Malformed at its end, and the library's message repeats the long
+    // string it was reading: neither may reach the error text whole.
+    const std::size_t size = 1'000'000;
+    const QString path = inFolder("huge.json");
+    std::string text = "{\"a\": \"" + std::string(size, 'x') + "\" ,,}";
+    writeFile(path, text);
+    writeFile(inFolder("open.json"), "{\"a\": \"" + std::string(size, 'x'));
+    for (const QString& file : {path, inFolder("open.json")}) {
+        test::LogRecorder log;
+        EXPECT_EQ(loadColormapFile(file, m_reporter), std::nullopt);
+        const std::vector<Line> lines = gfxLines(log);
+        ASSERT_EQ(lines.size(), 2u) << file.toStdString();
+        EXPECT_EQ(lines[1].level, LogLevel::error);
+        EXPECT_LT(lines[1].text.size(), 1000u) << lines[1].text;
+        EXPECT_THAT(lines[1].text, ::testing::HasSubstr("\u2026 ("));
+        EXPECT_THAT(lines[1].text, ::testing::HasSubstr(" bytes)' at character '"));
+    }
+}
+
 TEST_F(ColormapFilesTest, ApplyingAFileChangesTheColormapOnlyWhenItGivesOne)
 {
     const QString good = inFolder("good.json");
