@@ -12,13 +12,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +187,45 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         EXPECT_EQ(settings.state(), AppSettings{});
         EXPECT_TRUE(renderer.applied.empty());
         EXPECT_EQ(readText(file.path()), c.content);
+    }
+}
+
+TEST_F(SettingsFileTest, startUpRefusesWhatIsNoRegularFileOrTooLargeUnread)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Opening it would wait for a writer for good.
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, " is not a regular file"},
+        // Reading it would never end.
+        {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+         " is not a regular file"},
+        // Valid JSON, but far beyond any settings: refused before it is read.
+        {"oversized",
+         [](const std::string& p) {
+             writeText(QString::fromStdString(p),
+                       R"({"colorFilter": [)" + repeated("0.0,", SettingsFile::kMaxFileBytes / 4) + "0.0]}");
+         },
+         " is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(file.folder());
+        QFile::remove(file.path());
+        c.make(file.path().toStdString());
+        AppSettingsNotifier settings;
+        try {
+            readSettingsFile(file, settings, renderer, logger);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), file.path().toStdString() + c.error);
+        }
+        EXPECT_EQ(settings.state(), AppSettings{});
+        EXPECT_TRUE(renderer.applied.empty());
+        EXPECT_TRUE(QFileInfo(file.path()).exists() || QFileInfo(file.path()).isSymLink()) << "left alone";
     }
 }
 

@@ -21,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrw {
 namespace {
@@ -191,6 +195,56 @@ TEST_F(ColormapFilesTest, AHugeMalformedFileGivesOneShortError)
         EXPECT_LT(lines[1].text.size(), 1000u) << lines[1].text;
         EXPECT_THAT(lines[1].text, ::testing::HasSubstr("\u2026 ("));
         EXPECT_THAT(lines[1].text, ::testing::HasSubstr(" bytes)' at character '"));
+    }
+}
+
+TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneError)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        std::string error;
+    } cases[] = {
+        // Opening it would wait for a writer for good.
+        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); },
+         " is not a regular file"},
+        // Reading it would never end.
+        {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
+         " is not a regular file"},
+        {"ten megabytes, malformed", [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
+         " is larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = inFolder("special.json");
+        QFile::remove(path);
+        c.make(path);
+        AppSettings stored;
+        stored.falseColorFromPreset = false;
+        stored.falseColorMapPath = path.toStdString();
+        m_settings.setLoaded(stored);
+        m_state.setColormap(defaultColormap());
+        test::LogRecorder log;
+        QObject owner;
+        ColormapFolderWatch* watch = initColormaps(&owner, m_settings, m_state, m_reporter);
+        ASSERT_NE(watch, nullptr);
+        bool listed = false;
+        QObject::connect(watch, &ColormapFolderWatch::listed, [&] { listed = true; });
+        ASSERT_TRUE(test::pumpEvents([&] { return listed; }, 10s));
+        std::vector<std::string> errors;
+        for (const LogEntry& entry : log.entries()) {
+            if (entry.level == LogLevel::error) {
+                errors.push_back(entry.message);
+            }
+        }
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind("Could not load the colormap file " + path.toStdString() + "\n" +
+                                      path.toStdString() + c.error,
+                                  0),
+                  0u)
+            << errors[0];
+        EXPECT_LT(errors[0].size(), 5000u) << "the error and its stack, never the file";
+        EXPECT_EQ(m_state.colormap(), defaultColormap());
     }
 }
 
