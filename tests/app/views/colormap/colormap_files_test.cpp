@@ -214,9 +214,11 @@ TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneErr
         {"ten megabytes, malformed", [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
          " is larger than 1048576 bytes"},
     };
+    int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = inFolder("special.json");
+        // A name of its own: an error identical to the last case's would be a repeat.
+        const QString path = m_folder + "/special" + QString::number(n++) + ".json";
         QFile::remove(path);
         c.make(path);
         AppSettings stored;
