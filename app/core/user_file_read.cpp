@@ -37,6 +37,11 @@ UserFileReader::UserFileReader(const QString& path, std::uint64_t maxBytes)
         calls.close(m_fd);
         throw FileSystemError("Cannot read " + m_path + ": " + std::strerror(error));
     }
+    if (S_ISDIR(info.st_mode)) {
+        // As reading it would answer: the file cannot be read.
+        calls.close(m_fd);
+        throw FileSystemError("Cannot read " + m_path + ": " + std::strerror(EISDIR));
+    }
     if (!S_ISREG(info.st_mode)) {
         calls.close(m_fd);
         throw FormatError(m_path + " is not a regular file");

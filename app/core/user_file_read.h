@@ -14,8 +14,9 @@ namespace qrw {
 // ends). Goes through the file-system seam. Owned by one thread at a time.
 class UserFileReader {
 public:
-    // Raises FileSystemError when the file cannot be opened, and FormatError
-    // ("<path> is not a regular file", "<path> is larger than N bytes").
+    // Raises FileSystemError when the file cannot be opened or is a folder,
+    // and FormatError ("<path> is not a regular file", "<path> is larger
+    // than N bytes").
     UserFileReader(const QString& path, std::uint64_t maxBytes);
     ~UserFileReader();
     UserFileReader(const UserFileReader&) = delete;

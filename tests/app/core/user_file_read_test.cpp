@@ -60,8 +60,8 @@ TEST(UserFileReader, ReadsOnlyRegularFilesWithinTheirBound)
         {"link to /dev/zero",
          [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
          Outcome::formatError, " is not a regular file"},
-        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, Outcome::formatError,
-         " is not a regular file"},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, Outcome::fileSystemError,
+         "Is a directory"},
         {"missing", [](const QString&) {}, Outcome::fileSystemError, "No such file or directory"},
     };
     int n = 0;
