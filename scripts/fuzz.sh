@@ -47,8 +47,14 @@ for target in "${targets[@]}"; do
     message_codec_fuzzer) asan+=:malloc_context_size=5:quarantine_size_mb=64 ;;
   esac
   # The packed frames are rendered on the CPU's OpenCL device, whose driver
-  # keeps allocations of its own until the process ends.
-  if ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # keeps allocations of its own until the process ends. Only PoCL is
+  # loaded, the driver whose known frames the suppressions name: another
+  # driver installed on the machine (Mesa's rusticl leaks at start) is not.
+  vendors=()
+  if [ -f /etc/OpenCL/vendors/pocl.icd ]; then
+    vendors=(OCL_ICD_VENDORS=/etc/OpenCL/vendors/pocl.icd)
+  fi
+  if env "${vendors[@]}" ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 QRW_RENDERER_ACCEPT_CPU=1 \
       "$root/build-fuzz/fuzz/$target" "${args[@]}" "$work/corpus" > "$work/log" 2>&1; then
     rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$work/log")

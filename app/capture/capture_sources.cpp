@@ -131,6 +131,17 @@ VideoRenderState renderStateFrom(const AppSettings& settings, const MaskRect& re
 SourceOpener::SourceOpener(NdiService& ndi, MaskReader readMask, MetadataCallback onMetadata)
     : m_ndi(ndi), m_readMask(std::move(readMask)), m_onMetadata(std::move(onMetadata))
 {
+    m_ndi.setVideoStopListener([this](const NdiSource& source) {
+        const std::optional<CaptureSource>& current = currentSourceProvider().read();
+        if (current && *current == CaptureSource{source}) {
+            stopAllSources();
+        }
+    });
+}
+
+SourceOpener::~SourceOpener()
+{
+    m_ndi.setVideoStopListener({});
 }
 
 void SourceOpener::enqueue(Step step, std::function<void()> done)

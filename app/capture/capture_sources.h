@@ -80,7 +80,9 @@ private:
 };
 
 // Opens and stops sources. Operations run one after the other: an opening
-// that starts while a stop is still polling waits for it. UI thread.
+// that starts while a stop is still polling waits for it. A source whose
+// video worker ends by itself is stopped as the user would stop it, so the
+// views show no running source and the selector opens it again. UI thread.
 class SourceOpener {
 public:
     struct Mask {
@@ -91,6 +93,9 @@ public:
     using MetadataCallback = NdiService::MetadataCallback;
 
     SourceOpener(NdiService& ndi, MaskReader readMask, MetadataCallback onMetadata = {});
+    ~SourceOpener();
+    SourceOpener(const SourceOpener&) = delete;
+    SourceOpener& operator=(const SourceOpener&) = delete;
 
     void openSource(bool stop, std::optional<int> ndiIndex, std::optional<int> cameraIndex,
                     std::optional<int> deckLinkIndex, std::function<void()> done = {});

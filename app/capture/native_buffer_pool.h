@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -15,8 +17,11 @@ namespace qrw {
 // next request of its size, so a frame neither faults in fresh pages nor
 // unmaps memory while the renderer's threads run on every core. A spare
 // that has not been asked for over kIdleRequests requests goes back to the
-// system, and at most kMaxSparePerSize are kept per size, so memory follows
-// what the road currently needs.
+// system, and so do the spares of a size not asked for in kIdleTime; at
+// most kMaxSparePerSize are kept per size, and all spares together hold at
+// most kSpareFramesOfLargest buffers of the largest size still asked for
+// (the oldest spare goes first), so memory follows what the road currently
+// needs, also while sources and frame sizes change every fraction of a second.
 //
 // A buffer is handed out again only after release() has taken it back;
 // release() is called by its last owner (for the live road: the texture
@@ -26,10 +31,14 @@ namespace qrw {
 // thread releases.
 class NativeBufferPool {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     static constexpr std::size_t kMaxSparePerSize = 8;
     static constexpr std::uint64_t kIdleRequests = 256;
+    static constexpr std::chrono::milliseconds kIdleTime{2000};
+    static constexpr std::size_t kSpareFramesOfLargest = 6;
 
-    NativeBufferPool() = default;
+    explicit NativeBufferPool(Clock clock = &std::chrono::steady_clock::now) : m_clock(std::move(clock)) {}
     ~NativeBufferPool();
     NativeBufferPool(const NativeBufferPool&) = delete;
     NativeBufferPool& operator=(const NativeBufferPool&) = delete;
@@ -48,6 +57,7 @@ public:
     void trim();
 
     std::size_t spareCount() const;
+    std::uint64_t spareBytes() const;
     std::size_t outstandingCount() const;
 
 private:
@@ -56,12 +66,18 @@ private:
         std::uint64_t releasedAt;
     };
 
-    void dropIdle(std::vector<std::uint8_t*>& freed);
+    void dropIdle(std::chrono::steady_clock::time_point now, std::vector<std::uint8_t*>& freed);
+    // Drops the oldest spares until `incoming` more bytes fit the bound.
+    void dropOverBudget(std::size_t incoming, std::vector<std::uint8_t*>& freed);
 
     mutable std::mutex m_mutex;
     std::unordered_map<const void*, std::size_t> m_outstanding;
     std::map<std::size_t, std::vector<Spare>> m_spare;
+    // When each size was last asked for.
+    std::map<std::size_t, std::chrono::steady_clock::time_point> m_asked;
+    std::uint64_t m_spareBytes = 0;
     std::uint64_t m_requests = 0;
+    Clock m_clock;
 };
 
 } // namespace qrw

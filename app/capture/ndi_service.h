@@ -122,6 +122,12 @@ public:
     bool isDiscoveryRunning() const { return m_discovery != nullptr; }
 
     void startVideoWorker(const NdiSource& source, FrameCallback onFrame, const VideoRenderState& render);
+    // Called with the source when its video worker ended without a stop
+    // asked for (after its ERROR line): capture of it has stopped.
+    void setVideoStopListener(std::function<void(const NdiSource&)> listener) { m_onVideoStopped = std::move(listener); }
+    // The source whose video worker ended by itself, until a worker is
+    // started or stopped again.
+    const std::optional<NdiSource>& stoppedSource() const { return m_stoppedSource; }
     void stopVideoWorker(std::function<void()> done);
     void killVideoWorker();
     bool isVideoWorkerRunning() const { return m_video != nullptr; }
@@ -202,6 +208,8 @@ private:
     std::vector<Retired> m_retired;
     StopBounds m_bounds;
     std::function<void()> m_onStranded;
+    std::function<void(const NdiSource&)> m_onVideoStopped;
+    std::optional<NdiSource> m_stoppedSource;
     // Timers and late answers touch nothing of a destroyed service.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -56,9 +56,24 @@ bool logWorkerMessage(const WorkerMessage& message)
     return false;
 }
 
+// The error notice of a worker whose body threw: [error text, stack trace].
+std::optional<std::string> workerFailure(const WorkerMessage& message)
+{
+    if (!message.is(MessageKind::list)) {
+        return std::nullopt;
+    }
+    const WorkerMessage::List& parts = message.asList();
+    if (parts.size() != 2 || !parts[0].is(MessageKind::text) || !parts[1].is(MessageKind::text)) {
+        return std::nullopt;
+    }
+    return parts[0].asText();
+}
+
+// Dispose runs only at shutdown: a call after it (a source switch the
+// closing window cut short) is expected and no error.
 void logDisposed(const char* operation)
 {
-    logError(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
+    logInfo(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
 }
 
 // How often dispose looks whether the killed workers have ended.
@@ -93,6 +108,10 @@ struct NdiService::VideoRun {
     std::shared_ptr<BufferLedger> ledger = std::make_shared<BufferLedger>();
     std::shared_ptr<std::atomic<bool>> inRender = std::make_shared<std::atomic<bool>>(false);
     FrameCallback onFrame;
+    NdiSource source;
+    // A stop was asked for: its end is no failure.
+    bool endAsked = false;
+    bool failed = false;
 };
 
 struct NdiService::MetadataRun {
@@ -101,6 +120,8 @@ struct NdiService::MetadataRun {
     std::optional<SendPort> workerPort;
     MetadataCallback onMetadata;
     std::shared_ptr<MetadataMailbox> mailbox = std::make_shared<MetadataMailbox>();
+    bool endAsked = false;
+    bool failed = false;
 };
 
 struct NdiService::RawRequest {
@@ -201,6 +222,8 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
     killVideoWorker();
     auto run = std::make_shared<VideoRun>();
     run->onFrame = std::move(onFrame);
+    run->source = source;
+    m_stoppedSource.reset();
     std::weak_ptr<VideoRun> weakRun = run;
     run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
         if (const auto alive = weakRun.lock()) {
@@ -245,9 +268,25 @@ void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, cons
         qDebug() << "received capture isolate sendPort";
         return;
     }
+    if (const std::optional<std::string> failure = workerFailure(message)) {
+        run->failed = true;
+        logError("Capture of " + run->source.name() + " stopped: the video worker failed: " + *failure,
+                 LogServices::ndi);
+        return;
+    }
     if (message.isText("onExit")) {
         killVideoWorker();
         logInfo("Ended Video Isolate", LogServices::ndi);
+        if (!run->endAsked) {
+            if (!run->failed) {
+                logError("Capture of " + run->source.name() + " stopped: the video worker ended without being asked",
+                         LogServices::ndi);
+            }
+            m_stoppedSource = run->source;
+            if (m_onVideoStopped) {
+                m_onVideoStopped(run->source);
+            }
+        }
         return;
     }
     if (logWorkerMessage(message)) {
@@ -320,7 +359,9 @@ void NdiService::stopVideoWorker(std::function<void()> done)
     // The worker's inbox is its control port: a stop right after the start
     // reaches the worker even before the port's announcement has.
     if (m_video) {
+        m_video->endAsked = true;
         m_video->worker->inbox().send(WorkerMessage::text("end"));
+        m_stoppedSource.reset();
     }
     if (!m_video) {
         if (done) {
@@ -371,6 +412,11 @@ void NdiService::getSingleFrame(SingleFrameDone done)
 {
     if (m_disposed) {
         logDisposed("getSingleFrame");
+        done(std::nullopt);
+        return;
+    }
+    if (!m_video && m_stoppedSource) {
+        logError("Cannot get single frame: the source " + m_stoppedSource->name() + " stopped", LogServices::ndi);
         done(std::nullopt);
         return;
     }
@@ -542,9 +588,17 @@ void NdiService::onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run
         qDebug() << "received metadata isolate sendPort";
         return;
     }
+    if (const std::optional<std::string> failure = workerFailure(message)) {
+        run->failed = true;
+        logError("Metadata of the source stopped: the metadata worker failed: " + *failure, LogServices::ndi);
+        return;
+    }
     if (message.isText("onExit")) {
         killMetadataWorker();
         logInfo("Ended Metadata Isolate", LogServices::ndi);
+        if (!run->endAsked && !run->failed) {
+            logError("Metadata of the source stopped: the metadata worker ended without being asked", LogServices::ndi);
+        }
         return;
     }
     if (message.isText(kMetadataWaiting)) {
@@ -563,6 +617,7 @@ void NdiService::onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run
 void NdiService::stopMetadataWorker(std::function<void()> done)
 {
     if (m_metadata) {
+        m_metadata->endAsked = true;
         m_metadata->worker->inbox().send(WorkerMessage::text("end"));
     }
     if (!m_metadata) {

@@ -80,7 +80,9 @@ std::optional<double> videoFrameRate(const NDIlib_video_frame_v2_t& frame)
         return std::nullopt;
     }
     const double rate = static_cast<double>(frame.frame_rate_N) / static_cast<double>(frame.frame_rate_D);
-    if (!std::isfinite(rate) || rate < 0) {
+    // Past any camera's or sender's rate: a sender that writes nonsense
+    // (2147483647/1) shows no rate instead of a number that fills the title.
+    if (!std::isfinite(rate) || rate < 0 || rate > kMaxVideoFrameRate) {
         return std::nullopt;
     }
     return rate;

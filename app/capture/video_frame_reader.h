@@ -34,8 +34,12 @@ struct VideoFrameRead {
 
 VideoFrameRead readVideoFrame(const NDIlib_video_frame_v2_t& frame, const NativeAllocator& allocate);
 
+// Rates above this are no rate.
+inline constexpr double kMaxVideoFrameRate = 1000.0;
+
 // frame_rate_N / frame_rate_D, or none when that is no rate (D of 0, a
-// negative or non-finite quotient): shown as the rate of no source.
+// negative or non-finite quotient, one above kMaxVideoFrameRate): shown as
+// the rate of no source.
 std::optional<double> videoFrameRate(const NDIlib_video_frame_v2_t& frame);
 
 } // namespace qrw

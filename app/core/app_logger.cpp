@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace qrw {
 
 namespace {
@@ -21,6 +23,11 @@ constexpr auto kShutdownPoll = std::chrono::milliseconds(20);
 constexpr auto kShutdownLimit = std::chrono::milliseconds(500);
 constexpr int kMaxSameSecondFiles = 1000;
 const QString kLogFolder = QStringLiteral("Quarvo/logs");
+
+std::string repeatedText(const std::string& message, std::int64_t repeats)
+{
+    return message + " (repeated " + std::to_string(repeats) + (repeats == 1 ? " time)" : " times)");
+}
 
 } // namespace
 
@@ -81,13 +88,19 @@ void AppLogger::broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, cons
 void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error,
                          LogLevel level)
 {
+    closeRepeatRuns(false, true);
     if (takeRepeat(message, category, level)) {
         countAndAnnounce(message, level);
         return;
     }
-    endRepeatRun();
     if (level >= LogLevel::warning) {
-        m_run = RepeatRun{level, category, message};
+        if (m_runs.size() >= kMaxRepeatRuns) {
+            // The oldest run gives way, with its count.
+            const RepeatRun oldest = std::move(m_runs.front());
+            m_runs.erase(m_runs.begin());
+            appendCount(oldest, true);
+        }
+        m_runs.push_back(RepeatRun{level, category, message, m_clock()});
     }
     append(std::make_shared<const LogEntry>(LogEntry{level, category, message + formatErrorSuffix(error), m_clock()}));
     countAndAnnounce(message, level);
@@ -109,10 +122,13 @@ void AppLogger::publishAppended(LogLevel level)
 
 bool AppLogger::takeRepeat(const std::string& message, LogServices category, LogLevel level)
 {
-    if (!m_run || m_run->level != level || m_run->category != category || m_run->message != message) {
+    const auto run = std::find_if(m_runs.begin(), m_runs.end(), [&](const RepeatRun& r) {
+        return r.level == level && r.category == category && r.message == message;
+    });
+    if (run == m_runs.end()) {
         return false;
     }
-    ++m_run->repeats;
+    ++run->repeats;
     if (!m_repeatCheckQueued) {
         queueRepeatCheck();
     }
@@ -130,45 +146,58 @@ void AppLogger::queueRepeatCheck()
     m_repeatCheckQueued = true;
     QTimer::singleShot(kRepeatQuiet, m_timerContext.get(), [this] {
         m_repeatCheckQueued = false;
-        checkRepeatRun();
+        checkRepeatRuns();
     });
 }
 
-void AppLogger::checkRepeatRun()
+void AppLogger::checkRepeatRuns()
 {
-    if (!m_run || m_run->repeats == 0) {
-        return;
+    // A run whose repeats stopped since the last check ends now.
+    bool waiting = false;
+    for (std::size_t i = 0; i < m_runs.size();) {
+        RepeatRun& run = m_runs[i];
+        if (run.repeats == 0) {
+            ++i;
+        } else if (run.repeats == run.repeatsAtCheck) {
+            const RepeatRun ended = std::move(run);
+            m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(i));
+            appendCount(ended, true);
+        } else {
+            run.repeatsAtCheck = run.repeats;
+            waiting = true;
+            ++i;
+        }
     }
-    if (m_run->repeats == m_run->repeatsAtCheck) {
-        endRepeatRun();
-        return;
+    if (waiting) {
+        queueRepeatCheck();
     }
-    m_run->repeatsAtCheck = m_run->repeats;
-    queueRepeatCheck();
 }
 
-void AppLogger::endRepeatRun()
+void AppLogger::closeRepeatRuns(bool all, bool tell)
 {
-    if (const std::optional<LogLevel> level = closeRepeatRun()) {
-        publishAppended(*level);
+    const LogClock::time_point now = m_clock();
+    for (std::size_t i = 0; i < m_runs.size();) {
+        if (!all && now - m_runs[i].started < kRepeatWindow) {
+            ++i;
+            continue;
+        }
+        const RepeatRun ended = std::move(m_runs[i]);
+        m_runs.erase(m_runs.begin() + static_cast<std::ptrdiff_t>(i));
+        appendCount(ended, tell);
     }
 }
 
-std::optional<LogLevel> AppLogger::closeRepeatRun()
+void AppLogger::appendCount(const RepeatRun& run, bool tell)
 {
-    if (!m_run) {
-        return std::nullopt;
-    }
-    const RepeatRun run = std::move(*m_run);
-    m_run.reset();
     if (run.repeats == 0) {
-        return std::nullopt;
+        return;
     }
     // Counted and announced with each repeat already.
     append(std::make_shared<const LogEntry>(
-        LogEntry{run.level, run.category,
-                 run.message + " (repeated " + std::to_string(run.repeats) + (run.repeats == 1 ? " time)" : " times)"), m_clock()}));
-    return run.level;
+        LogEntry{run.level, run.category, repeatedText(run.message, run.repeats), m_clock()}));
+    if (tell) {
+        publishAppended(run.level);
+    }
 }
 
 void AppLogger::append(LogEntryPtr entry)
@@ -191,13 +220,18 @@ void AppLogger::countAndAnnounce(const std::string& message, LogLevel level)
 
 void AppLogger::openLogFile(const QString& documentsFolder)
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock().time_since_epoch()).count();
-    const QString stamp = QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     const QString folder = documentsFolder + QStringLiteral("/") + kLogFolder;
     m_logFolder = folder;
     if (!QDir().mkpath(folder)) {
         throw FileSystemError("Cannot create the log folder " + folder.toStdString());
     }
+    m_files = {createLogFile(folder)};
+}
+
+QString AppLogger::createLogFile(const QString& folder)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock().time_since_epoch()).count();
+    const QString stamp = QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     auto file = std::make_unique<QFile>();
     for (int n = 1; n <= kMaxSameSecondFiles; ++n) {
         const QString name = n == 1 ? stamp + QStringLiteral(".log")
@@ -206,7 +240,8 @@ void AppLogger::openLogFile(const QString& documentsFolder)
         // NewOnly: never truncate the file of another start.
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_sink = std::move(file);
-            return;
+            m_fileBytes = 0;
+            return m_sink->fileName();
         }
         if (!file->exists()) {
             throw FileSystemError("Cannot create the log file " + file->fileName().toStdString() + ": "
@@ -214,6 +249,45 @@ void AppLogger::openLogFile(const QString& documentsFolder)
         }
     }
     throw FileSystemError("Too many log files named " + stamp.toStdString());
+}
+
+void AppLogger::writeLine(const std::string& line)
+{
+    m_sink->write(line.data(), static_cast<qint64>(line.size()));
+    m_fileBytes += line.size();
+    if (m_fileBytes >= m_maxFileBytes) {
+        rollFile();
+    }
+}
+
+void AppLogger::rollFile()
+{
+    const QString full = m_sink->fileName();
+    m_sink->close();
+    m_sink.reset();
+    std::vector<std::string> notes;
+    try {
+        m_files.push_back(createLogFile(*m_logFolder));
+    } catch (const std::exception& e) {
+        // No file to go on in: the entries wait in the pending list, bounded.
+        qWarning("Could not start a new log file: %s", e.what());
+        return;
+    }
+    notes.push_back("The log file " + full.toStdString() + " reached " + std::to_string(m_maxFileBytes)
+                    + " bytes; the log goes on in this file");
+    while (m_files.size() > m_keptFiles) {
+        const QString oldest = m_files.front();
+        m_files.erase(m_files.begin());
+        if (QFile::remove(oldest)) {
+            notes.push_back("Removed the oldest log file of this run: " + oldest.toStdString());
+        }
+    }
+    for (const std::string& note : notes) {
+        const std::string line = formatLogLine(LogEntry{LogLevel::warning, LogServices::main, note, m_clock()});
+        m_sink->write(line.data(), static_cast<qint64>(line.size()));
+        m_fileBytes += line.size();
+    }
+    m_sink->flush();
 }
 
 QString AppLogger::logFilePath() const
@@ -226,11 +300,17 @@ void AppLogger::flushPending(LogLevel newest)
     if (!m_sink) {
         return;
     }
-    for (const auto& entry : m_pending) {
-        const std::string line = formatLogLine(*entry);
+    std::size_t written = 0;
+    for (; written < m_pending.size() && m_sink; ++written) {
+        const std::string line = formatLogLine(*m_pending[written]);
         if (!line.empty()) {
-            m_sink->write(line.data(), static_cast<qint64>(line.size()));
+            writeLine(line);
         }
+    }
+    if (!m_sink) {
+        // No new file could be started: the rest waits, bounded.
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(written));
+        return;
     }
     m_pending = {};
     m_droppedPending = 0;
@@ -270,7 +350,7 @@ void AppLogger::boundPending()
 void AppLogger::flushNow()
 {
     // Nobody is told: the process may be ending from a crash.
-    closeRepeatRun();
+    closeRepeatRuns(true, false);
     if (m_writeToFile) {
         flushPending(LogLevel::warning);
     }
@@ -304,7 +384,7 @@ void AppLogger::finishShutdown()
 
 void AppLogger::shutdown(std::function<void()> done)
 {
-    endRepeatRun();
+    closeRepeatRuns(true, true);
     if (!m_writeToFile) {
         finishShutdown();
         done();

@@ -33,12 +33,17 @@ namespace qrw {
 // nothing is written (output off, or no file), the pending list keeps the
 // first entry and the newest ones, with one line that counts the rest.
 //
-// A warning, error or fatal entry identical to the one before (level,
-// category and message) makes no entry of its own, as system logs do: the run of repeats ends with one
-// entry "<message> (repeated N times)" when a different entry comes, or
-// when no repeat came for kRepeatQuiet, so a sender that fails every frame
-// cannot fill the disk. Each repeat still counts in the error and fatal
-// counters and is still announced as an error.
+// A warning, error or fatal entry identical (level, category and message)
+// to one of the last kRepeatWindow makes no entry of its own, as system
+// logs do, also when other entries came between them: the run of repeats
+// ends with one entry "<message> (repeated N times)" once its window has
+// passed, or when no repeat came for kRepeatQuiet, so a sender that fails
+// every frame cannot fill the disk. Each repeat still counts in the error
+// and fatal counters and is still announced as an error.
+//
+// The file is bounded too: once it holds kMaxFileBytes the logger goes on in
+// a new file beside it (named by that time), whose first line names the one
+// before, and removes the oldest file of this run past kKeptFiles.
 class AppLogger {
 public:
     using Clock = std::function<LogClock::time_point()>;
@@ -55,6 +60,14 @@ public:
     static constexpr std::chrono::milliseconds kFlushInterval{1000};
     // A run of repeats with no repeat for this long is closed with its count.
     static constexpr std::chrono::milliseconds kRepeatQuiet{1000};
+    // Repeats this long after a run's first entry start a run of their own.
+    static constexpr std::chrono::milliseconds kRepeatWindow{10'000};
+    // Runs open at once, at most; the oldest is closed for a new one.
+    static constexpr std::size_t kMaxRepeatRuns = 64;
+    // A log file is closed and a new one started once it holds this much ...
+    static constexpr std::uint64_t kMaxFileBytes = 64ull << 20;
+    // ... and this run's files beyond this many are removed, oldest first.
+    static constexpr std::size_t kKeptFiles = 4;
 
     // Adds `firstEntry` (the build line) as its first entry at level info.
     AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock = &LogClock::now);
@@ -73,6 +86,13 @@ public:
     // earlier one gets a numbered name instead of emptying the earlier file.
     // Writes nothing. Raises FileSystemError.
     void openLogFile(const QString& documentsFolder);
+
+    // For tests: a smaller bound of a file and of the files kept.
+    void setFileBound(std::uint64_t maxFileBytes, std::size_t keptFiles)
+    {
+        m_maxFileBytes = maxFileBytes;
+        m_keptFiles = keptFiles;
+    }
 
     // Only sets the switch: pending lines are written by the next entry.
     void setWriteToFile(bool enabled) { m_writeToFile = enabled; }
@@ -104,6 +124,7 @@ private:
         LogLevel level;
         LogServices category;
         std::string message;
+        LogClock::time_point started;
         std::int64_t repeats = 0;
         std::int64_t repeatsAtCheck = 0;
     };
@@ -111,11 +132,15 @@ private:
     void append(LogEntryPtr entry);
     bool takeRepeat(const std::string& message, LogServices category, LogLevel level);
     void countAndAnnounce(const std::string& message, LogLevel level);
-    void endRepeatRun();
-    // Adds the count entry of a run with repeats; its level, or none.
-    std::optional<LogLevel> closeRepeatRun();
-    void checkRepeatRun();
+    // Closes the runs whose window has passed (all with `all`), each with its
+    // count entry when it had repeats; `tell`: the listeners hear of each.
+    void closeRepeatRuns(bool all, bool tell);
+    void appendCount(const RepeatRun& run, bool tell);
+    void checkRepeatRuns();
     void queueRepeatCheck();
+    QString createLogFile(const QString& folder);
+    void writeLine(const std::string& line);
+    void rollFile();
     // Tells the listeners of the entry just appended, writes and trims.
     void publishAppended(LogLevel level);
     void flushPending(LogLevel newest);
@@ -137,7 +162,12 @@ private:
     std::int64_t m_totalCount = 0;
     std::int64_t m_droppedPending = 0;
     bool m_flushQueued = false;
-    std::optional<RepeatRun> m_run;
+    std::vector<RepeatRun> m_runs;
+    std::uint64_t m_maxFileBytes = kMaxFileBytes;
+    std::size_t m_keptFiles = kKeptFiles;
+    std::uint64_t m_fileBytes = 0;
+    // This run's files, oldest first; the last one is open.
+    std::vector<QString> m_files;
     bool m_repeatCheckQueued = false;
     std::optional<HandlerId> m_resetSubscription;
     std::unique_ptr<QObject> m_timerContext;

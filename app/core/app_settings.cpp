@@ -1,6 +1,7 @@
 #include "app_settings.h"
 
 #include "app_errors.h"
+#include "input_excerpt.h"
 #include "text_form.h"
 
 #include <algorithm>
@@ -113,12 +114,12 @@ private:
 
     static TypeError typeError(const char* key, const std::string& expected, const Json& found)
     {
-        return TypeError("\"" + std::string(key) + "\" must hold " + expected + ", found " + found.dump());
+        return TypeError("\"" + std::string(key) + "\" must hold " + expected + ", found " + inputExcerpt(found.dump()));
     }
 
     static ArgumentError rangeError(const char* key, const Json& found)
     {
-        return ArgumentError("\"" + std::string(key) + "\" holds a number out of range: " + found.dump());
+        return ArgumentError("\"" + std::string(key) + "\" holds a number out of range: " + inputExcerpt(found.dump()));
     }
 
     static double realValue(const Json& v, const char* key)
@@ -258,7 +259,7 @@ Json AppSettings::toJson() const
 AppSettings AppSettings::fromJson(const Json& object)
 {
     if (!object.is_object()) {
-        throw TypeError("Settings must be a JSON object, found " + object.dump());
+        throw TypeError("Settings must be a JSON object, found " + inputExcerpt(object.dump()));
     }
     const FieldReader r(object);
     AppSettings s;

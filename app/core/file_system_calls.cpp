@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qrw {
@@ -30,6 +31,8 @@ FileSystemCalls FileSystemCalls::system()
     calls.link = [](const char* from, const char* to) { return ::link(from, to); };
     calls.rename = [](const char* from, const char* to) { return ::rename(from, to); };
     calls.unlink = [](const char* path) { return ::unlink(path); };
+    calls.read = [](int fd, void* data, std::size_t size) { return ::read(fd, data, size); };
+    calls.fstat = [](int fd, struct stat* info) { return ::fstat(fd, info); };
     return calls;
 }
 

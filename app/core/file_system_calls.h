@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 namespace qrw {
 
 // The system calls through which every user file is written (see
-// user_file_write.h). Tests install their own to fail the write, the flush
+// user_file_write.h) and read by name (user_file_read.h). Tests install their own to fail the write, the flush
 // or the rename, or to stand in for a file system that lacks a call; each
 // call answers as the system does (-1 with errno set on failure).
 struct FileSystemCalls {
@@ -21,6 +22,8 @@ struct FileSystemCalls {
     std::function<int(const char* from, const char* to)> link;
     std::function<int(const char* from, const char* to)> rename;
     std::function<int(const char* path)> unlink;
+    std::function<ssize_t(int fd, void* data, std::size_t size)> read;
+    std::function<int(int fd, struct stat* info)> fstat;
 
     // The calls of the system.
     static FileSystemCalls system();

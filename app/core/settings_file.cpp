@@ -1,8 +1,10 @@
 #include "settings_file.h"
 
 #include "app_errors.h"
+#include "input_excerpt.h"
 #include "known_folders.h"
 #include "ordered_json_reader.h"
+#include "user_file_read.h"
 #include "user_file_write.h"
 
 #include <QDir>
@@ -36,15 +38,7 @@ bool SettingsFile::exists() const
 
 AppSettings SettingsFile::read() const
 {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError("Cannot read " + path().toStdString() + ": " + file.errorString().toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError("Cannot read " + path().toStdString() + ": " + file.errorString().toStdString());
-    }
-    return parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return parse(UserFileReader::readAll(path(), kMaxFileBytes));
 }
 
 AppSettings SettingsFile::parse(std::string_view text)
@@ -54,7 +48,7 @@ AppSettings SettingsFile::parse(std::string_view text)
         json = parseOrderedJson(text, kMaxJsonDepth);
     } catch (const AppSettings::Json::exception& e) {
         // Not only syntax: a number out of range (1e400) fails here too.
-        throw FormatError(e.what());
+        throw FormatError(inputExcerpt(e.what()));
     }
     if (!json.is_object()) {
         throw FormatError("Invalid JSON object");

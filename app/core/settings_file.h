@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string_view>
 
 namespace qrw {
@@ -16,6 +17,9 @@ class SettingsFile {
 public:
     enum class Layout { compact, pretty };
 
+    // Far more than the settings ever take; a larger file is refused unread.
+    static constexpr std::uint64_t kMaxFileBytes = 1 << 20;
+
     explicit SettingsFile(QString folder);
     // The file in the user's application-support folder. Raises FileSystemError.
     static SettingsFile standard();
@@ -24,8 +28,9 @@ public:
     QString path() const;
     bool exists() const;
 
-    // Raises FileSystemError, FormatError (undecodable text, or "Invalid JSON
-    // object" for anything but an object) and the errors of AppSettings::fromJson.
+    // Raises FileSystemError, FormatError (no regular file, one larger than
+    // kMaxFileBytes, undecodable text, or "Invalid JSON object" for anything
+    // but an object) and the errors of AppSettings::fromJson.
     AppSettings read() const;
 
     // The same for the file's text: every failure of the JSON reader is a

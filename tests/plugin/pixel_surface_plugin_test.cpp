@@ -183,6 +183,9 @@ TEST_F(PixelSurfaceTest, AnswersTheChannelProtocol) {
        args({{"id", Value(3)}, {"width", Value(4)}, {"buffer", Value(address(other.data()))}}), "error",
        "bad_arguments", &shown},
       {"text height", "UpdateFrame", withHeight(Value("2")), "error", "bad_arguments", &shown},
+      // The error text quotes a few hundred bytes of it.
+      {"megabyte text height", "UpdateFrame", withHeight(Value(std::string(1 << 20, '9'))), "error",
+       "bad_arguments", &shown},
       {"double height", "UpdateFrame", withHeight(Value(2.0)), "error", "bad_arguments", &shown},
       {"negative height", "UpdateFrame", withHeight(Value(-2)), "error", "bad_arguments", &shown},
       {"height beyond 32 bits", "UpdateFrame", withHeight(Value(std::int64_t{1} << 32)), "error", "bad_arguments",
@@ -218,6 +221,7 @@ TEST_F(PixelSurfaceTest, AnswersTheChannelProtocol) {
     const Reply r = call(c.method, c.arguments);
     EXPECT_EQ(r.kind, c.kind) << r.code << " " << r.message;
     EXPECT_EQ(r.code, c.code) << r.message;
+    EXPECT_LT(r.message.size(), 1000u);
     if (c.code == "-2") {
       EXPECT_EQ(r.message, "Texture was not found.");
     }

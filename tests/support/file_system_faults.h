@@ -3,6 +3,7 @@
 #include "file_system_calls.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 
 // File systems that fail or lack a call, built on the system's calls for the
@@ -18,8 +19,8 @@ inline const char* fileCallName(FileCall call)
     return names[static_cast<int>(call)];
 }
 
-// The system's calls, except that `call` fails with `error`. A failed close
-// still closes, as the system's does.
+// The system's calls, except that `call` fails with `error` (an open: for
+// writing). A failed close still closes, as the system's does.
 inline FileSystemCalls failingCall(FileCall call, int error)
 {
     FileSystemCalls calls = FileSystemCalls::system();
@@ -28,7 +29,12 @@ inline FileSystemCalls failingCall(FileCall call, int error)
         return -1;
     };
     switch (call) {
-    case FileCall::open: calls.open = [fails](const char*, int, mode_t) { return fails(); }; break;
+    // Only opens for writing fail: the still's own read goes on.
+    case FileCall::open:
+        calls.open = [fails, open = calls.open](const char* path, int flags, mode_t mode) {
+            return (flags & O_ACCMODE) == O_RDONLY ? open(path, flags, mode) : fails();
+        };
+        break;
     case FileCall::write: calls.write = [fails](int, const void*, std::size_t) { return ssize_t(fails()); }; break;
     case FileCall::flush: calls.flush = [fails](int) { return fails(); }; break;
     case FileCall::close:

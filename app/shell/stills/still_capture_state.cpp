@@ -27,6 +27,10 @@ StillCaptureServices StillCaptureServices::standard()
 {
     StillCaptureServices services;
     services.currentSource = [] { return currentSourceProvider().read(); };
+    services.stoppedSource = []() -> std::optional<std::string> {
+        const std::optional<NdiSource>& stopped = NdiService::instance().stoppedSource();
+        return stopped ? std::optional(stopped->name()) : std::nullopt;
+    };
     services.grab = [](const CaptureSource& source, FrameDone done) {
         switch (source.index()) {
         case 0:
@@ -89,6 +93,9 @@ void StillCaptureState::captureStill(std::function<void()> done)
     const std::optional<CaptureSource> source =
         m_services.currentSource ? m_services.currentSource() : std::optional<CaptureSource>();
     if (!source) {
+        if (const std::optional<std::string> stopped = m_services.stoppedSource ? m_services.stoppedSource() : std::nullopt) {
+            logError("Cannot capture a still: the source " + *stopped + " stopped");
+        }
         if (done) {
             done();
         }

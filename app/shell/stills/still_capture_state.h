@@ -16,6 +16,8 @@ struct StillCaptureServices {
     using FrameDone = std::function<void(std::optional<ReferenceFrame>)>;
 
     std::function<std::optional<CaptureSource>()> currentSource;
+    // The name of the source whose capture stopped by itself, or none.
+    std::function<std::optional<std::string>()> stoppedSource;
     // One frame of the source by its kind; always answers, with none when
     // there is no frame.
     std::function<void(const CaptureSource&, FrameDone)> grab;

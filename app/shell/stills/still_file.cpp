@@ -4,6 +4,7 @@
 #include "pixel_format.h"
 #include "base64.h"
 #include "still_gzip_codec.h"
+#include "user_file_read.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,6 +45,15 @@ std::uint64_t maxStillJsonBytes()
     const auto base64Size = [](std::uint64_t bytes) { return (bytes + 2) / 3 * 4; };
     constexpr std::uint64_t kKeysAndNumbers = 1024;
     return base64Size(kLargestFrame) + base64Size(ReferenceFrame::kThumbnailBytes) + kKeysAndNumbers;
+}
+
+std::uint64_t maxStillFileBytes()
+{
+    // Above zlib's own bound (5 bytes for each stored block of at least
+    // 16 KiB, the gzip header and trailer).
+    constexpr std::uint64_t kHeaderSlack = 1024;
+    const std::uint64_t json = maxStillJsonBytes();
+    return json + (json >> 10) + kHeaderSlack;
 }
 
 QString formatDateStamp(StillTime time)
@@ -193,21 +203,18 @@ StillDecodeResult decodeReferenceFrameFile(const QString& path, StillReader::Fra
         if (!QFileInfo::exists(path)) {
             return {};
         }
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return {std::nullopt, "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString()};
-        }
+        UserFileReader file(path, maxStillFileBytes());
         // The file is read a piece at a time, as far as the reader wants it.
         std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kFileChunk));
         std::optional<std::string> readError;
         StillDecodeResult result = decodeStream(
             [&]() -> std::span<const std::uint8_t> {
-                const qint64 n = file.read(reinterpret_cast<char*>(chunk.data()), kFileChunk);
-                if (n < 0) {
-                    readError = "Cannot read " + path.toStdString() + ": " + file.errorString().toStdString();
+                try {
+                    return {chunk.data(), file.read(chunk)};
+                } catch (const std::exception& e) {
+                    readError = e.what();
                     return {};
                 }
-                return {chunk.data(), static_cast<std::size_t>(n)};
             },
             StillReader::Limits{.maxContentBytes = maxStillJsonBytes(), .frameBytes = frameBytes});
         if (readError) {

@@ -22,6 +22,10 @@ inline constexpr const char* kStillExtension = "qrstill";
 // decompression stops there.
 std::uint64_t maxStillJsonBytes();
 
+// The largest file that gzip of that JSON can be, stored blocks included: a
+// larger file is refused unread.
+std::uint64_t maxStillFileBytes();
+
 // yyyyMMdd and yyyyMMdd_HHmmss of the instant in local time.
 QString formatDateStamp(StillTime time);
 QString formatDateTimeStamp(StillTime time);

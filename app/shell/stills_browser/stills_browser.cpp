@@ -3,6 +3,7 @@
 #include "app_events.h"
 #include "closable_panel.h"
 #include "directory_selector.h"
+#include "icon_button.h"
 #include "selected_directory_state.h"
 #include "still_renderer.h"
 #include "still_export_action.h"
@@ -52,6 +53,9 @@ StillsBrowser::StillsBrowser(Services services, QWidget* parent)
             }
         },
         content, Qt::AlignTop | Qt::AlignRight);
+    // The close button keeps a strip of its own: however many tiles the list
+    // holds, none lies under it.
+    row->setContentsMargins(0, 0, m_panel->closeButton().sizeHint().width(), 0);
     auto* frame = new QHBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(m_panel);

@@ -57,15 +57,32 @@ WrappingLabel::WrappingLabel(QWidget* parent) : QLabel(parent)
     setSizePolicy(policy);
 }
 
+QString WrappingLabel::shownText() const
+{
+    const QString& all = text();
+    if (all.size() <= kMaxShownCharacters) {
+        return all;
+    }
+    qsizetype end = kMaxShownCharacters;
+    if (all.at(end).isLowSurrogate()) {
+        --end;
+    }
+    return all.left(end) + QChar(0x2026);
+}
+
 int WrappingLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    return textHeight(text(), font(), width - margins.left() - margins.right()) + margins.top() + margins.bottom();
+    const int textWidth = width - margins.left() - margins.right();
+    if (!m_height || m_height->width != textWidth || m_height->font != font() || m_height->text != text()) {
+        m_height = Height{text(), font(), textWidth, textHeight(shownText(), font(), textWidth)};
+    }
+    return m_height->height + margins.top() + margins.bottom();
 }
 
 QSize WrappingLabel::sizeHint() const
 {
-    const int width = std::max(1, QFontMetrics(font()).horizontalAdvance(text()));
+    const int width = std::max(1, QFontMetrics(font()).horizontalAdvance(shownText()));
     const QMargins margins = contentsMargins();
     return {width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right())};
 }
@@ -82,7 +99,7 @@ void WrappingLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect box = contentsRect();
-    QTextLayout layout(text(), font());
+    QTextLayout layout(shownText(), font());
     const qreal y = layOut(layout, box.width());
     const qreal top = box.top() + std::max<qreal>(0, (box.height() - y) / 2);
     layout.draw(&painter, QPointF(box.left(), top));

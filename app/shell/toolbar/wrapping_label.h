@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QLabel>
+#include <QFont>
 #include <QStringList>
 
-class QFont;
+#include <optional>
 
 namespace qrw {
 
@@ -14,9 +15,18 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width);
 // A plain-text label that breaks a word too long for its width anywhere,
 // so the end of a long token (a format's name after its enum's prefix) is
 // shown instead of cut off. The toolkit's label breaks at spaces only. UI thread.
+//
+// Only the first kMaxShownCharacters of the text are laid out (then "…"), and
+// the height of the last width asked for is kept: the layout asks for it
+// again and again, and a text of megabytes would hold the UI thread for good.
 class WrappingLabel : public QLabel {
 public:
+    static constexpr qsizetype kMaxShownCharacters = 2000;
+
     explicit WrappingLabel(QWidget* parent = nullptr);
+
+    // What is laid out and drawn.
+    QString shownText() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,6 +35,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Height {
+        QString text;
+        QFont font;
+        int width = 0;
+        int height = 0;
+    };
+    mutable std::optional<Height> m_height;
 };
 
 } // namespace qrw

@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
+#include "input_excerpt.h"
 #include "ordered_json_reader.h"
 #include "version_number.h"
 
@@ -197,7 +198,7 @@ void UpdateState::takeBody(const QByteArray& body)
         // Bounded nesting: the warning below writes the value out by recursion.
         value = parseOrderedJson(text, kMaxJsonDepth);
     } catch (const Json::parse_error& e) {
-        const FormatError error(e.what());
+        const FormatError error(inputExcerpt(e.what()));
         logWarning(std::string("Failed to parse version data: ") + error.what(), LogServices::versionControl);
         crashReporter().captureException(error, error.stackTrace(), jsonAttachmentHint(text, "version.json"));
         return;
@@ -207,13 +208,13 @@ void UpdateState::takeBody(const QByteArray& body)
         const std::int64_t latest = parseVersionNumber(version);
         const std::int64_t own = parseVersionNumber(appVersion());
         const bool hasUpdate = own < latest;
-        const std::string tail = hasUpdate ? "\nA newer version is available: " + version
+        const std::string tail = hasUpdate ? "\nA newer version is available: " + inputExcerpt(version)
                                            : "\nSoftware is up to date: " + std::string(appVersion());
-        logInfo("Looked up latest version: " + version + " " + tail, LogServices::versionControl);
+        logInfo("Looked up latest version: " + inputExcerpt(version) + " " + tail, LogServices::versionControl);
         m_info.replace(UpdateInfo{hasUpdate, version});
         return;
     }
-    logWarning("Failed Versioncheck: Received invalid JSON " + textForm(value), LogServices::main);
+    logWarning("Failed Versioncheck: Received invalid JSON " + inputExcerpt(textForm(value)), LogServices::main);
     m_info.replace(UpdateInfo{});
 }
 

@@ -9,6 +9,7 @@
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
 #include "known_folders.h"
+#include "user_file_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,17 +36,11 @@ QString pathExtension(const QString& path)
 std::optional<Colormap> loadColormapFile(const QString& path, CrashReporter& reporter)
 {
     logInfo("Opening file " + path.toStdString(), LogServices::gfx);
-    if (!QFileInfo(path).isFile()) {
+    if (!QFileInfo::exists(path)) {
         logError("Provided file doesn't exist.", LogServices::gfx);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError("Cannot read the colormap file " + path.toStdString() + ": " +
-                              file.errorString().toStdString());
-    }
-    const QByteArray bytes = file.readAll();
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const std::string text = UserFileReader::readAll(path, kMaxColormapFileBytes);
     ColormapRead read = readColormap(text);
     for (const std::string& line : read.errors) {
         logError(line, LogServices::gfx);
@@ -53,7 +48,7 @@ std::optional<Colormap> loadColormapFile(const QString& path, CrashReporter& rep
     switch (read.outcome) {
     case ColormapRead::Outcome::invalidJson:
         reporter.captureException(FormatError(read.errors.front()), std::nullopt,
-                                  jsonAttachmentHint(std::string(text), path.toStdString()));
+                                  jsonAttachmentHint(text, path.toStdString()));
         return std::nullopt;
     case ColormapRead::Outcome::structureMismatch:
         return std::nullopt;

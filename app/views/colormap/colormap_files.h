@@ -5,9 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace qrw {
+
+// Thousands of stops fit in far less; a larger file is refused unread.
+inline constexpr std::uint64_t kMaxColormapFileBytes = 1 << 20;
 
 class AppSettingsNotifier;
 class ColormapState;
@@ -16,8 +20,8 @@ class CrashReporter;
 // Reads the colormap file at `path` with its log lines (category gfx): the
 // colormap, or none when the file is missing, not JSON (also reported to
 // `reporter` with the text attached) or not a JSON object. Raises
-// FileSystemError when the file cannot be read and FormatError when it is not
-// UTF-8 text.
+// FileSystemError when the file cannot be read and FormatError when it is no
+// regular file, larger than kMaxColormapFileBytes or not UTF-8 text.
 std::optional<Colormap> loadColormapFile(const QString& path, CrashReporter& reporter);
 
 // loadColormapFile; a colormap it gives becomes the current one and the

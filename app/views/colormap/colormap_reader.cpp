@@ -1,6 +1,7 @@
 #include "colormap_reader.h"
 
 #include "app_errors.h"
+#include "input_excerpt.h"
 #include "ordered_json_reader.h"
 
 #include <nlohmann/json.hpp>
@@ -55,7 +56,7 @@ std::string plainMessage(const nlohmann::json::exception& error)
 
 std::string invalidFormatLine(const std::string& message, std::string_view text, std::size_t offset)
 {
-    return "Could not parse JSON (JSON invalid format):\n" + message + "\ncaused by input '" + std::string(text) +
+    return "Could not parse JSON (JSON invalid format):\n" + inputExcerpt(message) + "\ncaused by input '" + inputExcerpt(text) +
            "' at character '" + std::to_string(offset) + "'";
 }
 

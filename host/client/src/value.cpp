@@ -152,9 +152,16 @@ void describeTo(std::ostringstream& out, const Value& value) {
 }  // namespace
 
 std::string describe(const Value& value) {
+  // A peer's value ends up in error texts: a few hundred bytes of it, then
+  // "…" and the description's size.
+  constexpr std::size_t kShownBytes = 300;
   std::ostringstream out;
   describeTo(out, value);
-  return out.str();
+  std::string text = std::move(out).str();
+  if (text.size() <= kShownBytes) return text;
+  std::size_t end = kShownBytes;
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) --end;
+  return text.substr(0, end) + "\u2026 (" + std::to_string(text.size()) + " bytes)";
 }
 
 }  // namespace qrw::host

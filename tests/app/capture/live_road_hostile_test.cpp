@@ -109,11 +109,17 @@ TEST_F(LiveRoadTest, AFrameWithoutARateShowsTheRateOfNoSource)
     ASSERT_TRUE(pumpUntil([this] { return m_frames >= 2; }));
     EXPECT_EQ(m_last.frameRate, 0.0);
     stopVideo();
-    for (const auto& [n, d] : std::vector<std::pair<int, int>>{{0, 0}, {60, 0}, {-25, 1}}) {
+    for (const auto& [n, d] : std::vector<std::pair<int, int>>{{0, 0}, {60, 0}, {-25, 1}, {2147483647, 1}, {1001, 1}}) {
         NDIlib_video_frame_v2_t frame{};
         frame.frame_rate_N = n;
         frame.frame_rate_D = d;
         EXPECT_FALSE(videoFrameRate(frame)) << n << "/" << d;
+    }
+    for (const auto& [n, d] : std::vector<std::pair<int, int>>{{1000, 1}, {60000, 1001}}) {
+        NDIlib_video_frame_v2_t frame{};
+        frame.frame_rate_N = n;
+        frame.frame_rate_D = d;
+        EXPECT_TRUE(videoFrameRate(frame)) << n << "/" << d;
     }
 }
 
@@ -149,6 +155,58 @@ TEST_F(LiveRoadTest, AnAllocationThatFailsSaysTheMemoryRanOut)
     failFrom->store(SIZE_MAX);
     ASSERT_TRUE(pumpUntil([this] { return m_frames >= 2; }));
     stopVideo();
+}
+
+// A runtime whose capture throws while `failing` is set, as one that lets
+// its own failed allocation out of its C call would.
+CaptureApi throwingCapture(std::shared_ptr<std::atomic<bool>> failing)
+{
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
+                                                              NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        if (failing->load()) {
+            throw std::bad_alloc();
+        }
+        return capture(receiver, frame, timeout);
+    };
+    return api;
+}
+
+TEST_F(LiveRoadTest, ACaptureThatEndsByItselfSaysWhyAndStartsAgain)
+{
+    LogRecorder log;
+    discover({"Bars 576p50"});
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    m_service->setCaptureApi(throwingCapture(failing));
+    std::vector<std::string> stopped;
+    m_service->setVideoStopListener([&stopped](const NdiSource& source) { stopped.push_back(source.name()); });
+    open("Bars 576p50");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 1; }));
+    const std::string name = m_service->sourceAt(*indexOf("Bars 576p50")).name();
+
+    failing->store(true);
+    ASSERT_TRUE(pumpUntil([&stopped] { return !stopped.empty(); }));
+    EXPECT_THAT(stopped, ElementsAre(name));
+    EXPECT_THAT(errors(log), ElementsAre("Capture of " + name + " stopped: the video worker failed: std::bad_alloc"));
+    EXPECT_FALSE(m_service->isVideoWorkerRunning());
+    ASSERT_TRUE(m_service->stoppedSource());
+
+    std::vector<std::optional<ReferenceFrame>> answers;
+    m_service->getSingleFrame([&answers](std::optional<ReferenceFrame> frame) { answers.push_back(std::move(frame)); });
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers.front());
+    EXPECT_EQ(errors(log).back(), "Cannot get single frame: the source " + name + " stopped");
+
+    // Memory back and the source opened again: frames flow, and a stop asked
+    // for is no failure.
+    failing->store(false);
+    const int before = m_frames;
+    open("Bars 576p50");
+    EXPECT_FALSE(m_service->stoppedSource());
+    ASSERT_TRUE(pumpUntil([this, before] { return m_frames >= before + 2; }));
+    stopVideo();
+    EXPECT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(errors(log).size(), 2u);
 }
 
 // Plays `texts` as metadata frames once, then "<ok n/>" frames for ever;

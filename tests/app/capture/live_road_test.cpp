@@ -67,8 +67,11 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
     stopVideo();
     AppEvents::instance().errorLogged.unsubscribe(counting);
     EXPECT_EQ(m_frames, 0);
+    // The count line comes once the repeats have stopped.
+    ASSERT_TRUE(pumpUntil([&] {
+        return startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated ") == 1;
+    }));
     EXPECT_EQ(startingWith(unsupported), 2);
-    EXPECT_EQ(startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated "), 1);
     open("Metadata Only");
     pumpUntil([] { return false; }, 600ms);
     stopVideo();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -89,7 +91,7 @@ TEST(NativeBufferPool, KeepsFewSparesAndDropsIdleOnes)
         std::size_t pictureSpares;
     };
     const Case cases[] = {
-        {"a burst is capped", 12, 0, NativeBufferPool::kMaxSparePerSize},
+        {"a burst is capped", 12, 0, std::min(NativeBufferPool::kMaxSparePerSize, NativeBufferPool::kSpareFramesOfLargest)},
         {"spares survive a short gap", 3, static_cast<int>(NativeBufferPool::kIdleRequests) - 1, 3},
         {"idle spares go back to the system", 3, static_cast<int>(NativeBufferPool::kIdleRequests) + 1, 0},
     };
@@ -110,6 +112,47 @@ TEST(NativeBufferPool, KeepsFewSparesAndDropsIdleOnes)
         pool.trim();
         EXPECT_EQ(pool.spareCount(), 0u) << c.what;
     }
+}
+
+// Sources that change every fraction of a second: each brings sizes of its
+// own, and what the last ones left behind must not add up.
+TEST(NativeBufferPool, SparesFollowTheSizesStillAskedForAndStayWithinTheirBytes)
+{
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{};
+    NativeBufferPool pool([&now] { return now; });
+    const auto roundTrip = [&pool](std::size_t bytes, int count) {
+        std::vector<std::uint8_t*> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(pool.acquire(bytes));
+        }
+        for (std::uint8_t* buffer : out) {
+            pool.release(buffer);
+        }
+    };
+    constexpr std::size_t kUhd = 3840 * 2160 * 4;
+    // Many sizes in quick succession, each leaving spares.
+    for (std::size_t i = 0; i < 40; ++i) {
+        roundTrip(kPicture + i * 4096, 4);
+        now += 100ms;
+        EXPECT_LE(pool.spareBytes(), NativeBufferPool::kSpareFramesOfLargest * (kPicture + i * 4096)) << i;
+    }
+    roundTrip(kUhd, 3);
+    EXPECT_LE(pool.spareBytes(), NativeBufferPool::kSpareFramesOfLargest * kUhd);
+    EXPECT_GE(pool.spareBytes(), 3 * kUhd) << "the size in use keeps its spares";
+
+    // Only the small size is asked for now: once the large one is idle, its
+    // spares go, and the bound follows the small size.
+    now += NativeBufferPool::kIdleTime + 1ms;
+    roundTrip(kWaveform, 2);
+    EXPECT_EQ(pool.spareBytes(), 2 * kWaveform);
+
+    // A buffer of an idle size that comes back late is not kept either.
+    std::uint8_t* late = pool.acquire(kUhd);
+    now += NativeBufferPool::kIdleTime + 1ms;
+    pool.release(late);
+    EXPECT_EQ(pool.spareBytes(), 0u) << "the waveform size went idle too";
+    EXPECT_EQ(pool.outstandingCount(), 0u);
 }
 
 TEST(NativeBufferPool, ToleratesNullRepeatedAndForeignReleases)

@@ -99,6 +99,29 @@ TEST_F(NdiServiceTest, InitialisesAndDisposesInOrder)
     EXPECT_EQ(log.levelOf("Library successfully disposed."), LogLevel::success);
 }
 
+// Closing the window during a source switch: the switch's calls come after
+// the service went, and they are no errors.
+TEST_F(NdiServiceTest, CallsAfterTheDisposeAtShutdownLogNoError)
+{
+    NdiService service(library());
+    disposeNow(service);
+    test::LogRecorder log;
+    const NDIlib_source_t entry{"HOST (Bars)", "127.0.0.1:5961"};
+    const NdiSource source = NdiSource::fromNative(&entry);
+    service.startVideoWorker(source, {}, VideoRenderState{});
+    service.startMetadataWorker(source, {});
+    std::optional<std::optional<ReferenceFrame>> still;
+    service.getSingleFrame([&still](std::optional<ReferenceFrame> frame) { still = std::move(frame); });
+    ASSERT_TRUE(still);
+    EXPECT_FALSE(*still);
+    EXPECT_FALSE(service.isVideoWorkerRunning());
+    EXPECT_FALSE(service.isMetadataWorkerRunning());
+    for (const LogEntry& entry : log.entries()) {
+        EXPECT_LT(entry.level, LogLevel::warning) << entry.message;
+    }
+    EXPECT_EQ(log.levelOf("NDI Service is already disposed! [getFrames]"), LogLevel::info);
+}
+
 TEST_F(NdiServiceTest, FillsTheSettingsBlocksAtTheRuntimesOffsets)
 {
     NdiService service(library());

@@ -54,13 +54,13 @@ TEST_F(RendererServiceCalls, AnEmptyColormapIsSentToBothInstancesAndEachRefusalL
     test::LogRecorder log;
     m_service.setFalseColorMap({});
     EXPECT_THAT(calls(), ElementsAre("SetFalseColorMap(0,)", "SetFalseColorMap(1,)"));
+    // The second refusal is identical to the first: a repeat, which its
+    // run's count line names once the run ends.
     const std::vector<std::string> lines = log.messages(LogServices::gfx);
-    ASSERT_EQ(lines.size(), 3u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(lines[i].rfind("Error when setting the FalseColorMap: qrw_rocl_result_e.qrw_rocl_res_cl_error", 0), 0u)
-            << lines[i];
-    }
-    EXPECT_EQ(lines[2], "Updated the FalseColorMap.");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("Error when setting the FalseColorMap: qrw_rocl_result_e.qrw_rocl_res_cl_error", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1], "Updated the FalseColorMap.");
 }
 
 // Selecting the stored device drops both instances with their tables: the

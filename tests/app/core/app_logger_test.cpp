@@ -225,29 +225,42 @@ std::vector<std::string> messagesAfterBuildLine(const AppLogger& logger)
 }
 
 // A sender that fails every frame sends the same error hundreds of times:
-// one line, then one count line when something else comes.
+// one line, then one count line when its run ends, whatever came between.
 TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
 {
     struct Entry {
         const char* message;
         LogLevel level;
         LogServices category;
+        // How far the clock moves before the entry.
+        std::chrono::milliseconds after{0};
     };
     struct Case {
         const char* name;
         std::vector<Entry> added;
+        // Once every run has ended.
         std::vector<std::string> expected;
     };
     const Entry a{"bad frame", LogLevel::error, LogServices::ndi};
     const Entry b{"other frame", LogLevel::error, LogServices::ndi};
+    const Entry found{"Found 3 NDI Sources.", LogLevel::info, LogServices::ndi};
+    const Entry aLater{"bad frame", LogLevel::error, LogServices::ndi, AppLogger::kRepeatWindow};
     const std::vector<Case> cases = {
-        {"a burst, then another entry", {a, a, a, a, b}, {"bad frame", "bad frame (repeated 3 times)", "other frame"}},
-        {"one repeat", {a, a, b}, {"bad frame", "bad frame (repeated 1 time)", "other frame"}},
-        {"a different entry ends the run", {a, a, b, a, a}, {"bad frame", "bad frame (repeated 1 time)", "other frame", "bad frame"}},
-        {"no repeat, no count", {a, b, a}, {"bad frame", "other frame", "bad frame"}},
+        {"a burst, then another entry", {a, a, a, a, b}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}},
+        {"one repeat", {a, a, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)"}},
+        // Entries between the repeats do not end their run.
+        {"other errors between", {a, a, b, a, a}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}},
+        {"information between", {a, found, a, found, a},
+         {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"}},
+        {"two runs side by side", {a, b, a, b, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)",
+                                                     "other frame (repeated 2 times)"}},
+        // Past its window the run ends with its count; the next one begins anew.
+        {"past the window", {a, a, aLater, a}, {"bad frame", "bad frame (repeated 1 time)", "bad frame",
+                                                "bad frame (repeated 1 time)"}},
+        {"no repeat, no count", {a, b}, {"bad frame", "other frame"}},
         {"another level is another entry",
          {a, {"bad frame", LogLevel::warning, LogServices::ndi}, a},
-         {"bad frame", "bad frame", "bad frame"}},
+         {"bad frame", "bad frame", "bad frame (repeated 1 time)"}},
         {"another category is another entry",
          {a, {"bad frame", LogLevel::error, LogServices::main}},
          {"bad frame", "bad frame"}},
@@ -261,9 +274,13 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         AppLogger own{ownEvents, "build line", [this] { return now; }};
         int errorsAnnounced = 0;
         ownEvents.errorLogged.subscribe([&](const NoArgs&) { ++errorsAnnounced; });
+        LogClock::time_point start = now;
         for (const Entry& entry : c.added) {
+            now += entry.after;
             own.addEntry(entry.message, entry.category, nullptr, entry.level);
         }
+        own.flushNow();
+        now = start;
         EXPECT_EQ(messagesAfterBuildLine(own), c.expected);
         const auto errors = std::count_if(c.added.begin(), c.added.end(),
                                           [](const Entry& e) { return e.level == LogLevel::error; });
@@ -295,6 +312,37 @@ TEST_F(AppLoggerTest, aRunThatStopsIsCountedAndTheFileHoldsOneStackTrace)
     }
     EXPECT_EQ(traces, 2u) << "one per run, not one per frame";
     EXPECT_NE(text.find("[ERROR] [NDI] [09:05:03] frame refused: NULL data (repeated 899 times)\n"), std::string::npos);
+}
+
+TEST_F(AppLoggerTest, aFullFileGivesWayToANewOneAndTheOldestGoes)
+{
+    // Lines of 64 bytes: "[INFO] [MAIN] [09:05:03] " and a 38-byte message, with the newline.
+    const std::uint64_t bound = 640;
+    logger.setFileBound(bound, 3);
+    logger.openLogFile(home.path() + "/Documents");
+    logger.setWriteToFile(true);
+    const QString first = logger.logFilePath();
+    const QDir folder(*logger.logFolder());
+    for (int i = 0; i < 100; ++i) {
+        add("line " + std::to_string(1000 + i) + std::string(29, '.'));
+    }
+    logger.flushNow();
+    const QStringList files = folder.entryList({"qrw_*.log"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(first)) << "the oldest file went";
+    std::uint64_t total = 0;
+    for (const QString& name : files) {
+        const std::string text = readFile(folder.filePath(name));
+        // One line past the bound at most, and the notes at the top.
+        EXPECT_LE(text.size(), bound + 64 + 400) << name.toStdString();
+        total += text.size();
+    }
+    EXPECT_LE(total, 3 * (bound + 64 + 400));
+    const std::string newest = readFile(logger.logFilePath());
+    EXPECT_EQ(newest.rfind("[WARN] [MAIN] [09:05:03] The log file ", 0), 0u) << newest.substr(0, 200);
+    EXPECT_NE(newest.find(" reached 640 bytes; the log goes on in this file\n"), std::string::npos);
+    EXPECT_NE(newest.find("Removed the oldest log file of this run: "), std::string::npos);
+    EXPECT_NE(newest.find("line 1099"), std::string::npos) << "the newest lines are kept";
 }
 
 TEST_F(AppLoggerTest, failingHandlerNeverEscapesTheLoggingCall)

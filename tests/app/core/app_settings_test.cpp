@@ -83,6 +83,7 @@ TEST(AppSettingsFromJson, refusesValuesThatDoNotFit)
         {"short colorFilter", [](Json& j) { j["colorFilter"].erase(19); }, Kind::argument, "colorFilter"},
         {"short linesEnabled", [](Json& j) { j["linesEnabled"].erase(4); }, Kind::argument, "linesEnabled"},
         {"long scopeLayout", [](Json& j) { j["scopeLayout"].push_back(3); }, Kind::argument, "scopeLayout"},
+        {"long colorFilter", [](Json& j) { j["colorFilter"].push_back(0.0); }, Kind::argument, "colorFilter"},
         {"short peakingColor", [](Json& j) { j["peakingColor"] = Json::parse("[0, 255]"); }, Kind::argument,
          "peakingColor"},
         {"preset index beyond int", [](Json& j) { j["falseColorPresetIndex"] = 1e30; }, Kind::argument,

@@ -12,13 +12,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,15 @@ void writeText(const QString& path, const std::string& text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+std::string repeated(const std::string& part, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += part;
+    }
+    return text;
 }
 
 // A record with every field away from its default.
@@ -146,6 +159,9 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         {"nested past any setting",
          R"({"audioLevelEnabled": )" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
          "nested deeper than 256 levels"},
+        // The error texts quote a few hundred bytes of what they read.
+        {"unterminated long text", R"({"audioDeviceName": ")" + std::string(500'000, 'x'), "bytes)"},
+        {"long value of the wrong type", R"({"audioLevelEnabled": [)" + repeated("1,", 100'000) + "1]}", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,18 +169,63 @@ TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
         QDir().mkpath(file.folder());
         writeText(file.path(), c.content);
         if (c.message.empty()) {
-            EXPECT_THROW(readSettingsFile(file, settings, renderer, logger), TypeError);
+            try {
+                readSettingsFile(file, settings, renderer, logger);
+                ADD_FAILURE() << "accepted";
+            } catch (const TypeError& e) {
+                EXPECT_LT(std::string(e.what()).size(), 1000u) << e.what();
+            }
         } else {
             try {
                 readSettingsFile(file, settings, renderer, logger);
                 ADD_FAILURE() << "accepted";
             } catch (const FormatError& e) {
                 EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+                EXPECT_LT(std::string(e.what()).size(), 1000u) << e.what();
             }
         }
         EXPECT_EQ(settings.state(), AppSettings{});
         EXPECT_TRUE(renderer.applied.empty());
         EXPECT_EQ(readText(file.path()), c.content);
+    }
+}
+
+TEST_F(SettingsFileTest, startUpRefusesWhatIsNoRegularFileOrTooLargeUnread)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Opening it would wait for a writer for good.
+        {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, " is not a regular file"},
+        // Reading it would never end.
+        {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
+         " is not a regular file"},
+        // Valid JSON, but far beyond any settings: refused before it is read.
+        {"oversized",
+         [](const std::string& p) {
+             writeText(QString::fromStdString(p),
+                       R"({"colorFilter": [)" + repeated("0.0,", SettingsFile::kMaxFileBytes / 4) + "0.0]}");
+         },
+         " is larger than 1048576 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(file.folder());
+        QFile::remove(file.path());
+        c.make(file.path().toStdString());
+        AppSettingsNotifier settings;
+        try {
+            readSettingsFile(file, settings, renderer, logger);
+            ADD_FAILURE() << "accepted";
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), file.path().toStdString() + c.error);
+        }
+        EXPECT_EQ(settings.state(), AppSettings{});
+        EXPECT_TRUE(renderer.applied.empty());
+        EXPECT_TRUE(QFileInfo(file.path()).exists() || QFileInfo(file.path()).isSymLink()) << "left alone";
     }
 }
 

@@ -77,7 +77,8 @@ class Value {
   Storage m_storage;
 };
 
-// A short text for test output and error messages.
+// A short text for test output and error messages: at most a few hundred
+// bytes, then "…" and the size of the whole text.
 std::string describe(const Value& value);
 
 }  // namespace qrw::host

@@ -13,6 +13,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+
 namespace qrw::test {
 namespace {
 
@@ -55,6 +59,10 @@ protected:
                 return std::nullopt;
             }
             return CaptureSource{*m_source};
+        };
+        services.stoppedSource = [this]() -> std::optional<std::string> {
+            const std::optional<NdiSource>& stopped = m_service->stoppedSource();
+            return stopped ? std::optional(stopped->name()) : std::nullopt;
         };
         services.grab = [this](const CaptureSource&, StillCaptureServices::FrameDone done) {
             m_service->getSingleFrame(std::move(done));
@@ -104,6 +112,34 @@ TEST_F(StillCaptureTest, WithoutSourceNothingHappens)
     EXPECT_TRUE(m_busyChanges.empty());
     EXPECT_EQ(m_log.entries().size(), lines);
     EXPECT_EQ(reporter().breadcrumbs().size(), crumbs);
+}
+
+// Capture ends without being asked (the runtime let a failed allocation
+// out): the source counts as stopped, and a still asked for says so.
+TEST_F(StillCaptureTest, AfterTheSourceStoppedByItselfACaptureSaysSo)
+{
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
+                                                              NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        if (failing->load()) {
+            throw std::bad_alloc();
+        }
+        return capture(receiver, frame, timeout);
+    };
+    m_service->setCaptureApi(api);
+    // As the source opener does: the stopped source is no longer the current one.
+    m_service->setVideoStopListener([this](const NdiSource&) { m_source.reset(); });
+    openBars();
+    const std::string name = m_service->sourceAt(*discoverSource(*m_service, "Bars 1080p59.94")).name();
+    failing->store(true);
+    ASSERT_TRUE(waitFor([this] { return !m_source; }));
+    capture();
+    const std::string said = "Cannot capture a still: the source " + name + " stopped";
+    EXPECT_TRUE(std::any_of(m_log.entries().begin(), m_log.entries().end(), [&said](const LogEntry& entry) {
+        return entry.level == LogLevel::error && entry.message.rfind(said, 0) == 0;
+    }));
+    EXPECT_TRUE(stillsIn("").isEmpty());
 }
 
 TEST_F(StillCaptureTest, SavesIntoTheSelectedFolderOrTheDateFolder)

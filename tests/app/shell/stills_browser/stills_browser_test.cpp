@@ -178,6 +178,31 @@ TEST_F(StillsBrowserTest, CloseButtonClosesTheStrip)
     EXPECT_EQ(m_closed, 1);
 }
 
+TEST_F(StillsBrowserTest, NoTileLiesUnderTheCloseButton)
+{
+    ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
+    for (int i = 0; i < 40; ++i) {
+        ReferenceFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.format = qrw_rocl_pixfmt_rgb_888;
+        frame.bytes.assign(12, 0);
+        frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + i));
+        writeReferenceFrameFile(m_documents.path(), QString("Set A"), frame);
+    }
+    const auto view = browser();
+    view->listState().reload();
+    ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().read().loading; }, 30s));
+    ASSERT_EQ(view->stillsList().tiles().size(), 40u);
+    ClosablePanel& panel = view->panel();
+    const QRect button = panel.closeButton().geometry();
+    const QWidget& list = view->stillsList();
+    const QRect listArea(list.mapTo(&panel, QPoint(0, 0)), list.size());
+    EXPECT_FALSE(listArea.intersects(button)) << "the tiles scroll under the button";
+    QWidget* hit = panel.childAt(button.center());
+    EXPECT_TRUE(hit == &panel.closeButton() || panel.closeButton().isAncestorOf(hit));
+}
+
 } // namespace
 } // namespace qrw
 

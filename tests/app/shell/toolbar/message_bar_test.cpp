@@ -157,6 +157,26 @@ TEST_F(ErrorNoticeTest, aLongFormatNameIsBrokenSoItsEndShows)
     EXPECT_TRUE(lowest);
 }
 
+TEST_F(ErrorNoticeTest, aHugeTextIsLaidOutOnlyAsFarAsItCanBeShown)
+{
+    const std::string message(10u << 20, 'x');
+    logError(message);
+    ASSERT_NE(m_bars->current(), nullptr);
+    const auto labels = m_bars->current()->findChildren<WrappingLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    const WrappingLabel& label = *labels.front();
+    const QString shown = label.shownText();
+    EXPECT_EQ(shown.size(), WrappingLabel::kMaxShownCharacters + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    // The height is that of the shown text, whatever follows it.
+    WrappingLabel alone;
+    alone.setFont(label.font());
+    alone.setContentsMargins(label.contentsMargins());
+    alone.setText(shown);
+    EXPECT_EQ(label.heightForWidth(label.width()), alone.heightForWidth(label.width()));
+    EXPECT_EQ(label.sizeHint(), alone.sizeHint());
+}
+
 TEST_F(ErrorNoticeTest, aWordThatFitsIsNotBroken)
 {
     const QFont font;

@@ -21,7 +21,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qrw {
 namespace {
@@ -170,6 +174,79 @@ TEST_F(ColormapFilesTest, LoadingLogsEachStepAndReportsTextThatIsNoJson)
             EXPECT_EQ(m_reporter.events().size(), eventsBefore) << c.name << ": only text that is no JSON is reported";
         }
         EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST_F(ColormapFilesTest, AHugeMalformedFileGivesOneShortError)
+{
+    // Malformed at its end, and the library's message repeats the long
+    // string it was reading: neither may reach the error text whole.
+    const std::size_t size = 1'000'000;
+    const QString path = inFolder("huge.json");
+    std::string text = "{\"a\": \"" + std::string(size, 'x') + "\" ,,}";
+    writeFile(path, text);
+    writeFile(inFolder("open.json"), "{\"a\": \"" + std::string(size, 'x'));
+    for (const QString& file : {path, inFolder("open.json")}) {
+        test::LogRecorder log;
+        EXPECT_EQ(loadColormapFile(file, m_reporter), std::nullopt);
+        const std::vector<Line> lines = gfxLines(log);
+        ASSERT_EQ(lines.size(), 2u) << file.toStdString();
+        EXPECT_EQ(lines[1].level, LogLevel::error);
+        EXPECT_LT(lines[1].text.size(), 1000u) << lines[1].text;
+        EXPECT_THAT(lines[1].text, ::testing::HasSubstr("\u2026 ("));
+        EXPECT_THAT(lines[1].text, ::testing::HasSubstr(" bytes)' at character '"));
+    }
+}
+
+TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneError)
+{
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        std::string error;
+    } cases[] = {
+        // Opening it would wait for a writer for good.
+        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); },
+         " is not a regular file"},
+        // Reading it would never end.
+        {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
+         " is not a regular file"},
+        {"ten megabytes, malformed", [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
+         " is larger than 1048576 bytes"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A name of its own: an error identical to the last case's would be a repeat.
+        const QString path = m_folder + "/special" + QString::number(n++) + ".json";
+        QFile::remove(path);
+        c.make(path);
+        AppSettings stored;
+        stored.falseColorFromPreset = false;
+        stored.falseColorMapPath = path.toStdString();
+        m_settings.setLoaded(stored);
+        m_state.setColormap(defaultColormap());
+        test::LogRecorder log;
+        QObject owner;
+        ColormapFolderWatch* watch = initColormaps(&owner, m_settings, m_state, m_reporter);
+        ASSERT_NE(watch, nullptr);
+        bool listed = false;
+        QObject::connect(watch, &ColormapFolderWatch::listed, [&] { listed = true; });
+        ASSERT_TRUE(test::pumpEvents([&] { return listed; }, 10s));
+        std::vector<std::string> errors;
+        for (const LogEntry& entry : log.entries()) {
+            if (entry.level == LogLevel::error) {
+                errors.push_back(entry.message);
+            }
+        }
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].rfind("Could not load the colormap file " + path.toStdString() + "\n" +
+                                      path.toStdString() + c.error,
+                                  0),
+                  0u)
+            << errors[0];
+        EXPECT_LT(errors[0].size(), 5000u) << "the error and its stack, never the file";
+        EXPECT_EQ(m_state.colormap(), defaultColormap());
     }
 }
 

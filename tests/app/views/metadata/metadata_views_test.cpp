@@ -216,8 +216,11 @@ TEST_F(MetadataViewTest, AMalformedMessageIsLoggedReportedAndLeavesTheBoxEmptyUn
     EXPECT_EQ(m_crash->events().size(), reports + 4);
     onMetadataMessage(m_state, NdiMetadataMessage{"<ok/>", 0});
     EXPECT_EQ(view.textView().toPlainText(), "<ok/>\n");
+    // Other entries do not end the run; once the repeats stop, its count comes.
     logInfo("next entry");
-    EXPECT_EQ(loggedCount("Failed to parse metadata XML: Malformed XML in Metadata (repeated 3 times)"), 1u);
+    const std::string count = "Failed to parse metadata XML: Malformed XML in Metadata (repeated 3 times)";
+    EXPECT_EQ(loggedCount(count), 0u);
+    ASSERT_TRUE(test::pumpEvents([&] { return loggedCount(count) == 1; }, 30s));
 }
 
 // A sender's 5 MB frame: it is read off the UI thread, and the box lays out
