@@ -20,7 +20,8 @@ start=$(date +%s)
 
 missing=()
 for pkg in g++-mingw-w64-x86-64-posix wine64 ocl-icd-libopencl1 opencl-c-headers opencl-clhpp-headers \
-  libfmt-dev googletest qt6-base-dev; do
+  libfmt-dev googletest qt6-base-dev nlohmann-json3-dev zlib1g-dev libpng-dev libtiff-dev libgif-dev \
+  libstb-dev ninja-build; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
   [ "$status" = installed ] || missing+=("$pkg")
 done
@@ -34,8 +35,19 @@ fi
 
 # --- The Windows forms of the libraries the tree builds against -------------
 mkdir -p "$deps/include" "$deps/lib/cmake/fmt"
-rm -rf "$deps/include/CL" "$deps/include/fmt"
+rm -rf "$deps/include/CL" "$deps/include/fmt" "$deps/syntax-include"
 cp -r /usr/include/CL /usr/include/fmt "$deps/include/"
+# Header-only or declarations only: what the application's sources include
+# besides Qt, for their syntax-only pass.
+mkdir -p "$deps/syntax-include"
+cp -r /usr/include/nlohmann "$deps/syntax-include/"
+for header in png.h pngconf.h pnglibconf.h zlib.h zconf.h tiff.h tiffconf.h tiffio.h tiffvers.h gif_lib.h; do
+  if [ -f "/usr/include/$header" ]; then
+    cp "/usr/include/$header" "$deps/syntax-include/"
+  else
+    cp "/usr/include/x86_64-linux-gnu/$header" "$deps/syntax-include/"
+  fi
+done
 # fmt is used header-only.
 cat >"$deps/lib/cmake/fmt/fmt-config.cmake" <<'EOF'
 if(NOT TARGET fmt::fmt)
@@ -116,5 +128,16 @@ for output in $(cd "$build/bars-linux" && ls); do
 done
 [ "$(ls "$build/bars-linux" | wc -l)" -eq 10 ] && [ "$(ls "$build/bars-windows" | wc -l)" -eq 10 ]
 echo "The bars frame's ten outputs are the same from the Windows DLL and the Linux library."
+
+# --- The application's sources, compiled for Windows (syntax only) ---------
+# With the flags of the Linux build and Debian's Qt headers: proves that no
+# source calls what Windows lacks, not that it links or runs there.
+syntax=$build/application-syntax
+rm -rf "$syntax"
+mkdir -p "$syntax"
+cmake -DCOMPILE_COMMANDS="$linux_build/compile_commands.json" -DSOURCE_DIR="$root" \
+  -DCOMPILER="$triple-g++-posix" -DEXTRA_INCLUDE="$deps/syntax-include" -DOUT="$syntax/build.ninja" \
+  -P "$root/cmake/windows_syntax_check.cmake"
+ninja -C "$syntax" -j "$jobs" -k 0
 
 echo "Windows check done in $(($(date +%s) - start)) s."
