@@ -9,7 +9,7 @@
 # QRW_WERROR=ON turns warnings into errors; QRW_JOBS caps the build's jobs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-linux_build=${1:-$root/build}
+linux_build=$(cd "${1:-$root/build}" && pwd)
 werror=${QRW_WERROR:-OFF}
 jobs=${QRW_JOBS:-$(nproc)}
 build=$root/build-windows
@@ -35,12 +35,13 @@ fi
 
 # --- The Windows forms of the libraries the tree builds against -------------
 mkdir -p "$deps/include" "$deps/lib/cmake/fmt"
-rm -rf "$deps/include/CL" "$deps/include/fmt" "$deps/syntax-include"
-cp -r /usr/include/CL /usr/include/fmt "$deps/include/"
+# Copied with their times, so that a second run rebuilds nothing.
+rm -rf "$deps/syntax-include"
+cp -rp /usr/include/CL /usr/include/fmt "$deps/include/"
 # Header-only or declarations only: what the application's sources include
 # besides Qt, for their syntax-only pass.
 mkdir -p "$deps/syntax-include"
-cp -r /usr/include/nlohmann "$deps/syntax-include/"
+cp -r /usr/include/nlohmann /usr/include/stb "$deps/syntax-include/"
 for header in png.h pngconf.h pnglibconf.h zlib.h zconf.h tiff.h tiffconf.h tiffio.h tiffvers.h gif_lib.h; do
   if [ -f "/usr/include/$header" ]; then
     cp "/usr/include/$header" "$deps/syntax-include/"
