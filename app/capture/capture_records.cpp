@@ -1,4 +1,5 @@
 #include "ndi_timecode.h"
+#include "local_time.h"
 #include "source_stats.h"
 #include "text_form.h"
 #include "xml_metadata.h"
@@ -18,9 +19,7 @@ std::tm localTime(std::int64_t micros)
         --seconds;
     }
     const auto value = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&value, &local);
-    return local;
+    return localTimeOf(value);
 }
 
 std::int64_t millisOf(std::int64_t micros)

@@ -1,4 +1,5 @@
 #include "metadata_worker.h"
+#include "local_time.h"
 
 #include "metadata_mailbox.h"
 #include "ndi_enums.h"
@@ -15,8 +16,7 @@ constexpr std::uint32_t kCaptureTimeoutMs = 200;
 std::string localText(std::int64_t micros, const char* pattern)
 {
     const std::time_t seconds = static_cast<std::time_t>(micros / 1'000'000 - (micros % 1'000'000 < 0 ? 1 : 0));
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = localTimeOf(seconds);
     char text[64] = {};
     std::strftime(text, sizeof text, pattern, &local);
     return text;

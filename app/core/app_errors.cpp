@@ -1,9 +1,15 @@
 #include "app_errors.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <cxxabi.h>
 #include <execinfo.h>
+#endif
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,6 +20,7 @@ namespace {
 
 constexpr int kMaxFrames = 64;
 
+#if !defined(_WIN32)
 // backtrace_symbols gives "file(mangled+0x1f) [0x...]": show the name
 // demangled. A frame it has no name for ("file(+0x1f)", the program's own
 // functions, which it does not export) says nothing a reader can use: none.
@@ -35,8 +42,27 @@ std::optional<std::string> demangleFrame(const char* frame)
     return text.substr(0, open + 1) + name.get() + text.substr(plus);
 }
 
+#endif
+
 } // namespace
 
+#if defined(_WIN32)
+// Addresses only: naming them needs the debug information, which an
+// installation does not carry.
+std::string captureStackTrace(int skipFrames)
+{
+    std::array<void*, kMaxFrames> frames{};
+    const int count = static_cast<int>(
+        ::CaptureStackBackTrace(static_cast<DWORD>(skipFrames), static_cast<DWORD>(kMaxFrames), frames.data(), nullptr));
+    std::string trace;
+    for (int i = 0; i < count; ++i) {
+        char hex[2 * sizeof(std::uintptr_t)];
+        const auto end = std::to_chars(hex, hex + sizeof hex, reinterpret_cast<std::uintptr_t>(frames[i]), 16).ptr;
+        trace += "#" + std::to_string(i) + " 0x" + std::string(hex, end) + "\n";
+    }
+    return trace;
+}
+#else
 std::string captureStackTrace(int skipFrames)
 {
     std::array<void*, kMaxFrames> frames{};
@@ -55,5 +81,7 @@ std::string captureStackTrace(int skipFrames)
     }
     return trace;
 }
+
+#endif
 
 } // namespace qrw

@@ -3,6 +3,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#if defined(_WIN32)
+// renameat2's flags, which the Windows calls answer with MoveFileExW and
+// ReplaceFileW.
+#define RENAME_NOREPLACE (1u << 0)
+#define RENAME_EXCHANGE (1u << 1)
+#endif
+
 #include <cstddef>
 #include <functional>
 

@@ -1,4 +1,5 @@
 #include "log_format.h"
+#include "local_time.h"
 
 #include "app_errors.h"
 #include "qrw_error.h"
@@ -30,8 +31,7 @@ std::string formatLogTime(LogClock::time_point time, bool withSeconds)
     // panel would pay for every entry on every rebuild.
     const auto seconds = std::chrono::floor<std::chrono::seconds>(time).time_since_epoch().count();
     const auto value = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&value, &local);
+    const std::tm local = localTimeOf(value);
     char text[16] = {};
     if (withSeconds) {
         std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);

@@ -16,6 +16,14 @@ namespace {
 
 constexpr std::size_t kReadPiece = 1 << 16;
 
+#if defined(_WIN32)
+// No FIFO opens by path there and there is no controlling terminal.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+// A FIFO in a file's place must not block the open.
+constexpr int kOpenFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+#endif
+
 std::string largerText(const std::string& path, std::uint64_t maxBytes)
 {
     return path + " is larger than " + std::to_string(maxBytes) + " bytes";
@@ -27,7 +35,7 @@ UserFileReader::UserFileReader(const QString& path, std::uint64_t maxBytes)
     : m_path(QFile::encodeName(path).toStdString()), m_maxBytes(maxBytes)
 {
     const FileSystemCalls& calls = fileSystemCalls();
-    m_fd = calls.open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    m_fd = calls.open(m_path.c_str(), kOpenFlags, 0);
     if (m_fd < 0) {
         throw FileSystemError("Cannot read " + m_path + ": " + std::strerror(errno));
     }

@@ -118,10 +118,15 @@ public:
     // Gives the file the permissions of `other`, when that exists.
     void keepModeOf(const std::string& other)
     {
+#if defined(_WIN32)
+        // Windows keeps access in the folder's inherited lists, not in modes.
+        (void)other;
+#else
         struct stat info {};
         if (m_fd >= 0 && ::stat(other.c_str(), &info) == 0) {
             ::fchmod(m_fd, info.st_mode & 07777);
         }
+#endif
     }
     void moved() { m_present = false; }
     void remove()

@@ -61,7 +61,11 @@ std::string timecodeText(std::int64_t timecode, const SourceProfile& profile) {
   const std::int64_t ticks = static_cast<std::int64_t>(ticksPerSecond);
   const std::time_t seconds = static_cast<std::time_t>(timecode / ticks);
   std::tm utc{};
+#if defined(_WIN32)
+  gmtime_s(&utc, &seconds);
+#else
   gmtime_r(&seconds, &utc);
+#endif
   const double fraction = static_cast<double>(timecode % ticks) / ticksPerSecond;
   const int frames = static_cast<int>(fraction / framePeriodSeconds(profile));
   std::array<char, 32> text{};

@@ -1,6 +1,6 @@
 #include "runtime_registry.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "fatal_error.h"
 
@@ -12,11 +12,8 @@ namespace {
 constexpr std::uintptr_t handleBase = 0x4e440000000;
 constexpr std::uintptr_t handleStride = 0x10;
 
-std::string pointerText(const void* p) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%p", p);
-  return buffer;
-}
+// 0x and lower-case hex on every platform (printf's %p has no 0x on Windows).
+std::string pointerText(const void* p) { return fmt::format("{}", p); }
 
 const char* kindName(FrameKind kind) { return kind == FrameKind::video ? "video" : "metadata"; }
 

@@ -1,6 +1,10 @@
 #include "source_directory.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <cctype>
@@ -13,7 +17,12 @@ namespace {
 std::string localMachineName() {
   std::array<char, 256> buffer{};
   std::string name;
+#if defined(_WIN32)
+  DWORD size = static_cast<DWORD>(buffer.size() - 1);
+  if (GetComputerNameExA(ComputerNameDnsHostname, buffer.data(), &size)) name = buffer.data();
+#else
   if (gethostname(buffer.data(), buffer.size() - 1) == 0) name = buffer.data();
+#endif
   if (const auto dot = name.find('.'); dot != std::string::npos) name.resize(dot);
   if (name.empty()) name = "LOCALHOST";
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -22,6 +22,9 @@
 #if defined(_WIN32)
 #if defined(QRW_RENDERER_BUILDING)
 #define QRW_RENDERER_API __declspec(dllexport)
+#elif defined(QRW_RENDERER_STATIC)
+/* Linked in from the static core, not called through the DLL. */
+#define QRW_RENDERER_API
 #else
 #define QRW_RENDERER_API __declspec(dllimport)
 #endif

@@ -5,6 +5,7 @@
 #include "command_queue.h"
 
 #include "opencl_device_queries.h"
+#include "opencl_entry_point.h"
 
 namespace qrw::renderer {
 
@@ -22,13 +23,28 @@ std::optional<OpenClVersion> platformVersionOf(cl_device_id device) {
     return text ? parseOpenClVersion(*text) : std::nullopt;
 }
 
+namespace {
+
+using QueueWithPropertiesCall = cl_command_queue(CL_API_CALL*)(cl_context, cl_device_id, const cl_queue_properties*,
+                                                                cl_int*);
+
+QueueWithPropertiesCall queueWithPropertiesCall() {
+    static const auto call =
+        reinterpret_cast<QueueWithPropertiesCall>(openClEntryPoint("clCreateCommandQueueWithProperties"));
+    return call;
+}
+
+}  // namespace
+
 cl_command_queue createCommandQueue(cl_context context, cl_device_id device, cl_command_queue_properties properties,
                                     QueueEntryPoint entry, cl_int* error) {
-    if (entry == QueueEntryPoint::openCl1) {
-        return clCreateCommandQueue(context, device, properties, error);
+    if (entry == QueueEntryPoint::openCl2) {
+        if (const QueueWithPropertiesCall call = queueWithPropertiesCall()) {
+            const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, properties, 0};
+            return call(context, device, list, error);
+        }
     }
-    const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, properties, 0};
-    return clCreateCommandQueueWithProperties(context, device, list, error);
+    return clCreateCommandQueue(context, device, properties, error);
 }
 
 }  // namespace qrw::renderer

@@ -27,6 +27,8 @@ QueueEntryPoint queueEntryPointFor(std::optional<OpenClVersion> platformVersion)
 std::optional<OpenClVersion> platformVersionOf(cl_device_id device);
 
 // A queue with `properties` through `entry`; null with `error` set on failure.
+// Where the OpenCL loader lacks the 2.0 call (older loaders, Wine's), the 1.x
+// call makes it.
 cl_command_queue createCommandQueue(cl_context context, cl_device_id device, cl_command_queue_properties properties,
                                     QueueEntryPoint entry, cl_int* error);
 

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace qrw::renderer {
 
@@ -50,7 +54,11 @@ LogQueue& LogQueue::instance() {
 }
 
 uint32_t currentThreadId() {
+#if defined(_WIN32)
+    return static_cast<uint32_t>(::GetCurrentThreadId());
+#else
     return static_cast<uint32_t>(::gettid());
+#endif
 }
 
 void writeStdoutLine(std::string_view line) {

@@ -3,7 +3,9 @@
 #include <string>
 #include <system_error>
 
-#ifndef _WIN32
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,22 +46,48 @@ int openLockFile(const std::filesystem::path& path)
     }
     return fd;
 }
+#else
+// No reparse point (link) followed, nothing but a plain file locked; the
+// temporary folder is the user's own.
+HANDLE openLockFile(const std::filesystem::path& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    OVERLAPPED firstByte{};
+    if (!::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &firstByte)) {
+        ::CloseHandle(file);
+        return nullptr;
+    }
+    return file;
+}
 #endif
 
 }  // namespace
 
 ProgramBuildLock::ProgramBuildLock(const std::filesystem::path& lockFile) : m_threads(buildMutex())
 {
-#ifndef _WIN32
-    m_fd = openLockFile(lockFile);
+#if defined(_WIN32)
+    m_file = openLockFile(lockFile);
 #else
-    (void)lockFile;
+    m_fd = openLockFile(lockFile);
 #endif
 }
 
 ProgramBuildLock::~ProgramBuildLock()
 {
-#ifndef _WIN32
+#if defined(_WIN32)
+    if (m_file != nullptr) {
+        OVERLAPPED firstByte{};
+        ::UnlockFileEx(m_file, 0, 1, 0, &firstByte);
+        ::CloseHandle(m_file);
+    }
+#else
     if (m_fd >= 0) {
         ::flock(m_fd, LOCK_UN);
         ::close(m_fd);

@@ -1,6 +1,10 @@
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <stdexcept>
 #include <string>
@@ -12,8 +16,14 @@ namespace qrw::ndi::test {
 // The staged runtime opened by its relative path and bound by name, as the
 // application binds it. Loaded once per test process and closed at exit.
 class NdiApi {
+#if defined(_WIN32)
+  using Library = HMODULE;
+#else
+  using Library = void*;
+#endif
+
   // First member: every binding below is initialised from it.
-  void* m_handle = open();
+  Library m_handle = open();
 
 public:
   static const NdiApi& instance() {
@@ -23,7 +33,13 @@ public:
 
   NdiApi(const NdiApi&) = delete;
   NdiApi& operator=(const NdiApi&) = delete;
-  ~NdiApi() { dlclose(m_handle); }
+  ~NdiApi() {
+#if defined(_WIN32)
+    FreeLibrary(m_handle);
+#else
+    dlclose(m_handle);
+#endif
+  }
 
   decltype(&NDIlib_v5_load) v5Load = bind<decltype(&NDIlib_v5_load)>("NDIlib_v5_load");
   decltype(&NDIlib_is_supported_CPU) isSupportedCpu =
@@ -55,15 +71,24 @@ public:
 private:
   NdiApi() = default;
 
-  static void* open() {
+  static Library open() {
+#if defined(_WIN32)
+    HMODULE handle = LoadLibraryW(L"bin\\Processing.NDI.Lib.x64.dll");
+    if (handle == nullptr) throw std::runtime_error("LoadLibrary: error " + std::to_string(GetLastError()));
+#else
     void* handle = dlopen("bin/libndi.so.5", RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
+#endif
     return handle;
   }
 
   template <class F>
   F bind(const char* name) {
+#if defined(_WIN32)
+    void* symbol = reinterpret_cast<void*>(GetProcAddress(m_handle, name));
+#else
     void* symbol = dlsym(m_handle, name);
+#endif
     if (symbol == nullptr) throw std::runtime_error(std::string("missing export ") + name);
     return reinterpret_cast<F>(symbol);
   }

@@ -15,7 +15,7 @@ using NdiRuntimeDeathTest = NdiRuntimeTest;
 struct MisuseCase {
   const char* what;
   std::function<void(const NdiApi&)> misuse;
-  const char* message;  // regular expression of the stderr line
+  const char* message;  // GoogleTest's regular expression of the stderr line (no [] on Windows)
 };
 
 NDIlib_recv_instance_t connectedReceiver(const NdiApi& api, const char* name) {
@@ -87,7 +87,7 @@ const MisuseCase misuseCases[] = {
        api.recvFreeVideoV2(receiver, &frame);
        api.recvFreeVideoV2(receiver, &frame);
      },
-     R"(NDIlib_recv_free_video_v2: data 0x[0-9a-f]+ is not an outstanding video frame)"},
+     R"(NDIlib_recv_free_video_v2: data 0x\w+ is not an outstanding video frame)"},
     {"metadata freed as video",
      [](const NdiApi& api) {
        NDIlib_recv_instance_t receiver = connectedReceiver(api, "Mixed");
@@ -96,7 +96,7 @@ const MisuseCase misuseCases[] = {
        video.p_data = reinterpret_cast<std::uint8_t*>(metadata.p_data);
        api.recvFreeVideoV2(receiver, &video);
      },
-     R"(NDIlib_recv_free_video_v2: data 0x[0-9a-f]+ is not an outstanding video frame)"},
+     R"(NDIlib_recv_free_video_v2: data 0x\w+ is not an outstanding video frame)"},
     {"frame freed on another receiver",
      [](const NdiApi& api) {
        NDIlib_recv_instance_t receiver = connectedReceiver(api, "Owner");
@@ -104,7 +104,7 @@ const MisuseCase misuseCases[] = {
        const NDIlib_video_frame_v2_t frame = captured(api, receiver);
        api.recvFreeVideoV2(other, &frame);
      },
-     R"(NDIlib_recv_free_video_v2: video frame 0x[0-9a-f]+ belongs to another receiver)"},
+     R"(NDIlib_recv_free_video_v2: video frame 0x\w+ belongs to another receiver)"},
     {"capture after the receiver is destroyed",
      [](const NdiApi& api) {
        NDIlib_recv_instance_t receiver = connectedReceiver(api, "Gone");
@@ -112,7 +112,7 @@ const MisuseCase misuseCases[] = {
        NDIlib_video_frame_v2_t frame{};
        api.recvCaptureV3(receiver, &frame, nullptr, nullptr, 10);
      },
-     R"(NDIlib_recv_capture_v3: receiver handle 0x[0-9a-f]+ was already destroyed)"},
+     R"(NDIlib_recv_capture_v3: receiver handle 0x\w+ was already destroyed)"},
     {"free after the receiver is destroyed",
      [](const NdiApi& api) {
        NDIlib_recv_instance_t receiver = connectedReceiver(api, "Gone");
@@ -120,33 +120,33 @@ const MisuseCase misuseCases[] = {
        api.recvDestroy(receiver);
        api.recvFreeVideoV2(receiver, &frame);
      },
-     R"(NDIlib_recv_free_video_v2: receiver handle 0x[0-9a-f]+ was already destroyed)"},
+     R"(NDIlib_recv_free_video_v2: receiver handle 0x\w+ was already destroyed)"},
     {"wait after the finder is destroyed",
      [](const NdiApi& api) {
        NDIlib_find_instance_t finder = api.findCreate2(nullptr);
        api.findDestroy(finder);
        api.findWaitForSources(finder, 10);
      },
-     R"(NDIlib_find_wait_for_sources: finder handle 0x[0-9a-f]+ was already destroyed)"},
+     R"(NDIlib_find_wait_for_sources: finder handle 0x\w+ was already destroyed)"},
     {"finder destroyed twice",
      [](const NdiApi& api) {
        NDIlib_find_instance_t finder = api.findCreate2(nullptr);
        api.findDestroy(finder);
        api.findDestroy(finder);
      },
-     R"(NDIlib_find_destroy: finder handle 0x[0-9a-f]+ was already destroyed)"},
+     R"(NDIlib_find_destroy: finder handle 0x\w+ was already destroyed)"},
     {"receiver handle that was never created",
      [](const NdiApi& api) {
        int notAHandle = 0;
        api.recvConnect(&notAHandle, nullptr);
      },
-     R"(NDIlib_recv_connect: receiver handle 0x[0-9a-f]+ was never created)"},
+     R"(NDIlib_recv_connect: receiver handle 0x\w+ was never created)"},
     {"finder handle used as a receiver",
      [](const NdiApi& api) {
        NDIlib_find_instance_t finder = api.findCreate2(nullptr);
        api.recvDestroy(finder);
      },
-     R"(NDIlib_recv_destroy: receiver handle 0x[0-9a-f]+ was)"},
+     R"(NDIlib_recv_destroy: receiver handle 0x\w+ was)"},
 };
 
 TEST_F(NdiRuntimeDeathTest, misuseAbortsNamingTheFault) {

@@ -9,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <string>
+
+#include "support/environment.h"
 #include <thread>
 #include <vector>
 
@@ -49,10 +51,10 @@ TEST(NdiRuntimeStartUp, refusalsFollowTheTestSwitches) {
       {"QRW_NDI_TEST_CPU_UNSUPPORTED", "", true, true},
   };
   for (const Case& c : cases) {
-    if (c.variable != nullptr) setenv(c.variable, c.value, 1);
+    if (c.variable != nullptr) qrw::test::setEnvironment(c.variable, c.value);
     EXPECT_EQ(api.isSupportedCpu(), c.cpuSupported) << (c.variable ? c.variable : "no switch");
     EXPECT_EQ(api.initialize(), c.initialises) << (c.variable ? c.variable : "no switch");
-    if (c.variable != nullptr) unsetenv(c.variable);
+    if (c.variable != nullptr) qrw::test::unsetEnvironment(c.variable);
     api.destroy();
   }
 }

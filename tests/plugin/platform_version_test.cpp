@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform_version.h"
 
 namespace qrw::pixel_surface {
@@ -25,6 +27,19 @@ TEST(PlatformVersion, NamesWindowsByTheSystemsVersionTest) {
         windowsPlatformVersion([&](const WindowsVersion& wanted) { return isAtLeast(c.system, wanted); });
     EXPECT_EQ(text, c.expected) << c.system.major << "." << c.system.minor << " sp" << c.system.servicePackMajor;
   }
+}
+
+// On Windows the version test answers as Windows 8 unless the program's
+// manifest names Windows 10; the test programs carry the application's
+// manifest and run on Windows 10 or later (CI: Wine set to Windows 10).
+TEST(PlatformVersion, NamesThisSystem) {
+  const std::string text = platformVersion();
+#if defined(_WIN32)
+  EXPECT_EQ(text, "Windows 10+");
+#else
+  EXPECT_EQ(text.rfind("Linux ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("Linux ").size()) << "the kernel release follows";
+#endif
 }
 
 }  // namespace

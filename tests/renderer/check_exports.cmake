@@ -5,15 +5,22 @@ set(expected
   RenderThumbnail SelectDevice SetFalseColorMap ToggleLUT UpdateLUT UpdateLUTIntensity deleteCharArray
   deleteWCharArray getUtf16LogQueueSize getUtf8LogQueueSize popUtf16LogEntry popUtf8LogEntry
   setLogCallbacks setUseLogQueue waitForAnyLogEntry)
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
-  OUTPUT_VARIABLE table RESULT_VARIABLE status)
+# A PE file (OBJDUMP given) lists its exports in the name pointer table of
+# `objdump -p`; an ELF file in `nm -D`.
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  set(pattern "^\t\\[ *[0-9]+\\] ([A-Za-z_][A-Za-z0-9_]*)$")
+else()
+  execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+  set(pattern "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
+endif()
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  message(FATAL_ERROR "could not list the symbols of ${LIBRARY}")
 endif()
 string(REPLACE "\n" ";" lines "${table}")
 set(found "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ @]+)")
+  if(line MATCHES "${pattern}")
     set(name ${CMAKE_MATCH_1})
     if(NOT name MATCHES "^__(asan|ubsan|lsan|sanitizer)_")
       list(APPEND found ${name})

@@ -4,9 +4,11 @@
 
 #include "command_queue.h"
 #include "opencl_device_queries.h"
+#include "opencl_entry_point.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +97,18 @@ TEST(CommandQueue, bothEntryPointsMakeTheSameQueue) {
             EXPECT_EQ(queue.getInfo<CL_QUEUE_DEVICE>()(), device);
         }
     }
+}
+
+// The loader's calls are found by name, and a name it lacks is not. The run
+// says with QRW_TEST_LOADER_WITHOUT_OPENCL_2=1 that its loader lacks the 2.0
+// queue call (Wine's opencl.dll; a copy of the Linux loader with that export
+// hidden), and the queue tests above then show the 1.x call taking over.
+TEST(OpenClEntryPoint, findsTheLoadersExportsOnly) {
+    EXPECT_NE(openClEntryPoint("clGetPlatformIDs"), nullptr);
+    EXPECT_EQ(openClEntryPoint("clNoSuchEntryPoint"), nullptr);
+    const char* without2 = std::getenv("QRW_TEST_LOADER_WITHOUT_OPENCL_2");
+    const bool lacksIt = without2 != nullptr && std::string(without2) == "1";
+    EXPECT_EQ(openClEntryPoint("clCreateCommandQueueWithProperties") == nullptr, lacksIt);
 }
 
 TEST(CommandQueue, aFailedCallAnswersNullWithItsError) {

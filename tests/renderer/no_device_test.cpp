@@ -13,10 +13,18 @@
 namespace {
 
 // Set before main: the ICD loader reads it when OpenCL is first called.
+// Only the Linux loader (ocl-icd) reads it; Windows' loader finds its
+// drivers in the registry, which a test cannot empty.
+#if defined(_WIN32)
+constexpr bool vendorsHideable = false;
+const bool vendorsHidden = false;
+#else
+constexpr bool vendorsHideable = true;
 const bool vendorsHidden = ::setenv("OCL_ICD_VENDORS", "/nonexistent/qrw-no-opencl-vendors", 1) == 0;
+#endif
 
 TEST(WithoutDevices, deviceFreeExportsNeverEnumerate) {
-    ASSERT_TRUE(vendorsHidden);
+    ASSERT_TRUE(vendorsHidden || !vendorsHideable);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(FormatSupported(qrw_rocl_pixfmt_nv12));
     const std::vector<uint8_t> src(4 * 4 * 4, 200);
@@ -31,6 +39,9 @@ TEST(WithoutDevices, deviceFreeExportsNeverEnumerate) {
 }
 
 TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4) {
+    if (!vendorsHideable) {
+        GTEST_SKIP() << "the Windows OpenCL loader finds its drivers in the registry, which a test cannot empty";
+    }
     ::testing::internal::CaptureStdout();
     const DevicePointerList list = GetCLDevices();
     const std::string enumeration = ::testing::internal::GetCapturedStdout();

@@ -9,12 +9,17 @@
 #include <string>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace qrw::renderer {
 namespace {
+
 
 namespace fs = std::filesystem;
 using testing::TempWorkingFolder;
@@ -25,6 +30,31 @@ std::string readText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+#if defined(_WIN32)
+// Windows locks a file range per handle: another handle of the file, as
+// another process has, cannot take the range until the holder lets go.
+TEST(ProgramBuildLock, AnotherHandleOfTheFileWaitsUntilTheHolderLetsGo)
+{
+    TempWorkingFolder folder;
+    const fs::path lockFile = fs::current_path() / "build.lock";
+    const auto tryLock = [&] {
+        HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(other, INVALID_HANDLE_VALUE);
+        OVERLAPPED firstByte{};
+        const bool locked =
+            ::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &firstByte) != FALSE;
+        ::CloseHandle(other);
+        return locked;
+    };
+    {
+        const ProgramBuildLock lock(lockFile);
+        ASSERT_TRUE(lock.holdsFileLock());
+        EXPECT_FALSE(tryLock());
+    }
+    EXPECT_TRUE(tryLock());
+}
+#else
 // The child holds the lock until told to go, and leaves a mark just before it
 // lets go: a parent that gets the lock without the mark got in too early.
 TEST(ProgramBuildLock, AnotherProcessWaitsUntilTheHolderLetsGo)
@@ -78,6 +108,7 @@ TEST(ProgramBuildLock, AnotherProcessWaitsUntilTheHolderLetsGo)
     ASSERT_EQ(::stat(lockFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
+#endif
 
 // Someone else's link or folder at the lock's name: nothing is created,
 // written or locked through it, and the build still goes ahead.
@@ -89,6 +120,7 @@ TEST(ProgramBuildLock, WhatIsNotAPlainFileOfOursIsLeftAlone)
         const char* name;
         void (*place)(const fs::path& lockFile, const fs::path& target);
         bool targetExists;
+        bool link;
     };
     const Case cases[] = {
         {"link to a file",
@@ -96,13 +128,19 @@ TEST(ProgramBuildLock, WhatIsNotAPlainFileOfOursIsLeftAlone)
              std::ofstream(target) << "keep";
              fs::create_symlink(target, lockFile);
          },
-         true},
+         true, true},
         {"link to nothing", [](const fs::path& lockFile, const fs::path& target) { fs::create_symlink(target, lockFile); },
-         false},
-        {"folder", [](const fs::path& lockFile, const fs::path&) { fs::create_directory(lockFile); }, false},
+         false, true},
+        {"folder", [](const fs::path& lockFile, const fs::path&) { fs::create_directory(lockFile); }, false, false},
     };
     int index = 0;
     for (const Case& c : cases) {
+#if defined(_WIN32)
+        // Making a link takes a privilege on Windows that a test cannot count on.
+        if (c.link) {
+            continue;
+        }
+#endif
         SCOPED_TRACE(c.name);
         const fs::path lockFile = here / ("lock" + std::to_string(index));
         const fs::path target = here / ("target" + std::to_string(index));

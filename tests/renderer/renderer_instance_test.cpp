@@ -1,6 +1,7 @@
 #include "renderer_instance.h"
 
 #include "log_capture.h"
+#include "support/environment.h"
 #include "opencl_device_queries.h"
 #include "temp_working_folder.h"
 
@@ -120,13 +121,13 @@ public:
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
-        ::setenv(name, value, 1);
+        test::setEnvironment(name, value);
     }
     ~ScopedVariable() {
         if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
+            test::setEnvironment(m_name, m_old->c_str());
         } else {
-            ::unsetenv(m_name);
+            test::unsetEnvironment(m_name);
         }
     }
     ScopedVariable(const ScopedVariable&) = delete;

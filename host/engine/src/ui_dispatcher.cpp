@@ -1,7 +1,9 @@
 #include "qrw_host/ui_dispatcher.h"
 
+#if !defined(_WIN32)
 #include <sys/eventfd.h>
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -15,15 +17,25 @@ namespace qrw::host {
 
 UiDispatcher::UiDispatcher() : m_uiThread(std::this_thread::get_id()) {
   if (!QCoreApplication::instance()) throw std::logic_error("the host needs a QCoreApplication on its UI thread");
+#if defined(_WIN32)
+  // Windows has no eventfd: the wake is a queued call to an object of the UI
+  // thread, which Qt drops when the object goes.
+  m_wakeTarget = std::make_unique<QObject>();
+#else
   m_eventFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (m_eventFd < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   m_notifier = std::make_unique<QSocketNotifier>(m_eventFd, QSocketNotifier::Read);
   QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
+#endif
 }
 
 UiDispatcher::~UiDispatcher() {
+#if defined(_WIN32)
+  m_wakeTarget.reset();
+#else
   m_notifier.reset();
   ::close(m_eventFd);
+#endif
 }
 
 void UiDispatcher::post(std::function<void()> task) {
@@ -58,6 +70,13 @@ int UiDispatcher::drain() {
   }
 }
 
+#if defined(_WIN32)
+void UiDispatcher::wake() {
+  QMetaObject::invokeMethod(m_wakeTarget.get(), [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void UiDispatcher::clearWake() {}
+#else
 void UiDispatcher::wake() {
   const std::uint64_t one = 1;
   // A full counter already means "readable"; nothing else can fail here.
@@ -68,5 +87,6 @@ void UiDispatcher::clearWake() {
   std::uint64_t count = 0;
   [[maybe_unused]] const auto read = ::read(m_eventFd, &count, sizeof(count));
 }
+#endif
 
 }  // namespace qrw::host

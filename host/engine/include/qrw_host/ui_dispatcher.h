@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+class QObject;
 class QSocketNotifier;
 
 namespace qrw::host {
@@ -33,8 +34,12 @@ class UiDispatcher {
   void clearWake();
 
   std::thread::id m_uiThread;
+#if defined(_WIN32)
+  std::unique_ptr<QObject> m_wakeTarget;
+#else
   int m_eventFd = -1;
   std::unique_ptr<QSocketNotifier> m_notifier;
+#endif
   std::mutex m_mutex;
   std::deque<std::function<void()>> m_tasks;
   bool m_awake = false;  // a wake-up is pending; guarded by m_mutex

@@ -1,0 +1,78 @@
+# Pieces of the Windows build (MinGW): import libraries made from a header's
+# exports, the application manifest, and the compiler's run-time DLLs in bin/.
+
+# An import library `target` of `dll` holding every function that `header`
+# declares with `marker` in front. Made at configure time: dlltool is quick.
+function(qrw_add_import_library target dll header marker)
+  file(STRINGS ${header} lines REGEX "^${marker} ")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^${marker} [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\\(")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT names)
+    message(FATAL_ERROR "no ${marker} functions in ${header}")
+  endif()
+  list(JOIN names "\n" exports)
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+  set(lib ${CMAKE_CURRENT_BINARY_DIR}/lib${target}.dll.a)
+  file(WRITE ${def} "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+  execute_process(COMMAND ${CMAKE_DLLTOOL} -d ${def} -D ${dll} -l ${lib} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${CMAKE_DLLTOOL} failed on ${def}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${lib})
+endfunction()
+
+# Links the application manifest into a Windows program: it declares
+# Windows 10 and 11 (without it the version calls answer as Windows 8), the
+# UTF-8 code page for the narrow calls, and paths past MAX_PATH.
+function(qrw_add_windows_manifest target)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(manifest ${QRW_WINDOWS_SUPPORT_DIR}/application.manifest)
+  set(rc ${CMAKE_BINARY_DIR}/application_manifest.rc)
+  # 1 is the program's manifest, 24 the resource type of manifests.
+  file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${manifest}\"\n")
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${manifest})
+endfunction()
+set(QRW_WINDOWS_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
+
+# The DLLs the compiler's code needs at run time, copied into stage/bin and
+# bin/ of an install beside the libraries that need them.
+function(qrw_stage_compiler_runtime)
+  if(NOT MINGW)
+    return()
+  endif()
+  foreach(dll ${ARGN})
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+      message(FATAL_ERROR "the compiler has no ${dll}")
+    endif()
+    file(COPY ${path} DESTINATION ${QRW_STAGE_BIN})
+    install(FILES ${path} DESTINATION bin)
+  endforeach()
+endfunction()
+
+# On Windows, a DLL's exports are the names that its ELF version script
+# `map` lists as global (through a module-definition file made from it).
+function(qrw_windows_exports target map)
+  if(NOT WIN32)
+    return()
+  endif()
+  file(READ ${map} text)
+  string(REGEX MATCH "global:([^}]*)local:" block "${text}")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*;" names "${CMAKE_MATCH_1}")
+  string(REPLACE ";;" "\n" exports "${names}")
+  string(REPLACE ";" "" exports "${exports}")
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.def)
+  file(CONFIGURE OUTPUT ${def} CONTENT "EXPORTS\n${exports}\n")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${map})
+  target_sources(${target} PRIVATE ${def})
+endfunction()
