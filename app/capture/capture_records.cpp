@@ -4,8 +4,12 @@
 #include "text_form.h"
 #include "xml_metadata.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
+#include <fmt/format.h>
+
 #include <ctime>
-#include <functional>
 
 namespace qrw {
 
@@ -28,58 +32,40 @@ std::int64_t millisOf(std::int64_t micros)
     return within / 1000;
 }
 
-void combine(std::size_t& seed, std::size_t value)
-{
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 } // namespace
 
 std::string SourceStats::toString() const
 {
-    return "SourceStats(frameSize: Size(" + textForm::real(width) + ", " + textForm::real(height)
-           + "), frameRate: " + textForm::real(frameRate)
-           + ", fourCC: " + (fourCC ? std::to_string(*fourCC) : std::string("null"))
-           + ", aspectRatio: " + (aspectRatio ? textForm::real(*aspectRatio) : std::string("null")) + ")";
+    using textForm::value;
+    return fmt::format("SourceStats(frameSize: Size({}, {}), frameRate: {}, fourCC: {}, aspectRatio: {})",
+                       value(width), value(height), value(frameRate), value(fourCC), value(aspectRatio));
 }
 
 std::size_t hashValue(const SourceStats& stats)
 {
-    std::size_t seed = 0;
-    combine(seed, std::hash<double>{}(stats.width));
-    combine(seed, std::hash<double>{}(stats.height));
-    combine(seed, std::hash<double>{}(stats.frameRate));
-    combine(seed, stats.fourCC ? std::hash<std::int64_t>{}(*stats.fourCC) : 0);
-    combine(seed, stats.aspectRatio ? std::hash<double>{}(*stats.aspectRatio) : 0);
-    return seed;
+    return qHashMulti(0, stats.width, stats.height, stats.frameRate, stats.fourCC.value_or(0),
+                      stats.aspectRatio.value_or(0.0));
 }
 
 std::string NdiTimecode::toString() const
 {
     const std::int64_t micros = value / 10;
     const std::tm local = localTime(micros);
-    char text[32] = {};
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(millisOf(micros)));
-    return text;
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", local.tm_hour, local.tm_min, local.tm_sec, millisOf(micros));
 }
 
 std::string XMLMetadata::toString() const
 {
     const std::int64_t micros = timecode.time_since_epoch().count();
     const std::tm local = localTime(micros);
-    char text[48] = {};
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%06d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(((micros % 1'000'000) + 1'000'000) % 1'000'000));
-    return "XMLMetadata(timecode: " + std::string(text) + ", message: " + message + ")";
+    return fmt::format("XMLMetadata(timecode: {:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:06}, message: {})",
+                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                       local.tm_sec, ((micros % 1'000'000) + 1'000'000) % 1'000'000, message);
 }
 
 std::size_t hashValue(const XMLMetadata& metadata)
 {
-    std::size_t seed = std::hash<std::int64_t>{}(metadata.timecode.time_since_epoch().count());
-    combine(seed, std::hash<std::string>{}(metadata.message));
-    return seed;
+    return qHashMulti(0, metadata.timecode.time_since_epoch().count(), QByteArrayView(metadata.message));
 }
 
 } // namespace qrw

@@ -2,7 +2,10 @@
 
 #include "text_form.h"
 
-#include <functional>
+#include <QByteArrayView>
+#include <QHashFunctions>
+
+#include <fmt/format.h>
 
 namespace qrw {
 
@@ -13,40 +16,31 @@ std::string copyText(const char* text)
     return text != nullptr ? std::string(text) : std::string();
 }
 
-template <typename T>
-void combine(std::size_t& seed, const T& value)
-{
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 } // namespace
 
 std::string GPUDeviceProperties::toString() const
 {
-    using textForm::value;
-    return "GPUDeviceProperties(platformVendor: " + platformVendor + ", platformName: " + platformName
-           + ", platformVersion: " + platformVersion + ", deviceVendor: " + deviceVendor
-           + ", deviceName: " + deviceName + ", deviceVersion: " + deviceVersion
-           + ", computeUnits: " + value(computeUnits) + ", clockFrequency: " + value(clockFrequency)
-           + ", globalMemSize: " + value(globalMemSize) + ", maxMemAllocSize: " + value(maxMemAllocSize)
-           + ", localMemSize: " + value(localMemSize) + ", maxWorkGroupSize: " + value(maxWorkGroupSize)
-           + ", maxImg2DWidth: " + value(maxImg2DWidth) + ", maxImg2DHeight: " + value(maxImg2DHeight)
-           + ", maxSamplers: " + value(maxSamplers) + ")";
+    return fmt::format("GPUDeviceProperties(platformVendor: {}, platformName: {}, platformVersion: {}, "
+                       "deviceVendor: {}, deviceName: {}, deviceVersion: {}, computeUnits: {}, clockFrequency: {}, "
+                       "globalMemSize: {}, maxMemAllocSize: {}, localMemSize: {}, maxWorkGroupSize: {}, "
+                       "maxImg2DWidth: {}, maxImg2DHeight: {}, maxSamplers: {})",
+                       platformVendor, platformName, platformVersion, deviceVendor, deviceName, deviceVersion,
+                       computeUnits, clockFrequency, globalMemSize, maxMemAllocSize, localMemSize, maxWorkGroupSize,
+                       maxImg2DWidth, maxImg2DHeight, maxSamplers);
 }
 
 std::string GPUDeviceScore::toString() const
 {
     using textForm::real;
-    return "GPUDeviceScore(computeUnits: " + real(computeUnits) + ", clockFrequency: " + real(clockFrequency)
-           + ", globalMemSize: " + real(globalMemSize) + ", maxMemAllocSize: " + real(maxMemAllocSize)
-           + ", localMemSize: " + real(localMemSize) + ", maxWorkGroupSize: " + real(maxWorkGroupSize)
-           + ", maxImg2DSize: " + real(maxImg2DSize) + ", maxSamplers: " + real(maxSamplers)
-           + ", total: " + real(total) + ")";
+    return fmt::format("GPUDeviceScore(computeUnits: {}, clockFrequency: {}, globalMemSize: {}, maxMemAllocSize: {}, "
+                       "localMemSize: {}, maxWorkGroupSize: {}, maxImg2DSize: {}, maxSamplers: {}, total: {})",
+                       real(computeUnits), real(clockFrequency), real(globalMemSize), real(maxMemAllocSize),
+                       real(localMemSize), real(maxWorkGroupSize), real(maxImg2DSize), real(maxSamplers), real(total));
 }
 
 std::string GpuDevice::toString() const
 {
-    return properties.deviceVendor + " - " + properties.deviceName;
+    return fmt::format("{} - {}", properties.deviceVendor, properties.deviceName);
 }
 
 GpuDevice GpuDevice::fromNative(const DeviceInfo& info)
@@ -86,23 +80,16 @@ GpuDevice GpuDevice::fromNative(const DeviceInfo& info)
 
 std::size_t hashValue(const GpuDevice& device)
 {
-    std::size_t seed = 0;
     const GPUDeviceProperties& p = device.properties;
-    for (const std::string* text : {&p.platformVendor, &p.platformName, &p.platformVersion, &p.deviceVendor,
-                                    &p.deviceName, &p.deviceVersion}) {
-        combine(seed, *text);
-    }
-    for (const std::int64_t v : {p.computeUnits, p.clockFrequency, p.globalMemSize, p.maxMemAllocSize, p.localMemSize,
-                                 p.maxWorkGroupSize, p.maxImg2DWidth, p.maxImg2DHeight, p.maxSamplers}) {
-        combine(seed, v);
-    }
+    const std::size_t texts = qHashMulti(0, QByteArrayView(p.platformVendor), QByteArrayView(p.platformName),
+                                         QByteArrayView(p.platformVersion), QByteArrayView(p.deviceVendor),
+                                         QByteArrayView(p.deviceName), QByteArrayView(p.deviceVersion));
+    const std::size_t sizes = qHashMulti(texts, p.computeUnits, p.clockFrequency, p.globalMemSize, p.maxMemAllocSize,
+                                         p.localMemSize, p.maxWorkGroupSize, p.maxImg2DWidth, p.maxImg2DHeight,
+                                         p.maxSamplers);
     const GPUDeviceScore& s = device.score;
-    for (const double v : {s.computeUnits, s.clockFrequency, s.globalMemSize, s.maxMemAllocSize, s.localMemSize,
-                           s.maxWorkGroupSize, s.maxImg2DSize, s.maxSamplers, s.total}) {
-        combine(seed, v);
-    }
-    combine(seed, device.index);
-    return seed;
+    return qHashMulti(sizes, s.computeUnits, s.clockFrequency, s.globalMemSize, s.maxMemAllocSize, s.localMemSize,
+                      s.maxWorkGroupSize, s.maxImg2DSize, s.maxSamplers, s.total, device.index);
 }
 
 } // namespace qrw

@@ -5,6 +5,8 @@
 #include "ndi_enums.h"
 #include "video_worker.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -42,7 +44,7 @@ std::optional<NdiMetadataMessage> NdiMetadataMessage::fromMessage(const WorkerMe
 std::string NdiMetadataMessage::toString() const
 {
     const std::int64_t micros = timecode / 10;
-    return "[" + localText(micros, "%d.%m.%Y") + "-" + localText(micros, "%H:%M") + "]: " + text;
+    return fmt::format("[{}-{}]: {}", localText(micros, "%d.%m.%Y"), localText(micros, "%H:%M"), text);
 }
 
 void metadataWorkerControl(bool& ended, const WorkerMessage& message)

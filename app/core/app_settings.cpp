@@ -4,6 +4,8 @@
 #include "input_excerpt.h"
 #include "text_form.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -297,38 +299,23 @@ AppSettings AppSettings::fromJson(const Json& object)
 
 std::string AppSettings::toString() const
 {
+    using textForm::list;
     using textForm::value;
-    std::string t = "AppSettings(";
-    t += "audioLevelEnabled: " + value(audioLevelEnabled);
-    t += ", audioOutputEnabled: " + value(audioOutputEnabled);
-    t += ", audioDeviceName: " + value(audioDeviceName);
-    t += ", audioAPIName: " + value(audioAPIName);
-    t += ", colorFilter: " + textForm::list(colorFilter);
-    t += ", colorFilterEnabled: " + value(colorFilterEnabled);
-    t += ", coloredVectorscopeBoxes: " + value(coloredVectorscopeBoxes);
-    t += ", showSMPTEVectorscopeBoxes: " + value(showSMPTEVectorscopeBoxes);
-    t += ", enableLogging: " + value(enableLogging);
-    t += ", colorSpaceOverride: " + value(colorSpaceOverride);
-    t += ", lutEnabled: " + value(lutEnabled);
-    t += ", lutPath: " + value(lutPath);
-    t += ", lutIntensity: " + value(lutIntensity);
-    t += ", falseColorMapPath: " + value(falseColorMapPath);
-    t += ", falseColorFromPreset: " + value(falseColorFromPreset);
-    t += ", falseColorPresetIndex: " + value(falseColorPresetIndex);
-    t += ", linesEnabled: " + textForm::list(linesEnabled);
-    t += ", peakingEnabled: " + value(peakingEnabled);
-    t += ", peakingColor: " + textForm::list(peakingColor);
-    t += ", peakingThreshold: " + value(peakingThreshold);
-    t += ", peakingGain: " + value(peakingGain);
-    t += ", edgeDetectionMethod: " + value(edgeDetectionMethod);
-    t += ", scaleEnabled: " + textForm::list(scaleEnabled);
-    t += ", scaleTypes: " + textForm::list(scaleTypes);
-    t += ", scopeLayout: " + textForm::list(scopeLayout);
-    t += ", squareScopeType: " + value(squareScopeType);
-    t += ", vScopeScale: " + value(vScopeScale);
-    t += ", zebraThreshold: " + value(zebraThreshold);
-    t += ", selectedGPUDeviceIndex: " + value(selectedGPUDeviceIndex);
-    return t + ")";
+    return fmt::format(
+        "AppSettings(audioLevelEnabled: {}, audioOutputEnabled: {}, audioDeviceName: {}, audioAPIName: {}, "
+        "colorFilter: {}, colorFilterEnabled: {}, coloredVectorscopeBoxes: {}, showSMPTEVectorscopeBoxes: {}, "
+        "enableLogging: {}, colorSpaceOverride: {}, lutEnabled: {}, lutPath: {}, lutIntensity: {}, "
+        "falseColorMapPath: {}, falseColorFromPreset: {}, falseColorPresetIndex: {}, linesEnabled: {}, "
+        "peakingEnabled: {}, peakingColor: {}, peakingThreshold: {}, peakingGain: {}, edgeDetectionMethod: {}, "
+        "scaleEnabled: {}, scaleTypes: {}, scopeLayout: {}, squareScopeType: {}, vScopeScale: {}, "
+        "zebraThreshold: {}, selectedGPUDeviceIndex: {})",
+        value(audioLevelEnabled), value(audioOutputEnabled), value(audioDeviceName), value(audioAPIName),
+        list(colorFilter), value(colorFilterEnabled), value(coloredVectorscopeBoxes), value(showSMPTEVectorscopeBoxes),
+        value(enableLogging), value(colorSpaceOverride), value(lutEnabled), value(lutPath), value(lutIntensity),
+        value(falseColorMapPath), value(falseColorFromPreset), value(falseColorPresetIndex), list(linesEnabled),
+        value(peakingEnabled), list(peakingColor), value(peakingThreshold), value(peakingGain),
+        value(edgeDetectionMethod), list(scaleEnabled), list(scaleTypes), list(scopeLayout), value(squareScopeType),
+        value(vScopeScale), value(zebraThreshold), value(selectedGPUDeviceIndex));
 }
 
 AppSettings::DisplayColor AppSettings::peakingColorValue() const

@@ -2,26 +2,20 @@
 
 #include "text_form.h"
 
+#include <fmt/format.h>
+
 namespace qrw {
 
 std::string UIState::toString() const
 {
     using textForm::value;
-    std::string t = "UIState(";
-    t += "appState: " + value(appState);
-    t += ", statusText: " + value(statusText);
-    t += ", isStatusError: " + value(isStatusError);
-    t += ", showSettings: " + value(showSettings);
-    t += ", showFrameBrowser: " + value(showFrameBrowser);
-    t += ", showFilterMenu: " + value(showFilterMenu);
-    t += ", showTimecode: " + value(showTimecode);
-    t += ", showMetadata: " + value(showMetadata);
-    t += ", showLogs: " + value(showLogs);
-    t += ", showKeyboardShortcuts: " + value(showKeyboardShortcuts);
-    t += ", isToolbarExpanded: " + value(isToolbarExpanded);
-    t += ", isFullscreen: " + value(isFullscreen);
-    t += ", texturesInitialized: " + value(texturesInitialized);
-    return t + ")";
+    return fmt::format("UIState(appState: {}, statusText: {}, isStatusError: {}, showSettings: {}, "
+                       "showFrameBrowser: {}, showFilterMenu: {}, showTimecode: {}, showMetadata: {}, showLogs: {}, "
+                       "showKeyboardShortcuts: {}, isToolbarExpanded: {}, isFullscreen: {}, texturesInitialized: {})",
+                       value(appState), value(statusText), value(isStatusError), value(showSettings),
+                       value(showFrameBrowser), value(showFilterMenu), value(showTimecode), value(showMetadata),
+                       value(showLogs), value(showKeyboardShortcuts), value(isToolbarExpanded), value(isFullscreen),
+                       value(texturesInitialized));
 }
 
 } // namespace qrw

@@ -344,12 +344,17 @@ void MainWindowManager::appShutdown(std::function<void()> done)
     });
     steps->push_back(spanned("shutdown_logger", [this](std::function<void()> next) { m_services.shutdownLogger(next); }));
     auto finished = std::make_shared<bool>(false);
-    QTimer::singleShot(m_options.shutdownBound, this, [this, finished] {
-        if (!*finished) {
-            endProcess("Shutdown did not finish within " + std::to_string(m_options.shutdownBound.count())
-                       + " ms (step " + std::to_string(m_shutdownStep) + " was running); ending now.");
+    const auto expired = [self = QPointer<MainWindowManager>(this), finished] {
+        if (self && !*finished) {
+            self->endProcess("Shutdown did not finish within " + std::to_string(self->m_options.shutdownBound.count())
+                             + " ms (step " + std::to_string(self->m_shutdownStep) + " was running); ending now.");
         }
-    });
+    };
+    if (m_options.armShutdownBound) {
+        m_options.armShutdownBound(m_options.shutdownBound, expired);
+    } else {
+        QTimer::singleShot(m_options.shutdownBound, this, expired);
+    }
     runShutdownSteps(steps, 0, [transaction, finished, done = std::move(done)] {
         *finished = true;
         transaction->finish();

@@ -37,6 +37,10 @@ public:
         // the NDI step's own bounds (the workers' stop and the wait for a
         // render) fit in it.
         std::chrono::milliseconds shutdownBound{15000};
+        // Arms the whole shutdown's bound, once as the shutdown begins:
+        // `expired` is to run when the bound has passed. Empty: a timer on
+        // the UI thread. Tests hold `expired` and run it themselves.
+        std::function<void(std::chrono::milliseconds bound, std::function<void()> expired)> armShutdownBound;
     };
 
     MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts,

@@ -2,6 +2,8 @@
 
 #include "app_errors.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <array>
 
@@ -31,40 +33,32 @@ constexpr std::array<std::int8_t, 256> kDecodeTable = makeDecodeTable();
 
 std::string encode(std::span<const std::uint8_t> bytes)
 {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        text += kAlphabet[(v >> 18) & 63];
-        text += kAlphabet[(v >> 12) & 63];
-        text += kAlphabet[(v >> 6) & 63];
-        text += kAlphabet[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        const std::uint32_t v = (bytes[i] << 16) | (rest == 2 ? bytes[i + 1] << 8 : 0);
-        text += kAlphabet[(v >> 18) & 63];
-        text += kAlphabet[(v >> 12) & 63];
-        text += rest == 2 ? kAlphabet[(v >> 6) & 63] : kPad;
-        text += kPad;
-    }
-    return text;
+    const QByteArray text =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))
+            .toBase64();
+    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 std::vector<std::uint8_t> decode(std::string_view text)
 {
+    // Qt also takes text without its padding; a still's never lacks it.
     if (text.size() % 4 != 0) {
         throw FormatError("Invalid base64: length " + std::to_string(text.size()) + " is not a multiple of four");
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    StreamDecoder decoder(bytes);
-    for (const char c : text) {
-        decoder.put(c);
+    const auto result = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) {
+        // The streaming decoder names the character and its offset.
+        std::vector<std::uint8_t> ignored;
+        StreamDecoder decoder(ignored, 0);
+        for (const char c : text) {
+            decoder.put(c);
+        }
+        throw FormatError("Invalid base64");
     }
-    decoder.finish();
-    return bytes;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.decoded.constData());
+    return std::vector<std::uint8_t>(bytes, bytes + result.decoded.size());
 }
 
 void StreamDecoder::put(char c)

@@ -5,8 +5,13 @@
 #include "pixel_format.h"
 #include "renderer_enums.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <cmath>
-#include <functional>
 #include <string_view>
 
 namespace qrw {
@@ -66,19 +71,14 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-template <typename T>
-void combine(std::size_t& seed, const T& value)
-{
-    seed ^= std::hash<T>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
 std::string bytesText(const std::vector<std::uint8_t>& bytes)
 {
-    std::string text = "[";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        text += (i > 0 ? ", " : "") + std::to_string(bytes[i]);
-    }
-    return text + "]";
+    return fmt::format("[{}]", fmt::join(bytes, ", "));
+}
+
+QByteArrayView bytesView(const std::vector<std::uint8_t>& bytes)
+{
+    return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 } // namespace
@@ -152,27 +152,16 @@ bool ReferenceFrame::hasValidThumbnail() const
 
 std::string ReferenceFrame::toString() const
 {
-    return "ReferenceFrame(width: " + std::to_string(width) + ", height: " + std::to_string(height)
-           + ", format: " + enumText(format) + ", timestamp: " + std::to_string(timestamp.time_since_epoch().count())
-           + ", bytes: " + bytesText(bytes) + ", thumbnail: " + (thumbnail ? bytesText(*thumbnail) : "null") + ")";
+    return fmt::format("ReferenceFrame(width: {}, height: {}, format: {}, timestamp: {}, bytes: {}, thumbnail: {})",
+                       width, height, enumText(format), timestamp.time_since_epoch().count(), bytesText(bytes),
+                       thumbnail ? bytesText(*thumbnail) : "null");
 }
 
 std::size_t hashValue(const ReferenceFrame& frame)
 {
-    std::size_t seed = std::hash<std::string_view>{}("ReferenceFrame");
-    combine(seed, frame.width);
-    combine(seed, frame.height);
-    combine(seed, static_cast<std::uint32_t>(frame.format));
-    combine(seed, frame.timestamp.time_since_epoch().count());
-    for (const std::uint8_t b : frame.bytes) {
-        combine(seed, b);
-    }
-    if (frame.thumbnail) {
-        for (const std::uint8_t b : *frame.thumbnail) {
-            combine(seed, b);
-        }
-    }
-    return seed;
+    const std::size_t seed = qHashMulti(0, frame.width, frame.height, static_cast<std::uint32_t>(frame.format),
+                                        frame.timestamp.time_since_epoch().count(), bytesView(frame.bytes));
+    return frame.thumbnail ? qHashMulti(seed, bytesView(*frame.thumbnail)) : seed;
 }
 
 } // namespace qrw

@@ -2,49 +2,36 @@
 
 #include "text_form.h"
 
-#include <functional>
+#include <QHashFunctions>
+
+#include <fmt/format.h>
+
+#include <iterator>
 
 namespace qrw {
 
-namespace {
-
-void combine(std::size_t& seed, std::size_t value)
-{
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-
-} // namespace
-
 std::string ColorPickerMarker::toString() const
 {
-    return "ColorPickerMarker(x: " + textForm::real(x) + ", y: " + textForm::real(y) + ")";
+    return fmt::format("ColorPickerMarker(x: {}, y: {})", textForm::real(x), textForm::real(y));
 }
 
 std::size_t ColorPickerData::hash() const
 {
-    std::size_t seed = std::hash<std::string_view>{}("ColorPickerData");
-    std::size_t content = 0;
+    std::size_t markers = 0;
     for (const auto& [index, marker] : m_markers) {
-        combine(content, std::hash<int>{}(index));
-        combine(content, std::hash<double>{}(marker.x));
-        combine(content, std::hash<double>{}(marker.y));
+        markers = qHashMulti(markers, index, marker.x, marker.y);
     }
-    combine(seed, content);
-    combine(seed, m_selectedMarkerIndex ? std::hash<int>{}(*m_selectedMarkerIndex) : 0);
-    return seed;
+    return qHashMulti(0, markers, m_selectedMarkerIndex.has_value() ? 1 : 0, m_selectedMarkerIndex.value_or(0));
 }
 
 std::string ColorPickerData::toString() const
 {
-    std::string markers = "{";
-    bool first = true;
+    std::string markers;
     for (const auto& [index, marker] : m_markers) {
-        markers += (first ? "" : ", ") + std::to_string(index) + ": " + marker.toString();
-        first = false;
+        fmt::format_to(std::back_inserter(markers), "{}{}: {}", markers.empty() ? "" : ", ", index, marker.toString());
     }
-    markers += "}";
-    return "ColorPickerData(markers: " + markers + ", selectedMarkerIndex: " + textForm::value(m_selectedMarkerIndex)
-           + ")";
+    return fmt::format("ColorPickerData(markers: {{{}}}, selectedMarkerIndex: {})", markers,
+                       textForm::value(m_selectedMarkerIndex));
 }
 
 ColorPickerState& ColorPickerState::instance()

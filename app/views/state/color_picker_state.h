@@ -36,7 +36,7 @@ public:
     std::optional<int> selectedMarkerIndex() const { return m_selectedMarkerIndex; }
 
     bool operator==(const ColorPickerData&) const = default;
-    // Combines the kind, the markers' content and the selected index.
+    // Combines the markers' content and the selected index.
     std::size_t hash() const;
     // "ColorPickerData(markers: {…}, selectedMarkerIndex: …)"; null for none.
     std::string toString() const;

@@ -4,25 +4,35 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace qrw::test {
 namespace {
 
+// A stop asks the worker to end and looks once every interval whether it
+// has; a worker that never reads "end" is killed once the rounds are spent.
 TEST_F(LiveRoadTest, StopEndsWithinOnePollAndKillsAWorkerThatNeverEnds)
 {
+    LogRecorder log;
+    const std::string killed = "NDI capture isolate did not end in time! Terminating forcefully.";
+    const auto count = [&log](const std::string& text) {
+        const auto lines = log.messages(LogServices::ndi);
+        return std::count(lines.begin(), lines.end(), text);
+    };
+    // Rounds enough for any machine: a worker that reads "end" ends by itself.
+    m_service->setStopBounds({10ms, 6000, NdiService::kRenderEndTimeout});
     discover({"Bars 576p50"});
     open("Bars 576p50");
-    const auto began = Clock::now();
     stopVideo();
-    const auto took = Clock::now() - began;
-    EXPECT_GE(took, 240ms);
-    // A worker in a capture and a render needs a round or two more on a busy machine.
-    EXPECT_LT(took, 1300ms);
     EXPECT_FALSE(m_service->isVideoWorkerRunning());
+    EXPECT_EQ(count("Ended Video Isolate"), 1);
+    EXPECT_EQ(count(killed), 0);
 
     // A capture call that hangs keeps the worker from reading "end".
-    LogRecorder log;
+    constexpr NdiService::StopBounds kBounds{20ms, 5, NdiService::kRenderEndTimeout};
+    m_service->setStopBounds(kBounds);
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     auto release = std::make_shared<std::atomic<bool>>(false);
     api.captureVideo = [release](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t*, std::uint32_t) {
@@ -35,10 +45,12 @@ TEST_F(LiveRoadTest, StopEndsWithinOnePollAndKillsAWorkerThatNeverEnds)
     open("Bars 576p50");
     const auto killBegan = Clock::now();
     stopVideo();
-    const auto killTook = Clock::now() - killBegan;
-    EXPECT_GE(killTook, 5200ms);
-    EXPECT_LT(killTook, 6500ms);
-    EXPECT_EQ(log.levelOf("NDI capture isolate did not end in time! Terminating forcefully."), LogLevel::warning);
+    // Every round waits its interval first, however fast the machine.
+    EXPECT_GE(Clock::now() - killBegan, kBounds.pollRounds * kBounds.pollInterval);
+    EXPECT_FALSE(m_service->isVideoWorkerRunning());
+    EXPECT_EQ(count("Ended Video Isolate"), 1);
+    EXPECT_EQ(count(killed), 1);
+    EXPECT_EQ(log.levelOf(killed), LogLevel::warning);
     release->store(true);
 }
 

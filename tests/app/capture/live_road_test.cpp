@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace qrw::test {
@@ -72,8 +73,18 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
         return startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated ") == 1;
     }));
     EXPECT_EQ(startingWith(unsupported), 2);
+    // However often the worker asks a silent source, no frame comes.
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    api.captureVideo = [live = api.captureVideo, asked](NDIlib_recv_instance_t receiver,
+                                                        NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        const std::uint32_t type = live(receiver, frame, timeout);
+        asked->fetch_add(1);
+        return type;
+    };
+    m_service->setCaptureApi(api);
     open("Metadata Only");
-    pumpUntil([] { return false; }, 600ms);
+    ASSERT_TRUE(pumpUntil([&asked] { return asked->load() >= 3; }));
     stopVideo();
     EXPECT_EQ(m_frames, 0);
 }
@@ -350,18 +361,22 @@ TEST_F(LiveRoadTest, DiscoveryInTwoWavesAndARefusedSecondSearch)
     EXPECT_EQ(data.back()["sources"]["count"], 7);
 }
 
+// A search that would outlast every wait: dispose ends it, and destroys the
+// finder only once its thread has ended (a worker still running after the
+// bound would leave the finder in place).
 TEST_F(LiveRoadTest, DisposeDuringASearchWaitsForTheWorker)
 {
-    m_service->setSearchTime(10'000ms);
+    m_service->setSearchTime(std::chrono::hours(24));
+    m_service->setStopBounds({NdiService::kStopPollInterval, NdiService::kStopPollRounds, 60s});
+    int lists = 0;
     bool ended = false;
-    m_service->updateSources({}, [&ended] { ended = true; });
-    pumpUntil([] { return false; }, 200ms);
-    const auto began = Clock::now();
+    m_service->updateSources([&lists] { ++lists; }, [&ended] { ended = true; });
+    ASSERT_TRUE(pumpUntil([&lists] { return lists >= 1; }));
     bool disposed = false;
     m_service->dispose([&disposed] { disposed = true; });
     ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
-    EXPECT_LT(Clock::now() - began, 2500ms);
     EXPECT_TRUE(ended);
+    EXPECT_FALSE(m_service->isDiscoveryRunning());
     EXPECT_EQ(m_service->finder(), nullptr);
 }
 

@@ -118,7 +118,7 @@ protected:
         AppRoot::Parts parts;
         parts.mainScreen = [](QWidget* parent) { return new QWidget(parent); };
         m_window = std::make_unique<MainWindowManager>(m_uiState, m_services, std::move(parts),
-                                                       MainWindowManager::Options{pause, stepBound});
+                                                       MainWindowManager::Options{pause, stepBound, armBound});
         m_window->show();
     }
 
@@ -171,6 +171,8 @@ protected:
         file.write(text);
     }
 
+    // Empty: the window's own timer.
+    std::function<void(std::chrono::milliseconds, std::function<void()>)> armBound;
     bool holdTextures = false;
     std::string textureError;
     bool rendererInitialized = true;
@@ -398,35 +400,43 @@ TEST_F(MainWindowManagerTest, AShutdownStepPastItsBoundEndsTheProcess)
 }
 
 // Two slow steps that each stay inside the bound still end the process at
-// the bound: it is the whole shutdown's, not each step's.
+// the bound: it is the whole shutdown's, armed once as the shutdown begins,
+// not each step's.
 TEST_F(MainWindowManagerTest, SlowStepsTogetherEndTheShutdownAtTheBoundOfTheWhole)
 {
-    // Wide enough that a loaded machine's late timers stay inside each half.
-    constexpr auto kBound = std::chrono::milliseconds(4000);
+    std::vector<std::function<void()>> bounds;
+    armBound = [this, &bounds](std::chrono::milliseconds bound, std::function<void()> expired) {
+        m_calls.push_back("bound " + std::to_string(bound.count()));
+        bounds.push_back(std::move(expired));
+    };
     LifecycleServices::Done heldJobs;
-    std::chrono::steady_clock::time_point jobsStarted;
-    m_services.waitForBackgroundJobs = [this, &heldJobs, &jobsStarted](LifecycleServices::Done done) {
+    m_services.waitForBackgroundJobs = [this, &heldJobs](LifecycleServices::Done done) {
         m_calls.push_back("waitForBackgroundJobs");
-        jobsStarted = std::chrono::steady_clock::now();
         heldJobs = std::move(done);
     };
     holdNdi = true;
-    start(std::chrono::milliseconds(1), kBound);
+    start(std::chrono::milliseconds(1), std::chrono::milliseconds(4000));
     ASSERT_TRUE(startupEnded());
     m_calls.clear();
     m_window->close();
-    ASSERT_TRUE(waitFor([this] { return !m_calls.empty(); }));
-    // Half the bound in the NDI step, then the jobs never end.
-    QTest::qWait(static_cast<int>(kBound.count() / 2));
-    ASSERT_THAT(m_calls, ElementsAre("disposeNdi"));
+    ASSERT_TRUE(waitFor([this] { return m_heldNdi != nullptr; }));
+    ASSERT_THAT(m_calls, ElementsAre("bound 4000", "disposeNdi"));
+    // The NDI step ends inside the bound; the jobs then never end.
     m_heldNdi();
-    ASSERT_TRUE(waitFor([this] { return !m_calls.empty() && m_calls.back() == "endProcess"; }));
-    EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
-    // A bound per step would have given the jobs a whole bound of their own.
-    EXPECT_LT(std::chrono::steady_clock::now() - jobsStarted, kBound);
+    ASSERT_TRUE(waitFor([&heldJobs] { return heldJobs != nullptr; }));
+    test::settle();
+    // No step armed a bound of its own.
+    EXPECT_THAT(m_calls, ElementsAre("bound 4000", "disposeNdi", "unregisterTextures", "waitForBackgroundJobs"));
+    ASSERT_EQ(bounds.size(), 1u);
+    bounds.front()();
+    EXPECT_THAT(m_calls,
+                ElementsAre("bound 4000", "disposeNdi", "unregisterTextures", "waitForBackgroundJobs", "endProcess"));
     EXPECT_TRUE(loggedStartingWith("Shutdown did not finish within 4000 ms (step 6 was running)"));
+    // The jobs ending late run nothing more.
     heldJobs();
     test::settle();
+    EXPECT_EQ(m_calls.back(), "endProcess");
+    EXPECT_EQ(m_calls.size(), 5u);
 }
 
 TEST_F(MainWindowManagerTest, AHungBackgroundJobEndsTheShutdownAtTheRendererStepsBound)

@@ -78,6 +78,35 @@ TEST(Base64, RefusesMalformedText)
     }
 }
 
+// Whole groups of four, decoded at once and a character at a time: the same
+// bytes or the same error, which names the first bad character.
+TEST(Base64, WholeAndStreamingDecodesAgree)
+{
+    const auto streamed = [](const std::string& text) {
+        std::vector<std::uint8_t> bytes;
+        base64::StreamDecoder decoder(bytes);
+        for (const char c : text) {
+            decoder.put(c);
+        }
+        decoder.finish();
+        return bytes;
+    };
+    const auto outcome = [](const auto& decode, const std::string& text) {
+        try {
+            const std::vector<std::uint8_t> bytes = decode(text);
+            return std::string(bytes.begin(), bytes.end());
+        } catch (const FormatError& error) {
+            return std::string("error: ") + error.what();
+        }
+    };
+    const auto whole = [](const std::string& text) { return base64::decode(text); };
+    for (const std::string text : {"", "Zm9vYmFy", "Zm9vYg==", "Zm9vYmE=", "AAA=", "//79", "Zm9v\nAAA", "Zm-v",
+                                   "Zm_v", "Z===", "Zg==Zm9v", "Zm=v", "====", "Zm9v Zm9", "Zg=A"}) {
+        EXPECT_EQ(outcome(whole, text), outcome(streamed, text)) << text;
+    }
+    EXPECT_EQ(outcome(whole, "Zm9v*m9v"), "error: Invalid base64: character 42 at offset 4");
+}
+
 TEST(ReferenceFrame, JsonHasTheKeysInOrderAndMillisecondTimestamps)
 {
     const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 123'999), false);
