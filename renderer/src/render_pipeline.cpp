@@ -456,17 +456,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     // images of the others are made from stale counts but never read back).
     const bool counted[5] = {waveformsRun, waveformsRun, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
                              dst.sc_diamond != nullptr};
-    // The last render may have left kernels running that read or count into
-    // the accumulators (it waits only for what the caller gets): the clears
-    // on the other queue wait for them.
-    const std::vector<cl::Event> afterLastKernels = join({&in.m_kernelsLeftRunning});
     for (int i = 0; i < 5; ++i) {
         if (in.m_leanCommands && !counted[i]) {
             continue;
         }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
             return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second),
-                                     afterLastKernels, &filled[i]);
+                                     {}, &filled[i]);
         });
     }
 
@@ -638,26 +634,12 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         commands.flush(kq);
     }
 
-    // The caller needs what the transfer queue does: the upload from src_data
-    // and the read-backs, which wait for the kernels they read. Kernels whose
-    // images nobody reads are left to run, unless a kernel may still touch
-    // the caller's memory in place or an enqueue failed; then both queues
-    // are finished. Afterwards nothing reads src_data or writes a caller's
-    // buffer, whatever happened above.
-    const auto ownBuffer = [](const cl::Buffer& used, const cl::Buffer& own) { return used() == own(); };
-    bool callerMemoryInPlace = !ownBuffer(source, in.m_source) || !ownBuffer(rgba, in.m_rgba) ||
-                               !ownBuffer(composite, in.m_composite) ||
-                               !ownBuffer(falseColorImage, in.m_falseColorImage);
-    const cl::Buffer* ownImages[8] = {&in.m_wfLuma,   &in.m_wfRgb,    &in.m_wfRgbParade, &in.m_wfRgbBlacks,
-                                      &in.m_wfYuvParade, &in.m_scVector, &in.m_scChroma,    &in.m_scDiamond};
-    for (int i = 0; i < 8; ++i) {
-        callerMemoryInPlace |= !ownBuffer(i < 5 ? waveformImages[i] : scopeImages[i - 5], *ownImages[i]);
-    }
-    const bool finishKernels = enqueue.failed() || callerMemoryInPlace;
-    const cl_int kernelsFinished = finishKernels ? commands.finish(kq) : CL_SUCCESS;
+    // Both queues are finished: afterwards nothing reads src_data or writes a
+    // caller's buffer, whatever happened above, and no kernel is left running
+    // (PoCL builds a kernel's group code when it first runs, and a process that
+    // ends meanwhile crashes in that build).
+    const cl_int kernelsFinished = commands.finish(kq);
     const cl_int transfersFinished = commands.finish(tq);
-    // The kernel queue runs in order: its last command ends after all others.
-    in.m_kernelsLeftRunning = finishKernels ? cl::Event() : scopes;
     clock.finish();
     if (enqueue.failed()) {
         return qrw_rocl_res_cl_error;

@@ -79,15 +79,6 @@ RendererInstance::RendererInstance(cl::Device device)
 RendererInstance::~RendererInstance() {
     // A render or pixel read still inside the frame lock finishes first.
     { std::lock_guard wait(m_frameLock); }
-    // A render returns before the kernels whose images nobody reads are done;
-    // they end before their buffers, program and context go.
-    for (cl::CommandQueue* queue : {&m_queueKernels, &m_queueTransfer}) {
-        if ((*queue)()) {
-            queue->finish();
-        }
-    }
-
-    m_kernelsLeftRunning = cl::Event();
     for (size_t i = kernelCount; i-- > 0;) {
         m_kernels[i].kernel = cl::Kernel();
     }

@@ -227,9 +227,6 @@ public:
     // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.
     std::array<size_t, 3> m_maxGroupExtent{unknownGroupLimit, unknownGroupLimit, unknownGroupLimit};
     std::atomic<bool> m_pixelReadBusy{false};
-    // The last command of the last render on the kernel queue, while that
-    // render did not wait for it; under the frame lock.
-    cl::Event m_kernelsLeftRunning;
 };
 
 }  // namespace qrw::renderer

@@ -442,7 +442,6 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     constexpr uint8_t id = 66;
     struct Case {
         const char* name;
-        bool inPlace;
         std::optional<int> finish, status;
         const char* message;
     };
@@ -450,19 +449,15 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
     // Without a look the picture is read from the converted frame, without a copy.
     const int pictureRead = 14;
     const Case cases[] = {
-        {"transfer queue", false, 0, std::nullopt, "Error finishing the transfer queue: -5"},
-        {"kernel queue, memory in place", true, 0, std::nullopt, "Error finishing the kernel queue: -5"},
-        {"transfer queue, memory in place", true, 1, std::nullopt, "Error finishing the transfer queue: -5"},
-        {"convert kernel", false, std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", false, std::nullopt, pictureRead, "Error executing render command: -5"},
+        {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
+        {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
+        {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
+        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.inPlace && !in->m_cpuDevice) {
-            continue;  // only a CPU device uses the caller's memory in place
-        }
         Destinations first(w, h, true);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, first), 0u);
         testing::FailingRenderCommands::Plan plan;
@@ -472,8 +467,7 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
         Destinations d(w, h, true);
         LogCapture log;
         // 16 bytes past a page lies on no CPU device's base alignment.
-        const size_t offset = c.inPlace ? 0 : 16;
-        EXPECT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [&](size_t) { return offset; }),
+        EXPECT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [](size_t) { return size_t{16}; }),
                   2u);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         ASSERT_EQ(errors.size(), 2u);
@@ -636,40 +630,6 @@ private:
         return out;
     }
 };
-
-// A render waits only for what the caller gets, so kernels whose images
-// nobody reads may still run when it returns; they read and count into the
-// accumulators that the next render clears on the other queue, so those
-// clears wait for the last render's last kernel.
-TEST(RenderPipeline, theNextFramesClearsWaitForKernelsTheLastFrameLeftRunning) {
-    REQUIRE_DEVICE();
-    constexpr uint8_t id = 83;
-    const auto in = instanceOf(id);
-    ASSERT_NE(in, nullptr);
-    const uint32_t w = 64, h = 16;
-    const Bytes source = randomBytes(size_t{w} * h * 4, 83);
-    const auto offAlignment = [](size_t) { return size_t{16}; };  // never used in place
-    auto first = std::make_unique<RecordingRenderCommands>();
-    const auto* firstSeen = first.get();
-    in->m_commands = std::move(first);
-    Destinations pictureOnly(w, h, false);
-    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, pictureOnly, {}, offAlignment), 0u);
-    ASSERT_FALSE(firstSeen->runsDone.empty());
-    const cl::Event lastKernel = firstSeen->runsDone.back();
-    EXPECT_EQ(firstSeen->runs.back().first, "create_scope_images");
-
-    auto second = std::make_unique<RecordingRenderCommands>();
-    const auto* secondSeen = second.get();
-    in->m_commands = std::move(second);
-    Destinations everything(w, h, true);
-    ASSERT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, everything, {}, offAlignment), 0u);
-    ASSERT_EQ(secondSeen->fillWaits.size(), 5u);
-    for (size_t i = 0; i < secondSeen->fillWaits.size(); ++i) {
-        const auto& waits = secondSeen->fillWaits[i];
-        EXPECT_NE(std::find(waits.begin(), waits.end(), lastKernel()), waits.end()) << "clear " << i;
-    }
-    in->m_commands = std::make_unique<RenderCommands>();
-}
 
 // The scope images read all three accumulators, also those of scopes nobody
 // asked for; their clears run on the other queue and must come first. Only
