@@ -6,6 +6,7 @@
 
 #include "qrw_renderer_opencl.h"
 
+#include "command_queue.h"
 #include "device_manager.h"
 #include "pixel_decode.h"
 #include "render_commands.h"
@@ -986,7 +987,10 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
         if (!set.cpu) {
             // A GPU's transfer queue runs in order.
             in.m_cpuDevice = false;
-            in.m_queueTransfer = cl::CommandQueue(in.m_context, in.m_device, 0);
+            cl_int err = CL_SUCCESS;
+            in.m_queueTransfer = cl::CommandQueue(
+                createCommandQueue(in.m_context(), in.m_device(), 0, QueueEntryPoint::openCl1, &err));
+            ASSERT_EQ(err, CL_SUCCESS);
         }
         ASSERT_EQ(UpdateLUT(set.id, lut.data(), 2), 0u);
         ASSERT_EQ(SetFalseColorMap(set.id, stops, 3), 0u);
