@@ -41,7 +41,7 @@ cp -rp /usr/include/CL /usr/include/fmt "$deps/include/"
 # Header-only or declarations only: what the application's sources include
 # besides Qt, for their syntax-only pass.
 mkdir -p "$deps/syntax-include"
-cp -r /usr/include/nlohmann /usr/include/stb "$deps/syntax-include/"
+cp -r /usr/include/nlohmann /usr/include/stb /usr/include/fmt "$deps/syntax-include/"
 for header in png.h pngconf.h pnglibconf.h zlib.h zconf.h tiff.h tiffconf.h tiffio.h tiffvers.h gif_lib.h; do
   if [ -f "/usr/include/$header" ]; then
     cp "/usr/include/$header" "$deps/syntax-include/"
