@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             }
         }
-    } catch (const qrw::FormatError&) {
-    }
+    } catch (const qrw::FormatError&) {}
     return 0;
 }

@@ -22,15 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (StandardMethodCodec::decodeMethodCall(again).method != call.method) {
             __builtin_trap();
         }
-    } catch (const qrw::host::CodecError&) {
-    }
+    } catch (const qrw::host::CodecError&) {}
 
     int answers = 0;
-    qrw::host::MethodResultFunctions result([&](const qrw::host::Value&) { ++answers; },
-                                            [&](const std::string&, const std::string&, const qrw::host::Value&) {
-                                                ++answers;
-                                            },
-                                            [&] { ++answers; });
+    qrw::host::MethodResultFunctions result(
+        [&](const qrw::host::Value&) { ++answers; },
+        [&](const std::string&, const std::string&, const qrw::host::Value&) { ++answers; }, [&] { ++answers; });
     StandardMethodCodec::decodeEnvelope(bytes, result);
     if (answers != 1) {
         __builtin_trap();

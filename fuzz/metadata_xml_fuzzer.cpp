@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qrw::MetadataFrameRead read = qrw::readMetadataFrame(frame);
     if (!read.message) {
         if (read.error.empty() || qrw::isValidUtf8(sent)) {
-            __builtin_trap();  // refused without a reason, or a text a sender may send
+            __builtin_trap(); // refused without a reason, or a text a sender may send
         }
         return 0;
     }
@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkDepth(node, 0);
             (void)qrw::toString(node);
         }
-    } catch (const qrw::MetadataXmlError&) {
-    }
+    } catch (const qrw::MetadataXmlError&) {}
     const std::string_view text(read.message->text);
     try {
         std::size_t bytes = 0;
@@ -65,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (bytes > kShownLimit + 64) {
             __builtin_trap();
         }
-    } catch (const qrw::MetadataXmlError&) {
-    }
+    } catch (const qrw::MetadataXmlError&) {}
     return 0;
 }

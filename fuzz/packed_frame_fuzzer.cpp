@@ -46,14 +46,20 @@ std::int64_t senderRowBytes(qrw_rocl_pixfmt_e format, std::int64_t width)
     case qrw_rocl_pixfmt_rgba_8888:
     case qrw_rocl_pixfmt_bgra_8888:
     case qrw_rocl_pixfmt_argb_8888:
-    case qrw_rocl_pixfmt_bgrx_8888: return 4 * width;
+    case qrw_rocl_pixfmt_bgrx_8888:
+        return 4 * width;
     case qrw_rocl_pixfmt_bgr_888_inverse_y:
-    case qrw_rocl_pixfmt_rgb_888: return 3 * width;
+    case qrw_rocl_pixfmt_rgb_888:
+        return 3 * width;
     case qrw_rocl_pixfmt_uyvy_422:
-    case qrw_rocl_pixfmt_yuyv_422: return 2 * width;
-    case qrw_rocl_pixfmt_nv12: return width;
-    case qrw_rocl_pixfmt_uyvy_10bit_422: return (width + 47) / 48 * 128;
-    default: return 0;
+    case qrw_rocl_pixfmt_yuyv_422:
+        return 2 * width;
+    case qrw_rocl_pixfmt_nv12:
+        return width;
+    case qrw_rocl_pixfmt_uyvy_10bit_422:
+        return (width + 47) / 48 * 128;
+    default:
+        return 0;
     }
 }
 
@@ -85,7 +91,7 @@ struct KnownFourcc {
     qrw_rocl_pixfmt_e format;
 };
 constexpr KnownFourcc kFourccs[] = {
-    {fourcc('U', 'Y', 'V', 'Y'), qrw_rocl_pixfmt_uyvy_422}, {fourcc('N', 'V', '1', '2'), qrw_rocl_pixfmt_nv12},
+    {fourcc('U', 'Y', 'V', 'Y'), qrw_rocl_pixfmt_uyvy_422},  {fourcc('N', 'V', '1', '2'), qrw_rocl_pixfmt_nv12},
     {fourcc('B', 'G', 'R', 'A'), qrw_rocl_pixfmt_bgra_8888}, {fourcc('B', 'G', 'R', 'X'), qrw_rocl_pixfmt_bgrx_8888},
     {fourcc('R', 'G', 'B', 'A'), qrw_rocl_pixfmt_rgba_8888}, {fourcc('R', 'G', 'B', 'X'), qrw_rocl_pixfmt_rgba_8888},
     {fourcc('U', 'Y', 'V', 'A'), qrw_rocl_pixfmt_none},      {fourcc('P', '2', '1', '6'), qrw_rocl_pixfmt_none},
@@ -134,7 +140,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (RenderPipeline(kRenderer, frame.data(), {2, 2}, qrw_rocl_pixfmt_rgba_8888, outputs().pointers(), 0,
                        MaskParams{}, PeakingParams{}, ZebraParams{})
         != 0) {
-        std::abort();  // no device: the target would test nothing
+        std::abort(); // no device: the target would test nothing
     }
     return 0;
 }
@@ -190,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qrw::VideoFrameRead read = qrw::readVideoFrame(frame, qrw::allocateNativeBuffer);
         if (!expected || *expected == qrw_rocl_pixfmt_none) {
             if (read.packed || read.error.rfind("unsupported pixel format: ", 0) != 0) {
-                __builtin_trap();  // a code without a renderer format is refused as such
+                __builtin_trap(); // a code without a renderer format is refused as such
             }
             return 0;
         }
@@ -201,7 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!packed) {
         if (stride >= row) {
-            __builtin_trap();  // a frame a sender may send is refused
+            __builtin_trap(); // a frame a sender may send is refused
         }
         return 0;
     }

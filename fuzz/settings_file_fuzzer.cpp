@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)qrw::SettingsFile::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const qrw::FormatError&) {
     } catch (const qrw::TypeError&) {
-    } catch (const qrw::ArgumentError&) {
-    }
+    } catch (const qrw::ArgumentError&) {}
     return 0;
 }

@@ -37,13 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         QFile file(inputPath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-            __builtin_trap();  // the fuzzer's own folder must take the input
+            || file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size))
+                   != static_cast<qint64>(size)) {
+            __builtin_trap(); // the fuzzer's own folder must take the input
         }
     }
     const qrw::StillDecodeResult read = qrw::decodeReferenceFrameFile(inputPath());
     if (read.frame.has_value() == read.error.has_value()) {
-        __builtin_trap();  // exactly one of the two
+        __builtin_trap(); // exactly one of the two
     }
     return 0;
 }

@@ -15,7 +15,9 @@ CaptureApi CaptureApi::live(NdiLibrary& ndi)
         return ndi.recvCaptureV3(receiver, frame, nullptr, timeout);
     };
     api.captureMetadata = [&ndi](NDIlib_recv_instance_t receiver, NDIlib_metadata_frame_t* frame,
-                                 std::uint32_t timeout) { return ndi.recvCaptureV3(receiver, nullptr, frame, timeout); };
+                                 std::uint32_t timeout) {
+        return ndi.recvCaptureV3(receiver, nullptr, frame, timeout);
+    };
     api.freeVideo = [&ndi](NDIlib_recv_instance_t receiver, const NDIlib_video_frame_v2_t* frame) {
         ndi.recvFreeVideoV2(receiver, frame);
     };

@@ -37,8 +37,8 @@ std::int64_t millisOf(std::int64_t micros)
 std::string SourceStats::toString() const
 {
     using textForm::value;
-    return fmt::format("SourceStats(frameSize: Size({}, {}), frameRate: {}, fourCC: {}, aspectRatio: {})",
-                       value(width), value(height), value(frameRate), value(fourCC), value(aspectRatio));
+    return fmt::format("SourceStats(frameSize: Size({}, {}), frameRate: {}, fourCC: {}, aspectRatio: {})", value(width),
+                       value(height), value(frameRate), value(fourCC), value(aspectRatio));
 }
 
 std::size_t hashValue(const SourceStats& stats)
@@ -59,8 +59,8 @@ std::string XMLMetadata::toString() const
     const std::int64_t micros = timecode.time_since_epoch().count();
     const std::tm local = localTime(micros);
     return fmt::format("XMLMetadata(timecode: {:04}-{:02}-{:02} {:02}:{:02}:{:02}.{:06}, message: {})",
-                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                       local.tm_sec, ((micros % 1'000'000) + 1'000'000) % 1'000'000, message);
+                       local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                       ((micros % 1'000'000) + 1'000'000) % 1'000'000, message);
 }
 
 std::size_t hashValue(const XMLMetadata& metadata)

@@ -176,8 +176,8 @@ void SourceOpener::openSource(bool stop, std::optional<int> ndiIndex, std::optio
         stopAllSources(std::move(done));
         return;
     }
-    logMessage("Opening source: [NDI " + indexText(ndiIndex) + "] [Camera " + indexText(cameraIndex)
-                   + " ] [Decklink " + indexText(deckLinkIndex) + "]",
+    logMessage("Opening source: [NDI " + indexText(ndiIndex) + "] [Camera " + indexText(cameraIndex) + " ] [Decklink "
+                   + indexText(deckLinkIndex) + "]",
                LogServices::main);
     if (ndiIndex) {
         openNdiSource(*ndiIndex, deckLinkIndex ? std::function<void()>{} : std::move(done));

@@ -26,8 +26,8 @@ Rgba8 colorToRgba8(const DisplayColor& color)
 std::string colormapStopText(const ColormapStop& stop)
 {
     using textForm::real;
-    return "IRE >= " + real(stop.level) + ": R" + real(stop.color.red) + " G" + real(stop.color.green) + " B" +
-           real(stop.color.blue) + " A" + real(stop.color.alpha);
+    return "IRE >= " + real(stop.level) + ": R" + real(stop.color.red) + " G" + real(stop.color.green) + " B"
+           + real(stop.color.blue) + " A" + real(stop.color.alpha);
 }
 
 } // namespace qrw

@@ -84,9 +84,9 @@ std::size_t hashValue(const GpuDevice& device)
     const std::size_t texts = qHashMulti(0, QByteArrayView(p.platformVendor), QByteArrayView(p.platformName),
                                          QByteArrayView(p.platformVersion), QByteArrayView(p.deviceVendor),
                                          QByteArrayView(p.deviceName), QByteArrayView(p.deviceVersion));
-    const std::size_t sizes = qHashMulti(texts, p.computeUnits, p.clockFrequency, p.globalMemSize, p.maxMemAllocSize,
-                                         p.localMemSize, p.maxWorkGroupSize, p.maxImg2DWidth, p.maxImg2DHeight,
-                                         p.maxSamplers);
+    const std::size_t sizes =
+        qHashMulti(texts, p.computeUnits, p.clockFrequency, p.globalMemSize, p.maxMemAllocSize, p.localMemSize,
+                   p.maxWorkGroupSize, p.maxImg2DWidth, p.maxImg2DHeight, p.maxSamplers);
     const GPUDeviceScore& s = device.score;
     return qHashMulti(sizes, s.computeUnits, s.clockFrequency, s.globalMemSize, s.maxMemAllocSize, s.localMemSize,
                       s.maxWorkGroupSize, s.maxImg2DSize, s.maxSamplers, s.total, device.index);

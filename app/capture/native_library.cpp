@@ -26,7 +26,8 @@ void* openLibrary(const std::string& path)
     HMODULE module = error ? nullptr : LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         const DWORD code = error ? static_cast<DWORD>(error.value()) : GetLastError();
-        throw std::runtime_error("Could not load " + path + ": " + std::system_category().message(static_cast<int>(code)));
+        throw std::runtime_error("Could not load " + path + ": "
+                                 + std::system_category().message(static_cast<int>(code)));
     }
     // The module's base address lies inside it.
     HMODULE pinned = nullptr;
@@ -35,7 +36,10 @@ void* openLibrary(const std::string& path)
     return module;
 }
 
-void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+void closeLibrary(void* handle)
+{
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
 
 void* findSymbol(void* handle, const char* name)
 {
@@ -54,7 +58,10 @@ void* openLibrary(const std::string& path)
     return handle;
 }
 
-void closeLibrary(void* handle) { dlclose(handle); }
+void closeLibrary(void* handle)
+{
+    dlclose(handle);
+}
 
 void* findSymbol(void* handle, const char* name)
 {
@@ -75,10 +82,8 @@ NativeLibrary::~NativeLibrary()
 }
 
 NativeLibrary::NativeLibrary(NativeLibrary&& other) noexcept
-    : m_path(std::move(other.m_path))
-    , m_handle(std::exchange(other.m_handle, nullptr))
-{
-}
+    : m_path(std::move(other.m_path)), m_handle(std::exchange(other.m_handle, nullptr))
+{}
 
 NativeLibrary& NativeLibrary::operator=(NativeLibrary&& other) noexcept
 {

@@ -34,8 +34,7 @@ NdiService::~NdiService()
             return;
         }
         releaseAll();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void NdiService::initialize()
@@ -72,8 +71,7 @@ void NdiService::checkSupportedCpu()
 void NdiService::logVersion()
 {
     const char* version = m_library.version();
-    logInfo(std::string(kEscape) + "[34;1m" + (version != nullptr ? version : "") + kEscape + "[0m",
-            LogServices::ndi);
+    logInfo(std::string(kEscape) + "[34;1m" + (version != nullptr ? version : "") + kEscape + "[0m", LogServices::ndi);
 }
 
 void NdiService::createFinderAndReceiver()

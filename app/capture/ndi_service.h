@@ -124,7 +124,10 @@ public:
     void startVideoWorker(const NdiSource& source, FrameCallback onFrame, const VideoRenderState& render);
     // Called with the source when its video worker ended without a stop
     // asked for (after its ERROR line): capture of it has stopped.
-    void setVideoStopListener(std::function<void(const NdiSource&)> listener) { m_onVideoStopped = std::move(listener); }
+    void setVideoStopListener(std::function<void(const NdiSource&)> listener)
+    {
+        m_onVideoStopped = std::move(listener);
+    }
     // The source whose video worker ended by itself, until a worker is
     // started or stopped again.
     const std::optional<NdiSource>& stoppedSource() const { return m_stoppedSource; }

@@ -159,11 +159,9 @@ void NdiService::updateSources(std::function<void()> onChange, std::function<voi
         }
     });
     DiscoveryWorkerStart start{run->port->sendPort(), m_finder, m_searchTime};
-    run->worker = Worker::spawn(
-        [start, api = m_api, handshake = run->handshake](WorkerContext& context) {
-            discoveryWorkerMain(context, start, api, *handshake);
-        },
-        WorkerMessage(), startOptions(*run->port));
+    run->worker = Worker::spawn([start, api = m_api, handshake = run->handshake](
+                                    WorkerContext& context) { discoveryWorkerMain(context, start, api, *handshake); },
+                                WorkerMessage(), startOptions(*run->port));
     m_discovery = run;
     run->worker->resume();
     logInfo("Started Source Isolate", LogServices::ndi);
@@ -244,11 +242,9 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
         } inside(*inRender);
         return render(src, size, format, dst, colorSpace, mask, peaking, zebra);
     };
-    run->worker = Worker::spawn(
-        [start, source, api = std::move(api), ledger = run->ledger](WorkerContext& context) {
-            videoWorkerMain(context, start, api, ledger);
-        },
-        WorkerMessage(), startOptions(*run->port));
+    run->worker = Worker::spawn([start, source, api = std::move(api), ledger = run->ledger](
+                                    WorkerContext& context) { videoWorkerMain(context, start, api, ledger); },
+                                WorkerMessage(), startOptions(*run->port));
     m_video = run;
     run->worker->resume();
     logInfo("Started Video Isolate", LogServices::ndi);
@@ -570,9 +566,9 @@ void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback o
         }
     });
     MetadataWorkerStart start{run->port->sendPort(), m_receiver, run->mailbox};
-    run->worker = Worker::spawn(
-        [start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); }, WorkerMessage(),
-        startOptions(*run->port));
+    run->worker =
+        Worker::spawn([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); },
+                      WorkerMessage(), startOptions(*run->port));
     m_metadata = run;
     run->worker->resume();
     logInfo("Started Metadata Isolate", LogServices::ndi);
@@ -755,9 +751,8 @@ void NdiService::awaitRetired(std::chrono::steady_clock::time_point deadline, bo
         }
         return;
     }
-    later(m_alive, kRetiredPoll, [this, deadline, done = std::move(done)]() mutable {
-        awaitRetired(deadline, true, std::move(done));
-    });
+    later(m_alive, kRetiredPoll,
+          [this, deadline, done = std::move(done)]() mutable { awaitRetired(deadline, true, std::move(done)); });
 }
 
 bool NdiService::joinRetired()

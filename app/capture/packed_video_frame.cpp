@@ -49,8 +49,8 @@ PackedVideoFrame::Result PackedVideoFrame::pack(const NDIlib_video_frame_v2_t& f
     const std::int64_t width = frame.xres;
     const std::int64_t height = frame.yres;
     if (!dimensionInRange(width) || !dimensionInRange(height)) {
-        return refuse("frame size out of range: " + std::to_string(width) + " x " + std::to_string(height)
-                      + " (1 to " + std::to_string(kMaxFrameDimension) + " each)");
+        return refuse("frame size out of range: " + std::to_string(width) + " x " + std::to_string(height) + " (1 to "
+                      + std::to_string(kMaxFrameDimension) + " each)");
     }
     const auto total = frameByteSize(format, width, height);
     const auto row = packedRowBytes(format, width);

@@ -36,8 +36,8 @@ public:
                                      MaskParams mask, PeakingParams peaking, ZebraParams zebra);
     qrw_rocl_result_e toggleLut(std::uint8_t rendererId, bool enabled);
     qrw_rocl_result_e selectDevice(std::uint64_t index);
-    qrw_rocl_result_e renderThumbnail(const std::uint8_t* src, FrameSize srcSize, std::uint8_t* dst,
-                                      FrameSize dstSize, qrw_rocl_pixfmt_e format, qrw_rocl_colorspace_e colorSpace);
+    qrw_rocl_result_e renderThumbnail(const std::uint8_t* src, FrameSize srcSize, std::uint8_t* dst, FrameSize dstSize,
+                                      qrw_rocl_pixfmt_e format, qrw_rocl_colorspace_e colorSpace);
     qrw_rocl_result_e updateLutIntensity(std::uint8_t rendererId, float intensity);
 
 private:

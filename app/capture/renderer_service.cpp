@@ -151,7 +151,8 @@ void RendererService::applyLutIntensity(double intensity)
 
 void RendererService::selectDevice(int index)
 {
-    const qrw_rocl_result_e result = m_library.selectDevice(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
+    const qrw_rocl_result_e result =
+        m_library.selectDevice(static_cast<std::uint64_t>(static_cast<std::int64_t>(index)));
     if (result != qrw_rocl_res_ok) {
         logError("Error when selecting GPU device: " + enumText(result), LogServices::gfx);
     }

@@ -47,11 +47,8 @@ std::unique_ptr<host::MethodResult> answer(std::function<void(const host::Value&
 } // namespace
 
 TextureRegistry::TextureRegistry(host::MethodChannel& channel, host::Host* host, Release release)
-    : m_channel(channel)
-    , m_host(host)
-    , m_release(release ? std::move(release) : Release(&releaseNativeBuffer))
-{
-}
+    : m_channel(channel), m_host(host), m_release(release ? std::move(release) : Release(&releaseNativeBuffer))
+{}
 
 TextureRegistry::~TextureRegistry()
 {
@@ -103,7 +100,8 @@ void TextureRegistry::registerSlot(int slot, std::function<void(bool)> done, Fai
                 return;
             }
             if (this->slot(slot) == nullptr) {
-                m_entries.push_back({slot, std::make_unique<TextureSlotNotifier>(TextureSlot{textureId, 0, 0, nullptr})});
+                m_entries.push_back(
+                    {slot, std::make_unique<TextureSlotNotifier>(TextureSlot{textureId, 0, 0, nullptr})});
             }
             if (done) {
                 done(true);
@@ -167,31 +165,31 @@ void TextureRegistry::updateFrame(int slot, std::uint8_t* buffer, std::int32_t w
                       host::Value(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(buffer))));
 
     const auto alive = std::weak_ptr<bool>(m_alive);
-    m_channel.invokeMethod(
-        kUpdateFrame, host::Value(std::move(arguments)),
-        answer(
-            [this, alive, slot, buffer, done](const host::Value&) {
-                if (alive.lock()) {
-                    if (TextureSlotNotifier* current = this->slot(slot)) {
-                        // Answers come in call order: this is the previous answered update's buffer.
-                        releaseLater(current->read().buffer);
-                        // The size stays that of the newest update sent.
-                        const TextureSlot now = current->read();
-                        current->replace(now.copyWith(now.width, now.height, buffer));
-                    }
-                }
-                if (done) {
-                    done();
-                }
-            },
-            [release = m_release, buffer, slot, done](const std::string& error) {
-                // The plug-in did not take the buffer, so nothing reads it.
-                release(buffer);
-                logError("UpdateFrame of slot " + std::to_string(slot) + " failed: " + error, LogServices::textures);
-                if (done) {
-                    done();
-                }
-            }));
+    m_channel.invokeMethod(kUpdateFrame, host::Value(std::move(arguments)),
+                           answer(
+                               [this, alive, slot, buffer, done](const host::Value&) {
+                                   if (alive.lock()) {
+                                       if (TextureSlotNotifier* current = this->slot(slot)) {
+                                           // Answers come in call order: this is the previous answered update's buffer.
+                                           releaseLater(current->read().buffer);
+                                           // The size stays that of the newest update sent.
+                                           const TextureSlot now = current->read();
+                                           current->replace(now.copyWith(now.width, now.height, buffer));
+                                       }
+                                   }
+                                   if (done) {
+                                       done();
+                                   }
+                               },
+                               [release = m_release, buffer, slot, done](const std::string& error) {
+                                   // The plug-in did not take the buffer, so nothing reads it.
+                                   release(buffer);
+                                   logError("UpdateFrame of slot " + std::to_string(slot) + " failed: " + error,
+                                            LogServices::textures);
+                                   if (done) {
+                                       done();
+                                   }
+                               }));
 }
 
 void TextureRegistry::unregisterAll(std::function<void()> done, std::chrono::milliseconds bound)

@@ -6,8 +6,7 @@ namespace qrw {
 
 TextureSlotView::TextureSlotView(host::Host& host, TextureSlotNotifier& slot, host::FilterQuality quality,
                                  QWidget* parent)
-    : QWidget(parent)
-    , m_texture(new host::TextureView(host, slot.read().textureId, quality, this))
+    : QWidget(parent), m_texture(new host::TextureView(host, slot.read().textureId, quality, this))
 {
     show(slot.read());
     m_watch = slot.watch([this](const TextureSlot& value) { show(value); });

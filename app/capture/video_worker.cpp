@@ -24,15 +24,13 @@ constexpr std::chrono::milliseconds kPausedWait{20};
 constexpr std::size_t kWaveformBytes = 580 * 256 * 4;
 constexpr std::size_t kSquareScopeBytes = 256 * 256 * 4;
 
-constexpr std::array<const char*, 10> kBufferKeys = {"pRGBA",      "pFalseC",     "pWF",     "pWFRgb",
-                                                     "pWFParade",  "pVScope",     "pYUVParade", "pBlacklevel",
-                                                     "pChroma",    "pDiamond"};
+constexpr std::array<const char*, 10> kBufferKeys = {"pRGBA",   "pFalseC",    "pWF",         "pWFRgb",  "pWFParade",
+                                                     "pVScope", "pYUVParade", "pBlacklevel", "pChroma", "pDiamond"};
 
 // What each buffer holds, for the out-of-memory line.
-constexpr std::array<const char*, 10> kBufferNames = {"picture",         "false colour",  "luminance waveform",
-                                                      "RGB waveform",    "RGB parade",    "vectorscope",
-                                                      "YUV parade",      "RGB black level", "chromaticity",
-                                                      "diamond"};
+constexpr std::array<const char*, 10> kBufferNames = {
+    "picture",     "false colour", "luminance waveform", "RGB waveform", "RGB parade",
+    "vectorscope", "YUV parade",   "RGB black level",    "chromaticity", "diamond"};
 
 bool isOf(const WorkerMessage* value, MessageKind kind)
 {
@@ -71,9 +69,10 @@ void applyPeaking(VideoRenderState& render, const WorkerMessage& peaking)
     const WorkerMessage* color = peaking.find("color");
     const WorkerMessage* method = peaking.find("edgeDetectionMethod");
     const WorkerMessage* gain = peaking.find("gain");
-    const bool methodFits = method != nullptr
-                            && (method->is(MessageKind::null)
-                                || isEnumOf(*method, kEdgeDetectionEnum, enumCount<qrw_rocl_edge_detection_method_e>()));
+    const bool methodFits =
+        method != nullptr
+        && (method->is(MessageKind::null)
+            || isEnumOf(*method, kEdgeDetectionEnum, enumCount<qrw_rocl_edge_detection_method_e>()));
     if (!isOfOrNull(enabled, MessageKind::boolean) || !isOfOrNull(threshold, MessageKind::real)
         || !isOfOrNull(color, MessageKind::integer) || !methodFits || !isOfOrNull(gain, MessageKind::real)) {
         return;
@@ -111,8 +110,7 @@ class CapturedFrame {
 public:
     CapturedFrame(const CaptureApi& api, NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t& frame)
         : m_api(api), m_receiver(receiver), m_frame(frame)
-    {
-    }
+    {}
     ~CapturedFrame() { free(); }
     CapturedFrame(const CapturedFrame&) = delete;
     CapturedFrame& operator=(const CapturedFrame&) = delete;
@@ -159,8 +157,8 @@ void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const
     }
 }
 
-void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api,
-                 BufferLedger& ledger, NDIlib_video_frame_v2_t& frame)
+void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, BufferLedger& ledger,
+                 NDIlib_video_frame_v2_t& frame)
 {
     CapturedFrame captured(api, start.receiver, frame);
     const VideoFrameRead read = readVideoFrame(frame, api.allocate);
@@ -212,8 +210,8 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
         }
         owned[i].reset(api.allocate(sizes[i]));
         if (!owned[i]) {
-            start.replyPort.send(workerLog(
-                "error", outOfMemoryText(static_cast<std::int64_t>(sizes[i]), std::string("for the ") + kBufferNames[i])));
+            start.replyPort.send(workerLog("error", outOfMemoryText(static_cast<std::int64_t>(sizes[i]),
+                                                                    std::string("for the ") + kBufferNames[i])));
             return;
         }
     }
@@ -229,10 +227,9 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     PeakingParams peaking{};
     peaking.enabled = render.peakingEnabled ? 1 : 0;
     peaking.edgeDetectionMethod = static_cast<std::int32_t>(render.edgeDetectionMethod);
-    peaking.color = Rgba8{static_cast<std::uint8_t>(render.peakingColor >> 16),
-                          static_cast<std::uint8_t>(render.peakingColor >> 8),
-                          static_cast<std::uint8_t>(render.peakingColor),
-                          static_cast<std::uint8_t>(render.peakingColor >> 24)};
+    peaking.color =
+        Rgba8{static_cast<std::uint8_t>(render.peakingColor >> 16), static_cast<std::uint8_t>(render.peakingColor >> 8),
+              static_cast<std::uint8_t>(render.peakingColor), static_cast<std::uint8_t>(render.peakingColor >> 24)};
     peaking.threshold = static_cast<float>(render.peakingThreshold);
     peaking.gain = static_cast<float>(render.peakingGain);
     ZebraParams zebra{};
@@ -240,8 +237,8 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     zebra.threshold = static_cast<float>(render.zebraThreshold);
 
     const FrameSize size{static_cast<std::uint32_t>(packed.width()), static_cast<std::uint32_t>(packed.height())};
-    const qrw_rocl_result_e rendered = api.renderLive(packed.data(), size, format, dst, render.colorSpace, mask,
-                                                      peaking, zebra);
+    const qrw_rocl_result_e rendered =
+        api.renderLive(packed.data(), size, format, dst, render.colorSpace, mask, peaking, zebra);
     captured.free();
     if (rendered != qrw_rocl_res_ok) {
         // What the renderer left in the buffers is not shown: the slots keep their last image.
@@ -273,8 +270,8 @@ void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message)
                            {"mActive", MessageKind::boolean}})) {
         const double left = message.find("mLeft")->asReal();
         const double top = message.find("mTop")->asReal();
-        render.maskRect = MaskRect{left, top, left + message.find("mWidth")->asReal(),
-                                   top + message.find("mHeight")->asReal()};
+        render.maskRect =
+            MaskRect{left, top, left + message.find("mWidth")->asReal(), top + message.find("mHeight")->asReal()};
         render.maskActive = message.find("mActive")->asBoolean();
         return;
     }
@@ -380,8 +377,8 @@ WorkerMessage VideoFrameResult::toMessage() const
     map.emplace("width", WorkerMessage::integer(width));
     map.emplace("height", WorkerMessage::integer(height));
     for (std::size_t i = 0; i < buffers.size(); ++i) {
-        map.emplace(kBufferKeys[i], WorkerMessage::integer(static_cast<std::int64_t>(
-                                        reinterpret_cast<std::uintptr_t>(buffers[i]))));
+        map.emplace(kBufferKeys[i],
+                    WorkerMessage::integer(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(buffers[i]))));
     }
     map.emplace("frameRate", optionalReal(frameRate));
     map.emplace("renderStartTime", optionalInteger(renderStartTime));
@@ -483,9 +480,9 @@ std::optional<RawFrameMessage> RawFrameMessage::fromMessage(const WorkerMessage&
     if (format < 0 || static_cast<std::size_t>(format) >= enumCount<qrw_rocl_pixfmt_e>()) {
         return std::nullopt;
     }
-    return RawFrameMessage{raw.find("width")->asInteger(), raw.find("height")->asInteger(),
-                           static_cast<qrw_rocl_pixfmt_e>(format),
-                           reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(raw.find("address")->asInteger()))};
+    return RawFrameMessage{
+        raw.find("width")->asInteger(), raw.find("height")->asInteger(), static_cast<qrw_rocl_pixfmt_e>(format),
+        reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(raw.find("address")->asInteger()))};
 }
 
 WorkerMessage workerLog(const char* level, std::string text)

@@ -34,8 +34,8 @@ std::optional<std::string> demangleFrame(const char* frame)
     }
     const std::string mangled = text.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(
-        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                     &std::free);
     if (status != 0 || !name) {
         return text;
     }
@@ -52,8 +52,8 @@ std::optional<std::string> demangleFrame(const char* frame)
 std::string captureStackTrace(int skipFrames)
 {
     std::array<void*, kMaxFrames> frames{};
-    const int count = static_cast<int>(
-        ::CaptureStackBackTrace(static_cast<DWORD>(skipFrames), static_cast<DWORD>(kMaxFrames), frames.data(), nullptr));
+    const int count = static_cast<int>(::CaptureStackBackTrace(static_cast<DWORD>(skipFrames),
+                                                               static_cast<DWORD>(kMaxFrames), frames.data(), nullptr));
     std::string trace;
     for (int i = 0; i < count; ++i) {
         char hex[2 * sizeof(std::uintptr_t)];
@@ -67,8 +67,7 @@ std::string captureStackTrace(int skipFrames)
 {
     std::array<void*, kMaxFrames> frames{};
     const int count = backtrace(frames.data(), kMaxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(
-        backtrace_symbols(frames.data(), count), &std::free);
+    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames.data(), count), &std::free);
     std::string trace;
     if (!symbols) {
         return trace;

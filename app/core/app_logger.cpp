@@ -32,9 +32,7 @@ std::string repeatedText(const std::string& message, std::int64_t repeats)
 } // namespace
 
 AppLogger::AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock)
-    : m_events(events)
-    , m_clock(std::move(clock))
-    , m_timerContext(std::make_unique<QObject>())
+    : m_events(events), m_clock(std::move(clock)), m_timerContext(std::make_unique<QObject>())
 {
     m_resetSubscription = m_events.logCountersReset.subscribe([this](const NoArgs&) { resetCounters(); });
     addEntry(firstEntry, LogServices::main, nullptr, LogLevel::info);
@@ -85,8 +83,7 @@ void AppLogger::broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, cons
     }
 }
 
-void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error,
-                         LogLevel level)
+void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error, LogLevel level)
 {
     closeRepeatRuns(false, true);
     if (takeRepeat(message, category, level)) {
@@ -231,7 +228,8 @@ void AppLogger::openLogFile(const QString& documentsFolder)
 QString AppLogger::createLogFile(const QString& folder)
 {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock().time_since_epoch()).count();
-    const QString stamp = QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    const QString stamp =
+        QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     auto file = std::make_unique<QFile>();
     for (int n = 1; n <= kMaxSameSecondFiles; ++n) {
         const QString name = n == 1 ? stamp + QStringLiteral(".log")
@@ -336,10 +334,9 @@ void AppLogger::boundPending()
     const auto from = m_pending.begin() + (m_droppedPending > 0 ? 2 : 1);
     m_pending.erase(from, from + static_cast<std::ptrdiff_t>(kPendingDropBatch));
     m_droppedPending += static_cast<std::int64_t>(kPendingDropBatch);
-    auto count = std::make_shared<const LogEntry>(
-        LogEntry{LogLevel::warning, LogServices::main,
-                 std::to_string(m_droppedPending) + " log entries were dropped while the log file was not written",
-                 m_clock()});
+    auto count = std::make_shared<const LogEntry>(LogEntry{
+        LogLevel::warning, LogServices::main,
+        std::to_string(m_droppedPending) + " log entries were dropped while the log file was not written", m_clock()});
     if (m_droppedPending > static_cast<std::int64_t>(kPendingDropBatch)) {
         m_pending[1] = std::move(count);
     } else {

@@ -116,7 +116,8 @@ private:
 
     static TypeError typeError(const char* key, const std::string& expected, const Json& found)
     {
-        return TypeError("\"" + std::string(key) + "\" must hold " + expected + ", found " + inputExcerpt(found.dump()));
+        return TypeError("\"" + std::string(key) + "\" must hold " + expected + ", found "
+                         + inputExcerpt(found.dump()));
     }
 
     static ArgumentError rangeError(const char* key, const Json& found)

@@ -15,8 +15,8 @@ YUVColorSpaces chromaColorSpace(RendererColorSpace colorSpaceOverride, int frame
     if (const auto it = overrides.find(colorSpaceOverride); it != overrides.end()) {
         return it->second;
     }
-    YUVColorSpaces result = frameWidth > kSdMaxWidth || frameHeight > kSdMaxHeight ? YUVColorSpaces::bt709
-                                                                                   : YUVColorSpaces::bt601;
+    YUVColorSpaces result =
+        frameWidth > kSdMaxWidth || frameHeight > kSdMaxHeight ? YUVColorSpaces::bt709 : YUVColorSpaces::bt601;
     if (frameWidth > kHdMaxWidth || frameHeight > kHdMaxHeight) {
         result = YUVColorSpaces::bt2020;
     }

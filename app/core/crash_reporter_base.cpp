@@ -13,10 +13,8 @@ namespace qrw {
 class CrashReporterBase::Span : public PerformanceSpan {
 public:
     Span(std::shared_ptr<SpanRecord> record, std::function<void()> onFinish)
-        : m_record(std::move(record))
-        , m_onFinish(std::move(onFinish))
-    {
-    }
+        : m_record(std::move(record)), m_onFinish(std::move(onFinish))
+    {}
 
     std::shared_ptr<PerformanceSpan> startChild(const std::string& operation) override
     {
@@ -55,13 +53,11 @@ private:
 };
 
 CrashReporterBase::CrashReporterBase(CrashReporterOptions options)
-    : m_options(std::move(options))
-    , m_self(std::make_shared<CrashReporterBase*>(this))
-{
-}
+    : m_options(std::move(options)), m_self(std::make_shared<CrashReporterBase*>(this))
+{}
 
-void CrashReporterBase::addBreadcrumb(const std::string& message, const std::string& category,
-                                      const std::string& level, const nlohmann::ordered_json& data)
+void CrashReporterBase::addBreadcrumb(const std::string& message, const std::string& category, const std::string& level,
+                                      const nlohmann::ordered_json& data)
 {
     m_breadcrumbs.push_back(Breadcrumb{message, category, level, std::chrono::system_clock::now(), data});
     if (m_breadcrumbs.size() > kMaxBreadcrumbs) {

@@ -45,8 +45,7 @@ template <typename E>
 E enumFromValue(std::int64_t value)
 {
     if (value < 0 || static_cast<std::uint64_t>(value) >= enumCount<E>()) {
-        throw ArgumentError("Unknown value for " + std::string(EnumInfo<E>::name) + ": "
-                            + std::to_string(value));
+        throw ArgumentError("Unknown value for " + std::string(EnumInfo<E>::name) + ": " + std::to_string(value));
     }
     return static_cast<E>(value);
 }

@@ -88,7 +88,7 @@ FileSystemCalls FileSystemCalls::system()
     calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
         return ::_write(fd, data, static_cast<unsigned int>(size > 0x40000000u ? 0x40000000u : size));
     };
-    calls.flush = [](int fd) { return ::_commit(fd); };  // FlushFileBuffers
+    calls.flush = [](int fd) { return ::_commit(fd); }; // FlushFileBuffers
     calls.close = [](int fd) { return ::_close(fd); };
     calls.renameWithFlags = [](const char* from, const char* to, unsigned int flags) {
         if (flags == RENAME_NOREPLACE) {
@@ -153,8 +153,7 @@ const FileSystemCalls& fileSystemCalls()
 
 ScopedFileSystemCalls::ScopedFileSystemCalls(FileSystemCalls calls)
     : m_calls(std::move(calls)), m_previous(installed().exchange(&m_calls))
-{
-}
+{}
 
 ScopedFileSystemCalls::~ScopedFileSystemCalls()
 {

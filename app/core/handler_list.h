@@ -28,8 +28,8 @@ public:
 
     bool remove(HandlerId id)
     {
-        const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                     [id](const auto& entry) { return entry.first == id; });
+        const auto it =
+            std::find_if(m_entries.begin(), m_entries.end(), [id](const auto& entry) { return entry.first == id; });
         if (it == m_entries.end()) {
             return false;
         }

@@ -50,10 +50,8 @@ Json spanJson(const SpanRecord& span)
 } // namespace
 
 LocalCrashReporter::LocalCrashReporter(CrashReporterOptions options, QString folder)
-    : CrashReporterBase(std::move(options))
-    , m_folder(std::move(folder))
-{
-}
+    : CrashReporterBase(std::move(options)), m_folder(std::move(folder))
+{}
 
 QString LocalCrashReporter::eventsFilePath() const
 {

@@ -20,7 +20,7 @@ struct EnumInfo<LogServices> {
 constexpr std::string_view logServiceTag(LogServices category)
 {
     constexpr std::array<std::string_view, 10> tags = {"MAIN", "AUD", "GFX", "NDI", "TEX",
-                                                        "VER",  "CAM", "DEC", "API", "SEN"};
+                                                       "VER",  "CAM", "DEC", "API", "SEN"};
     return tags[static_cast<std::size_t>(category)];
 }
 

@@ -18,8 +18,7 @@ std::string fixedText(double value, int decimals)
 {
     const int places = std::max(decimals, 0);
     std::string text(kLongestFixed + static_cast<std::size_t>(places), '\0');
-    const auto result =
-        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, places);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, places);
     text.resize(static_cast<std::size_t>(result.ptr - text.data()));
     return text;
 }

@@ -19,7 +19,8 @@ namespace qrw {
 // A job's result that can say why the job failed: it is made with its
 // defaults and the error text when the job raises.
 template <typename Result>
-concept JobResultWithError = std::default_initializable<Result> && requires(Result result, std::string text) {
+concept JobResultWithError = std::default_initializable<Result> && requires(Result result, std::string text)
+{
     result.error = text;
 };
 

@@ -2,10 +2,7 @@
 
 namespace qrw {
 
-RecordingCrashReporter::RecordingCrashReporter(CrashReporterOptions options)
-    : CrashReporterBase(std::move(options))
-{
-}
+RecordingCrashReporter::RecordingCrashReporter(CrashReporterOptions options) : CrashReporterBase(std::move(options)) {}
 
 void RecordingCrashReporter::deliverEvent(const CrashEvent& event)
 {

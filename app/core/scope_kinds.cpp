@@ -20,8 +20,8 @@ std::string_view lookup(const std::map<E, std::string_view>& names, E value)
 std::string_view scopeTypeDisplayName(ScopeTypes type)
 {
     static const std::map<ScopeTypes, std::string_view> names = {
-        {ScopeTypes::luma, "Luminance Waveform"}, {ScopeTypes::rgbOverlayed, "RGB Waveform"},
-        {ScopeTypes::rgbParade, "RGB Parade"},    {ScopeTypes::yuvParade, "YUV Parade"},
+        {ScopeTypes::luma, "Luminance Waveform"},   {ScopeTypes::rgbOverlayed, "RGB Waveform"},
+        {ScopeTypes::rgbParade, "RGB Parade"},      {ScopeTypes::yuvParade, "YUV Parade"},
         {ScopeTypes::rgbBlackLevel, "Black Level"},
     };
     return lookup(names, type);

@@ -6,12 +6,11 @@
 namespace qrw {
 
 SettingsSaver::SettingsSaver(SettingsFile file, FailureHandler onFailure)
-    : m_file(std::move(file))
-    , m_onFailure(std::move(onFailure))
-    , m_uiContext(std::make_unique<QObject>())
-    , m_thread([this] { run(); })
-{
-}
+    : m_file(std::move(file)),
+      m_onFailure(std::move(onFailure)),
+      m_uiContext(std::make_unique<QObject>()),
+      m_thread([this] { run(); })
+{}
 
 SettingsSaver::~SettingsSaver()
 {

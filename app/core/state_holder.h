@@ -70,8 +70,8 @@ public:
 
     // Notifies only when the selected part of the value changes.
     template <typename Selector>
-    [[nodiscard]] StateWatch watchSelected(Selector selector,
-                                           std::function<void(const decltype(selector(std::declval<const T&>()))&)> watcher)
+    [[nodiscard]] StateWatch
+    watchSelected(Selector selector, std::function<void(const decltype(selector(std::declval<const T&>()))&)> watcher)
     {
         using Part = decltype(selector(std::declval<const T&>()));
         auto last = std::make_shared<Part>(selector(read()));

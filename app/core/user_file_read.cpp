@@ -92,8 +92,7 @@ std::string UserFileReader::readAll(const QString& path, std::uint64_t maxBytes)
     for (;;) {
         const std::size_t at = bytes.size();
         bytes.resize(at + kReadPiece);
-        const std::size_t n =
-            reader.read({reinterpret_cast<std::uint8_t*>(bytes.data()) + at, kReadPiece});
+        const std::size_t n = reader.read({reinterpret_cast<std::uint8_t*>(bytes.data()) + at, kReadPiece});
         bytes.resize(at + n);
         if (n == 0) {
             return bytes;

@@ -128,7 +128,10 @@ public:
         }
 #endif
     }
-    void moved() { m_present = false; }
+    void moved()
+    {
+        m_present = false;
+    }
     void remove()
     {
         if (m_present) {
@@ -136,7 +139,10 @@ public:
             m_present = false;
         }
     }
-    const std::string& path() const { return m_path; }
+    const std::string& path() const
+    {
+        return m_path;
+    }
 
 private:
     std::string m_path;
@@ -196,7 +202,7 @@ QString createNewFile(const TempPlace& place, const std::function<QString(int)>&
             if (error == EINVAL || error == ENOSYS) {
                 // A hard link refuses to replace too.
                 if (calls.link(temp.path().c_str(), to.c_str()) == 0) {
-                    return path;  // the temporary name goes with `temp`
+                    return path; // the temporary name goes with `temp`
                 }
                 error = errno;
             }

@@ -14,12 +14,11 @@ std::unique_ptr<Worker> Worker::spawn(Body body, WorkerMessage startRecord, Opti
 }
 
 Worker::Worker(Body body, WorkerMessage startRecord, Options options)
-    : m_body(std::move(body))
-    , m_startRecord(std::move(startRecord))
-    , m_options(std::move(options))
-    , m_paused(m_options.paused)
-{
-}
+    : m_body(std::move(body)),
+      m_startRecord(std::move(startRecord)),
+      m_options(std::move(options)),
+      m_paused(m_options.paused)
+{}
 
 Worker::~Worker()
 {

@@ -21,11 +21,8 @@ namespace qrw {
 class WorkerContext {
 public:
     WorkerContext(const WorkerMessage& startRecord, MessageQueue& inbox, const std::atomic<bool>& stop)
-        : m_startRecord(startRecord)
-        , m_inbox(inbox)
-        , m_stop(stop)
-    {
-    }
+        : m_startRecord(startRecord), m_inbox(inbox), m_stop(stop)
+    {}
 
     const WorkerMessage& startRecord() const { return m_startRecord; }
     // Checked by the body between steps; a kill never interrupts a step.

@@ -11,16 +11,26 @@ namespace {
 const char* kindName(MessageKind kind)
 {
     switch (kind) {
-    case MessageKind::null: return "null";
-    case MessageKind::integer: return "integer";
-    case MessageKind::real: return "real";
-    case MessageKind::boolean: return "boolean";
-    case MessageKind::text: return "text";
-    case MessageKind::list: return "list";
-    case MessageKind::map: return "map";
-    case MessageKind::set: return "set";
-    case MessageKind::enumValue: return "enum value";
-    case MessageKind::port: return "port";
+    case MessageKind::null:
+        return "null";
+    case MessageKind::integer:
+        return "integer";
+    case MessageKind::real:
+        return "real";
+    case MessageKind::boolean:
+        return "boolean";
+    case MessageKind::text:
+        return "text";
+    case MessageKind::list:
+        return "list";
+    case MessageKind::map:
+        return "map";
+    case MessageKind::set:
+        return "set";
+    case MessageKind::enumValue:
+        return "enum value";
+    case MessageKind::port:
+        return "port";
     }
     return "?";
 }
@@ -85,10 +95,9 @@ WorkerMessage WorkerMessage::port(SendPort port)
 
 MessageKind WorkerMessage::kind() const
 {
-    constexpr MessageKind kinds[] = {MessageKind::null, MessageKind::integer, MessageKind::real,
-                                     MessageKind::boolean, MessageKind::text, MessageKind::list,
-                                     MessageKind::map, MessageKind::set, MessageKind::enumValue,
-                                     MessageKind::port};
+    constexpr MessageKind kinds[] = {
+        MessageKind::null, MessageKind::integer, MessageKind::real, MessageKind::boolean,   MessageKind::text,
+        MessageKind::list, MessageKind::map,     MessageKind::set,  MessageKind::enumValue, MessageKind::port};
     return kinds[m_value.index()];
 }
 
@@ -173,23 +182,31 @@ bool WorkerMessage::operator==(const WorkerMessage& other) const
         return false;
     }
     switch (kind()) {
-    case MessageKind::null: return true;
-    case MessageKind::integer: return asInteger() == other.asInteger();
-    case MessageKind::real: return asReal() == other.asReal();
-    case MessageKind::boolean: return asBoolean() == other.asBoolean();
-    case MessageKind::text: return asText() == other.asText();
-    case MessageKind::list: return asList() == other.asList();
-    case MessageKind::map: return asMap() == other.asMap();
+    case MessageKind::null:
+        return true;
+    case MessageKind::integer:
+        return asInteger() == other.asInteger();
+    case MessageKind::real:
+        return asReal() == other.asReal();
+    case MessageKind::boolean:
+        return asBoolean() == other.asBoolean();
+    case MessageKind::text:
+        return asText() == other.asText();
+    case MessageKind::list:
+        return asList() == other.asList();
+    case MessageKind::map:
+        return asMap() == other.asMap();
     case MessageKind::set: {
         const List& a = asSet();
         const List& b = other.asSet();
-        return a.size() == b.size()
-               && std::all_of(a.begin(), a.end(), [&b](const WorkerMessage& v) {
-                      return std::find(b.begin(), b.end(), v) != b.end();
-                  });
+        return a.size() == b.size() && std::all_of(a.begin(), a.end(), [&b](const WorkerMessage& v) {
+                   return std::find(b.begin(), b.end(), v) != b.end();
+               });
     }
-    case MessageKind::enumValue: return asEnum() == other.asEnum();
-    case MessageKind::port: return asPort() == other.asPort();
+    case MessageKind::enumValue:
+        return asEnum() == other.asEnum();
+    case MessageKind::port:
+        return asPort() == other.asPort();
     }
     return false;
 }

@@ -244,9 +244,10 @@ struct Window {
         column->addWidget(picture);
         auto* row = new QHBoxLayout();
         for (int slot = 0; slot < 3; ++slot) {
-            row->addWidget(new qrw::WaveformSlot(slot, widget.get(), [&service](const std::vector<qrw::ScopeTypes>& kinds) {
-                qrw::broadcastScopeSet(service, kinds);
-            }));
+            row->addWidget(
+                new qrw::WaveformSlot(slot, widget.get(), [&service](const std::vector<qrw::ScopeTypes>& kinds) {
+                    qrw::broadcastScopeSet(service, kinds);
+                }));
         }
         column->addLayout(row);
         widget->show();
@@ -283,9 +284,8 @@ public:
     Road() : m_app(application()), m_service(qrw::NdiLibrary::instance())
     {
         qrw::CaptureApi api = qrw::CaptureApi::live(qrw::NdiLibrary::instance());
-        api.captureVideo = [inner = api.captureVideo, times = m_times](NDIlib_recv_instance_t receiver,
-                                                                       NDIlib_video_frame_v2_t* frame,
-                                                                       std::uint32_t timeout) {
+        api.captureVideo = [inner = api.captureVideo, times = m_times](
+                               NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
             const std::uint32_t type = inner(receiver, frame, timeout);
             if (type != NDIlib_frame_type_video) {
                 return type;
@@ -456,23 +456,26 @@ public:
         double rasterCpuFrom = 0;
         double pooledCpuFrom = 0;
         std::size_t paintsFrom = m_app.paintMs.size();
-        m_service.startVideoWorker(m_service.sourceAt(*index), [&](const qrw::LiveFrame& frame) {
-            uiFrameMs.push_back(msBetween(m_frameHandOver, Clock::now()));
-            latencyMs.push_back(static_cast<double>(frame.latency.count()) / 1000.0);
-            if (Clock::now() - start > warmUp) {
-                if (countedFrames == 0) {
-                    countedFrom = Clock::now();
-                    rssAfterWarmUp = residentKb();
-                    rasterCpuFrom = m_rasterClockKnown ? threadCpuMs(m_rasterClock) : 0.0;
-                    pooledCpuFrom = pooledThreadsCpuMs();
-                    paintsFrom = m_app.paintMs.size();
-                    m_times->clear();
-                    uiFrameMs.clear();
-                    latencyMs.clear();
+        m_service.startVideoWorker(
+            m_service.sourceAt(*index),
+            [&](const qrw::LiveFrame& frame) {
+                uiFrameMs.push_back(msBetween(m_frameHandOver, Clock::now()));
+                latencyMs.push_back(static_cast<double>(frame.latency.count()) / 1000.0);
+                if (Clock::now() - start > warmUp) {
+                    if (countedFrames == 0) {
+                        countedFrom = Clock::now();
+                        rssAfterWarmUp = residentKb();
+                        rasterCpuFrom = m_rasterClockKnown ? threadCpuMs(m_rasterClock) : 0.0;
+                        pooledCpuFrom = pooledThreadsCpuMs();
+                        paintsFrom = m_app.paintMs.size();
+                        m_times->clear();
+                        uiFrameMs.clear();
+                        latencyMs.clear();
+                    }
+                    ++countedFrames;
                 }
-                ++countedFrames;
-            }
-        }, render);
+            },
+            render);
         // The program's own event loop, for the run's length.
         QEventLoop loop;
         QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(length), &loop, &QEventLoop::quit);
@@ -637,9 +640,9 @@ Press pressOnce(Road& road, const KeyCase& key, int n)
                 }
                 press->renderBegan = began;
                 press->renderEnded = ended;
-                for (const std::uint8_t* buffer : {dst.img_rgba, dst.img_false_color, dst.wf_luma, dst.wf_rgb,
-                                                   dst.wf_rgb_parade, dst.wf_rgb_blacks, dst.wf_yuv_parade,
-                                                   dst.sc_vector, dst.sc_chroma, dst.sc_diamond}) {
+                for (const std::uint8_t* buffer :
+                     {dst.img_rgba, dst.img_false_color, dst.wf_luma, dst.wf_rgb, dst.wf_rgb_parade, dst.wf_rgb_blacks,
+                      dst.wf_yuv_parade, dst.sc_vector, dst.sc_chroma, dst.sc_diamond}) {
                     if (buffer != nullptr) {
                         press->buffers.insert(buffer);
                     }
@@ -660,8 +663,8 @@ Press pressOnce(Road& road, const KeyCase& key, int n)
             watched.insert(road.registry().slot(slot)->read().textureId);
         }
     };
-    const QMetaObject::Connection copies = QObject::connect(
-        &road.host(), &qrw::host::Host::textureFrameUpdated, [&watched, press](qint64 textureId) {
+    const QMetaObject::Connection copies =
+        QObject::connect(&road.host(), &qrw::host::Host::textureFrameUpdated, [&watched, press](qint64 textureId) {
             if (press->handled && !press->copied && watched.count(textureId) != 0) {
                 press->copied = Clock::now();
             }
@@ -764,8 +767,8 @@ void keyToScreen(benchmark::State& state, const std::string& sourceName)
         loop.exec();
     };
     for (auto _ : state) {
-        road.service().startVideoWorker(road.service().sourceAt(*index), [](const qrw::LiveFrame&) {},
-                                        Road::defaultRender());
+        road.service().startVideoWorker(
+            road.service().sourceAt(*index), [](const qrw::LiveFrame&) {}, Road::defaultRender());
         wait(5s);
         for (const KeyCase& key : keys) {
             std::map<std::string, std::vector<double>> steps;

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s <width> <height> <frames>\n", argv[0]);
         return 2;

@@ -11,7 +11,8 @@
 
 namespace quarvo::bench {
 
-inline std::vector<std::uint8_t> movingBarsUyvy(std::uint32_t w, std::uint32_t h, std::uint32_t frame) {
+inline std::vector<std::uint8_t> movingBarsUyvy(std::uint32_t w, std::uint32_t h, std::uint32_t frame)
+{
     // White, yellow, cyan, green, magenta, red, blue, black at 75 %.
     static constexpr double bars[8][3] = {{0.75, 0.75, 0.75}, {0.75, 0.75, 0}, {0, 0.75, 0.75}, {0, 0.75, 0},
                                           {0.75, 0, 0.75},    {0.75, 0, 0},    {0, 0, 0.75},    {0, 0, 0}};

@@ -44,9 +44,11 @@ struct FreeAligned {
 class AlignedBytes {
 public:
     explicit AlignedBytes(std::size_t bytes)
-        : m_bytes(static_cast<std::uint8_t*>(
-              std::aligned_alloc(qrw::inPlaceAlignment, qrw::inPlaceAllocationBytes(bytes)))) {
-        if (m_bytes == nullptr) throw std::bad_alloc();
+        : m_bytes(
+            static_cast<std::uint8_t*>(std::aligned_alloc(qrw::inPlaceAlignment, qrw::inPlaceAllocationBytes(bytes))))
+    {
+        if (m_bytes == nullptr)
+            throw std::bad_alloc();
         std::memset(m_bytes.get(), 0, bytes);
     }
     std::uint8_t* data() { return m_bytes.get(); }
@@ -57,7 +59,8 @@ private:
 
 enum class Wanted { live, everything, liveStages };
 
-void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, Wanted wanted) {
+void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, Wanted wanted)
+{
     if (GetSelectedDevice() == nullptr) {
         state.SkipWithError("no OpenCL device selected (QRW_RENDERER_ACCEPT_CPU=1 for a CPU device)");
         return;
@@ -70,10 +73,20 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     }
     AlignedBytes picture(std::size_t{w} * h * 4), falseColor(std::size_t{w} * h * 4);
     std::vector<AlignedBytes> waveforms, scopes;
-    for (int i = 0; i < 5; ++i) waveforms.emplace_back(waveformBytes);
-    for (int i = 0; i < 3; ++i) scopes.emplace_back(scopeBytes);
-    DstPointers dst{picture.data(), falseColor.data(), waveforms[0].data(), waveforms[1].data(),
-                    waveforms[2].data(), nullptr, nullptr, scopes[0].data(), nullptr, nullptr};
+    for (int i = 0; i < 5; ++i)
+        waveforms.emplace_back(waveformBytes);
+    for (int i = 0; i < 3; ++i)
+        scopes.emplace_back(scopeBytes);
+    DstPointers dst{picture.data(),
+                    falseColor.data(),
+                    waveforms[0].data(),
+                    waveforms[1].data(),
+                    waveforms[2].data(),
+                    nullptr,
+                    nullptr,
+                    scopes[0].data(),
+                    nullptr,
+                    nullptr};
     using qrw::renderer::RenderStage;
     std::mutex stagesMutex;
     std::vector<qrw::renderer::RenderStageTimes> stages;
@@ -89,15 +102,16 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
         dst.sc_chroma = scopes[1].data();
         dst.sc_diamond = scopes[2].data();
     }
-    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
+    const FalseColorEntry stops[] = {
+        {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
     SetFalseColorMap(0, stops, 3);
     // Processor time of the whole process (the device's threads included):
     // the work a render costs, which waits on a loaded machine do not inflate.
     const auto processCpuMs = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
-        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+               + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     };
     const double cpuFrom = processCpuMs();
     std::uint32_t f = 0;
@@ -154,7 +168,8 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     state.counters["total_p10_ms"] = totals.empty() ? 0.0 : totals[totals.size() / 10];
 }
 
-void configure(benchmark::internal::Benchmark* b) {
+void configure(benchmark::internal::Benchmark* b)
+{
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 }
 

@@ -14,7 +14,8 @@ namespace {
 constexpr uint32_t frameWidth = 1920;
 constexpr uint32_t frameHeight = 1080;
 
-std::vector<uint8_t> seededUyvyFrame() {
+std::vector<uint8_t> seededUyvyFrame()
+{
     std::vector<uint8_t> frame(static_cast<size_t>(frameWidth) * frameHeight * 2);
     std::mt19937 random(1);
     for (uint8_t& byte : frame) {
@@ -23,7 +24,8 @@ std::vector<uint8_t> seededUyvyFrame() {
     return frame;
 }
 
-void renderThumbnailUyvy1080(benchmark::State& state) {
+void renderThumbnailUyvy1080(benchmark::State& state)
+{
     const auto dstW = static_cast<uint32_t>(state.range(0));
     const auto dstH = static_cast<uint32_t>(state.range(1));
     const std::vector<uint8_t> frame = seededUyvyFrame();
@@ -48,4 +50,4 @@ BENCHMARK(renderThumbnailUyvy1080)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-}  // namespace
+} // namespace

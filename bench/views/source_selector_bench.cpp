@@ -42,7 +42,8 @@ void BM_SourceSelectorUpdate(benchmark::State& state)
     SourceSelectorDialog::Sources sources;
     sources.names = [&names] { return names; };
     sources.search = [&onChange](std::function<void()> change, std::function<void()>) { onChange = std::move(change); };
-    SourceSelectorDialog dialog(std::move(sources), [](bool, std::optional<int>) {}, [] {});
+    SourceSelectorDialog dialog(
+        std::move(sources), [](bool, std::optional<int>) {}, [] {});
     dialog.show();
     test::settle();
     onChange();
@@ -69,7 +70,4 @@ void BM_SourceSelectorUpdate(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SourceSelectorUpdate)
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_SourceSelectorUpdate)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -33,7 +33,8 @@ struct Scene {
         test::widgetApp();
         appSettingsHolder().setSaveHook({});
         host = std::make_unique<test::PictureHost>();
-        for (int slot : {TextureRegistry::kVectorscopeSlot, TextureRegistry::kChromaticitySlot, TextureRegistry::kDiamondSlot}) {
+        for (int slot :
+             {TextureRegistry::kVectorscopeSlot, TextureRegistry::kChromaticitySlot, TextureRegistry::kDiamondSlot}) {
             host->showFrame(slot, 256, 256, [](int x, int y) { return QColor(x, y, (x * y) % 256, (x + y) % 256); });
         }
         SourceStats stats;

@@ -19,105 +19,105 @@ typedef void* NDIlib_find_instance_t;
 typedef void* NDIlib_recv_instance_t;
 
 typedef enum NDIlib_frame_type_e {
-  NDIlib_frame_type_none = 0,
-  NDIlib_frame_type_video = 1,
-  NDIlib_frame_type_audio = 2,
-  NDIlib_frame_type_metadata = 3,
-  NDIlib_frame_type_error = 4,
-  NDIlib_frame_type_status_change = 100,
-  NDIlib_frame_type_max = 0x7fffffff
+    NDIlib_frame_type_none = 0,
+    NDIlib_frame_type_video = 1,
+    NDIlib_frame_type_audio = 2,
+    NDIlib_frame_type_metadata = 3,
+    NDIlib_frame_type_error = 4,
+    NDIlib_frame_type_status_change = 100,
+    NDIlib_frame_type_max = 0x7fffffff
 } NDIlib_frame_type_e;
 
 /* Four ASCII letters, the first in the lowest byte. */
-#define NDILIB_FOURCC_CODE(a, b, c, d)                                             \
-  ((int)((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) |                  \
-         ((uint32_t)(uint8_t)(c) << 16) | ((uint32_t)(uint8_t)(d) << 24)))
+#define NDILIB_FOURCC_CODE(a, b, c, d)                                                                                 \
+    ((int)((uint32_t)(uint8_t)(a) | ((uint32_t)(uint8_t)(b) << 8) | ((uint32_t)(uint8_t)(c) << 16)                     \
+           | ((uint32_t)(uint8_t)(d) << 24)))
 
 typedef enum NDIlib_FourCC_video_type_e {
-  NDIlib_FourCC_video_type_UYVY = NDILIB_FOURCC_CODE('U', 'Y', 'V', 'Y'),
-  NDIlib_FourCC_video_type_UYVA = NDILIB_FOURCC_CODE('U', 'Y', 'V', 'A'),
-  NDIlib_FourCC_video_type_P216 = NDILIB_FOURCC_CODE('P', '2', '1', '6'),
-  NDIlib_FourCC_video_type_PA16 = NDILIB_FOURCC_CODE('P', 'A', '1', '6'),
-  NDIlib_FourCC_video_type_YV12 = NDILIB_FOURCC_CODE('Y', 'V', '1', '2'),
-  NDIlib_FourCC_video_type_I420 = NDILIB_FOURCC_CODE('I', '4', '2', '0'),
-  NDIlib_FourCC_video_type_NV12 = NDILIB_FOURCC_CODE('N', 'V', '1', '2'),
-  NDIlib_FourCC_video_type_BGRA = NDILIB_FOURCC_CODE('B', 'G', 'R', 'A'),
-  NDIlib_FourCC_video_type_BGRX = NDILIB_FOURCC_CODE('B', 'G', 'R', 'X'),
-  NDIlib_FourCC_video_type_RGBA = NDILIB_FOURCC_CODE('R', 'G', 'B', 'A'),
-  NDIlib_FourCC_video_type_RGBX = NDILIB_FOURCC_CODE('R', 'G', 'B', 'X'),
-  NDIlib_FourCC_video_type_max = 0x7fffffff,
+    NDIlib_FourCC_video_type_UYVY = NDILIB_FOURCC_CODE('U', 'Y', 'V', 'Y'),
+    NDIlib_FourCC_video_type_UYVA = NDILIB_FOURCC_CODE('U', 'Y', 'V', 'A'),
+    NDIlib_FourCC_video_type_P216 = NDILIB_FOURCC_CODE('P', '2', '1', '6'),
+    NDIlib_FourCC_video_type_PA16 = NDILIB_FOURCC_CODE('P', 'A', '1', '6'),
+    NDIlib_FourCC_video_type_YV12 = NDILIB_FOURCC_CODE('Y', 'V', '1', '2'),
+    NDIlib_FourCC_video_type_I420 = NDILIB_FOURCC_CODE('I', '4', '2', '0'),
+    NDIlib_FourCC_video_type_NV12 = NDILIB_FOURCC_CODE('N', 'V', '1', '2'),
+    NDIlib_FourCC_video_type_BGRA = NDILIB_FOURCC_CODE('B', 'G', 'R', 'A'),
+    NDIlib_FourCC_video_type_BGRX = NDILIB_FOURCC_CODE('B', 'G', 'R', 'X'),
+    NDIlib_FourCC_video_type_RGBA = NDILIB_FOURCC_CODE('R', 'G', 'B', 'A'),
+    NDIlib_FourCC_video_type_RGBX = NDILIB_FOURCC_CODE('R', 'G', 'B', 'X'),
+    NDIlib_FourCC_video_type_max = 0x7fffffff,
 
-  /* The second spelling the runtime publishes for the same codes. */
-  NDIlib_FourCC_type_UYVY = NDIlib_FourCC_video_type_UYVY,
-  NDIlib_FourCC_type_UYVA = NDIlib_FourCC_video_type_UYVA,
-  NDIlib_FourCC_type_P216 = NDIlib_FourCC_video_type_P216,
-  NDIlib_FourCC_type_PA16 = NDIlib_FourCC_video_type_PA16,
-  NDIlib_FourCC_type_YV12 = NDIlib_FourCC_video_type_YV12,
-  NDIlib_FourCC_type_I420 = NDIlib_FourCC_video_type_I420,
-  NDIlib_FourCC_type_NV12 = NDIlib_FourCC_video_type_NV12,
-  NDIlib_FourCC_type_BGRA = NDIlib_FourCC_video_type_BGRA,
-  NDIlib_FourCC_type_BGRX = NDIlib_FourCC_video_type_BGRX,
-  NDIlib_FourCC_type_RGBA = NDIlib_FourCC_video_type_RGBA,
-  NDIlib_FourCC_type_RGBX = NDIlib_FourCC_video_type_RGBX
+    /* The second spelling the runtime publishes for the same codes. */
+    NDIlib_FourCC_type_UYVY = NDIlib_FourCC_video_type_UYVY,
+    NDIlib_FourCC_type_UYVA = NDIlib_FourCC_video_type_UYVA,
+    NDIlib_FourCC_type_P216 = NDIlib_FourCC_video_type_P216,
+    NDIlib_FourCC_type_PA16 = NDIlib_FourCC_video_type_PA16,
+    NDIlib_FourCC_type_YV12 = NDIlib_FourCC_video_type_YV12,
+    NDIlib_FourCC_type_I420 = NDIlib_FourCC_video_type_I420,
+    NDIlib_FourCC_type_NV12 = NDIlib_FourCC_video_type_NV12,
+    NDIlib_FourCC_type_BGRA = NDIlib_FourCC_video_type_BGRA,
+    NDIlib_FourCC_type_BGRX = NDIlib_FourCC_video_type_BGRX,
+    NDIlib_FourCC_type_RGBA = NDIlib_FourCC_video_type_RGBA,
+    NDIlib_FourCC_type_RGBX = NDIlib_FourCC_video_type_RGBX
 } NDIlib_FourCC_video_type_e;
 
 typedef enum NDIlib_recv_color_format_e {
-  /* UYVY for frames without alpha, BGRA for frames with alpha. */
-  NDIlib_recv_color_format_UYVY_BGRA = 1,
-  NDIlib_recv_color_format_max = 0x7fffffff
+    /* UYVY for frames without alpha, BGRA for frames with alpha. */
+    NDIlib_recv_color_format_UYVY_BGRA = 1,
+    NDIlib_recv_color_format_max = 0x7fffffff
 } NDIlib_recv_color_format_e;
 
 typedef enum NDIlib_recv_bandwidth_e {
-  NDIlib_recv_bandwidth_highest = 100,
-  NDIlib_recv_bandwidth_max = 0x7fffffff
+    NDIlib_recv_bandwidth_highest = 100,
+    NDIlib_recv_bandwidth_max = 0x7fffffff
 } NDIlib_recv_bandwidth_e;
 
 typedef enum NDIlib_frame_format_type_e {
-  NDIlib_frame_format_type_progressive = 1,
-  NDIlib_frame_format_type_max = 0x7fffffff
+    NDIlib_frame_format_type_progressive = 1,
+    NDIlib_frame_format_type_max = 0x7fffffff
 } NDIlib_frame_format_type_e;
 
 typedef struct NDIlib_find_create_t {
-  bool show_local_sources;
-  const char* p_groups;
-  const char* p_extra_ips;
+    bool show_local_sources;
+    const char* p_groups;
+    const char* p_extra_ips;
 } NDIlib_find_create_t;
 
 typedef struct NDIlib_source_t {
-  const char* p_ndi_name;    /* UTF-8, may be null */
-  const char* p_url_address; /* UTF-8, may be null */
+    const char* p_ndi_name;    /* UTF-8, may be null */
+    const char* p_url_address; /* UTF-8, may be null */
 } NDIlib_source_t;
 
 typedef struct NDIlib_recv_create_v3_t {
-  NDIlib_source_t source_to_connect_to;
-  NDIlib_recv_color_format_e color_format;
-  NDIlib_recv_bandwidth_e bandwidth;
-  bool allow_video_fields;
-  const char* p_ndi_recv_name;
+    NDIlib_source_t source_to_connect_to;
+    NDIlib_recv_color_format_e color_format;
+    NDIlib_recv_bandwidth_e bandwidth;
+    bool allow_video_fields;
+    const char* p_ndi_recv_name;
 } NDIlib_recv_create_v3_t;
 
 typedef struct NDIlib_video_frame_v2_t {
-  int xres;
-  int yres;
-  NDIlib_FourCC_video_type_e FourCC;
-  int frame_rate_N;
-  int frame_rate_D;
-  float picture_aspect_ratio;
-  NDIlib_frame_format_type_e frame_format_type;
-  int64_t timecode; /* 100 ns units */
-  uint8_t* p_data;
-  union {
-    int line_stride_in_bytes;
-    int data_size_in_bytes;
-  };
-  const char* p_metadata;
-  int64_t timestamp; /* 100 ns units */
+    int xres;
+    int yres;
+    NDIlib_FourCC_video_type_e FourCC;
+    int frame_rate_N;
+    int frame_rate_D;
+    float picture_aspect_ratio;
+    NDIlib_frame_format_type_e frame_format_type;
+    int64_t timecode; /* 100 ns units */
+    uint8_t* p_data;
+    union {
+        int line_stride_in_bytes;
+        int data_size_in_bytes;
+    };
+    const char* p_metadata;
+    int64_t timestamp; /* 100 ns units */
 } NDIlib_video_frame_v2_t;
 
 typedef struct NDIlib_metadata_frame_t {
-  int length; /* bytes of p_data, the terminating zero included */
-  int64_t timecode;
-  char* p_data;
+    int length; /* bytes of p_data, the terminating zero included */
+    int64_t timecode;
+    char* p_data;
 } NDIlib_metadata_frame_t;
 
 /* Audio is never asked for; the capture call takes null for it. */
@@ -132,21 +132,17 @@ void NDIlib_destroy(void);
 NDIlib_find_instance_t NDIlib_find_create2(const NDIlib_find_create_t* p_create_settings);
 void NDIlib_find_destroy(NDIlib_find_instance_t p_instance);
 bool NDIlib_find_wait_for_sources(NDIlib_find_instance_t p_instance, uint32_t timeout_in_ms);
-const NDIlib_source_t* NDIlib_find_get_current_sources(NDIlib_find_instance_t p_instance,
-                                                       uint32_t* p_no_sources);
+const NDIlib_source_t* NDIlib_find_get_current_sources(NDIlib_find_instance_t p_instance, uint32_t* p_no_sources);
 
 NDIlib_recv_instance_t NDIlib_recv_create_v3(const NDIlib_recv_create_v3_t* p_create_settings);
 void NDIlib_recv_destroy(NDIlib_recv_instance_t p_instance);
 void NDIlib_recv_connect(NDIlib_recv_instance_t p_instance, const NDIlib_source_t* p_src);
 /* Answers an NDIlib_frame_type_e value; callers decode it and refuse unknown ones. */
-uint32_t NDIlib_recv_capture_v3(NDIlib_recv_instance_t p_instance,
-                                NDIlib_video_frame_v2_t* p_video_data,
-                                NDIlib_audio_frame_v3_t* p_audio_data,
-                                NDIlib_metadata_frame_t* p_metadata, uint32_t timeout_in_ms);
-void NDIlib_recv_free_video_v2(NDIlib_recv_instance_t p_instance,
-                               const NDIlib_video_frame_v2_t* p_video_data);
-void NDIlib_recv_free_metadata(NDIlib_recv_instance_t p_instance,
-                               const NDIlib_metadata_frame_t* p_metadata);
+uint32_t NDIlib_recv_capture_v3(NDIlib_recv_instance_t p_instance, NDIlib_video_frame_v2_t* p_video_data,
+                                NDIlib_audio_frame_v3_t* p_audio_data, NDIlib_metadata_frame_t* p_metadata,
+                                uint32_t timeout_in_ms);
+void NDIlib_recv_free_video_v2(NDIlib_recv_instance_t p_instance, const NDIlib_video_frame_v2_t* p_video_data);
+void NDIlib_recv_free_metadata(NDIlib_recv_instance_t p_instance, const NDIlib_metadata_frame_t* p_metadata);
 
 #ifdef __cplusplus
 } /* extern "C" */

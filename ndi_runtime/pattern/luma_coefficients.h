@@ -6,8 +6,8 @@ namespace qrw::ndi {
 
 // Luma weights of one colour standard; Y'CbCr follows from them alone.
 struct LumaCoefficients {
-  double kr;
-  double kb;
+    double kr;
+    double kb;
 };
 
 inline constexpr LumaCoefficients bt601Coefficients{0.299, 0.114};
@@ -24,16 +24,16 @@ inline constexpr double fullRangeSpan8 = 255.0;
 
 // Non-linear R'G'B', each in [0, 1].
 struct RgbPrime {
-  double r;
-  double g;
-  double b;
+    double r;
+    double g;
+    double b;
 };
 
 struct YCbCr8 {
-  std::uint8_t y;
-  std::uint8_t cb;
-  std::uint8_t cr;
-  friend bool operator==(const YCbCr8&, const YCbCr8&) = default;
+    std::uint8_t y;
+    std::uint8_t cb;
+    std::uint8_t cr;
+    friend bool operator==(const YCbCr8&, const YCbCr8&) = default;
 };
 
 // R'G'B' to 8-bit studio-range Y'CbCr with the given weights, rounded to nearest.
@@ -42,4 +42,4 @@ YCbCr8 studioYCbCr8(RgbPrime rgb, LumaCoefficients k);
 // One R'G'B' component to a full-range 8-bit code, rounded to nearest.
 std::uint8_t fullRange8(double value);
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

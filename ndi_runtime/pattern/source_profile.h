@@ -12,21 +12,21 @@ namespace qrw::ndi {
 // One generated source: what it is called, where it claims to live and what
 // it sends. The catalogue is fixed so tests and benchmarks can name sources.
 struct SourceProfile {
-  std::string_view name;     // the part in brackets of "MACHINE (name)"
-  std::string_view machine;  // empty: this machine, a local source
-  std::string_view address;  // IP part of the URL
-  int port;
-  NDIlib_FourCC_video_type_e fourCC;
-  int width;
-  int height;
-  int frameRateN;
-  int frameRateD;
-  float pictureAspectRatio;
-  LumaCoefficients coefficients;  // Y'CbCr formats only
-  bool sendsVideo;
-  int wave;  // 0: announced at once, 1: announced later
+    std::string_view name;    // the part in brackets of "MACHINE (name)"
+    std::string_view machine; // empty: this machine, a local source
+    std::string_view address; // IP part of the URL
+    int port;
+    NDIlib_FourCC_video_type_e fourCC;
+    int width;
+    int height;
+    int frameRateN;
+    int frameRateD;
+    float pictureAspectRatio;
+    LumaCoefficients coefficients; // Y'CbCr formats only
+    bool sendsVideo;
+    int wave; // 0: announced at once, 1: announced later
 
-  bool isLocal() const { return machine.empty(); }
+    bool isLocal() const { return machine.empty(); }
 };
 
 // Seconds after a finder's creation at which the later wave appears.
@@ -43,4 +43,4 @@ const SourceProfile* findSourceProfile(std::string_view name);
 std::size_t frameBytes(const SourceProfile& profile);
 int lineStrideBytes(const SourceProfile& profile);
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

@@ -9,4 +9,4 @@ namespace qrw::ndi {
 // debugging runtime would, instead of corrupting memory.
 [[noreturn]] void fatalError(std::string_view function, std::string_view problem);
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

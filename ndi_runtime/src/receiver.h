@@ -19,44 +19,42 @@ namespace qrw::ndi {
 // change. A mutex guards the state; frames are drawn outside it.
 class Receiver {
 public:
-  using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
 
-  explicit Receiver(std::string name);
+    explicit Receiver(std::string name);
 
-  const std::string& name() const { return m_name; }
+    const std::string& name() const { return m_name; }
 
-  // Null, or a name no source has, leaves the receiver unconnected.
-  void connect(const SourceDirectory::Entry* entry);
+    // Null, or a name no source has, leaves the receiver unconnected.
+    void connect(const SourceDirectory::Entry* entry);
 
-  NDIlib_frame_type_e capture(void* handle, NDIlib_video_frame_v2_t* video,
-                              NDIlib_metadata_frame_t* metadata,
-                              std::chrono::milliseconds timeout);
+    NDIlib_frame_type_e capture(void* handle, NDIlib_video_frame_v2_t* video, NDIlib_metadata_frame_t* metadata,
+                                std::chrono::milliseconds timeout);
 
-  // Wakes captures for good; the handle is gone.
-  void close();
+    // Wakes captures for good; the handle is gone.
+    void close();
 
 private:
-  struct Connection {
-    const SourceDirectory::Entry* entry = nullptr;
-    Clock::time_point start;
-    std::int64_t timecodeBase = 0;  // 100 ns units since the Unix epoch
-  };
+    struct Connection {
+        const SourceDirectory::Entry* entry = nullptr;
+        Clock::time_point start;
+        std::int64_t timecodeBase = 0; // 100 ns units since the Unix epoch
+    };
 
-  void deliverVideo(void* handle, const Connection& c, std::uint64_t frame,
-                    NDIlib_video_frame_v2_t* video) const;
-  void deliverMetadata(void* handle, const Connection& c, std::uint64_t second,
-                       NDIlib_metadata_frame_t* metadata) const;
+    void deliverVideo(void* handle, const Connection& c, std::uint64_t frame, NDIlib_video_frame_v2_t* video) const;
+    void deliverMetadata(void* handle, const Connection& c, std::uint64_t second,
+                         NDIlib_metadata_frame_t* metadata) const;
 
-  const std::string m_name;
-  std::mutex m_mutex;
-  std::condition_variable m_wake;
-  bool m_closed = false;
-  Connection m_connection;
-  std::uint64_t m_connectionChanges = 0;
-  std::uint64_t m_videoToldChanges = 0;
-  std::uint64_t m_metadataToldChanges = 0;
-  std::uint64_t m_nextVideoFrame = 0;
-  std::uint64_t m_nextMetadataSecond = 0;
+    const std::string m_name;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_closed = false;
+    Connection m_connection;
+    std::uint64_t m_connectionChanges = 0;
+    std::uint64_t m_videoToldChanges = 0;
+    std::uint64_t m_metadataToldChanges = 0;
+    std::uint64_t m_nextVideoFrame = 0;
+    std::uint64_t m_nextMetadataSecond = 0;
 };
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

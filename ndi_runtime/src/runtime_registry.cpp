@@ -13,122 +13,144 @@ constexpr std::uintptr_t handleBase = 0x4e440000000;
 constexpr std::uintptr_t handleStride = 0x10;
 
 // 0x and lower-case hex on every platform (printf's %p has no 0x on Windows).
-std::string pointerText(const void* p) { return fmt::format("{}", p); }
-
-const char* kindName(FrameKind kind) { return kind == FrameKind::video ? "video" : "metadata"; }
-
-}  // namespace
-
-RuntimeRegistry& RuntimeRegistry::instance() {
-  static RuntimeRegistry registry;
-  return registry;
+std::string pointerText(const void* p)
+{
+    return fmt::format("{}", p);
 }
 
-void* RuntimeRegistry::nextHandle() {
-  ++m_handlesIssued;
-  return reinterpret_cast<void*>(handleBase + m_handlesIssued * handleStride);
+const char* kindName(FrameKind kind)
+{
+    return kind == FrameKind::video ? "video" : "metadata";
 }
 
-void RuntimeRegistry::deadHandle(void* handle, const char* kind, const char* function) {
-  const auto value = reinterpret_cast<std::uintptr_t>(handle);
-  const bool issued = value > handleBase && (value - handleBase) % handleStride == 0 &&
-                      (value - handleBase) / handleStride <= m_handlesIssued;
-  fatalError(function, std::string(kind) + " handle " + pointerText(handle) +
-                           (issued ? " was already destroyed" : " was never created"));
+} // namespace
+
+RuntimeRegistry& RuntimeRegistry::instance()
+{
+    static RuntimeRegistry registry;
+    return registry;
 }
 
-void* RuntimeRegistry::addFinder(std::shared_ptr<Finder> finder) {
-  std::lock_guard lock(m_mutex);
-  void* handle = nextHandle();
-  m_finders.emplace(handle, std::move(finder));
-  return handle;
+void* RuntimeRegistry::nextHandle()
+{
+    ++m_handlesIssued;
+    return reinterpret_cast<void*>(handleBase + m_handlesIssued * handleStride);
 }
 
-std::shared_ptr<Finder> RuntimeRegistry::finder(void* handle, const char* function) {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_finders.find(handle);
-  if (it == m_finders.end()) deadHandle(handle, "finder", function);
-  return it->second;
+void RuntimeRegistry::deadHandle(void* handle, const char* kind, const char* function)
+{
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    const bool issued = value > handleBase && (value - handleBase) % handleStride == 0
+                        && (value - handleBase) / handleStride <= m_handlesIssued;
+    fatalError(function, std::string(kind) + " handle " + pointerText(handle)
+                             + (issued ? " was already destroyed" : " was never created"));
 }
 
-std::shared_ptr<Finder> RuntimeRegistry::removeFinder(void* handle, const char* function) {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_finders.find(handle);
-  if (it == m_finders.end()) deadHandle(handle, "finder", function);
-  auto finder = std::move(it->second);
-  m_finders.erase(it);
-  return finder;
-}
-
-void* RuntimeRegistry::addReceiver(std::shared_ptr<Receiver> receiver) {
-  std::lock_guard lock(m_mutex);
-  void* handle = nextHandle();
-  m_receivers.emplace(handle, std::move(receiver));
-  return handle;
-}
-
-std::shared_ptr<Receiver> RuntimeRegistry::receiver(void* handle, const char* function) {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_receivers.find(handle);
-  if (it == m_receivers.end()) deadHandle(handle, "receiver", function);
-  return it->second;
-}
-
-std::shared_ptr<Receiver> RuntimeRegistry::removeReceiver(void* handle, const char* function) {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_receivers.find(handle);
-  if (it == m_receivers.end()) deadHandle(handle, "receiver", function);
-  auto receiver = std::move(it->second);
-  m_receivers.erase(it);
-  return receiver;
-}
-
-void RuntimeRegistry::addFrame(FrameKind kind, void* receiverHandle,
-                               std::unique_ptr<std::uint8_t[]> bytes) {
-  std::lock_guard lock(m_mutex);
-  const auto it = m_receivers.find(receiverHandle);
-  std::string name = it != m_receivers.end() ? it->second->name() : "(destroyed receiver)";
-  const void* key = bytes.get();
-  m_frames.emplace(key, Frame{kind, receiverHandle, std::move(name), std::move(bytes)});
-}
-
-void RuntimeRegistry::releaseFrame(FrameKind kind, void* receiverHandle, const void* data,
-                                   const char* function) {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  {
+void* RuntimeRegistry::addFinder(std::shared_ptr<Finder> finder)
+{
     std::lock_guard lock(m_mutex);
-    if (m_receivers.find(receiverHandle) == m_receivers.end()) {
-      deadHandle(receiverHandle, "receiver", function);
-    }
-    const auto it = m_frames.find(data);
-    if (it == m_frames.end() || it->second.kind != kind) {
-      fatalError(function, std::string("data ") + pointerText(data) + " is not an outstanding " +
-                               kindName(kind) + " frame (freed twice, or never captured)");
-    }
-    if (it->second.receiverHandle != receiverHandle) {
-      fatalError(function, std::string(kindName(kind)) + " frame " + pointerText(data) +
-                               " belongs to another receiver");
-    }
-    bytes = std::move(it->second.bytes);
-    m_frames.erase(it);
-  }
+    void* handle = nextHandle();
+    m_finders.emplace(handle, std::move(finder));
+    return handle;
 }
 
-void RuntimeRegistry::checkNothingOutstanding(const char* function) {
-  std::lock_guard lock(m_mutex);
-  std::string leaks;
-  auto add = [&](const std::string& item) { leaks += (leaks.empty() ? "" : ", ") + item; };
-  if (!m_finders.empty()) add(std::to_string(m_finders.size()) + " finder(s) not destroyed");
-  for (const auto& [handle, receiver] : m_receivers) {
-    add("receiver \"" + receiver->name() + "\" not destroyed");
-  }
-  std::map<std::string, std::size_t> frames;
-  for (const auto& [data, frame] : m_frames) {
-    ++frames[std::string(kindName(frame.kind)) + " frame(s) of receiver \"" + frame.receiverName +
-             "\" not freed"];
-  }
-  for (const auto& [what, count] : frames) add(std::to_string(count) + " " + what);
-  if (!leaks.empty()) fatalError(function, "still outstanding: " + leaks);
+std::shared_ptr<Finder> RuntimeRegistry::finder(void* handle, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_finders.find(handle);
+    if (it == m_finders.end())
+        deadHandle(handle, "finder", function);
+    return it->second;
 }
 
-}  // namespace qrw::ndi
+std::shared_ptr<Finder> RuntimeRegistry::removeFinder(void* handle, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_finders.find(handle);
+    if (it == m_finders.end())
+        deadHandle(handle, "finder", function);
+    auto finder = std::move(it->second);
+    m_finders.erase(it);
+    return finder;
+}
+
+void* RuntimeRegistry::addReceiver(std::shared_ptr<Receiver> receiver)
+{
+    std::lock_guard lock(m_mutex);
+    void* handle = nextHandle();
+    m_receivers.emplace(handle, std::move(receiver));
+    return handle;
+}
+
+std::shared_ptr<Receiver> RuntimeRegistry::receiver(void* handle, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_receivers.find(handle);
+    if (it == m_receivers.end())
+        deadHandle(handle, "receiver", function);
+    return it->second;
+}
+
+std::shared_ptr<Receiver> RuntimeRegistry::removeReceiver(void* handle, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_receivers.find(handle);
+    if (it == m_receivers.end())
+        deadHandle(handle, "receiver", function);
+    auto receiver = std::move(it->second);
+    m_receivers.erase(it);
+    return receiver;
+}
+
+void RuntimeRegistry::addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_receivers.find(receiverHandle);
+    std::string name = it != m_receivers.end() ? it->second->name() : "(destroyed receiver)";
+    const void* key = bytes.get();
+    m_frames.emplace(key, Frame{kind, receiverHandle, std::move(name), std::move(bytes)});
+}
+
+void RuntimeRegistry::releaseFrame(FrameKind kind, void* receiverHandle, const void* data, const char* function)
+{
+    std::unique_ptr<std::uint8_t[]> bytes;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_receivers.find(receiverHandle) == m_receivers.end()) {
+            deadHandle(receiverHandle, "receiver", function);
+        }
+        const auto it = m_frames.find(data);
+        if (it == m_frames.end() || it->second.kind != kind) {
+            fatalError(function, std::string("data ") + pointerText(data) + " is not an outstanding " + kindName(kind)
+                                     + " frame (freed twice, or never captured)");
+        }
+        if (it->second.receiverHandle != receiverHandle) {
+            fatalError(function,
+                       std::string(kindName(kind)) + " frame " + pointerText(data) + " belongs to another receiver");
+        }
+        bytes = std::move(it->second.bytes);
+        m_frames.erase(it);
+    }
+}
+
+void RuntimeRegistry::checkNothingOutstanding(const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    std::string leaks;
+    auto add = [&](const std::string& item) { leaks += (leaks.empty() ? "" : ", ") + item; };
+    if (!m_finders.empty())
+        add(std::to_string(m_finders.size()) + " finder(s) not destroyed");
+    for (const auto& [handle, receiver] : m_receivers) {
+        add("receiver \"" + receiver->name() + "\" not destroyed");
+    }
+    std::map<std::string, std::size_t> frames;
+    for (const auto& [data, frame] : m_frames) {
+        ++frames[std::string(kindName(frame.kind)) + " frame(s) of receiver \"" + frame.receiverName + "\" not freed"];
+    }
+    for (const auto& [what, count] : frames)
+        add(std::to_string(count) + " " + what);
+    if (!leaks.empty())
+        fatalError(function, "still outstanding: " + leaks);
+}
+
+} // namespace qrw::ndi

@@ -18,41 +18,41 @@ enum class FrameKind { video, metadata };
 // that are never reused, so a stale one can't alias a new object.
 class RuntimeRegistry {
 public:
-  static RuntimeRegistry& instance();
+    static RuntimeRegistry& instance();
 
-  void* addFinder(std::shared_ptr<Finder> finder);
-  std::shared_ptr<Finder> finder(void* handle, const char* function);
-  std::shared_ptr<Finder> removeFinder(void* handle, const char* function);
+    void* addFinder(std::shared_ptr<Finder> finder);
+    std::shared_ptr<Finder> finder(void* handle, const char* function);
+    std::shared_ptr<Finder> removeFinder(void* handle, const char* function);
 
-  void* addReceiver(std::shared_ptr<Receiver> receiver);
-  std::shared_ptr<Receiver> receiver(void* handle, const char* function);
-  std::shared_ptr<Receiver> removeReceiver(void* handle, const char* function);
+    void* addReceiver(std::shared_ptr<Receiver> receiver);
+    std::shared_ptr<Receiver> receiver(void* handle, const char* function);
+    std::shared_ptr<Receiver> removeReceiver(void* handle, const char* function);
 
-  // Takes the frame's bytes; they live until releaseFrame.
-  void addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes);
-  void releaseFrame(FrameKind kind, void* receiverHandle, const void* data, const char* function);
+    // Takes the frame's bytes; they live until releaseFrame.
+    void addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes);
+    void releaseFrame(FrameKind kind, void* receiverHandle, const void* data, const char* function);
 
-  // Aborts naming every finder, receiver and frame still alive.
-  void checkNothingOutstanding(const char* function);
+    // Aborts naming every finder, receiver and frame still alive.
+    void checkNothingOutstanding(const char* function);
 
 private:
-  RuntimeRegistry() = default;
+    RuntimeRegistry() = default;
 
-  struct Frame {
-    FrameKind kind;
-    void* receiverHandle;
-    std::string receiverName;
-    std::unique_ptr<std::uint8_t[]> bytes;
-  };
+    struct Frame {
+        FrameKind kind;
+        void* receiverHandle;
+        std::string receiverName;
+        std::unique_ptr<std::uint8_t[]> bytes;
+    };
 
-  void* nextHandle();
-  [[noreturn]] void deadHandle(void* handle, const char* kind, const char* function);
+    void* nextHandle();
+    [[noreturn]] void deadHandle(void* handle, const char* kind, const char* function);
 
-  std::mutex m_mutex;
-  std::uint64_t m_handlesIssued = 0;
-  std::map<void*, std::shared_ptr<Finder>> m_finders;
-  std::map<void*, std::shared_ptr<Receiver>> m_receivers;
-  std::map<const void*, Frame> m_frames;
+    std::mutex m_mutex;
+    std::uint64_t m_handlesIssued = 0;
+    std::map<void*, std::shared_ptr<Finder>> m_finders;
+    std::map<void*, std::shared_ptr<Receiver>> m_receivers;
+    std::map<const void*, Frame> m_frames;
 };
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

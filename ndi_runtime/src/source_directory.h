@@ -13,22 +13,22 @@ namespace qrw::ndi {
 // so any thread may read it.
 class SourceDirectory {
 public:
-  struct Entry {
-    const SourceProfile* profile;
-    std::string fullName;
-    std::string url;
-  };
+    struct Entry {
+        const SourceProfile* profile;
+        std::string fullName;
+        std::string url;
+    };
 
-  static const SourceDirectory& instance();
+    static const SourceDirectory& instance();
 
-  const std::vector<Entry>& entries() const { return m_entries; }
-  const Entry* findByName(std::string_view fullName) const;
-  const Entry* findByUrl(std::string_view url) const;
+    const std::vector<Entry>& entries() const { return m_entries; }
+    const Entry* findByName(std::string_view fullName) const;
+    const Entry* findByUrl(std::string_view url) const;
 
 private:
-  SourceDirectory();
+    SourceDirectory();
 
-  std::vector<Entry> m_entries;
+    std::vector<Entry> m_entries;
 };
 
-}  // namespace qrw::ndi
+} // namespace qrw::ndi

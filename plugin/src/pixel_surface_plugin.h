@@ -17,27 +17,27 @@ namespace qrw::pixel_surface {
 // application's opaque keys. All calls and every change of the map run on the
 // UI thread, so the map needs no lock.
 class Pixel_surfacePlugin : public host::Plugin {
- public:
-  static constexpr const char* kChannel = "pixel_surface";
-  static constexpr const char* kNotFoundCode = "-2";
-  static constexpr const char* kNotFoundMessage = "Texture was not found.";
-  static constexpr const char* kBadArgumentsCode = "bad_arguments";
+public:
+    static constexpr const char* kChannel = "pixel_surface";
+    static constexpr const char* kNotFoundCode = "-2";
+    static constexpr const char* kNotFoundMessage = "Texture was not found.";
+    static constexpr const char* kBadArgumentsCode = "bad_arguments";
 
-  static void registerWithRegistrar(host::PluginRegistrar& registrar);
+    static void registerWithRegistrar(host::PluginRegistrar& registrar);
 
-  Pixel_surfacePlugin(host::TextureRegistrar& textureRegistrar, std::unique_ptr<host::MethodChannel> channel);
-  ~Pixel_surfacePlugin() override;
+    Pixel_surfacePlugin(host::TextureRegistrar& textureRegistrar, std::unique_ptr<host::MethodChannel> channel);
+    ~Pixel_surfacePlugin() override;
 
-  void handleMethodCall(const host::MethodCall& call, std::unique_ptr<host::MethodResult> result);
+    void handleMethodCall(const host::MethodCall& call, std::unique_ptr<host::MethodResult> result);
 
- private:
-  void registerTexture(const host::Value& arguments, host::MethodResult& result);
-  void updateFrame(const host::Value& arguments, host::MethodResult& result);
-  void unregisterTexture(const host::Value& arguments, host::MethodResult& result);
+private:
+    void registerTexture(const host::Value& arguments, host::MethodResult& result);
+    void updateFrame(const host::Value& arguments, host::MethodResult& result);
+    void unregisterTexture(const host::Value& arguments, host::MethodResult& result);
 
-  host::TextureRegistrar* m_textureRegistrar;
-  std::unique_ptr<host::MethodChannel> m_channel;
-  std::unordered_map<std::int32_t, TextureEntry::Owner> m_textures;
+    host::TextureRegistrar* m_textureRegistrar;
+    std::unique_ptr<host::MethodChannel> m_channel;
+    std::unordered_map<std::int32_t, TextureEntry::Owner> m_textures;
 };
 
-}  // namespace qrw::pixel_surface
+} // namespace qrw::pixel_surface

@@ -8,9 +8,9 @@ namespace qrw::pixel_surface {
 
 // A Windows version as the system's version test sees it.
 struct WindowsVersion {
-  std::uint32_t major = 0;
-  std::uint32_t minor = 0;
-  std::uint32_t servicePackMajor = 0;
+    std::uint32_t major = 0;
+    std::uint32_t minor = 0;
+    std::uint32_t servicePackMajor = 0;
 };
 
 // The system's version test: major, then minor, then service-pack major, each
@@ -24,4 +24,4 @@ std::string windowsPlatformVersion(const std::function<bool(const WindowsVersion
 // or on Linux "Linux " and the kernel release.
 std::string platformVersion();
 
-}  // namespace qrw::pixel_surface
+} // namespace qrw::pixel_surface

@@ -24,33 +24,33 @@ namespace qrw::pixel_surface {
 // (texture, descriptor and lock) stays alive until the host reports that the
 // raster thread has let go of it.
 class TextureEntry {
- public:
-  struct Retire {
-    void operator()(TextureEntry* entry) const;
-  };
-  using Owner = std::unique_ptr<TextureEntry, Retire>;
+public:
+    struct Retire {
+        void operator()(TextureEntry* entry) const;
+    };
+    using Owner = std::unique_ptr<TextureEntry, Retire>;
 
-  static Owner create(host::TextureRegistrar& textureRegistrar);
+    static Owner create(host::TextureRegistrar& textureRegistrar);
 
-  TextureEntry(const TextureEntry&) = delete;
-  TextureEntry& operator=(const TextureEntry&) = delete;
+    TextureEntry(const TextureEntry&) = delete;
+    TextureEntry& operator=(const TextureEntry&) = delete;
 
-  std::int64_t textureId() const { return m_textureId; }
+    std::int64_t textureId() const { return m_textureId; }
 
-  void setFrame(const std::uint8_t* buffer, std::int32_t width, std::int32_t height);
+    void setFrame(const std::uint8_t* buffer, std::int32_t width, std::int32_t height);
 
- private:
-  explicit TextureEntry(host::TextureRegistrar& textureRegistrar);
-  ~TextureEntry() = default;
+private:
+    explicit TextureEntry(host::TextureRegistrar& textureRegistrar);
+    ~TextureEntry() = default;
 
-  const QrwPixelBuffer* copyPixelBuffer(std::size_t requestedWidth, std::size_t requestedHeight);
-  static void releasePixelBuffer(void* entry);
+    const QrwPixelBuffer* copyPixelBuffer(std::size_t requestedWidth, std::size_t requestedHeight);
+    static void releasePixelBuffer(void* entry);
 
-  QrwPixelBuffer m_pixelBuffer{};
-  host::TextureRegistrar* m_textureRegistrar;
-  std::unique_ptr<host::PixelBufferTexture> m_texture;
-  std::int64_t m_textureId = -1;
-  std::mutex m_mutex;
+    QrwPixelBuffer m_pixelBuffer{};
+    host::TextureRegistrar* m_textureRegistrar;
+    std::unique_ptr<host::PixelBufferTexture> m_texture;
+    std::int64_t m_textureId = -1;
+    std::mutex m_mutex;
 };
 
-}  // namespace qrw::pixel_surface
+} // namespace qrw::pixel_surface

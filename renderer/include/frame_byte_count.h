@@ -16,31 +16,40 @@ namespace qrw {
 inline constexpr uint64_t tenBitBlockPixels = 48;
 inline constexpr uint64_t tenBitBlockBytes = 128;
 
-constexpr uint64_t tenBitRowBytes(uint64_t width) {
+constexpr uint64_t tenBitRowBytes(uint64_t width)
+{
     return (width + tenBitBlockPixels - 1) / tenBitBlockPixels * tenBitBlockBytes;
 }
 
 // 4:2:0: the luma plane, then half as many chroma bytes, rounded up.
-constexpr uint64_t nv12FrameBytes(uint64_t width, uint64_t height) {
+constexpr uint64_t nv12FrameBytes(uint64_t width, uint64_t height)
+{
     return (3 * width * height + 1) / 2;
 }
 
 // 0 for format 0 or above 10.
-constexpr uint64_t frameByteCount(uint32_t pixelFormat, uint32_t width, uint32_t height) {
+constexpr uint64_t frameByteCount(uint32_t pixelFormat, uint32_t width, uint32_t height)
+{
     const uint64_t pixels = uint64_t{width} * height;
     switch (pixelFormat) {
     case qrw_rocl_pixfmt_rgba_8888:
     case qrw_rocl_pixfmt_bgra_8888:
     case qrw_rocl_pixfmt_argb_8888:
-    case qrw_rocl_pixfmt_bgrx_8888: return pixels * 4;
+    case qrw_rocl_pixfmt_bgrx_8888:
+        return pixels * 4;
     case qrw_rocl_pixfmt_bgr_888_inverse_y:
-    case qrw_rocl_pixfmt_rgb_888: return pixels * 3;
+    case qrw_rocl_pixfmt_rgb_888:
+        return pixels * 3;
     case qrw_rocl_pixfmt_uyvy_422:
-    case qrw_rocl_pixfmt_yuyv_422: return pixels * 2;
-    case qrw_rocl_pixfmt_nv12: return nv12FrameBytes(width, height);
-    case qrw_rocl_pixfmt_uyvy_10bit_422: return tenBitRowBytes(width) * height;
-    default: return 0;
+    case qrw_rocl_pixfmt_yuyv_422:
+        return pixels * 2;
+    case qrw_rocl_pixfmt_nv12:
+        return nv12FrameBytes(width, height);
+    case qrw_rocl_pixfmt_uyvy_10bit_422:
+        return tenBitRowBytes(width) * height;
+    default:
+        return 0;
     }
 }
 
-}  // namespace qrw
+} // namespace qrw

@@ -13,8 +13,9 @@ namespace qrw {
 inline constexpr std::size_t inPlaceAlignment = 128;
 
 // `bytes` rounded up to whole alignments, as aligned allocation wants it.
-constexpr std::size_t inPlaceAllocationBytes(std::size_t bytes) {
+constexpr std::size_t inPlaceAllocationBytes(std::size_t bytes)
+{
     return (bytes + inPlaceAlignment - 1) / inPlaceAlignment * inPlaceAlignment;
 }
 
-}  // namespace qrw
+} // namespace qrw

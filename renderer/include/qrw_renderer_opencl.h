@@ -37,60 +37,41 @@ extern "C" {
 #endif
 
 /* Result of the exports that can fail; carried as a u32. */
-typedef enum qrw_rocl_result_e QRW_ENUM_TYPE(uint32_t) {
-    qrw_rocl_res_ok = 0,
-    qrw_rocl_res_error = 1,
-    qrw_rocl_res_cl_error = 2,
-    qrw_rocl_res_format_not_supported = 3,
-    qrw_rocl_res_no_device_selected = 4,
-    qrw_rocl_res_no_frame = 5,
-    qrw_rocl_res_invalid_coordinates = 6,
-    qrw_rocl_res_invalid_parameters = 7,
-    qrw_rocl_res_missing_kernel_source = 8,
-    qrw_rocl_res_kernel_not_loaded = 9,
-    qrw_rocl_res_kernel_not_built = 10,
-    qrw_rocl_res_kernel_not_found = 11,
-    qrw_rocl_res_failed_to_fill_buffer = 12,
-    qrw_rocl_res_device_not_found = 13
-} qrw_rocl_result_e;
+typedef enum qrw_rocl_result_e QRW_ENUM_TYPE(uint32_t){qrw_rocl_res_ok = 0,
+                                                       qrw_rocl_res_error = 1,
+                                                       qrw_rocl_res_cl_error = 2,
+                                                       qrw_rocl_res_format_not_supported = 3,
+                                                       qrw_rocl_res_no_device_selected = 4,
+                                                       qrw_rocl_res_no_frame = 5,
+                                                       qrw_rocl_res_invalid_coordinates = 6,
+                                                       qrw_rocl_res_invalid_parameters = 7,
+                                                       qrw_rocl_res_missing_kernel_source = 8,
+                                                       qrw_rocl_res_kernel_not_loaded = 9,
+                                                       qrw_rocl_res_kernel_not_built = 10,
+                                                       qrw_rocl_res_kernel_not_found = 11,
+                                                       qrw_rocl_res_failed_to_fill_buffer = 12,
+                                                       qrw_rocl_res_device_not_found = 13} qrw_rocl_result_e;
 
 /* Pixel format of a source frame; carried as a u32. */
-typedef enum qrw_rocl_pixfmt_e QRW_ENUM_TYPE(uint32_t) {
-    qrw_rocl_pixfmt_none = 0,
-    qrw_rocl_pixfmt_rgba_8888 = 1,
-    qrw_rocl_pixfmt_bgra_8888 = 2,
-    qrw_rocl_pixfmt_argb_8888 = 3,
-    qrw_rocl_pixfmt_bgrx_8888 = 4,
-    qrw_rocl_pixfmt_bgr_888_inverse_y = 5,
-    qrw_rocl_pixfmt_rgb_888 = 6,
-    qrw_rocl_pixfmt_uyvy_422 = 7,
-    qrw_rocl_pixfmt_yuyv_422 = 8,
-    qrw_rocl_pixfmt_nv12 = 9,
-    qrw_rocl_pixfmt_uyvy_10bit_422 = 10
-} qrw_rocl_pixfmt_e;
+typedef enum qrw_rocl_pixfmt_e QRW_ENUM_TYPE(uint32_t){
+    qrw_rocl_pixfmt_none = 0,      qrw_rocl_pixfmt_rgba_8888 = 1,      qrw_rocl_pixfmt_bgra_8888 = 2,
+    qrw_rocl_pixfmt_argb_8888 = 3, qrw_rocl_pixfmt_bgrx_8888 = 4,      qrw_rocl_pixfmt_bgr_888_inverse_y = 5,
+    qrw_rocl_pixfmt_rgb_888 = 6,   qrw_rocl_pixfmt_uyvy_422 = 7,       qrw_rocl_pixfmt_yuyv_422 = 8,
+    qrw_rocl_pixfmt_nv12 = 9,      qrw_rocl_pixfmt_uyvy_10bit_422 = 10} qrw_rocl_pixfmt_e;
 
 /* Colour space; 0 picks one from the frame size. Carried as a u32. */
-typedef enum qrw_rocl_colorspace_e QRW_ENUM_TYPE(uint32_t) {
-    qrw_rocl_colorspace_none = 0,
-    qrw_rocl_colorspace_bt601 = 1,
-    qrw_rocl_colorspace_bt709 = 2,
-    qrw_rocl_colorspace_bt2020 = 3
-} qrw_rocl_colorspace_e;
+typedef enum qrw_rocl_colorspace_e QRW_ENUM_TYPE(uint32_t){qrw_rocl_colorspace_none = 0, qrw_rocl_colorspace_bt601 = 1,
+                                                           qrw_rocl_colorspace_bt709 = 2,
+                                                           qrw_rocl_colorspace_bt2020 = 3} qrw_rocl_colorspace_e;
 
 /* Edge detector of focus peaking; an i32 inside PeakingParams. */
-typedef enum qrw_rocl_edge_detection_method_e QRW_ENUM_TYPE(int32_t) {
-    qrw_rocl_edgedet_sobel = 0,
-    qrw_rocl_edgedet_laplacian = 1
-} qrw_rocl_edge_detection_method_e;
+typedef enum qrw_rocl_edge_detection_method_e QRW_ENUM_TYPE(int32_t){
+    qrw_rocl_edgedet_sobel = 0, qrw_rocl_edgedet_laplacian = 1} qrw_rocl_edge_detection_method_e;
 
 /* Level of a log message; one byte inside LogEntry8 and LogEntry16. */
-typedef enum qrw_com_log_level_e QRW_ENUM_TYPE(uint8_t) {
-    qrw_com_log_level_success = 0,
-    qrw_com_log_level_info = 1,
-    qrw_com_log_level_warning = 2,
-    qrw_com_log_level_error = 3,
-    qrw_com_log_level_fatal = 4
-} qrw_com_log_level_e;
+typedef enum qrw_com_log_level_e QRW_ENUM_TYPE(uint8_t){qrw_com_log_level_success = 0, qrw_com_log_level_info = 1,
+                                                        qrw_com_log_level_warning = 2, qrw_com_log_level_error = 3,
+                                                        qrw_com_log_level_fatal = 4} qrw_com_log_level_e;
 
 typedef struct FrameSize {
     uint32_t width;
@@ -205,8 +186,7 @@ QRW_RENDERER_API uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_
 QRW_RENDERER_API uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size);
 QRW_RENDERER_API uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity);
 QRW_RENDERER_API uint32_t ToggleLUT(uint8_t rendererId, bool enabled);
-QRW_RENDERER_API uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut,
-                                       uint8_t* yuvOut);
+QRW_RENDERER_API uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut);
 QRW_RENDERER_API uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, uint32_t count);
 
 /* Need no device. */

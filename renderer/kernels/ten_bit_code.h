@@ -10,7 +10,8 @@
 namespace qrw::renderer {
 #endif
 
-static inline unsigned int tenBitCodeToEight(unsigned int code) {
+static inline unsigned int tenBitCodeToEight(unsigned int code)
+{
     const unsigned int eight = (code + 2u) >> 2;
     return eight < 255u ? eight : 255u;
 }

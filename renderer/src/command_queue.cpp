@@ -9,11 +9,13 @@
 
 namespace qrw::renderer {
 
-QueueEntryPoint queueEntryPointFor(std::optional<OpenClVersion> platformVersion) {
+QueueEntryPoint queueEntryPointFor(std::optional<OpenClVersion> platformVersion)
+{
     return platformVersion && platformVersion->major >= 2 ? QueueEntryPoint::openCl2 : QueueEntryPoint::openCl1;
 }
 
-std::optional<OpenClVersion> platformVersionOf(cl_device_id device) {
+std::optional<OpenClVersion> platformVersionOf(cl_device_id device)
+{
     OpenClDeviceQueries queries;
     const std::optional<cl_platform_id> platform = queries.devicePlatform(device);
     if (!platform) {
@@ -26,18 +28,20 @@ std::optional<OpenClVersion> platformVersionOf(cl_device_id device) {
 namespace {
 
 using QueueWithPropertiesCall = cl_command_queue(CL_API_CALL*)(cl_context, cl_device_id, const cl_queue_properties*,
-                                                                cl_int*);
+                                                               cl_int*);
 
-QueueWithPropertiesCall queueWithPropertiesCall() {
+QueueWithPropertiesCall queueWithPropertiesCall()
+{
     static const auto call =
         reinterpret_cast<QueueWithPropertiesCall>(openClEntryPoint("clCreateCommandQueueWithProperties"));
     return call;
 }
 
-}  // namespace
+} // namespace
 
 cl_command_queue createCommandQueue(cl_context context, cl_device_id device, cl_command_queue_properties properties,
-                                    QueueEntryPoint entry, cl_int* error) {
+                                    QueueEntryPoint entry, cl_int* error)
+{
     if (entry == QueueEntryPoint::openCl2) {
         if (const QueueWithPropertiesCall call = queueWithPropertiesCall()) {
             const cl_queue_properties list[] = {CL_QUEUE_PROPERTIES, properties, 0};
@@ -47,4 +51,4 @@ cl_command_queue createCommandQueue(cl_context context, cl_device_id device, cl_
     return clCreateCommandQueue(context, device, properties, error);
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

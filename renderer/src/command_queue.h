@@ -14,8 +14,8 @@
 namespace qrw::renderer {
 
 enum class QueueEntryPoint {
-    openCl1,  // clCreateCommandQueue
-    openCl2,  // clCreateCommandQueueWithProperties
+    openCl1, // clCreateCommandQueue
+    openCl2, // clCreateCommandQueueWithProperties
 };
 
 // From 2.0 on the 2.0 call; below it, or when the version is unknown, the 1.x
@@ -32,4 +32,4 @@ std::optional<OpenClVersion> platformVersionOf(cl_device_id device);
 cl_command_queue createCommandQueue(cl_context context, cl_device_id device, cl_command_queue_properties properties,
                                     QueueEntryPoint entry, cl_int* error);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

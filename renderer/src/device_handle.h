@@ -11,17 +11,20 @@ class DeviceHandle {
 public:
     DeviceHandle() = default;
     // Takes a new reference on `device`.
-    DeviceHandle(DeviceQueries& queries, cl_device_id device) : m_queries(&queries), m_device(device) {
+    DeviceHandle(DeviceQueries& queries, cl_device_id device) : m_queries(&queries), m_device(device)
+    {
         if (m_device != nullptr) {
             m_queries->retain(m_device);
         }
     }
     ~DeviceHandle() { reset(); }
 
-    DeviceHandle(DeviceHandle&& other) noexcept : m_queries(other.m_queries), m_device(other.m_device) {
+    DeviceHandle(DeviceHandle&& other) noexcept : m_queries(other.m_queries), m_device(other.m_device)
+    {
         other.m_device = nullptr;
     }
-    DeviceHandle& operator=(DeviceHandle&& other) noexcept {
+    DeviceHandle& operator=(DeviceHandle&& other) noexcept
+    {
         if (this != &other) {
             reset();
             m_queries = other.m_queries;
@@ -33,13 +36,15 @@ public:
     DeviceHandle(const DeviceHandle&) = delete;
     DeviceHandle& operator=(const DeviceHandle&) = delete;
 
-    DeviceHandle retainCopy() const {
+    DeviceHandle retainCopy() const
+    {
         return m_device != nullptr ? DeviceHandle(*m_queries, m_device) : DeviceHandle();
     }
     cl_device_id get() const { return m_device; }
     explicit operator bool() const { return m_device != nullptr; }
 
-    void reset() {
+    void reset()
+    {
         if (m_device != nullptr) {
             m_queries->release(m_device);
             m_device = nullptr;
@@ -51,4 +56,4 @@ private:
     cl_device_id m_device = nullptr;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

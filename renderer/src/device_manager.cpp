@@ -14,24 +14,28 @@ namespace qrw::renderer {
 
 namespace {
 
-std::shared_ptr<RendererInstance> makeInstance(cl_device_id device) {
+std::shared_ptr<RendererInstance> makeInstance(cl_device_id device)
+{
     return std::make_shared<RendererInstance>(cl::Device(device, true));
 }
 
-}  // namespace
+} // namespace
 
-CpuDevices cpuDevicesFromEnvironment() {
+CpuDevices cpuDevicesFromEnvironment()
+{
     const char* value = std::getenv("QRW_RENDERER_ACCEPT_CPU");
     return value != nullptr && std::strcmp(value, "1") == 0 ? CpuDevices::accepted : CpuDevices::excluded;
 }
 
-DeviceManager& DeviceManager::instance() {
+DeviceManager& DeviceManager::instance()
+{
     static DeviceManager manager(std::make_shared<OpenClDeviceQueries>(), cpuDevicesFromEnvironment());
     return manager;
 }
 
 DeviceManager::DeviceManager(std::shared_ptr<DeviceQueries> queries, CpuDevices cpuDevices, InstanceFactory factory)
-    : m_queries(std::move(queries)), m_factory(factory ? std::move(factory) : InstanceFactory(makeInstance)) {
+    : m_queries(std::move(queries)), m_factory(factory ? std::move(factory) : InstanceFactory(makeInstance))
+{
     {
         std::lock_guard lock(m_lock);
         enumerateDevices(cpuDevices);
@@ -41,13 +45,15 @@ DeviceManager::DeviceManager(std::shared_ptr<DeviceQueries> queries, CpuDevices 
     }
 }
 
-DeviceManager::~DeviceManager() {
+DeviceManager::~DeviceManager()
+{
     m_renderers.clear();
     m_records.clear();
     m_selectedDevice.reset();
 }
 
-void DeviceManager::enumerateDevices(CpuDevices cpuDevices) {
+void DeviceManager::enumerateDevices(CpuDevices cpuDevices)
+{
     const std::vector<cl_platform_id> platforms = m_queries->platforms();
 
     struct Best {
@@ -101,8 +107,9 @@ void DeviceManager::enumerateDevices(CpuDevices cpuDevices) {
     m_selectedIndex = chosen->info().index;
 }
 
-RendererLookup DeviceManager::getRenderer(uint8_t rendererId) {
-    std::shared_ptr<RendererInstance> failed;  // destroyed after the lock is released
+RendererLookup DeviceManager::getRenderer(uint8_t rendererId)
+{
+    std::shared_ptr<RendererInstance> failed; // destroyed after the lock is released
     std::unique_lock lock(m_lock);
     if (const auto found = m_renderers.find(rendererId); found != m_renderers.end()) {
         return {qrw_rocl_res_ok, found->second};
@@ -128,7 +135,8 @@ RendererLookup DeviceManager::getRenderer(uint8_t rendererId) {
     return {qrw_rocl_res_ok, std::move(created)};
 }
 
-uint32_t DeviceManager::selectDevice(uint64_t index) {
+uint32_t DeviceManager::selectDevice(uint64_t index)
+{
     if (index >= m_records.size()) {
         logErrorMessage("Invalid OpenCL device index");
         return qrw_rocl_res_device_not_found;
@@ -150,7 +158,8 @@ uint32_t DeviceManager::selectDevice(uint64_t index) {
     return qrw_rocl_res_ok;
 }
 
-DevicePointerList DeviceManager::listDevices() const {
+DevicePointerList DeviceManager::listDevices() const
+{
     DevicePointerList list{};
     const size_t count = m_records.size();
     auto* items = static_cast<const DeviceInfo**>(std::malloc(std::max<size_t>(count, 1) * sizeof(DeviceInfo*)));
@@ -165,7 +174,8 @@ DevicePointerList DeviceManager::listDevices() const {
     return list;
 }
 
-const DeviceInfo* DeviceManager::selectedDevice() {
+const DeviceInfo* DeviceManager::selectedDevice()
+{
     std::lock_guard lock(m_lock);
     if (!m_selectedDevice || m_selectedIndex == noSelection) {
         return nullptr;
@@ -173,9 +183,10 @@ const DeviceInfo* DeviceManager::selectedDevice() {
     return &m_records[m_selectedIndex]->info();
 }
 
-uint32_t DeviceManager::selectedIndex() {
+uint32_t DeviceManager::selectedIndex()
+{
     std::lock_guard lock(m_lock);
     return m_selectedIndex;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -77,4 +77,4 @@ private:
 // True when the environment sets QRW_RENDERER_ACCEPT_CPU to "1".
 CpuDevices cpuDevicesFromEnvironment();
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

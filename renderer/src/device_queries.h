@@ -36,4 +36,4 @@ public:
     virtual void release(cl_device_id device) = 0;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -8,18 +8,20 @@ namespace qrw::renderer {
 
 namespace {
 
-constexpr double bytesToGiB = 9.313225746154785e-10;  // 2^-30
+constexpr double bytesToGiB = 9.313225746154785e-10; // 2^-30
 
-std::unique_ptr<char[]> ownedText(const std::optional<std::string>& text) {
+std::unique_ptr<char[]> ownedText(const std::optional<std::string>& text)
+{
     const std::string value = text.value_or(std::string());
     auto copy = std::make_unique<char[]>(value.size() + 1);
     std::memcpy(copy.get(), value.c_str(), value.size() + 1);
     return copy;
 }
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_device_id device, uint32_t index) {
+std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_device_id device, uint32_t index)
+{
     std::unique_ptr<DeviceRecord> record(new DeviceRecord());
     record->m_device = DeviceHandle(queries, device);
     DeviceInfo& info = record->m_info;
@@ -32,12 +34,9 @@ std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_de
         return platform ? queries.platformText(*platform, what) : std::nullopt;
     };
     record->m_texts = {
-        ownedText(platformText(CL_PLATFORM_VENDOR)),
-        ownedText(platformText(CL_PLATFORM_NAME)),
-        ownedText(platformText(CL_PLATFORM_VERSION)),
-        ownedText(queries.deviceText(device, CL_DEVICE_VENDOR)),
-        ownedText(queries.deviceText(device, CL_DEVICE_NAME)),
-        ownedText(queries.deviceText(device, CL_DEVICE_VERSION)),
+        ownedText(platformText(CL_PLATFORM_VENDOR)),           ownedText(platformText(CL_PLATFORM_NAME)),
+        ownedText(platformText(CL_PLATFORM_VERSION)),          ownedText(queries.deviceText(device, CL_DEVICE_VENDOR)),
+        ownedText(queries.deviceText(device, CL_DEVICE_NAME)), ownedText(queries.deviceText(device, CL_DEVICE_VERSION)),
     };
     info.platformVendor = record->m_texts[0].get();
     info.platformName = record->m_texts[1].get();
@@ -79,21 +78,21 @@ std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_de
     return record;
 }
 
-std::string DeviceRecord::report() const {
+std::string DeviceRecord::report() const
+{
     const DeviceInfo& i = m_info;
-    return fmt::format(
-        "OpenCL Device:\nPlatform Vendor:\t {}\nPlatform Name:\t\t {}\nPlatform Version:\t {}\n\n"
-        "Device:\t\t\t {}\nVendor:\t\t\t {}\nVersion:\t\t {}\n\n"
-        "Compute Units:\t\t {} [{:.2f}]\nClock Frequency:\t {} [{:.2f}]\n"
-        "Global Memory:\t\t {}B {:.3f}GB  [{:.2f}]\nMax Memory Allocation Size: {}B {:.3f}GB [{:.2f}]\n"
-        "Local Memory:\t\t {} [{:.2f}]\nWG Size:\t\t {} [{:.2f}]\nMax Image 2D Size:\t {}x{} [{:.2f}]\n"
-        "Max Samplers:\t\t {} [{:.2f}]\nScore:\t\t\t {:.3f}\n\n",
-        i.platformVendor, i.platformName, i.platformVersion, i.deviceName, i.deviceVendor, i.deviceVersion,
-        i.computeUnits, i.ratios[0], i.clockFrequency, i.ratios[1], i.globalMemSize,
-        static_cast<double>(i.globalMemSize) * bytesToGiB, i.ratios[2], i.maxMemAllocSize,
-        static_cast<double>(i.maxMemAllocSize) * bytesToGiB, i.ratios[3], i.localMemSize, i.ratios[4],
-        i.maxWorkGroupSize, i.ratios[5], i.maxImg2DWidth, i.maxImg2DHeight, i.ratios[6], i.maxSamplers,
-        i.ratios[7], i.score);
+    return fmt::format("OpenCL Device:\nPlatform Vendor:\t {}\nPlatform Name:\t\t {}\nPlatform Version:\t {}\n\n"
+                       "Device:\t\t\t {}\nVendor:\t\t\t {}\nVersion:\t\t {}\n\n"
+                       "Compute Units:\t\t {} [{:.2f}]\nClock Frequency:\t {} [{:.2f}]\n"
+                       "Global Memory:\t\t {}B {:.3f}GB  [{:.2f}]\nMax Memory Allocation Size: {}B {:.3f}GB [{:.2f}]\n"
+                       "Local Memory:\t\t {} [{:.2f}]\nWG Size:\t\t {} [{:.2f}]\nMax Image 2D Size:\t {}x{} [{:.2f}]\n"
+                       "Max Samplers:\t\t {} [{:.2f}]\nScore:\t\t\t {:.3f}\n\n",
+                       i.platformVendor, i.platformName, i.platformVersion, i.deviceName, i.deviceVendor,
+                       i.deviceVersion, i.computeUnits, i.ratios[0], i.clockFrequency, i.ratios[1], i.globalMemSize,
+                       static_cast<double>(i.globalMemSize) * bytesToGiB, i.ratios[2], i.maxMemAllocSize,
+                       static_cast<double>(i.maxMemAllocSize) * bytesToGiB, i.ratios[3], i.localMemSize, i.ratios[4],
+                       i.maxWorkGroupSize, i.ratios[5], i.maxImg2DWidth, i.maxImg2DHeight, i.ratios[6], i.maxSamplers,
+                       i.ratios[7], i.score);
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

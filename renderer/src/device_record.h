@@ -40,4 +40,4 @@ private:
     std::array<std::unique_ptr<char[]>, 6> m_texts;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

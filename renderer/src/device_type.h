@@ -9,15 +9,17 @@
 
 namespace qrw::renderer {
 
-constexpr bool isGpuDevice(cl_device_type type) {
+constexpr bool isGpuDevice(cl_device_type type)
+{
     return (type & CL_DEVICE_TYPE_GPU) != 0;
 }
 
 // A CPU device (PoCL): the CPU bit without the GPU bit. Only such a device is
 // listed by the CPU switch, gets the out-of-order transfer queue and runs the
 // kernels shaped for a CPU.
-constexpr bool isCpuDevice(cl_device_type type) {
+constexpr bool isCpuDevice(cl_device_type type)
+{
     return (type & CL_DEVICE_TYPE_CPU) != 0 && !isGpuDevice(type);
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

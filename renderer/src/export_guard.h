@@ -12,7 +12,8 @@
 namespace qrw::renderer {
 
 // Logs the exception being handled; a log that fails in turn is dropped.
-inline void logSwallowedException() noexcept {
+inline void logSwallowedException() noexcept
+{
     try {
         try {
             throw;
@@ -21,12 +22,12 @@ inline void logSwallowedException() noexcept {
         } catch (...) {
             logErrorText("An export failed with an unknown exception");
         }
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 template <typename Fallback, typename Body>
-auto guardedExport(Fallback fallback, Body&& body) noexcept -> decltype(body()) {
+auto guardedExport(Fallback fallback, Body&& body) noexcept -> decltype(body())
+{
     try {
         return std::forward<Body>(body)();
     } catch (...) {
@@ -36,7 +37,8 @@ auto guardedExport(Fallback fallback, Body&& body) noexcept -> decltype(body()) 
 }
 
 template <typename Body>
-void guardedVoidExport(Body&& body) noexcept {
+void guardedVoidExport(Body&& body) noexcept
+{
     try {
         std::forward<Body>(body)();
     } catch (...) {
@@ -44,4 +46,4 @@ void guardedVoidExport(Body&& body) noexcept {
     }
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -17,13 +17,14 @@ namespace {
 
 constexpr auto exportError = static_cast<uint32_t>(qrw_rocl_res_error);
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
 uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_data, FrameSize size, uint32_t pixelFormat,
                         DstPointers dst_pointers, uint32_t colorSpace, MaskParams mask, PeakingParams peaking,
-                        ZebraParams zebra) {
+                        ZebraParams zebra)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -34,7 +35,8 @@ uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_data, FrameSize s
     });
 }
 
-uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size) {
+uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -44,7 +46,8 @@ uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size) {
     });
 }
 
-uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity) {
+uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -55,7 +58,8 @@ uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity) {
     });
 }
 
-uint32_t ToggleLUT(uint8_t rendererId, bool enabled) {
+uint32_t ToggleLUT(uint8_t rendererId, bool enabled)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -66,7 +70,8 @@ uint32_t ToggleLUT(uint8_t rendererId, bool enabled) {
     });
 }
 
-uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut) {
+uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -76,7 +81,8 @@ uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaO
     });
 }
 
-uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, uint32_t count) {
+uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, uint32_t count)
+{
     return guardedExport(exportError, [&] {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
@@ -86,4 +92,4 @@ uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, ui
     });
 }
 
-}  // extern "C"
+} // extern "C"

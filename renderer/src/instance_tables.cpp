@@ -11,7 +11,8 @@ namespace {
 
 // Makes `buffer` anew for `bytes` (none when that fails: 0 bytes, or more
 // than the device allocates, for instance).
-void remake(cl::Buffer& buffer, const RendererInstance& in, uint64_t bytes) {
+void remake(cl::Buffer& buffer, const RendererInstance& in, uint64_t bytes)
+{
     buffer = cl::Buffer();
     if (!in.fitsAllocation(bytes)) {
         return;
@@ -26,9 +27,10 @@ void remake(cl::Buffer& buffer, const RendererInstance& in, uint64_t bytes) {
 // The largest LUT edge whose byte count fits 64 bits (size^3 * 12).
 constexpr uint32_t largestLutSize = 1'000'000;
 
-}  // namespace
+} // namespace
 
-uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size) {
+uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size)
+{
     std::lock_guard lock(in.m_lutLock);
     if (size > largestLutSize) {
         return qrw_rocl_res_cl_error;
@@ -45,7 +47,8 @@ uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size) {
     return err == CL_SUCCESS ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
-uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, uint32_t count) {
+uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, uint32_t count)
+{
     std::lock_guard lock(in.m_falseColorLock);
     if (entries == nullptr && count != 0) {
         // Nothing to copy from: the table in force stays as it was.
@@ -60,14 +63,15 @@ uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, 
     if (in.m_falseColorMap() == nullptr) {
         return qrw_rocl_res_cl_error;
     }
-    const cl_int err = in.m_queueKernels.enqueueWriteBuffer(in.m_falseColorMap, CL_TRUE, 0,
-                                                            static_cast<size_t>(bytes), in.m_falseColorHost.data());
+    const cl_int err = in.m_queueKernels.enqueueWriteBuffer(in.m_falseColorMap, CL_TRUE, 0, static_cast<size_t>(bytes),
+                                                            in.m_falseColorHost.data());
     return err == CL_SUCCESS ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
-uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut) {
+uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut)
+{
     if (in.m_pixelReadBusy.exchange(true)) {
-        return qrw_rocl_res_ok;  // another read of this instance is running
+        return qrw_rocl_res_ok; // another read of this instance is running
     }
     uint32_t result = qrw_rocl_res_ok;
     {
@@ -82,7 +86,8 @@ uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgb
                 const cl_int err =
                     in.m_queueTransfer.enqueueReadBuffer(in.m_yuv, CL_TRUE, static_cast<size_t>(index * 3), 3, yuvOut);
                 if (err != CL_SUCCESS) {
-                    logWarningMessage(formatWithCodeAndName("Failed to read from YUV Buffer: [{}] {}", err, clErrorName(err)));
+                    logWarningMessage(
+                        formatWithCodeAndName("Failed to read from YUV Buffer: [{}] {}", err, clErrorName(err)));
                     result = qrw_rocl_res_no_frame;
                 }
             }
@@ -93,7 +98,8 @@ uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgb
                                                                rgbaOut);
                 }
                 if (err != CL_SUCCESS) {
-                    logWarningMessage(formatWithCodeAndName("Failed to read from RGBA Buffer: [{}] {}", err, clErrorName(err)));
+                    logWarningMessage(
+                        formatWithCodeAndName("Failed to read from RGBA Buffer: [{}] {}", err, clErrorName(err)));
                     result = qrw_rocl_res_no_frame;
                 }
             }
@@ -103,4 +109,4 @@ uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgb
     return result;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -15,4 +15,4 @@ uint32_t updateLut(RendererInstance& instance, const float* lut, uint32_t size);
 uint32_t setFalseColorMap(RendererInstance& instance, const FalseColorEntry* entries, uint32_t count);
 uint32_t getPixelData(RendererInstance& instance, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -20,7 +20,8 @@ inline constexpr char kernelShapeVariable[] = "QRW_RENDERER_KERNEL_SHAPE";
 
 // The shape for a device of `type`: the CPU shape only for a CPU device,
 // unless `forced` (the variable's value, or null) names a shape. Any other value of `forced` is ignored.
-inline KernelShape kernelShapeFor(cl_device_type type, const char* forced) {
+inline KernelShape kernelShapeFor(cl_device_type type, const char* forced)
+{
     if (forced != nullptr && std::strcmp(forced, "gpu") == 0) {
         return KernelShape::gpu;
     }
@@ -31,8 +32,9 @@ inline KernelShape kernelShapeFor(cl_device_type type, const char* forced) {
 }
 
 // The program build options of a shape.
-inline const char* kernelBuildOptions(KernelShape shape) {
+inline const char* kernelBuildOptions(KernelShape shape)
+{
     return shape == KernelShape::gpu ? "-DQRW_KERNEL_SHAPE_GPU" : "";
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -4,42 +4,51 @@
 
 namespace qrw::renderer {
 
-std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text,
-                          int32_t code, std::string_view name, int32_t line, std::string_view file) {
+std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text, int32_t code,
+                          std::string_view name, int32_t line, std::string_view file)
+{
     return fmt::vformat(text, fmt::make_format_args(code, name, line, file));
 }
 
-std::string formatWithCode(fmt::format_string<int32_t> text, int32_t code) {
+std::string formatWithCode(fmt::format_string<int32_t> text, int32_t code)
+{
     return fmt::vformat(text, fmt::make_format_args(code));
 }
 
-std::string formatWithResult(fmt::format_string<qrw_rocl_result_e> text, qrw_rocl_result_e result) {
+std::string formatWithResult(fmt::format_string<qrw_rocl_result_e> text, qrw_rocl_result_e result)
+{
     return fmt::vformat(text, fmt::make_format_args(result));
 }
 
 std::string formatWithCodeAndName(fmt::format_string<int32_t, std::string_view> text, int32_t code,
-                                  std::string_view name) {
+                                  std::string_view name)
+{
     return fmt::vformat(text, fmt::make_format_args(code, name));
 }
 
-void logErrorMessage(std::string text) {
+void logErrorMessage(std::string text)
+{
     LogQueue::instance().log(std::move(text), qrw_com_log_level_error);
 }
 
-void logErrorText(const char* text) {
+void logErrorText(const char* text)
+{
     LogQueue::instance().log(text != nullptr ? std::string(text) : std::string(), qrw_com_log_level_error);
 }
 
-void logWarningMessage(std::string text) {
+void logWarningMessage(std::string text)
+{
     LogQueue::instance().log(std::move(text), qrw_com_log_level_warning);
 }
 
-void logInfoMessage(std::string text) {
+void logInfoMessage(std::string text)
+{
     LogQueue::instance().log(std::move(text), qrw_com_log_level_info);
 }
 
-void logClError(int32_t code, int32_t line) {
+void logClError(int32_t code, int32_t line)
+{
     logErrorMessage(formatClError(clErrorFormat, code, clErrorName(code), line, rendererSourceFile));
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -19,8 +19,8 @@ inline constexpr std::string_view rendererSourceFile = "src/qrw_renderer_opencl/
 
 inline constexpr char clErrorFormat[] = "OpenCL Error: [{}] {}\non line {}\nin file {}\n";
 
-std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text,
-                          int32_t code, std::string_view name, int32_t line, std::string_view file);
+std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text, int32_t code,
+                          std::string_view name, int32_t line, std::string_view file);
 std::string formatWithCode(fmt::format_string<int32_t> text, int32_t code);
 std::string formatWithResult(fmt::format_string<qrw_rocl_result_e> text, qrw_rocl_result_e result);
 std::string formatWithCodeAndName(fmt::format_string<int32_t, std::string_view> text, int32_t code,
@@ -35,4 +35,4 @@ void logInfoMessage(std::string text);
 // library; the failing step logs its own line after it.
 void logClError(int32_t code, int32_t line);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

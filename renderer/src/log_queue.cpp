@@ -22,23 +22,27 @@ constexpr std::array<const char*, 5> logLevelNames = {"success", "info", "warnin
 constexpr std::array<const char16_t*, 5> logLevelNamesWide = {u"success", u"info", u"warning", u"error", u"fatal"};
 
 constexpr int64_t nanosPerMilli = 1'000'000;
-constexpr int64_t longestWaitMs = 86'400'000;  // one day
+constexpr int64_t longestWaitMs = 86'400'000; // one day
 
-const char* levelName(uint8_t level) {
+const char* levelName(uint8_t level)
+{
     return level < logLevelNames.size() ? logLevelNames[level] : "unknown";
 }
 
-std::u16string_view levelNameWide(uint8_t level) {
+std::u16string_view levelNameWide(uint8_t level)
+{
     return level < logLevelNamesWide.size() ? logLevelNamesWide[level] : u"unknown";
 }
 
-int64_t steadyNowNs() {
+int64_t steadyNowNs()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 template <typename Char>
-Char* copyText(const std::basic_string<Char>& text) {
+Char* copyText(const std::basic_string<Char>& text)
+{
     auto* copy = static_cast<Char*>(std::malloc((text.size() + 1) * sizeof(Char)));
     if (copy != nullptr) {
         std::memcpy(copy, text.c_str(), (text.size() + 1) * sizeof(Char));
@@ -46,14 +50,16 @@ Char* copyText(const std::basic_string<Char>& text) {
     return copy;
 }
 
-}  // namespace
+} // namespace
 
-LogQueue& LogQueue::instance() {
+LogQueue& LogQueue::instance()
+{
     static LogQueue queue;
     return queue;
 }
 
-uint32_t currentThreadId() {
+uint32_t currentThreadId()
+{
 #if defined(_WIN32)
     return static_cast<uint32_t>(::GetCurrentThreadId());
 #else
@@ -61,7 +67,8 @@ uint32_t currentThreadId() {
 #endif
 }
 
-void writeStdoutLine(std::string_view line) {
+void writeStdoutLine(std::string_view line)
+{
     // One fwrite holds the stream's lock for the whole line.
     if (std::fwrite(line.data(), 1, line.size(), stdout) == line.size()) {
         std::fflush(stdout);
@@ -70,7 +77,8 @@ void writeStdoutLine(std::string_view line) {
     }
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
+std::string utf16ToUtf8(std::u16string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -100,14 +108,16 @@ std::string utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-ThreadLogCallbacks LogQueue::lookupCallbacks() const {
+ThreadLogCallbacks LogQueue::lookupCallbacks() const
+{
     const uint32_t id = currentThreadId();
     std::shared_lock lock(m_callbacksLock);
     const auto found = m_callbacksByThread.find(id);
     return found != m_callbacksByThread.end() ? found->second : ThreadLogCallbacks{};
 }
 
-void LogQueue::setCallbacks(qrw_log_callback8_fn utf8, qrw_log_callback16_fn utf16) {
+void LogQueue::setCallbacks(qrw_log_callback8_fn utf8, qrw_log_callback16_fn utf16)
+{
     {
         std::unique_lock lock(m_callbacksLock);
         m_callbacksByThread[currentThreadId()] = ThreadLogCallbacks{utf8, utf16};
@@ -115,7 +125,8 @@ void LogQueue::setCallbacks(qrw_log_callback8_fn utf8, qrw_log_callback16_fn utf
     logWide(u"Log callback set", qrw_com_log_level_success);
 }
 
-void LogQueue::log(std::string text, qrw_com_log_level_e level) {
+void LogQueue::log(std::string text, qrw_com_log_level_e level)
+{
     const ThreadLogCallbacks callbacks = lookupCallbacks();
     if (callbacks.utf8 != nullptr) {
         LogEntry8 entry{};
@@ -140,7 +151,8 @@ void LogQueue::log(std::string text, qrw_com_log_level_e level) {
     writeStdoutLine(line);
 }
 
-void LogQueue::logWide(std::u16string text, qrw_com_log_level_e level) {
+void LogQueue::logWide(std::u16string text, qrw_com_log_level_e level)
+{
     const ThreadLogCallbacks callbacks = lookupCallbacks();
     if (callbacks.utf16 != nullptr) {
         LogEntry16 entry{};
@@ -167,22 +179,26 @@ void LogQueue::logWide(std::u16string text, qrw_com_log_level_e level) {
     writeStdoutLine(utf16ToUtf8(line));
 }
 
-void LogQueue::setUseQueues(bool useUtf8Queue, bool useUtf16Queue) {
+void LogQueue::setUseQueues(bool useUtf8Queue, bool useUtf16Queue)
+{
     m_useUtf8Queue.store(useUtf8Queue, std::memory_order_relaxed);
     m_useUtf16Queue.store(useUtf16Queue, std::memory_order_relaxed);
 }
 
-uint64_t LogQueue::utf8QueueSize() const {
+uint64_t LogQueue::utf8QueueSize() const
+{
     std::lock_guard lock(m_lock);
     return m_utf8Entries.size();
 }
 
-uint64_t LogQueue::utf16QueueSize() const {
+uint64_t LogQueue::utf16QueueSize() const
+{
     std::lock_guard lock(m_lock);
     return m_utf16Entries.size();
 }
 
-bool LogQueue::popUtf8(LogEntry8* out) {
+bool LogQueue::popUtf8(LogEntry8* out)
+{
     if (out == nullptr) {
         return false;
     }
@@ -202,7 +218,8 @@ bool LogQueue::popUtf8(LogEntry8* out) {
     return true;
 }
 
-bool LogQueue::popUtf16(LogEntry16* out) {
+bool LogQueue::popUtf16(LogEntry16* out)
+{
     if (out == nullptr) {
         return false;
     }
@@ -222,11 +239,13 @@ bool LogQueue::popUtf16(LogEntry16* out) {
     return true;
 }
 
-void LogQueue::releaseText(void* text) {
+void LogQueue::releaseText(void* text)
+{
     std::free(text);
 }
 
-bool LogQueue::waitForAny(int64_t timeoutMs) {
+bool LogQueue::waitForAny(int64_t timeoutMs)
+{
     if (!m_useUtf8Queue.load(std::memory_order_relaxed) && !m_useUtf16Queue.load(std::memory_order_relaxed)) {
         return false;
     }
@@ -243,11 +262,11 @@ bool LogQueue::waitForAny(int64_t timeoutMs) {
             break;
         }
         const int64_t remainingNs = deadline - current;
-        const int64_t waitMs = std::min(remainingNs / nanosPerMilli + (remainingNs % nanosPerMilli != 0 ? 1 : 0),
-                                        longestWaitMs);
+        const int64_t waitMs =
+            std::min(remainingNs / nanosPerMilli + (remainingNs % nanosPerMilli != 0 ? 1 : 0), longestWaitMs);
         m_entryQueued.wait_for(lock, std::chrono::milliseconds(waitMs));
     }
     return !m_utf8Entries.empty() || !m_utf16Entries.empty();
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -72,4 +72,4 @@ std::string utf16ToUtf8(std::u16string_view text);
 // different threads never interleave; a failed write is dropped.
 void writeStdoutLine(std::string_view line);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -8,14 +8,16 @@ namespace qrw::renderer {
 namespace {
 
 // Texts come back with their terminator counted; keep the characters only.
-std::string trimmedText(std::vector<char>& bytes) {
+std::string trimmedText(std::vector<char>& bytes)
+{
     const auto end = std::find(bytes.begin(), bytes.end(), '\0');
     return std::string(bytes.begin(), end);
 }
 
-}  // namespace
+} // namespace
 
-std::vector<cl_platform_id> OpenClDeviceQueries::platforms() {
+std::vector<cl_platform_id> OpenClDeviceQueries::platforms()
+{
     cl_uint count = 0;
     if (clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS || count == 0) {
         return {};
@@ -28,7 +30,8 @@ std::vector<cl_platform_id> OpenClDeviceQueries::platforms() {
     return ids;
 }
 
-std::vector<cl_device_id> OpenClDeviceQueries::devices(cl_platform_id platform, cl_device_type type) {
+std::vector<cl_device_id> OpenClDeviceQueries::devices(cl_platform_id platform, cl_device_type type)
+{
     cl_uint count = 0;
     if (clGetDeviceIDs(platform, type, 0, nullptr, &count) != CL_SUCCESS || count == 0) {
         return {};
@@ -41,7 +44,8 @@ std::vector<cl_device_id> OpenClDeviceQueries::devices(cl_platform_id platform, 
     return ids;
 }
 
-std::optional<cl_device_type> OpenClDeviceQueries::deviceType(cl_device_id device) {
+std::optional<cl_device_type> OpenClDeviceQueries::deviceType(cl_device_id device)
+{
     cl_device_type type = 0;
     if (clGetDeviceInfo(device, CL_DEVICE_TYPE, sizeof(type), &type, nullptr) != CL_SUCCESS) {
         return std::nullopt;
@@ -49,7 +53,8 @@ std::optional<cl_device_type> OpenClDeviceQueries::deviceType(cl_device_id devic
     return type;
 }
 
-std::optional<bool> OpenClDeviceQueries::deviceAvailable(cl_device_id device) {
+std::optional<bool> OpenClDeviceQueries::deviceAvailable(cl_device_id device)
+{
     cl_bool available = CL_FALSE;
     if (clGetDeviceInfo(device, CL_DEVICE_AVAILABLE, sizeof(available), &available, nullptr) != CL_SUCCESS) {
         return std::nullopt;
@@ -57,7 +62,8 @@ std::optional<bool> OpenClDeviceQueries::deviceAvailable(cl_device_id device) {
     return available != CL_FALSE;
 }
 
-std::optional<cl_platform_id> OpenClDeviceQueries::devicePlatform(cl_device_id device) {
+std::optional<cl_platform_id> OpenClDeviceQueries::devicePlatform(cl_device_id device)
+{
     cl_platform_id platform = nullptr;
     if (clGetDeviceInfo(device, CL_DEVICE_PLATFORM, sizeof(platform), &platform, nullptr) != CL_SUCCESS) {
         return std::nullopt;
@@ -65,7 +71,8 @@ std::optional<cl_platform_id> OpenClDeviceQueries::devicePlatform(cl_device_id d
     return platform;
 }
 
-std::optional<std::string> OpenClDeviceQueries::platformText(cl_platform_id platform, cl_platform_info what) {
+std::optional<std::string> OpenClDeviceQueries::platformText(cl_platform_id platform, cl_platform_info what)
+{
     size_t size = 0;
     if (clGetPlatformInfo(platform, what, 0, nullptr, &size) != CL_SUCCESS) {
         return std::nullopt;
@@ -77,7 +84,8 @@ std::optional<std::string> OpenClDeviceQueries::platformText(cl_platform_id plat
     return trimmedText(bytes);
 }
 
-std::optional<std::string> OpenClDeviceQueries::deviceText(cl_device_id device, cl_device_info what) {
+std::optional<std::string> OpenClDeviceQueries::deviceText(cl_device_id device, cl_device_info what)
+{
     size_t size = 0;
     if (clGetDeviceInfo(device, what, 0, nullptr, &size) != CL_SUCCESS) {
         return std::nullopt;
@@ -89,7 +97,8 @@ std::optional<std::string> OpenClDeviceQueries::deviceText(cl_device_id device, 
     return trimmedText(bytes);
 }
 
-std::optional<uint64_t> OpenClDeviceQueries::deviceNumber(cl_device_id device, cl_device_info what) {
+std::optional<uint64_t> OpenClDeviceQueries::deviceNumber(cl_device_id device, cl_device_info what)
+{
     size_t size = 0;
     if (clGetDeviceInfo(device, what, 0, nullptr, &size) != CL_SUCCESS || size == 0 || size > sizeof(uint64_t)) {
         return std::nullopt;
@@ -104,12 +113,14 @@ std::optional<uint64_t> OpenClDeviceQueries::deviceNumber(cl_device_id device, c
     return value;
 }
 
-void OpenClDeviceQueries::retain(cl_device_id device) {
+void OpenClDeviceQueries::retain(cl_device_id device)
+{
     clRetainDevice(device);
 }
 
-void OpenClDeviceQueries::release(cl_device_id device) {
+void OpenClDeviceQueries::release(cl_device_id device)
+{
     clReleaseDevice(device);
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -21,4 +21,4 @@ public:
     void release(cl_device_id device) override;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

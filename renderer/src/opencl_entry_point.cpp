@@ -11,7 +11,8 @@
 namespace qrw::renderer {
 
 #if defined(_WIN32)
-void* openClEntryPoint(const char* name) {
+void* openClEntryPoint(const char* name)
+{
     // Loaded already: the renderer imports its 1.2 calls from it.
     HMODULE loader = ::GetModuleHandleW(L"OpenCL.dll");
     if (loader == nullptr) {
@@ -20,7 +21,8 @@ void* openClEntryPoint(const char* name) {
     return reinterpret_cast<void*>(::GetProcAddress(loader, name));
 }
 #else
-void* openClEntryPoint(const char* name) {
+void* openClEntryPoint(const char* name)
+{
     // The library that serves the 1.2 calls, whatever its file is named.
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void*>(&clGetPlatformIDs), &info) == 0 || info.dli_fname == nullptr) {
@@ -37,4 +39,4 @@ void* openClEntryPoint(const char* name) {
 }
 #endif
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

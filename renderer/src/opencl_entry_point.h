@@ -10,4 +10,4 @@ namespace qrw::renderer {
 // The loader's function `name`, or null when the loader has none.
 void* openClEntryPoint(const char* name);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

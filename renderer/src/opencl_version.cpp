@@ -7,7 +7,8 @@ namespace qrw::renderer {
 namespace {
 
 // Reads the decimal number at the front of `text` and drops it from there.
-std::optional<int> takeNumber(std::string_view& text) {
+std::optional<int> takeNumber(std::string_view& text)
+{
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end == text.data()) {
@@ -17,16 +18,17 @@ std::optional<int> takeNumber(std::string_view& text) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
-std::optional<OpenClVersion> parseOpenClVersion(std::string_view text) {
+std::optional<OpenClVersion> parseOpenClVersion(std::string_view text)
+{
     constexpr std::string_view prefix = "OpenCL ";
     if (!text.starts_with(prefix)) {
         return std::nullopt;
     }
     text.remove_prefix(prefix.size());
     if (text.empty() || text.front() < '0' || text.front() > '9') {
-        return std::nullopt;  // from_chars would take a sign
+        return std::nullopt; // from_chars would take a sign
     }
     const std::optional<int> major = takeNumber(text);
     if (!major || !text.starts_with('.')) {
@@ -43,4 +45,4 @@ std::optional<OpenClVersion> parseOpenClVersion(std::string_view text) {
     return OpenClVersion{*major, *minor};
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -20,4 +20,4 @@ struct OpenClVersion {
 // Nullopt when the text does not have that form.
 std::optional<OpenClVersion> parseOpenClVersion(std::string_view text);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -32,22 +32,22 @@ struct Rgb8 {
 
 // Colour-difference coefficients of one colour space.
 struct YcbcrCoefficients {
-    float kr;   // R from Cr
-    float kgb;  // G from Cb
-    float kgr;  // G from Cr
-    float kb;   // B from Cb
+    float kr;  // R from Cr
+    float kgb; // G from Cb
+    float kgr; // G from Cr
+    float kb;  // B from Cb
 };
 
-inline constexpr float lumaScale = 1.16438f;  // 255 / 219, studio-range luma
+inline constexpr float lumaScale = 1.16438f; // 255 / 219, studio-range luma
 inline constexpr int lumaBlack = 16;
 inline constexpr int chromaZero = 128;
 
 // Indexed by colour space 1 to 3 (entry 0 unused).
 inline constexpr std::array<YcbcrCoefficients, 4> ycbcrCoefficients = {{
     {0.0f, 0.0f, 0.0f, 0.0f},
-    {1.59603f, 0.39176f, 0.81297f, 2.01723f},  // BT.601
-    {1.79274f, 0.21325f, 0.53291f, 2.1124f},   // BT.709
-    {1.67867f, 0.18733f, 0.65042f, 2.14177f},  // BT.2020
+    {1.59603f, 0.39176f, 0.81297f, 2.01723f}, // BT.601
+    {1.79274f, 0.21325f, 0.53291f, 2.1124f},  // BT.709
+    {1.67867f, 0.18733f, 0.65042f, 2.14177f}, // BT.2020
 }};
 
 // SD sizes up to 720 x 576, HD up to 1920 x 1080.
@@ -58,7 +58,8 @@ inline constexpr uint32_t hdMaxHeight = 1080;
 
 // Colour space 0 becomes BT.601, BT.709 above SD and BT.2020 above HD;
 // any other value is returned as given.
-constexpr uint32_t resolveColorSpace(uint32_t colorSpace, uint32_t width, uint32_t height) {
+constexpr uint32_t resolveColorSpace(uint32_t colorSpace, uint32_t width, uint32_t height)
+{
     if (colorSpace != qrw_rocl_colorspace_none) {
         return colorSpace;
     }
@@ -74,7 +75,8 @@ constexpr uint32_t resolveColorSpace(uint32_t colorSpace, uint32_t width, uint32
 
 // rint() to an integer: round to nearest, ties to even. One instruction on
 // x86-64 (the default rounding mode is nearest-even); values here are small.
-inline int roundToInt(float value) {
+inline int roundToInt(float value)
+{
 #if defined(__SSE2__)
     return _mm_cvtss_si32(_mm_set_ss(value));
 #else
@@ -82,12 +84,14 @@ inline int roundToInt(float value) {
 #endif
 }
 
-inline uint8_t clampToByte(int value) {
+inline uint8_t clampToByte(int value)
+{
     return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
 }
 
 // Limited-range Y'CbCr (8-bit codes) to RGB in colour space 1 to 3.
-inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace) {
+inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace)
+{
     const YcbcrCoefficients& k = ycbcrCoefficients[colorSpace];
     const float yp = lumaScale * static_cast<float>(y - lumaBlack);
     const auto dcb = static_cast<float>(cb - chromaZero);
@@ -99,7 +103,8 @@ inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace) {
 }
 
 // 10-bit code to 8 bits, by the kernels' rule (ten_bit_code.h).
-inline uint8_t tenBitTo8(uint32_t value) {
+inline uint8_t tenBitTo8(uint32_t value)
+{
     return static_cast<uint8_t>(tenBitCodeToEight(value));
 }
 
@@ -115,21 +120,28 @@ struct YcbcrCodes {
 };
 
 // Y, Cb, Cr (10-bit) of pixel k (0 to 5) of the group at `group`.
-inline YcbcrCodes unpackTenBitGroup(const uint8_t* group, uint32_t k) {
+inline YcbcrCodes unpackTenBitGroup(const uint8_t* group, uint32_t k)
+{
     uint32_t w[4];
     for (int i = 0; i < 4; ++i) {
-        w[i] = static_cast<uint32_t>(group[4 * i]) | (static_cast<uint32_t>(group[4 * i + 1]) << 8) |
-               (static_cast<uint32_t>(group[4 * i + 2]) << 16) | (static_cast<uint32_t>(group[4 * i + 3]) << 24);
+        w[i] = static_cast<uint32_t>(group[4 * i]) | (static_cast<uint32_t>(group[4 * i + 1]) << 8)
+               | (static_cast<uint32_t>(group[4 * i + 2]) << 16) | (static_cast<uint32_t>(group[4 * i + 3]) << 24);
     }
     const auto bits = [](uint32_t word, int shift) { return (word >> shift) & 0x3FFu; };
     switch (k) {
-    case 0: return {bits(w[0], 10), bits(w[0], 0), bits(w[0], 20)};
-    case 1: return {bits(w[1], 0), bits(w[0], 0), bits(w[0], 20)};
-    case 2: return {bits(w[1], 20), bits(w[1], 10), bits(w[2], 0)};
-    case 3: return {bits(w[2], 10), bits(w[1], 10), bits(w[2], 0)};
-    case 4: return {bits(w[3], 0), bits(w[2], 20), bits(w[3], 10)};
-    default: return {bits(w[3], 20), bits(w[2], 20), bits(w[3], 10)};
+    case 0:
+        return {bits(w[0], 10), bits(w[0], 0), bits(w[0], 20)};
+    case 1:
+        return {bits(w[1], 0), bits(w[0], 0), bits(w[0], 20)};
+    case 2:
+        return {bits(w[1], 20), bits(w[1], 10), bits(w[2], 0)};
+    case 3:
+        return {bits(w[2], 10), bits(w[1], 10), bits(w[2], 0)};
+    case 4:
+        return {bits(w[3], 0), bits(w[2], 20), bits(w[3], 10)};
+    default:
+        return {bits(w[3], 20), bits(w[2], 20), bits(w[3], 10)};
     }
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -51,16 +51,16 @@ int openLockFile(const std::filesystem::path& path)
 // temporary folder is the user's own.
 HANDLE openLockFile(const std::filesystem::path& path)
 {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     OVERLAPPED firstByte{};
-    if (!::GetFileInformationByHandle(file, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
-        !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &firstByte)) {
+    if (!::GetFileInformationByHandle(file, &info)
+        || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0
+        || !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &firstByte)) {
         ::CloseHandle(file);
         return nullptr;
     }
@@ -68,7 +68,7 @@ HANDLE openLockFile(const std::filesystem::path& path)
 }
 #endif
 
-}  // namespace
+} // namespace
 
 ProgramBuildLock::ProgramBuildLock(const std::filesystem::path& lockFile) : m_threads(buildMutex())
 {
@@ -110,4 +110,4 @@ std::filesystem::path ProgramBuildLock::defaultPath()
     return folder / ("quarvo-opencl-build-" + user + ".lock");
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

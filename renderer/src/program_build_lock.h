@@ -28,9 +28,15 @@ public:
 
     // Whether other processes are held off too, not only this one's threads.
 #if defined(_WIN32)
-    bool holdsFileLock() const { return m_file != nullptr; }
+    bool holdsFileLock() const
+    {
+        return m_file != nullptr;
+    }
 #else
-    bool holdsFileLock() const { return m_fd >= 0; }
+    bool holdsFileLock() const
+    {
+        return m_fd >= 0;
+    }
 #endif
 
     // quarvo-opencl-build-<uid>.lock in the temporary folder.
@@ -39,10 +45,10 @@ public:
 private:
     std::unique_lock<std::mutex> m_threads;
 #if defined(_WIN32)
-    void* m_file = nullptr;  // the locked file's HANDLE
+    void* m_file = nullptr; // the locked file's HANDLE
 #else
     int m_fd = -1;
 #endif
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

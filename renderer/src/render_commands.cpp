@@ -4,7 +4,8 @@ namespace qrw::renderer {
 
 namespace {
 
-cl_int createBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host, cl::Buffer& out) {
+cl_int createBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host, cl::Buffer& out)
+{
     out = cl::Buffer();
     cl_int err = CL_SUCCESS;
     cl::Buffer made(context, flags, bytes, host, &err);
@@ -17,54 +18,64 @@ cl_int createBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes
     return err;
 }
 
-}  // namespace
+} // namespace
 
-cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) {
+cl_int RenderCommands::makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out)
+{
     return createBuffer(context, flags, bytes, nullptr, out);
 }
 
 cl_int RenderCommands::shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
-                                       cl::Buffer& out) {
+                                       cl::Buffer& out)
+{
     return createBuffer(context, flags | CL_MEM_USE_HOST_PTR, bytes, host, out);
 }
 
 cl_int RenderCommands::write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
-                             const Events& wait, cl::Event* done) {
+                             const Events& wait, cl::Event* done)
+{
     return queue.enqueueWriteBuffer(to, CL_FALSE, 0, bytes, from, &wait, done);
 }
 
 cl_int RenderCommands::fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,
-                                cl::Event* done) {
+                                cl::Event* done)
+{
     return queue.enqueueFillBuffer(buffer, cl_uint{0}, 0, bytes, &wait, done);
 }
 
 cl_int RenderCommands::run(cl::CommandQueue& queue, const cl::Kernel& kernel, const cl::NDRange& global,
-                           const cl::NDRange& local, const Events& wait, cl::Event* done) {
+                           const cl::NDRange& local, const Events& wait, cl::Event* done)
+{
     return queue.enqueueNDRangeKernel(kernel, cl::NullRange, global, local, &wait, done);
 }
 
 cl_int RenderCommands::copy(cl::CommandQueue& queue, const cl::Buffer& from, const cl::Buffer& to, size_t bytes,
-                            const Events& wait, cl::Event* done) {
+                            const Events& wait, cl::Event* done)
+{
     return queue.enqueueCopyBuffer(from, to, 0, 0, bytes, &wait, done);
 }
 
-cl_int RenderCommands::read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to,
-                            const Events& wait, cl::Event* done) {
+cl_int RenderCommands::read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
+                            cl::Event* done)
+{
     return queue.enqueueReadBuffer(from, CL_FALSE, 0, bytes, to, &wait, done);
 }
 
-cl_int RenderCommands::flush(cl::CommandQueue& queue) {
+cl_int RenderCommands::flush(cl::CommandQueue& queue)
+{
     return queue.flush();
 }
 
-cl_int RenderCommands::finish(cl::CommandQueue& queue) {
+cl_int RenderCommands::finish(cl::CommandQueue& queue)
+{
     return queue.finish();
 }
 
-cl_int RenderCommands::status(const cl::Event& event) {
+cl_int RenderCommands::status(const cl::Event& event)
+{
     cl_int status = CL_COMPLETE;
     const cl_int err = event.getInfo(CL_EVENT_COMMAND_EXECUTION_STATUS, &status);
     return err != CL_SUCCESS ? err : status;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

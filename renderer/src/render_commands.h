@@ -44,4 +44,4 @@ public:
     virtual cl_int status(const cl::Event& event);
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

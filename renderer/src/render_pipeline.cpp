@@ -12,7 +12,8 @@
 
 namespace qrw::renderer {
 
-float waveformGain(uint32_t height) {
+float waveformGain(uint32_t height)
+{
     return 1080.0f / static_cast<float>(height) * 8.0f + 1.0f;
 }
 
@@ -23,7 +24,8 @@ namespace {
 // than the device allocates is never asked for: drivers differ in how they
 // refuse it, and some only fail at the first use.
 bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes,
-                int line) {
+                int line)
+{
     if (!in.fitsAllocation(bytes)) {
         buffer = cl::Buffer();
         logClError(CL_INVALID_BUFFER_SIZE, line);
@@ -41,7 +43,8 @@ bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_m
 }
 
 // The buffers whose size follows the frame's.
-void dropFrameBuffers(RendererInstance& in) {
+void dropFrameBuffers(RendererInstance& in)
+{
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
     }
@@ -52,7 +55,8 @@ constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
 constexpr cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
 constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 
-bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize) {
+bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize)
+{
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
     const auto frameBuffer = [&](cl::Buffer& b, const char* name, cl_mem_flags flags, uint64_t bytes, bool make) {
@@ -95,7 +99,8 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
 // memory current, which PoCL does without a copy. Elsewhere, and where such
 // a buffer cannot be made, the instance's own buffer is used and copied.
 cl::Buffer inPlaceOr(RendererInstance& in, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
-                     const void* caller) {
+                     const void* caller)
+{
     const auto at = reinterpret_cast<uintptr_t>(caller);
     if (!in.m_cpuDevice || caller == nullptr || in.m_baseAlignment == 0 || at % in.m_baseAlignment != 0) {
         return own;
@@ -103,7 +108,8 @@ cl::Buffer inPlaceOr(RendererInstance& in, const cl::Buffer& own, cl_mem_flags f
     cl::Buffer shared;
     // A read-only buffer: the device never writes the caller's frame.
     if (in.m_commands->shareHostMemory(in.m_context, flags, static_cast<size_t>(bytes), const_cast<void*>(caller),
-                                       shared) != CL_SUCCESS) {
+                                       shared)
+        != CL_SUCCESS) {
         return own;
     }
     return shared;
@@ -119,12 +125,14 @@ class ArgSetter {
 public:
     explicit ArgSetter(cl::Kernel& kernel) : m_kernel(kernel) {}
     template <typename T>
-    ArgSetter& operator()(const T& value) {
+    ArgSetter& operator()(const T& value)
+    {
         record(m_kernel.setArg(m_index++, value));
         return *this;
     }
     // An optional buffer: none is passed as a null memory object.
-    ArgSetter& buffer(const cl::Buffer& b) {
+    ArgSetter& buffer(const cl::Buffer& b)
+    {
         if (b() == nullptr) {
             record(m_kernel.setArg(m_index++, sizeof(cl_mem), nullptr));
         } else {
@@ -135,7 +143,8 @@ public:
     cl_int error() const { return m_error; }
 
 private:
-    void record(cl_int err) {
+    void record(cl_int err)
+    {
         if (m_error == CL_SUCCESS) {
             m_error = err;
         }
@@ -148,13 +157,15 @@ private:
 // The convert's arguments and global size, shared by the render and the
 // pixel read that converts the frame again: both must give the same pixels.
 ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Buffer& rgba, const cl::Buffer& yuv,
-                      uint32_t w, uint32_t h, uint32_t space) {
+                      uint32_t w, uint32_t h, uint32_t space)
+{
     ArgSetter args(kernel);
     args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space});
     return args;
 }
 
-size_t roundUp(size_t value, size_t multiple) {
+size_t roundUp(size_t value, size_t multiple)
+{
     return (value + multiple - 1) / multiple * multiple;
 }
 
@@ -166,20 +177,24 @@ constexpr size_t lineGroupItems = 256;
 constexpr size_t tileAcross = 16;
 constexpr size_t tileDown = 8;
 
-cl::NDRange tiledRange(size_t across, size_t down) {
+cl::NDRange tiledRange(size_t across, size_t down)
+{
     return cl::NDRange(roundUp(across, tileAcross), roundUp(down, tileDown));
 }
 
-cl::NDRange convertRange(uint32_t w, uint32_t h) {
+cl::NDRange convertRange(uint32_t w, uint32_t h)
+{
     return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), lineGroupItems));
 }
 
-uint32_t missingKernel(const char* message) {
+uint32_t missingKernel(const char* message)
+{
     logErrorText(message);
     return qrw_rocl_res_kernel_not_found;
 }
 
-size_t largestDivisorAtMost(size_t n, size_t limit) {
+size_t largestDivisorAtMost(size_t n, size_t limit)
+{
     for (size_t d = std::min(n, limit); d > 1; --d) {
         if (n % d == 0) {
             return d;
@@ -192,13 +207,13 @@ size_t largestDivisorAtMost(size_t n, size_t limit) {
 // divide its global size exactly; sizes too awkward for such a group leave
 // the choice to the device. Its CPU shape shares one table of the 256 luma
 // codes among many groups of any size.
-cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const std::array<size_t, 3>& extent) {
+cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const std::array<size_t, 3>& extent)
+{
     constexpr size_t rowItems = 256;
     constexpr size_t groupItems = 1024;
     const size_t limit = std::min(groupItems, kernelLimit);
     const size_t across = largestDivisorAtMost(global[0], std::min({rowItems, limit, extent[0]}));
-    const size_t down =
-        largestDivisorAtMost(global[1], std::min(extent[1], std::max<size_t>(1, limit / across)));
+    const size_t down = largestDivisorAtMost(global[1], std::min(extent[1], std::max<size_t>(1, limit / across)));
     if (across * down < rowItems) {
         return cl::NullRange;
     }
@@ -213,7 +228,8 @@ public:
     // Runs one enqueue unless an earlier one failed; on failure logs the
     // OpenCL error and the command's message.
     template <typename Enqueue>
-    void operator()(fmt::format_string<int32_t> message, int line, Enqueue&& enqueue) {
+    void operator()(fmt::format_string<int32_t> message, int line, Enqueue&& enqueue)
+    {
         if (m_failed) {
             return;
         }
@@ -229,7 +245,8 @@ private:
     bool m_failed = false;
 };
 
-std::vector<cl::Event> join(std::initializer_list<const cl::Event*> events, const std::vector<cl::Event>& more = {}) {
+std::vector<cl::Event> join(std::initializer_list<const cl::Event*> events, const std::vector<cl::Event>& more = {})
+{
     std::vector<cl::Event> out;
     for (const cl::Event* e : events) {
         if ((*e)() != nullptr) {
@@ -242,11 +259,12 @@ std::vector<cl::Event> join(std::initializer_list<const cl::Event*> events, cons
     return out;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize size, uint32_t pixelFormat,
                         const DstPointers& dst, uint32_t colorSpace, const MaskParams& mask,
-                        const PeakingParams& peaking, const ZebraParams& zebra) {
+                        const PeakingParams& peaking, const ZebraParams& zebra)
+{
     if (srcData == nullptr) {
         logErrorText("src_data is nullptr");
         return qrw_rocl_res_invalid_parameters;
@@ -281,7 +299,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     struct DropWhenDone {
         RendererInstance& in;
         bool drop;
-        ~DropWhenDone() {
+        ~DropWhenDone()
+        {
             if (drop) {
                 dropFrameBuffers(in);
             }
@@ -297,8 +316,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     const bool peakingOn = peaking.enabled != 0;
     const bool zebraOn = zebra.enabled != 0;
     const cl::Buffer source = inPlaceOr(in, in.m_source, readOnly, sourceBytes, srcData);
-    const cl::Buffer falseColorImage =
-        inPlaceOr(in, in.m_falseColorImage, writeOnly, pixels * 4, dst.img_false_color);
+    const cl::Buffer falseColorImage = inPlaceOr(in, in.m_falseColorImage, writeOnly, pixels * 4, dst.img_false_color);
     const cl::Buffer waveformImages[5] = {
         inPlaceOr(in, in.m_wfLuma, writeOnly, waveformImageBytes, dst.wf_luma),
         inPlaceOr(in, in.m_wfRgb, writeOnly, waveformImageBytes, dst.wf_rgb),
@@ -341,8 +359,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (accumulateWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(
-        cl_uint{h})(maskActive)(rect));
+    noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(cl_uint{h})(
+        maskActive)(rect));
 
     KernelEntry& createWaveforms = in.kernel(KernelId::createWaveformImages);
     if (createWaveforms.kernel() == nullptr) {
@@ -361,8 +379,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (xyzScope.kernel() == nullptr) {
         return missingKernel("Missing render kernel xyz scope");
     }
-    noteArgs(ArgSetter(xyzScope.kernel)(rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(
-        cl_uint{space}));
+    noteArgs(ArgSetter(xyzScope.kernel)(rgba)(in.m_xyzAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect)(cl_uint{space}));
 
     KernelEntry& diamondScope = in.kernel(KernelId::accumulateDiamondScope);
     if (diamondScope.kernel() == nullptr) {
@@ -383,18 +400,18 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     const cl::Buffer composite =
         pictureFromRgba ? in.m_composite : inPlaceOr(in, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
-    noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(
-        cl_uint{in.m_lutSize})(cl_float{in.m_lutIntensity.load()}));
+    noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(cl_uint{in.m_lutSize})(
+        cl_float{in.m_lutIntensity.load()}));
 
     KernelEntry& applyPeaking = in.kernel(KernelId::applyFocusPeaking);
     if (peakingOn) {
         if (applyPeaking.kernel() == nullptr) {
             return missingKernel("Missing render kernel");
         }
-        const cl_uint color = cl_uint{peaking.color.red} | cl_uint{peaking.color.green} << 8 |
-                              cl_uint{peaking.color.blue} << 16 | cl_uint{peaking.color.alpha} << 24;
-        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(falseColorImage)(
-            cl_float{peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(cl_float{peaking.gain}));
+        const cl_uint color = cl_uint{peaking.color.red} | cl_uint{peaking.color.green} << 8
+                              | cl_uint{peaking.color.blue} << 16 | cl_uint{peaking.color.alpha} << 24;
+        noteArgs(ArgSetter(applyPeaking.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(falseColorImage)(cl_float{
+            peaking.threshold})(color)(cl_int{peaking.edgeDetectionMethod})(cl_float{peaking.gain}));
     }
 
     KernelEntry& applyZebra = in.kernel(KernelId::applyZebra);
@@ -402,8 +419,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         if (applyZebra.kernel() == nullptr) {
             return missingKernel("Missing render kernel");
         }
-        noteArgs(ArgSetter(applyZebra.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(
-            cl_float{zebra.threshold}));
+        noteArgs(ArgSetter(applyZebra.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(composite)(cl_float{zebra.threshold}));
     }
 
     KernelEntry& falseColor = in.kernel(KernelId::createFalseColor);
@@ -425,9 +441,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     Enqueuer enqueue;
 
     cl::Event written;
-    enqueue("Error writing to src buffer: {}", __LINE__, [&] {
-        return commands.write(tq, source, static_cast<size_t>(sourceBytes), srcData, none, &written);
-    });
+    enqueue("Error writing to src buffer: {}", __LINE__,
+            [&] { return commands.write(tq, source, static_cast<size_t>(sourceBytes), srcData, none, &written); });
     cl::Event filled[5];
     const std::pair<cl::Buffer*, uint64_t> accumulators[5] = {{&in.m_wfAccA, waveformAccumulatorBytes},
                                                               {&in.m_wfAccB, waveformAccumulatorBytes},
@@ -445,11 +460,10 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (!waveformsRun && !in.m_waveformGroupReported) {
         in.m_waveformGroupReported = true;
         logClError(CL_INVALID_WORK_GROUP_SIZE, __LINE__);
-        logErrorMessage(accumulateFits
-                            ? formatWithCode("Error executing create waveform images kernel: {}",
-                                             CL_INVALID_WORK_GROUP_SIZE)
-                            : formatWithCode("Error executing accumulate waveforms kernel: {}",
-                                             CL_INVALID_WORK_GROUP_SIZE));
+        logErrorMessage(
+            accumulateFits
+                ? formatWithCode("Error executing create waveform images kernel: {}", CL_INVALID_WORK_GROUP_SIZE)
+                : formatWithCode("Error executing accumulate waveforms kernel: {}", CL_INVALID_WORK_GROUP_SIZE));
     }
     // The scope kernels run only for the scopes asked for, and only the
     // accumulators that a kernel of this frame counts into are cleared (the
@@ -461,8 +475,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             continue;
         }
         enqueue("Error filling buffer: {}", __LINE__, [&] {
-            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second),
-                                     {}, &filled[i]);
+            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), {},
+                                     &filled[i]);
         });
     }
 
@@ -531,8 +545,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         });
         enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&accumulated});
-            return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight),
-                                waveformGroup, wait, &waveforms);
+            return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight), waveformGroup,
+                                wait, &waveforms);
         });
     }
 
@@ -563,15 +577,14 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         // It reads all three accumulators, the unrequested ones too: their
         // clears on the transfer queue must be done first.
         const std::vector<cl::Event> wait = join({&filled[2], &filled[3], &filled[4]}, scopeEvents);
-        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, wait,
-                            &scopes);
+        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, wait, &scopes);
     });
 
     flushKernels(__LINE__);
 
     std::vector<cl::Event> reads;
     const auto readBack = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint64_t bytes,
-                          uint8_t* target, const std::vector<cl::Event>& wait) {
+                              uint8_t* target, const std::vector<cl::Event>& wait) {
         if (target != nullptr) {
             enqueue(message, line, [&] {
                 cl::Event done;
@@ -584,18 +597,17 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         }
     };
     if (pictureFromRgba) {
-        readBack("Error reading from rgba buffer: {}", __LINE__, rgba, pixels * 4, dst.img_rgba,
-                 join({&converted}));
+        readBack("Error reading from rgba buffer: {}", __LINE__, rgba, pixels * 4, dst.img_rgba, join({&converted}));
     } else {
         readBack("Error reading from rgba buffer: {}", __LINE__, composite, pixels * 4, dst.img_rgba,
                  join({&copied}, lookEvents));
     }
     readBack("Error reading from false color buffer: {}", __LINE__, falseColorImage, pixels * 4, dst.img_false_color,
-         join({&falseColored}));
+             join({&falseColored}));
     if (waveformsRun) {
         const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-        readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes,
-                 dst.wf_luma, afterWaveforms);
+        readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes, dst.wf_luma,
+                 afterWaveforms);
         readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
                  afterWaveforms);
         readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
@@ -607,11 +619,11 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     const std::vector<cl::Event> afterScopes = join({&scopes});
     readBack("Error reading from sc vector buffer: {}", __LINE__, scopeImages[0], scopeImageBytes, dst.sc_vector,
-         afterScopes);
+             afterScopes);
     readBack("Error reading from sc chroma buffer: {}", __LINE__, scopeImages[1], scopeImageBytes, dst.sc_chroma,
-         afterScopes);
+             afterScopes);
     readBack("Error reading from sc diamond buffer: {}", __LINE__, scopeImages[2], scopeImageBytes, dst.sc_diamond,
-         afterScopes);
+             afterScopes);
 
     if (clock.active()) {
         clock.watch(RenderStage::upload, {written});
@@ -656,11 +668,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (transfersFinished != CL_SUCCESS) {
         return failedOnDevice("Error finishing the transfer queue: {}", __LINE__, transfersFinished);
     }
-    std::vector<const cl::Event*> issued = {&written, &converted, &copied, &falseColored, &accumulated, &waveforms,
-                                            &scopes};
-    for (const cl::Event& e : filled) issued.push_back(&e);
+    std::vector<const cl::Event*> issued = {&written,     &converted, &copied, &falseColored,
+                                            &accumulated, &waveforms, &scopes};
+    for (const cl::Event& e : filled)
+        issued.push_back(&e);
     for (const std::vector<cl::Event>* list : {&lookEvents, &scopeEvents, &reads}) {
-        for (const cl::Event& e : *list) issued.push_back(&e);
+        for (const cl::Event& e : *list)
+            issued.push_back(&e);
     }
     for (const cl::Event* e : issued) {
         if ((*e)() == nullptr) {
@@ -674,7 +688,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     return waveformsRun ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
-cl_int convertIntoRgba(RendererInstance& in) {
+cl_int convertIntoRgba(RendererInstance& in)
+{
     if (!in.m_rgbaBehind) {
         return CL_SUCCESS;
     }
@@ -698,4 +713,4 @@ cl_int convertIntoRgba(RendererInstance& in) {
     return err;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

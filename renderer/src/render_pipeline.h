@@ -20,8 +20,8 @@ namespace qrw::renderer {
 inline constexpr uint32_t waveformWidth = 580;
 inline constexpr uint32_t waveformHeight = 256;
 inline constexpr uint32_t scopeSize = 256;
-inline constexpr uint64_t waveformImageBytes = uint64_t{waveformWidth} * waveformHeight * 4;  // 593,920
-inline constexpr uint64_t scopeImageBytes = uint64_t{scopeSize} * scopeSize * 4;               // 262,144
+inline constexpr uint64_t waveformImageBytes = uint64_t{waveformWidth} * waveformHeight * 4; // 593,920
+inline constexpr uint64_t scopeImageBytes = uint64_t{scopeSize} * scopeSize * 4;             // 262,144
 inline constexpr uint64_t waveformAccumulatorBytes = uint64_t{waveformWidth} * waveformHeight * 3 * 4;
 inline constexpr uint64_t scopeAccumulatorBytes = uint64_t{scopeSize} * scopeSize * 4 * 4;
 // Work-group height of the waveform kernels.
@@ -39,4 +39,4 @@ uint32_t renderPipeline(RendererInstance& instance, const uint8_t* srcData, Fram
 // the instance's frame lock. CL_SUCCESS when `rgba` holds the last frame.
 cl_int convertIntoRgba(RendererInstance& instance);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

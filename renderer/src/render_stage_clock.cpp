@@ -9,22 +9,25 @@ namespace qrw::renderer {
 
 namespace {
 
-std::mutex& observerMutex() {
+std::mutex& observerMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
 
-RenderStageObserver& observerSlot() {
+RenderStageObserver& observerSlot()
+{
     static RenderStageObserver observer;
     return observer;
 }
 
-RenderStageObserver currentObserver() {
+RenderStageObserver currentObserver()
+{
     std::lock_guard lock(observerMutex());
     return observerSlot();
 }
 
-}  // namespace
+} // namespace
 
 struct RenderStageClock::Shared {
     std::mutex mutex;
@@ -41,14 +44,16 @@ struct Callback {
     std::size_t stage;
 };
 
-}  // namespace
+} // namespace
 
-void setRenderStageObserver(RenderStageObserver observer) {
+void setRenderStageObserver(RenderStageObserver observer)
+{
     std::lock_guard lock(observerMutex());
     observerSlot() = std::move(observer);
 }
 
-RenderStageClock::RenderStageClock() {
+RenderStageClock::RenderStageClock()
+{
     m_active = static_cast<bool>(currentObserver());
     if (m_active) {
         m_shared = std::make_shared<Shared>();
@@ -57,7 +62,8 @@ RenderStageClock::RenderStageClock() {
     }
 }
 
-void RenderStageClock::watch(RenderStage stage, const std::vector<cl::Event>& events) {
+void RenderStageClock::watch(RenderStage stage, const std::vector<cl::Event>& events)
+{
     if (!m_active) {
         return;
     }
@@ -91,7 +97,8 @@ void RenderStageClock::watch(RenderStage stage, const std::vector<cl::Event>& ev
     }
 }
 
-void RenderStageClock::finish() {
+void RenderStageClock::finish()
+{
     if (!m_active) {
         return;
     }
@@ -108,4 +115,4 @@ void RenderStageClock::finish() {
     }
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -21,16 +21,16 @@
 namespace qrw::renderer {
 
 enum class RenderStage : std::size_t {
-    upload,              // the frame written into `source`
-    clear,               // the five accumulator fills
-    convert,             // the convert kernel
-    copy,                // `rgba` copied to `composite`
-    falseColor,          // create_false_color
-    waveformAccumulate,  // accumulate_waveforms
-    waveformImages,      // create_waveform_images
-    scopeAccumulate,     // the scope accumulations that ran
-    scopeImages,         // create_scope_images
-    finished,            // the render's waits done (the last read-back included)
+    upload,             // the frame written into `source`
+    clear,              // the five accumulator fills
+    convert,            // the convert kernel
+    copy,               // `rgba` copied to `composite`
+    falseColor,         // create_false_color
+    waveformAccumulate, // accumulate_waveforms
+    waveformImages,     // create_waveform_images
+    scopeAccumulate,    // the scope accumulations that ran
+    scopeImages,        // create_scope_images
+    finished,           // the render's waits done (the last read-back included)
     count
 };
 
@@ -60,4 +60,4 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

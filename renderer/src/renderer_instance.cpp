@@ -18,7 +18,8 @@
 
 namespace qrw::renderer {
 
-std::string readTextFile(const std::string& path) {
+std::string readTextFile(const std::string& path)
+{
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return {};
@@ -28,12 +29,14 @@ std::string readTextFile(const std::string& path) {
     return file.bad() ? std::string() : std::move(text).str();
 }
 
-cl_command_queue_properties transferQueueProperties(cl_device_type type) {
+cl_command_queue_properties transferQueueProperties(cl_device_type type)
+{
     return isCpuDevice(type) ? CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE : 0;
 }
 
 RendererInstance::RendererInstance(cl::Device device)
-    : m_device(std::move(device)), m_commands(std::make_unique<RenderCommands>()) {
+    : m_device(std::move(device)), m_commands(std::make_unique<RenderCommands>())
+{
     for (size_t i = 0; i < kernelCount; ++i) {
         m_kernels[i].name = kernelNames[i];
     }
@@ -46,7 +49,7 @@ RendererInstance::RendererInstance(cl::Device device)
     if (context == nullptr) {
         return;
     }
-    m_context = cl::Context(context);  // takes ownership
+    m_context = cl::Context(context); // takes ownership
     const QueueEntryPoint entry = queueEntryPointFor(platformVersionOf(id));
     cl_command_queue kernels = createCommandQueue(context, id, 0, entry, &err);
     if (kernels != nullptr) {
@@ -57,13 +60,13 @@ RendererInstance::RendererInstance(cl::Device device)
     }
     m_cpuDevice = isCpuDevice(m_deviceType);
     cl_uint alignmentBits = 0;
-    if (clGetDeviceInfo(id, CL_DEVICE_MEM_BASE_ADDR_ALIGN, sizeof(alignmentBits), &alignmentBits, nullptr) ==
-        CL_SUCCESS) {
+    if (clGetDeviceInfo(id, CL_DEVICE_MEM_BASE_ADDR_ALIGN, sizeof(alignmentBits), &alignmentBits, nullptr)
+        == CL_SUCCESS) {
         m_baseAlignment = alignmentBits / 8;
     }
     cl_ulong maxAlloc = 0;
-    if (clGetDeviceInfo(id, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(maxAlloc), &maxAlloc, nullptr) == CL_SUCCESS &&
-        maxAlloc > 0) {
+    if (clGetDeviceInfo(id, CL_DEVICE_MAX_MEM_ALLOC_SIZE, sizeof(maxAlloc), &maxAlloc, nullptr) == CL_SUCCESS
+        && maxAlloc > 0) {
         m_maxAllocBytes = maxAlloc;
     }
     const cl_command_queue_properties transferProperties = transferQueueProperties(m_deviceType);
@@ -76,17 +79,20 @@ RendererInstance::RendererInstance(cl::Device device)
     }
 }
 
-RendererInstance::~RendererInstance() {
+RendererInstance::~RendererInstance()
+{
     // A render or pixel read still inside the frame lock finishes first.
-    { std::lock_guard wait(m_frameLock); }
+    {
+        std::lock_guard wait(m_frameLock);
+    }
     for (size_t i = kernelCount; i-- > 0;) {
         m_kernels[i].kernel = cl::Kernel();
     }
     m_program = cl::Program();
     cl::Buffer* frameBuffers[] = {
-        &m_falseColorImage, &m_scDiamond,   &m_scChroma,    &m_scVector,  &m_wfYuvParade, &m_wfRgbBlacks,
-        &m_wfRgbParade,     &m_wfRgb,       &m_wfLuma,      &m_composite, &m_diamondAcc,  &m_xyzAcc,
-        &m_uvAcc,           &m_wfAccB,      &m_wfAccA,      &m_yuv,       &m_rgba,        &m_source,
+        &m_falseColorImage, &m_scDiamond, &m_scChroma, &m_scVector,  &m_wfYuvParade, &m_wfRgbBlacks,
+        &m_wfRgbParade,     &m_wfRgb,     &m_wfLuma,   &m_composite, &m_diamondAcc,  &m_xyzAcc,
+        &m_uvAcc,           &m_wfAccB,    &m_wfAccA,   &m_yuv,       &m_rgba,        &m_source,
     };
     for (cl::Buffer* buffer : frameBuffers) {
         *buffer = cl::Buffer();
@@ -101,7 +107,8 @@ RendererInstance::~RendererInstance() {
     m_device = cl::Device();
 }
 
-bool RendererInstance::fitsGroup(KernelId id, const cl::NDRange& local) const {
+bool RendererInstance::fitsGroup(KernelId id, const cl::NDRange& local) const
+{
     size_t items = 1;
     for (size_t d = 0; d < local.dimensions(); ++d) {
         if (d >= m_maxGroupExtent.size() || local[d] > m_maxGroupExtent[d]) {
@@ -112,7 +119,8 @@ bool RendererInstance::fitsGroup(KernelId id, const cl::NDRange& local) const {
     return items <= m_kernels[static_cast<size_t>(id)].maxGroupItems;
 }
 
-uint32_t RendererInstance::loadProgram() {
+uint32_t RendererInstance::loadProgram()
+{
     const std::string source = readTextFile(kernelSourcePath);
     if (source.empty()) {
         return qrw_rocl_res_missing_kernel_source;
@@ -130,7 +138,7 @@ uint32_t RendererInstance::loadProgram() {
         logClError(code, __LINE__);
         return qrw_rocl_res_kernel_not_built;
     }
-    m_program = cl::Program(program);  // takes ownership
+    m_program = cl::Program(program); // takes ownership
 
     const cl_device_id device = m_device();
     m_kernelShape = kernelShapeFor(m_deviceType, std::getenv(kernelShapeVariable));
@@ -142,11 +150,10 @@ uint32_t RendererInstance::loadProgram() {
         logClError(err, __LINE__);
         std::string buildLog;
         size_t size = 0;
-        if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS &&
-            size > 0) {
+        if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) == CL_SUCCESS && size > 0) {
             std::string bytes(size, '\0');
-            if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, bytes.data(), nullptr) ==
-                CL_SUCCESS) {
+            if (clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, bytes.data(), nullptr)
+                == CL_SUCCESS) {
                 buildLog.assign(bytes.c_str());
             }
         }
@@ -158,18 +165,19 @@ uint32_t RendererInstance::loadProgram() {
     // The group limits are read once here; a render asks them before it
     // enqueues a kernel with a fixed group size.
     size_t deviceGroupItems = unknownGroupLimit;
-    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(deviceGroupItems), &deviceGroupItems,
-                        nullptr) != CL_SUCCESS) {
+    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(deviceGroupItems), &deviceGroupItems, nullptr)
+        != CL_SUCCESS) {
         deviceGroupItems = unknownGroupLimit;
     }
     m_maxGroupExtent.fill(unknownGroupLimit);
     cl_uint dimensions = 0;
-    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS, sizeof(dimensions), &dimensions, nullptr) ==
-            CL_SUCCESS &&
-        dimensions >= m_maxGroupExtent.size()) {
+    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS, sizeof(dimensions), &dimensions, nullptr)
+            == CL_SUCCESS
+        && dimensions >= m_maxGroupExtent.size()) {
         std::vector<size_t> extent(dimensions);
         if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_SIZES, extent.size() * sizeof(size_t), extent.data(),
-                            nullptr) == CL_SUCCESS) {
+                            nullptr)
+            == CL_SUCCESS) {
             std::copy_n(extent.begin(), m_maxGroupExtent.size(), m_maxGroupExtent.begin());
         }
     }
@@ -179,9 +187,10 @@ uint32_t RendererInstance::loadProgram() {
         entry.kernel = kernel != nullptr ? cl::Kernel(kernel) : cl::Kernel();
         entry.maxGroupItems = deviceGroupItems;
         size_t kernelGroupItems = 0;
-        if (kernel != nullptr && clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE,
-                                                          sizeof(kernelGroupItems), &kernelGroupItems,
-                                                          nullptr) == CL_SUCCESS) {
+        if (kernel != nullptr
+            && clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(kernelGroupItems),
+                                        &kernelGroupItems, nullptr)
+                   == CL_SUCCESS) {
             entry.maxGroupItems = std::min(entry.maxGroupItems, kernelGroupItems);
         }
     }
@@ -189,4 +198,4 @@ uint32_t RendererInstance::loadProgram() {
     return qrw_rocl_res_ok;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

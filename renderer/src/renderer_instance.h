@@ -91,7 +91,8 @@ inline constexpr std::array<const char*, kernelCount> kernelNames = {
 
 // The convert kernel of a pixel format 1 to 10: rgba_8888 uses entry 1,
 // bgra_8888 entry 0, every other format f entry f - 1.
-constexpr KernelId convertKernelFor(uint32_t pixelFormat) {
+constexpr KernelId convertKernelFor(uint32_t pixelFormat)
+{
     if (pixelFormat == qrw_rocl_pixfmt_rgba_8888) {
         return KernelId::convertRgba8888;
     }
@@ -105,7 +106,7 @@ constexpr KernelId convertKernelFor(uint32_t pixelFormat) {
 inline constexpr size_t unknownGroupLimit = std::numeric_limits<size_t>::max();
 
 struct KernelEntry {
-    cl::Kernel kernel;  // null when the program lacks it
+    cl::Kernel kernel; // null when the program lacks it
     const char* name = nullptr;
     // Work items one group of this kernel may hold on the device: its
     // CL_KERNEL_WORK_GROUP_SIZE, at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
@@ -150,17 +151,18 @@ public:
     bool fitsGroup(KernelId id, const cl::NDRange& local) const;
 
     // Whether the device makes a buffer of `bytes` (CL_DEVICE_MAX_MEM_ALLOC_SIZE).
-    bool fitsAllocation(uint64_t bytes) const {
+    bool fitsAllocation(uint64_t bytes) const
+    {
         return bytes <= m_maxAllocBytes && bytes <= std::numeric_limits<size_t>::max();
     }
 
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
     cl::Context m_context;
-    cl::CommandQueue m_queueKernels;   // kernels and the blocking table uploads
-    cl::CommandQueue m_queueTransfer;  // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
-    std::unique_ptr<RenderCommands> m_commands;  // how a render reaches the queues
-    cl_device_type m_deviceType = 0;  // CL_DEVICE_TYPE, read with the queues
+    cl::CommandQueue m_queueKernels;  // kernels and the blocking table uploads
+    cl::CommandQueue m_queueTransfer; // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
+    std::unique_ptr<RenderCommands> m_commands; // how a render reaches the queues
+    cl_device_type m_deviceType = 0;            // CL_DEVICE_TYPE, read with the queues
     // A CPU device uses the caller's memory in place (see render_pipeline.cpp).
     bool m_cpuDevice = false;
     // A render moves fewer bytes: no picture copy without a look, no clear of
@@ -219,7 +221,7 @@ public:
     // instance, not once a frame); under the frame lock.
     bool m_waveformGroupReported = false;
 
-    std::mutex m_frameLock;  // held for a whole render and a whole pixel read
+    std::mutex m_frameLock; // held for a whole render and a whole pixel read
     bool m_programLoaded = false;
     KernelShape m_kernelShape = KernelShape::cpu;
     cl::Program m_program;
@@ -229,4 +231,4 @@ public:
     std::atomic<bool> m_pixelReadBusy{false};
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -100,14 +100,16 @@ constexpr std::array<const char*, 6> extensionErrorNames = {
     "CL_D3D10_RESOURCE_NOT_ACQUIRED_KHR",
 };
 
-}  // namespace
+} // namespace
 
-std::string_view resultText(qrw_rocl_result_e result) {
+std::string_view resultText(qrw_rocl_result_e result)
+{
     const auto value = static_cast<uint32_t>(result);
     return value < resultTexts.size() ? resultTexts[value] : std::string_view();
 }
 
-std::string resultDisplayText(qrw_rocl_result_e result) {
+std::string resultDisplayText(qrw_rocl_result_e result)
+{
     const std::string_view text = resultText(result);
     if (!text.empty()) {
         return std::string(text);
@@ -115,7 +117,8 @@ std::string resultDisplayText(qrw_rocl_result_e result) {
     return fmt::format("Unknown Result: [{}]", static_cast<int32_t>(result));
 }
 
-const char* clErrorName(int32_t code) {
+const char* clErrorName(int32_t code)
+{
     if (code <= 0 && code > -static_cast<int32_t>(runtimeErrorNames.size())) {
         return runtimeErrorNames[static_cast<size_t>(-code)];
     }
@@ -128,4 +131,4 @@ const char* clErrorName(int32_t code) {
     return "Unknown OpenCL error";
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

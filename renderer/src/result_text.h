@@ -25,12 +25,13 @@ std::string resultDisplayText(qrw_rocl_result_e result);
 // "Unknown OpenCL error".
 const char* clErrorName(int32_t code);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer
 
 template <>
 struct fmt::formatter<qrw_rocl_result_e> : fmt::formatter<fmt::string_view> {
     template <typename FormatContext>
-    auto format(qrw_rocl_result_e result, FormatContext& ctx) const {
+    auto format(qrw_rocl_result_e result, FormatContext& ctx) const
+    {
         const std::string text = qrw::renderer::resultDisplayText(result);
         return fmt::formatter<fmt::string_view>::format(fmt::string_view(text), ctx);
     }

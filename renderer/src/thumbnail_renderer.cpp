@@ -25,19 +25,22 @@ struct ThumbnailJob {
     uint8_t chroma(uint64_t offset) const { return offset < srcBytes ? src[offset] : chromaZero; }
 };
 
-inline void writePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+inline void writePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
     out[0] = r;
     out[1] = g;
     out[2] = b;
     out[3] = a;
 }
 
-inline void writePixel(uint8_t* out, Rgb8 rgb) {
+inline void writePixel(uint8_t* out, Rgb8 rgb)
+{
     writePixel(out, rgb.r, rgb.g, rgb.b, 255);
 }
 
 template <uint32_t Format>
-void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row, uint8_t* out) {
+void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row, uint8_t* out)
+{
     const uint64_t i = static_cast<uint64_t>(sy) * job.srcW + sx;
     const uint8_t* s = job.src;
     if constexpr (Format == qrw_rocl_pixfmt_rgba_8888) {
@@ -65,13 +68,12 @@ void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row
         writePixel(out, ycbcrToRgb(y, cb, cr, job.colorSpace));
     } else if constexpr (Format == qrw_rocl_pixfmt_nv12) {
         const uint64_t lumaBytes = static_cast<uint64_t>(job.srcW) * job.srcH;
-        const float pair = std::floor(static_cast<float>(sx) / 2.0f) +
-                           std::floor(static_cast<float>(sy) / 2.0f) * (static_cast<float>(job.srcW) / 2.0f);
+        const float pair = std::floor(static_cast<float>(sx) / 2.0f)
+                           + std::floor(static_cast<float>(sy) / 2.0f) * (static_cast<float>(job.srcW) / 2.0f);
         const uint64_t c = lumaBytes + 2 * static_cast<uint64_t>(std::trunc(pair));
         writePixel(out, ycbcrToRgb(s[i], job.chroma(c), job.chroma(c + 1), job.colorSpace));
     } else if constexpr (Format == qrw_rocl_pixfmt_uyvy_10bit_422) {
-        const uint64_t groupIndex =
-            sx / tenBitGroupPixels + tenBitRowBytes(job.srcW) / tenBitGroupBytes * sy;
+        const uint64_t groupIndex = sx / tenBitGroupPixels + tenBitRowBytes(job.srcW) / tenBitGroupBytes * sy;
         const YcbcrCodes codes = unpackTenBitGroup(s + groupIndex * tenBitGroupBytes, sx % tenBitGroupPixels);
         writePixel(out, ycbcrToRgb(tenBitTo8(codes.y), tenBitTo8(codes.cb), tenBitTo8(codes.cr), job.colorSpace));
     }
@@ -80,7 +82,8 @@ void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row
 // Destination row y: sy = floor(y * scaleY), sx = floor(x * scaleX), clamped
 // to the source so no read leaves the frame.
 template <uint32_t Format>
-void renderThumbnailRow(const ThumbnailJob& job, uint32_t y) {
+void renderThumbnailRow(const ThumbnailJob& job, uint32_t y)
+{
     // Products are never negative, so truncation is floor.
     const auto sy = std::min(static_cast<uint32_t>(static_cast<float>(y) * job.scaleY), job.srcH - 1);
     uint32_t row = sy;
@@ -101,7 +104,8 @@ void renderThumbnailRow(const ThumbnailJob& job, uint32_t y) {
 constexpr uint64_t sequentialPixels = 1u << 16;
 
 template <uint32_t Format>
-void renderThumbnailRows(const ThumbnailJob& job, uint32_t dstH) {
+void renderThumbnailRows(const ThumbnailJob& job, uint32_t dstH)
+{
     const auto rows = static_cast<int64_t>(dstH);
     if (static_cast<uint64_t>(job.dstW) * dstH <= sequentialPixels) {
         for (int64_t y = 0; y < rows; ++y) {
@@ -117,27 +121,29 @@ void renderThumbnailRows(const ThumbnailJob& job, uint32_t dstH) {
     });
 }
 
-float scaleFactor(uint32_t srcExtent, uint32_t dstExtent) {
+float scaleFactor(uint32_t srcExtent, uint32_t dstExtent)
+{
     if (dstExtent == 1) {
         return 0.0f;
     }
     return static_cast<float>(srcExtent - 1) / static_cast<float>(dstExtent - 1);
 }
 
-}  // namespace
+} // namespace
 
-uint32_t renderThumbnail(const uint8_t* src, FrameSize srcSize, uint8_t* dst, FrameSize dstSize,
-                         uint32_t pixelFormat, uint32_t colorSpace) {
+uint32_t renderThumbnail(const uint8_t* src, FrameSize srcSize, uint8_t* dst, FrameSize dstSize, uint32_t pixelFormat,
+                         uint32_t colorSpace)
+{
     if (dstSize.width == 0 || dstSize.height == 0) {
         return qrw_rocl_res_ok;
     }
-    const bool supported = pixelFormat >= qrw_rocl_pixfmt_rgba_8888 && pixelFormat <= qrw_rocl_pixfmt_uyvy_10bit_422 &&
-                           pixelFormat != qrw_rocl_pixfmt_rgb_888;
+    const bool supported = pixelFormat >= qrw_rocl_pixfmt_rgba_8888 && pixelFormat <= qrw_rocl_pixfmt_uyvy_10bit_422
+                           && pixelFormat != qrw_rocl_pixfmt_rgb_888;
     if (!supported) {
         return qrw_rocl_res_format_not_supported;
     }
-    if (src == nullptr || dst == nullptr || srcSize.width == 0 || srcSize.height == 0 ||
-        colorSpace > qrw_rocl_colorspace_bt2020) {
+    if (src == nullptr || dst == nullptr || srcSize.width == 0 || srcSize.height == 0
+        || colorSpace > qrw_rocl_colorspace_bt2020) {
         return qrw_rocl_res_invalid_parameters;
     }
 
@@ -153,19 +159,35 @@ uint32_t renderThumbnail(const uint8_t* src, FrameSize srcSize, uint8_t* dst, Fr
         resolveColorSpace(colorSpace, srcSize.width, srcSize.height),
     };
     switch (pixelFormat) {
-    case qrw_rocl_pixfmt_rgba_8888: renderThumbnailRows<qrw_rocl_pixfmt_rgba_8888>(job, dstSize.height); break;
-    case qrw_rocl_pixfmt_bgra_8888: renderThumbnailRows<qrw_rocl_pixfmt_bgra_8888>(job, dstSize.height); break;
-    case qrw_rocl_pixfmt_argb_8888: renderThumbnailRows<qrw_rocl_pixfmt_argb_8888>(job, dstSize.height); break;
-    case qrw_rocl_pixfmt_bgrx_8888: renderThumbnailRows<qrw_rocl_pixfmt_bgrx_8888>(job, dstSize.height); break;
+    case qrw_rocl_pixfmt_rgba_8888:
+        renderThumbnailRows<qrw_rocl_pixfmt_rgba_8888>(job, dstSize.height);
+        break;
+    case qrw_rocl_pixfmt_bgra_8888:
+        renderThumbnailRows<qrw_rocl_pixfmt_bgra_8888>(job, dstSize.height);
+        break;
+    case qrw_rocl_pixfmt_argb_8888:
+        renderThumbnailRows<qrw_rocl_pixfmt_argb_8888>(job, dstSize.height);
+        break;
+    case qrw_rocl_pixfmt_bgrx_8888:
+        renderThumbnailRows<qrw_rocl_pixfmt_bgrx_8888>(job, dstSize.height);
+        break;
     case qrw_rocl_pixfmt_bgr_888_inverse_y:
         renderThumbnailRows<qrw_rocl_pixfmt_bgr_888_inverse_y>(job, dstSize.height);
         break;
-    case qrw_rocl_pixfmt_uyvy_422: renderThumbnailRows<qrw_rocl_pixfmt_uyvy_422>(job, dstSize.height); break;
-    case qrw_rocl_pixfmt_yuyv_422: renderThumbnailRows<qrw_rocl_pixfmt_yuyv_422>(job, dstSize.height); break;
-    case qrw_rocl_pixfmt_nv12: renderThumbnailRows<qrw_rocl_pixfmt_nv12>(job, dstSize.height); break;
-    default: renderThumbnailRows<qrw_rocl_pixfmt_uyvy_10bit_422>(job, dstSize.height); break;
+    case qrw_rocl_pixfmt_uyvy_422:
+        renderThumbnailRows<qrw_rocl_pixfmt_uyvy_422>(job, dstSize.height);
+        break;
+    case qrw_rocl_pixfmt_yuyv_422:
+        renderThumbnailRows<qrw_rocl_pixfmt_yuyv_422>(job, dstSize.height);
+        break;
+    case qrw_rocl_pixfmt_nv12:
+        renderThumbnailRows<qrw_rocl_pixfmt_nv12>(job, dstSize.height);
+        break;
+    default:
+        renderThumbnailRows<qrw_rocl_pixfmt_uyvy_10bit_422>(job, dstSize.height);
+        break;
     }
     return qrw_rocl_res_ok;
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -16,7 +16,7 @@ namespace qrw::renderer {
 // 0, 3 for an unsupported format (0, rgb_888, above 10), 7 for a null
 // pointer, a source of width or height 0 or a colour space above 3. An empty
 // destination answers 0 and writes nothing, whatever the rest.
-uint32_t renderThumbnail(const uint8_t* src, FrameSize srcSize, uint8_t* dst, FrameSize dstSize,
-                         uint32_t pixelFormat, uint32_t colorSpace);
+uint32_t renderThumbnail(const uint8_t* src, FrameSize srcSize, uint8_t* dst, FrameSize dstSize, uint32_t pixelFormat,
+                         uint32_t colorSpace);
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -14,7 +14,7 @@ struct Task {
     bool done = false;
 };
 
-}  // namespace
+} // namespace
 
 struct ThumbnailTeam::State {
     std::mutex mutex;
@@ -22,14 +22,16 @@ struct ThumbnailTeam::State {
     std::deque<Task*> queue;
 };
 
-ThumbnailTeam& ThumbnailTeam::shared() {
+ThumbnailTeam& ThumbnailTeam::shared()
+{
     // Never destroyed: the thread waits for work until the process ends, and
     // no exit-time teardown has to stop it while a caller may still wait.
     static ThumbnailTeam* team = new ThumbnailTeam();
     return *team;
 }
 
-ThumbnailTeam::ThumbnailTeam() : m_state(new State) {
+ThumbnailTeam::ThumbnailTeam() : m_state(new State)
+{
     std::thread([state = m_state] {
         std::unique_lock lock(state->mutex);
         for (;;) {
@@ -45,7 +47,8 @@ ThumbnailTeam::ThumbnailTeam() : m_state(new State) {
     }).detach();
 }
 
-void ThumbnailTeam::run(const std::function<void()>& work) {
+void ThumbnailTeam::run(const std::function<void()>& work)
+{
     Task task{&work};
     std::unique_lock lock(m_state->mutex);
     m_state->queue.push_back(&task);
@@ -53,4 +56,4 @@ void ThumbnailTeam::run(const std::function<void()>& work) {
     m_state->changed.wait(lock, [&task] { return task.done; });
 }
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

@@ -24,4 +24,4 @@ private:
     State* m_state;
 };
 
-}  // namespace qrw::renderer
+} // namespace qrw::renderer

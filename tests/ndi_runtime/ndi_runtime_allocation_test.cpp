@@ -16,25 +16,46 @@ namespace {
 // buffers are of that size, the test's own allocations are smaller.
 std::atomic<std::size_t> failFrom{SIZE_MAX};
 
-void* allocate(std::size_t bytes) {
-  if (bytes >= failFrom.load(std::memory_order_relaxed)) throw std::bad_alloc();
-  if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) return memory;
-  throw std::bad_alloc();
+void* allocate(std::size_t bytes)
+{
+    if (bytes >= failFrom.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes))
+        return memory;
+    throw std::bad_alloc();
 }
 
-}  // namespace
+} // namespace
 
 // The replacements pair malloc with free; the compiler sees only the names.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-void* operator new(std::size_t bytes) { return allocate(bytes); }
-void* operator new[](std::size_t bytes) { return allocate(bytes); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void* operator new(std::size_t bytes)
+{
+    return allocate(bytes);
+}
+void* operator new[](std::size_t bytes)
+{
+    return allocate(bytes);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -44,37 +65,39 @@ namespace {
 
 using NdiRuntimeAllocation = NdiRuntimeTest;
 
-TEST_F(NdiRuntimeAllocation, aFailedFrameAllocationIsNoFrameAndCaptureGoesOn) {
-  const SourceProfile* big = nullptr;
-  for (const SourceProfile& profile : sourceCatalogue()) {
-    if (profile.sendsVideo && profile.width >= 1920 && big == nullptr) big = &profile;
-  }
-  ASSERT_NE(big, nullptr);
-  NDIlib_recv_instance_t receiver = createReceiver("Out Of Memory");
-  connectTo(receiver, *big);
-  NDIlib_video_frame_v2_t frame{};
-  ASSERT_TRUE(captureVideo(receiver, frame));
-  api().recvFreeVideoV2(receiver, &frame);
-
-  failFrom.store(2u << 20);
-  int none = 0;
-  for (int i = 0; i < 20; ++i) {
-    frame = NDIlib_video_frame_v2_t{};
-    const std::uint32_t type = api().recvCaptureV3(receiver, &frame, nullptr, nullptr, 100);
-    ASSERT_NE(type, static_cast<std::uint32_t>(NDIlib_frame_type_video)) << "a frame without its memory";
-    if (type == NDIlib_frame_type_none) {
-      ++none;
-      EXPECT_EQ(frame.p_data, nullptr);
+TEST_F(NdiRuntimeAllocation, aFailedFrameAllocationIsNoFrameAndCaptureGoesOn)
+{
+    const SourceProfile* big = nullptr;
+    for (const SourceProfile& profile : sourceCatalogue()) {
+        if (profile.sendsVideo && profile.width >= 1920 && big == nullptr)
+            big = &profile;
     }
-  }
-  EXPECT_GT(none, 0);
+    ASSERT_NE(big, nullptr);
+    NDIlib_recv_instance_t receiver = createReceiver("Out Of Memory");
+    connectTo(receiver, *big);
+    NDIlib_video_frame_v2_t frame{};
+    ASSERT_TRUE(captureVideo(receiver, frame));
+    api().recvFreeVideoV2(receiver, &frame);
 
-  failFrom.store(SIZE_MAX);
-  ASSERT_TRUE(captureVideo(receiver, frame));
-  EXPECT_EQ(frame.xres, big->width);
-  api().recvFreeVideoV2(receiver, &frame);
-  api().recvDestroy(receiver);
+    failFrom.store(2u << 20);
+    int none = 0;
+    for (int i = 0; i < 20; ++i) {
+        frame = NDIlib_video_frame_v2_t{};
+        const std::uint32_t type = api().recvCaptureV3(receiver, &frame, nullptr, nullptr, 100);
+        ASSERT_NE(type, static_cast<std::uint32_t>(NDIlib_frame_type_video)) << "a frame without its memory";
+        if (type == NDIlib_frame_type_none) {
+            ++none;
+            EXPECT_EQ(frame.p_data, nullptr);
+        }
+    }
+    EXPECT_GT(none, 0);
+
+    failFrom.store(SIZE_MAX);
+    ASSERT_TRUE(captureVideo(receiver, frame));
+    EXPECT_EQ(frame.xres, big->width);
+    api().recvFreeVideoV2(receiver, &frame);
+    api().recvDestroy(receiver);
 }
 
-}  // namespace
-}  // namespace qrw::ndi::test
+} // namespace
+} // namespace qrw::ndi::test

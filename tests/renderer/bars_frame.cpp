@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
@@ -39,11 +40,16 @@ int main(int argc, char** argv) {
         const char* name;
         std::uint64_t bytes;
     } outputs[] = {
-        {"img_rgba", pictureBytes},          {"img_false_color", pictureBytes},
-        {"wf_luma", waveformImageBytes},     {"wf_rgb", waveformImageBytes},
-        {"wf_rgb_parade", waveformImageBytes}, {"wf_rgb_blacks", waveformImageBytes},
-        {"wf_yuv_parade", waveformImageBytes}, {"sc_vector", scopeImageBytes},
-        {"sc_chroma", scopeImageBytes},      {"sc_diamond", scopeImageBytes},
+        {"img_rgba", pictureBytes},
+        {"img_false_color", pictureBytes},
+        {"wf_luma", waveformImageBytes},
+        {"wf_rgb", waveformImageBytes},
+        {"wf_rgb_parade", waveformImageBytes},
+        {"wf_rgb_blacks", waveformImageBytes},
+        {"wf_yuv_parade", waveformImageBytes},
+        {"sc_vector", scopeImageBytes},
+        {"sc_chroma", scopeImageBytes},
+        {"sc_diamond", scopeImageBytes},
     };
     std::vector<std::vector<std::uint8_t>> images;
     for (const auto& output : outputs) {
@@ -51,9 +57,9 @@ int main(int argc, char** argv) {
     }
     const DstPointers dst{images[0].data(), images[1].data(), images[2].data(), images[3].data(), images[4].data(),
                           images[5].data(), images[6].data(), images[7].data(), images[8].data(), images[9].data()};
-    const std::uint32_t result = RenderPipeline(0, frame.data(), FrameSize{width, height}, qrw_rocl_pixfmt_uyvy_422,
-                                                dst, qrw_rocl_colorspace_bt709, MaskParams{}, PeakingParams{},
-                                                ZebraParams{});
+    const std::uint32_t result =
+        RenderPipeline(0, frame.data(), FrameSize{width, height}, qrw_rocl_pixfmt_uyvy_422, dst,
+                       qrw_rocl_colorspace_bt709, MaskParams{}, PeakingParams{}, ZebraParams{});
     if (result != qrw_rocl_res_ok) {
         std::fprintf(stderr, "RenderPipeline answered %u\n", static_cast<unsigned>(result));
         return 1;

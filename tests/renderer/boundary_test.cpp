@@ -14,19 +14,22 @@ namespace {
 
 using qrw::renderer::testing::TempWorkingFolder;
 
-TEST(FormatSupported, acceptsTheTenFormats) {
+TEST(FormatSupported, acceptsTheTenFormats)
+{
     struct Case {
         uint32_t format;
         bool expected;
     };
-    const Case cases[] = {{0, false}, {1, true}, {5, true}, {6, true}, {9, true},
-                          {10, true}, {11, false}, {0x80000000u, false}, {UINT32_MAX, false}};
+    const Case cases[] = {{0, false},         {1, true},  {5, true},   {6, true},
+                          {9, true},          {10, true}, {11, false}, {0x80000000u, false},
+                          {UINT32_MAX, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(FormatSupported(c.format), c.expected) << c.format;
     }
 }
 
-TEST(DeviceExports, listSelectionAndRecordsOnThisMachine) {
+TEST(DeviceExports, listSelectionAndRecordsOnThisMachine)
+{
     const DevicePointerList list = GetCLDevices();
     ASSERT_GE(list.count, 1u) << "tests run with QRW_RENDERER_ACCEPT_CPU=1 on PoCL";
     ASSERT_NE(list.items, nullptr);
@@ -59,7 +62,8 @@ TEST(DeviceExports, listSelectionAndRecordsOnThisMachine) {
     FreeDevicePointerList(DevicePointerList{nullptr, 0});
 }
 
-TEST(InstanceExports, firstCallBuildsTheInstanceAndReportsLoadFailures) {
+TEST(InstanceExports, firstCallBuildsTheInstanceAndReportsLoadFailures)
+{
     TempWorkingFolder folder;
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(ToggleLUT(7, true), qrw_rocl_res_missing_kernel_source);
@@ -68,8 +72,7 @@ TEST(InstanceExports, firstCallBuildsTheInstanceAndReportsLoadFailures) {
     EXPECT_EQ(ToggleLUT(7, true), qrw_rocl_res_ok);
     EXPECT_EQ(UpdateLUTIntensity(7, 0.5f), qrw_rocl_res_ok);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[STDOUT] [error] Failed to load program: Missing Kernel Source\n"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("[STDOUT] [error] Failed to load program: Missing Kernel Source\n"), std::string::npos) << out;
 }
 
 // Messages of a thread that registered callbacks come back to it; the log
@@ -79,7 +82,8 @@ TEST(InstanceExports, firstCallBuildsTheInstanceAndReportsLoadFailures) {
 std::vector<std::pair<uint8_t, std::u16string>> wideReceived;
 std::vector<std::pair<uint8_t, std::string>> received;
 
-TEST(LogExports, callbacksQueuesAndTexts) {
+TEST(LogExports, callbacksQueuesAndTexts)
+{
     const DevicePointerList list = GetCLDevices();
     ASSERT_GE(list.count, 1u);
     setLogCallbacks([](LogEntry8 e) { received.emplace_back(e.level, std::string(e.text, e.length)); },
@@ -93,15 +97,16 @@ TEST(LogExports, callbacksQueuesAndTexts) {
     ASSERT_NE(selected, nullptr);
     ASSERT_EQ(SelectDevice(selected->index), qrw_rocl_res_ok);
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], std::make_pair(uint8_t{qrw_com_log_level_info},
-                                          std::string("Selected device: ") + selected->deviceVendor + " - " +
-                                              selected->deviceName));
+    EXPECT_EQ(received[0],
+              std::make_pair(uint8_t{qrw_com_log_level_info},
+                             std::string("Selected device: ") + selected->deviceVendor + " - " + selected->deviceName));
     FreeDevicePointerList(list);
     received.clear();
 
     SelectDevice(UINT64_MAX);
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], std::make_pair(uint8_t{qrw_com_log_level_error}, std::string("Invalid OpenCL device index")));
+    EXPECT_EQ(received[0],
+              std::make_pair(uint8_t{qrw_com_log_level_error}, std::string("Invalid OpenCL device index")));
     EXPECT_EQ(getUtf8LogQueueSize(), 0u);
 
     // Without callbacks, into the queue that is on.
@@ -130,9 +135,10 @@ TEST(LogExports, callbacksQueuesAndTexts) {
     EXPECT_FALSE(waitForAnyLogEntry(0));
 }
 
-TEST(LogExports, deleteFunctionsAreOneFunction) {
+TEST(LogExports, deleteFunctionsAreOneFunction)
+{
     EXPECT_EQ(reinterpret_cast<void*>(&deleteCharArray), reinterpret_cast<void*>(&deleteWCharArray));
     deleteCharArray(nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -4,7 +4,8 @@
 
 uint64_t qrwCHeaderDeviceCount(void);
 
-uint64_t qrwCHeaderDeviceCount(void) {
+uint64_t qrwCHeaderDeviceCount(void)
+{
     DevicePointerList list = GetCLDevices();
     const uint64_t count = list.count;
     FreeDevicePointerList(list);

@@ -16,7 +16,8 @@
 namespace qrw::renderer {
 namespace {
 
-TEST(OpenClVersion, readsMajorAndMinorOfWellFormedTextsOnly) {
+TEST(OpenClVersion, readsMajorAndMinorOfWellFormedTextsOnly)
+{
     const struct {
         const char* text;
         std::optional<OpenClVersion> expected;
@@ -45,14 +46,15 @@ TEST(OpenClVersion, readsMajorAndMinorOfWellFormedTextsOnly) {
     }
 }
 
-TEST(QueueEntryPoint, theTwoPointZeroCallOnlyFromTwoPointZeroOn) {
+TEST(QueueEntryPoint, theTwoPointZeroCallOnlyFromTwoPointZeroOn)
+{
     const struct {
         std::optional<OpenClVersion> version;
         QueueEntryPoint expected;
     } cases[] = {
-        {OpenClVersion{1, 0}, QueueEntryPoint::openCl1}, {OpenClVersion{1, 2}, QueueEntryPoint::openCl1},
+        {OpenClVersion{1, 0}, QueueEntryPoint::openCl1},  {OpenClVersion{1, 2}, QueueEntryPoint::openCl1},
         {OpenClVersion{1, 10}, QueueEntryPoint::openCl1}, {OpenClVersion{2, 0}, QueueEntryPoint::openCl2},
-        {OpenClVersion{3, 0}, QueueEntryPoint::openCl2}, {std::nullopt, QueueEntryPoint::openCl1},
+        {OpenClVersion{3, 0}, QueueEntryPoint::openCl2},  {std::nullopt, QueueEntryPoint::openCl1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(queueEntryPointFor(c.version), c.expected)
@@ -62,7 +64,8 @@ TEST(QueueEntryPoint, theTwoPointZeroCallOnlyFromTwoPointZeroOn) {
 
 // Both entry points on this machine's first device make the queue asked for:
 // the 1.x path is the one a 1.2 platform takes.
-TEST(CommandQueue, bothEntryPointsMakeTheSameQueue) {
+TEST(CommandQueue, bothEntryPointsMakeTheSameQueue)
+{
     OpenClDeviceQueries queries;
     cl_device_id device = nullptr;
     for (cl_platform_id platform : queries.platforms()) {
@@ -80,8 +83,7 @@ TEST(CommandQueue, bothEntryPointsMakeTheSameQueue) {
     cl::Context context(clCreateContext(nullptr, 1, &device, nullptr, nullptr, &err));
     ASSERT_EQ(err, CL_SUCCESS);
     cl_command_queue_properties supported = 0;
-    ASSERT_EQ(clGetDeviceInfo(device, CL_DEVICE_QUEUE_PROPERTIES, sizeof(supported), &supported, nullptr),
-              CL_SUCCESS);
+    ASSERT_EQ(clGetDeviceInfo(device, CL_DEVICE_QUEUE_PROPERTIES, sizeof(supported), &supported, nullptr), CL_SUCCESS);
     std::vector<cl_command_queue_properties> wanted = {0};
     if ((supported & CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE) != 0) {
         wanted.push_back(CL_QUEUE_OUT_OF_ORDER_EXEC_MODE_ENABLE);
@@ -103,7 +105,8 @@ TEST(CommandQueue, bothEntryPointsMakeTheSameQueue) {
 // says with QRW_TEST_LOADER_WITHOUT_OPENCL_2=1 that its loader lacks the 2.0
 // queue call (Wine's opencl.dll; a copy of the Linux loader with that export
 // hidden), and the queue tests above then show the 1.x call taking over.
-TEST(OpenClEntryPoint, findsTheLoadersExportsOnly) {
+TEST(OpenClEntryPoint, findsTheLoadersExportsOnly)
+{
     EXPECT_NE(openClEntryPoint("clGetPlatformIDs"), nullptr);
     EXPECT_EQ(openClEntryPoint("clNoSuchEntryPoint"), nullptr);
     const char* without2 = std::getenv("QRW_TEST_LOADER_WITHOUT_OPENCL_2");
@@ -111,7 +114,8 @@ TEST(OpenClEntryPoint, findsTheLoadersExportsOnly) {
     EXPECT_EQ(openClEntryPoint("clCreateCommandQueueWithProperties") == nullptr, lacksIt);
 }
 
-TEST(CommandQueue, aFailedCallAnswersNullWithItsError) {
+TEST(CommandQueue, aFailedCallAnswersNullWithItsError)
+{
     for (QueueEntryPoint entry : {QueueEntryPoint::openCl1, QueueEntryPoint::openCl2}) {
         cl_int err = CL_SUCCESS;
         EXPECT_EQ(createCommandQueue(nullptr, nullptr, 0, entry, &err), nullptr);
@@ -119,5 +123,5 @@ TEST(CommandQueue, aFailedCallAnswersNullWithItsError) {
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

@@ -5,7 +5,8 @@
 namespace qrw::renderer {
 namespace {
 
-TEST(DeviceType, gpuByItsBitAndCpuOnlyWithoutIt) {
+TEST(DeviceType, gpuByItsBitAndCpuOnlyWithoutIt)
+{
     const struct {
         cl_device_type type;
         bool gpu;
@@ -29,5 +30,5 @@ TEST(DeviceType, gpuByItsBitAndCpuOnlyWithoutIt) {
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

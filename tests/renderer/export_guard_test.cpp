@@ -16,7 +16,8 @@ using testing::LogCapture;
 
 // Whatever a body throws, the export answers its fallback and the log says
 // what it swallowed; a body that returns is logged nothing.
-TEST(ExportGuard, answersTheFallbackAndLogsWhatItSwallowed) {
+TEST(ExportGuard, answersTheFallbackAndLogsWhatItSwallowed)
+{
     struct Case {
         const char* name;
         void (*body)();
@@ -25,7 +26,9 @@ TEST(ExportGuard, answersTheFallbackAndLogsWhatItSwallowed) {
     const Case cases[] = {
         {"returns", [] {}, {}},
         {"standard", [] { throw std::runtime_error("queue gone"); }, {"An export failed: queue gone"}},
-        {"out of memory", [] { throw std::bad_alloc(); }, {std::string("An export failed: ") + std::bad_alloc().what()}},
+        {"out of memory",
+         [] { throw std::bad_alloc(); },
+         {std::string("An export failed: ") + std::bad_alloc().what()}},
         {"unknown", [] { throw 42; }, {"An export failed with an unknown exception"}},
     };
     for (const Case& c : cases) {
@@ -47,5 +50,5 @@ TEST(ExportGuard, answersTheFallbackAndLogsWhatItSwallowed) {
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

@@ -15,12 +15,12 @@ namespace qrw::renderer::testing {
 class FailingRenderCommands : public RenderCommands {
 public:
     struct Plan {
-        std::optional<int> buffer;   // 0-based among buffer creations
-        std::optional<int> shared;   // 0-based among buffers over caller memory
-        std::optional<int> enqueue;  // 0-based among enqueues
-        std::optional<int> flush;    // 0-based among flushes
-        std::optional<int> finish;   // 0 for the first finish, 1 for the second
-        std::optional<int> status;   // 0-based among enqueues: its command "fails" on the device
+        std::optional<int> buffer;  // 0-based among buffer creations
+        std::optional<int> shared;  // 0-based among buffers over caller memory
+        std::optional<int> enqueue; // 0-based among enqueues
+        std::optional<int> flush;   // 0-based among flushes
+        std::optional<int> finish;  // 0 for the first finish, 1 for the second
+        std::optional<int> status;  // 0-based among enqueues: its command "fails" on the device
         cl_int code = CL_OUT_OF_RESOURCES;
     };
 
@@ -30,7 +30,8 @@ public:
     int sharesAsked() const { return m_shared; }
     int enqueues() const { return m_enqueues; }
 
-    cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override {
+    cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override
+    {
         if (m_plan.buffer == m_buffers++) {
             out = cl::Buffer();
             return m_plan.code;
@@ -38,7 +39,8 @@ public:
         return RenderCommands::makeBuffer(context, flags, bytes, out);
     }
     cl_int shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
-                           cl::Buffer& out) override {
+                           cl::Buffer& out) override
+    {
         if (m_plan.shared == m_shared++) {
             out = cl::Buffer();
             return m_plan.code;
@@ -46,34 +48,42 @@ public:
         return RenderCommands::shareHostMemory(context, flags, bytes, host, out);
     }
     cl_int write(cl::CommandQueue& q, const cl::Buffer& to, size_t bytes, const void* from, const Events& wait,
-                 cl::Event* done) override {
+                 cl::Event* done) override
+    {
         return next(done, [&] { return RenderCommands::write(q, to, bytes, from, wait, done); });
     }
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
-                    cl::Event* done) override {
+                    cl::Event* done) override
+    {
         return next(done, [&] { return RenderCommands::fillZero(q, b, bytes, wait, done); });
     }
     cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
-               const Events& wait, cl::Event* done) override {
+               const Events& wait, cl::Event* done) override
+    {
         return next(done, [&] { return RenderCommands::run(q, k, global, local, wait, done); });
     }
     cl_int copy(cl::CommandQueue& q, const cl::Buffer& from, const cl::Buffer& to, size_t bytes, const Events& wait,
-                cl::Event* done) override {
+                cl::Event* done) override
+    {
         return next(done, [&] { return RenderCommands::copy(q, from, to, bytes, wait, done); });
     }
     cl_int read(cl::CommandQueue& q, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
-                cl::Event* done) override {
+                cl::Event* done) override
+    {
         return next(done, [&] { return RenderCommands::read(q, from, bytes, to, wait, done); });
     }
-    cl_int flush(cl::CommandQueue& q) override {
+    cl_int flush(cl::CommandQueue& q) override
+    {
         const cl_int err = RenderCommands::flush(q);
         return m_plan.flush == m_flushes++ ? m_plan.code : err;
     }
-    cl_int finish(cl::CommandQueue& q) override {
+    cl_int finish(cl::CommandQueue& q) override
+    {
         const cl_int err = RenderCommands::finish(q);
         return m_plan.finish == m_finishes++ ? m_plan.code : err;
     }
-    cl_int status(const cl::Event& event) override {
+    cl_int status(const cl::Event& event) override
+    {
         if (m_failedEvent() != nullptr && event() == m_failedEvent()) {
             return m_plan.code;
         }
@@ -82,7 +92,8 @@ public:
 
 private:
     template <typename Call>
-    cl_int next(cl::Event* done, Call&& call) {
+    cl_int next(cl::Event* done, Call&& call)
+    {
         const int n = m_enqueues++;
         if (m_plan.enqueue == n) {
             return m_plan.code;
@@ -103,4 +114,4 @@ private:
     cl::Event m_failedEvent;
 };
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

@@ -19,7 +19,8 @@ namespace qrw::renderer::testing {
 
 class GuardedBytes {
 public:
-    explicit GuardedBytes(size_t size) : m_size(size) {
+    explicit GuardedBytes(size_t size) : m_size(size)
+    {
         const size_t page = pageSize();
         const size_t dataPages = (size + page - 1) / page;
         m_mappedBytes = (dataPages + 1) * page;
@@ -47,7 +48,8 @@ public:
 #endif
         m_data = m_map + dataPages * page - size;
     }
-    ~GuardedBytes() {
+    ~GuardedBytes()
+    {
 #if defined(_WIN32)
         VirtualFree(m_map, 0, MEM_RELEASE);
 #else
@@ -57,11 +59,18 @@ public:
     GuardedBytes(const GuardedBytes&) = delete;
     GuardedBytes& operator=(const GuardedBytes&) = delete;
 
-    uint8_t* data() { return m_data; }
-    size_t size() const { return m_size; }
+    uint8_t* data()
+    {
+        return m_data;
+    }
+    size_t size() const
+    {
+        return m_size;
+    }
 
 private:
-    static size_t pageSize() {
+    static size_t pageSize()
+    {
 #if defined(_WIN32)
         SYSTEM_INFO info{};
         GetSystemInfo(&info);
@@ -77,4 +86,4 @@ private:
     uint8_t* m_data = nullptr;
 };
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

@@ -19,7 +19,8 @@ struct Layout {
 };
 
 template <typename T>
-std::string pixelText(const std::vector<T>& v, std::size_t pixel, std::size_t channels) {
+std::string pixelText(const std::vector<T>& v, std::size_t pixel, std::size_t channels)
+{
     std::ostringstream s;
     s << "(";
     for (std::size_t c = 0; c < channels && pixel * channels + c < v.size(); ++c) {
@@ -31,8 +32,9 @@ std::string pixelText(const std::vector<T>& v, std::size_t pixel, std::size_t ch
 
 // input may be empty; inputChannels is the value count of one input pixel.
 template <typename T, typename U = std::uint8_t>
-::testing::AssertionResult agrees(const std::vector<T>& cpu, const std::vector<T>& gpu, Layout layout,
-                                  long tolerance, const std::vector<U>& input = {}, std::size_t inputChannels = 0) {
+::testing::AssertionResult agrees(const std::vector<T>& cpu, const std::vector<T>& gpu, Layout layout, long tolerance,
+                                  const std::vector<U>& input = {}, std::size_t inputChannels = 0)
+{
     if (cpu.size() != gpu.size()) {
         return ::testing::AssertionFailure() << "sizes differ: cpu " << cpu.size() << ", gpu " << gpu.size();
     }

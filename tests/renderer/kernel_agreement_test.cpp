@@ -29,7 +29,8 @@ namespace {
 
 namespace geo = quarvo::geometry;
 
-KernelHarness& harness() {
+KernelHarness& harness()
+{
     KernelHarness* h = KernelHarness::shared();
     if (!h) {
         throw std::runtime_error(KernelHarness::why());
@@ -38,7 +39,8 @@ KernelHarness& harness() {
 }
 
 #define REQUIRE_HARNESS()                                                                                              \
-    if (!KernelHarness::shared()) GTEST_SKIP() << KernelHarness::why()
+    if (!KernelHarness::shared())                                                                                      \
+    GTEST_SKIP() << KernelHarness::why()
 
 using FrameSize = std::pair<std::uint32_t, std::uint32_t>;
 
@@ -46,20 +48,23 @@ using FrameSize = std::pair<std::uint32_t, std::uint32_t>;
 // with QRW_KERNEL_TEST_FRAMES=small: the costliest frames there give way to
 // small ones that keep each case's point (odd sizes, more than one band of
 // 256 rows, masks clipped at every side).
-bool smallFrames() {
+bool smallFrames()
+{
     const char* v = std::getenv("QRW_KERNEL_TEST_FRAMES");
     return v != nullptr && std::string_view(v) == "small";
 }
 
 template <std::size_t N, std::size_t M>
-std::span<const FrameSize> frameSizes(const FrameSize (&full)[N], const FrameSize (&small)[M]) {
+std::span<const FrameSize> frameSizes(const FrameSize (&full)[N], const FrameSize (&small)[M])
+{
     if (smallFrames()) {
         return small;
     }
     return full;
 }
 
-Bytes randomBytes(std::size_t n, std::uint32_t seed) {
+Bytes randomBytes(std::size_t n, std::uint32_t seed)
+{
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     Bytes b(n);
@@ -70,7 +75,8 @@ Bytes randomBytes(std::size_t n, std::uint32_t seed) {
 }
 
 // A frame with smooth areas (so runs of equal bins occur) and noise.
-Bytes patchyRgba(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+Bytes patchyRgba(std::uint32_t w, std::uint32_t h, std::uint32_t seed)
+{
     Bytes noise = randomBytes(std::size_t{w} * h * 4, seed);
     for (std::uint32_t y = 0; y < h; ++y) {
         for (std::uint32_t x = 0; x < w; ++x) {
@@ -94,15 +100,16 @@ struct ConvertCase {
     std::size_t bytesPerPixel;
 };
 
-TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
+TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace)
+{
     REQUIRE_HARNESS();
     const ConvertCase cases[] = {
-        {PixelFormat::rgba8888, 1, 0, 1, 4},     {PixelFormat::bgra8888, 2, 0, 1, 4},
-        {PixelFormat::argb8888, 3, 0, 1, 4},     {PixelFormat::bgrx8888, 2, 0, 1, 4},
+        {PixelFormat::rgba8888, 1, 0, 1, 4},       {PixelFormat::bgra8888, 2, 0, 1, 4},
+        {PixelFormat::argb8888, 3, 0, 1, 4},       {PixelFormat::bgrx8888, 2, 0, 1, 4},
         {PixelFormat::bgr888InverseY, 1, 0, 1, 3}, {PixelFormat::rgb888, 3, 0, 1, 3},
-        {PixelFormat::uyvy422, 1, 1, 0, 2},      {PixelFormat::uyvy422, 2, 1, 0, 2},
-        {PixelFormat::uyvy422, 3, 1, 0, 2},      {PixelFormat::yuyv422, 2, 1, 0, 2},
-        {PixelFormat::nv12, 2, 1, 0, 0},         {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
+        {PixelFormat::uyvy422, 1, 1, 0, 2},        {PixelFormat::uyvy422, 2, 1, 0, 2},
+        {PixelFormat::uyvy422, 3, 1, 0, 2},        {PixelFormat::yuyv422, 2, 1, 0, 2},
+        {PixelFormat::nv12, 2, 1, 0, 0},           {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
         {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
     };
     // Work items may take several pixels each, and groups the pixels of
@@ -111,8 +118,8 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
     const struct {
         std::uint32_t w, h;
         std::size_t group;
-    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {97, 13, 1}, {64, 3, 0}, {64, 3, 12},
-                 {1283, 3, 0}, {1, 1, 0}, {3, 1, 0}, {3, 1, 1}};
+    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {97, 13, 97}, {97, 13, 1}, {64, 3, 0},
+                 {64, 3, 12}, {1283, 3, 0}, {1, 1, 0},    {3, 1, 0},   {3, 1, 1}};
     for (const ConvertCase& c : cases) {
         for (auto [w, h, group] : sizes) {
             SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format) << " colour space "
@@ -126,13 +133,14 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace) {
     }
 }
 
-TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
+TEST(ConvertKernels, keepStudioLevelsOfGreysExactly)
+{
     REQUIRE_HARNESS();
     // Full-range grey g must become studio luma 16 + 219 g / 255 and neutral chroma.
     Bytes source;
     for (int g = 0; g < 256; ++g) {
-        source.insert(source.end(), {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g),
-                                     static_cast<std::uint8_t>(g), 255});
+        source.insert(source.end(),
+                      {static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(g), 255});
     }
     for (std::uint32_t cs : {1u, 2u, 3u}) {
         const Converted gpu = harness().convert(PixelFormat::rgba8888, source, 256, 1, cs);
@@ -147,11 +155,13 @@ TEST(ConvertKernels, keepStudioLevelsOfGreysExactly) {
 
 // The 8-bit code that a 10-bit code names: the nearest to a quarter of it,
 // halves up, at most 255.
-std::uint32_t eightBitCodeOf(std::uint32_t tenBit) {
+std::uint32_t eightBitCodeOf(std::uint32_t tenBit)
+{
     return std::min<std::uint32_t>(static_cast<std::uint32_t>(std::lround(tenBit / 4.0)), 255);
 }
 
-TEST(TenBitFrames, everyCodeBecomesTheNearestEightBitCode) {
+TEST(TenBitFrames, everyCodeBecomesTheNearestEightBitCode)
+{
     REQUIRE_HARNESS();
     // Y' runs through all 1024 codes in each row; Cb and Cr through all of
     // them across the two rows.
@@ -175,14 +185,15 @@ TEST(TenBitFrames, everyCodeBecomesTheNearestEightBitCode) {
 // Colour bars at 75 % and 100 % amplitude with the 10-bit codes of their
 // colour space (luma 64 to 940, colour differences 64 to 960 about 512), and
 // the same bars in 8 bits: every scope must show the same picture.
-TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
+TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits)
+{
     REQUIRE_HARNESS();
     struct Rgb {
         const char* name;
         int r, g, b;
     };
-    const Rgb bars[] = {{"white", 1, 1, 1}, {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1},   {"green", 0, 1, 0},
-                        {"magenta", 1, 0, 1}, {"red", 1, 0, 0},  {"blue", 0, 0, 1},   {"black", 0, 0, 0}};
+    const Rgb bars[] = {{"white", 1, 1, 1},   {"yellow", 1, 1, 0}, {"cyan", 0, 1, 1}, {"green", 0, 1, 0},
+                        {"magenta", 1, 0, 1}, {"red", 1, 0, 0},    {"blue", 0, 0, 1}, {"black", 0, 0, 0}};
     // Bars of whole 6-pixel groups.
     constexpr std::uint32_t barWidth = 72, w = 8 * barWidth, h = 8;
     const struct {
@@ -197,9 +208,10 @@ TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
                 const Rgb& bar = bars[(i % w) / barWidth];
                 const double r = bar.r * amplitude, g = bar.g * amplitude, b = bar.b * amplitude;
                 const double luma = space.kr * r + (1.0 - space.kr - space.kb) * g + space.kb * b;
-                const YcbcrPixel p{static_cast<std::uint32_t>(std::lround(64.0 + 876.0 * luma)),
-                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (b - luma) / (1.0 - space.kb))),
-                                   static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (r - luma) / (1.0 - space.kr)))};
+                const YcbcrPixel p{
+                    static_cast<std::uint32_t>(std::lround(64.0 + 876.0 * luma)),
+                    static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (b - luma) / (1.0 - space.kb))),
+                    static_cast<std::uint32_t>(std::lround(512.0 + 448.0 * (r - luma) / (1.0 - space.kr)))};
                 ten.push_back(p);
                 eight.push_back({eightBitCodeOf(p.y), eightBitCodeOf(p.cb), eightBitCodeOf(p.cr)});
             }
@@ -215,9 +227,9 @@ TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits) {
                 const float gain = waveformGain(h);
                 const WaveformImages waveforms =
                     k.createWaveformImages(k.accumulateWaveforms(frame, w, h, {}), w, space.cs, gain);
-                const ScopeImages squares = k.createScopeImages(
-                    k.accumulateUvScope(frame, w, h, {}), k.accumulateXyzScope(frame, w, h, {}, space.cs),
-                    k.accumulateDiamondScope(frame, w, h, {}), w, gain);
+                const ScopeImages squares = k.createScopeImages(k.accumulateUvScope(frame, w, h, {}),
+                                                                k.accumulateXyzScope(frame, w, h, {}, space.cs),
+                                                                k.accumulateDiamondScope(frame, w, h, {}), w, gain);
                 return std::make_tuple(frame, waveforms, squares);
             };
             const auto [frame10, waveforms10, squares10] = scopes(PixelFormat::uyvy10bit422, packTenBit(ten, w, h));
@@ -258,13 +270,14 @@ const MaskCase maskCases[] = {
     {"past the right and bottom of a small frame", {true, 40, 10, 200, 100}},
     {"empty", {true, 10, 10, 0, 10}},
     {"negative size", {true, 10, 10, -5, 10}},
-    {"wider than any int", {true, std::numeric_limits<std::int32_t>::max() - 2, 0,
-                            std::numeric_limits<std::int32_t>::max(), 300}},
-    {"whole frame and beyond", {true, -1000, -1000, std::numeric_limits<std::int32_t>::max(),
-                                std::numeric_limits<std::int32_t>::max()}},
+    {"wider than any int",
+     {true, std::numeric_limits<std::int32_t>::max() - 2, 0, std::numeric_limits<std::int32_t>::max(), 300}},
+    {"whole frame and beyond",
+     {true, -1000, -1000, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()}},
 };
 
-TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask) {
+TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask)
+{
     REQUIRE_HARNESS();
     const FrameSize full[] = {{1000, 300}, {300, 40}, {580, 256}};
     const FrameSize small[] = {{97, 33}, {61, 300}};
@@ -280,7 +293,8 @@ TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask) {
     }
 }
 
-TEST(WaveformKernels, imagesMatchTheirReference) {
+TEST(WaveformKernels, imagesMatchTheirReference)
+{
     REQUIRE_HARNESS();
     const FrameSize full[] = {{1000, 300}, {300, 40}};
     const FrameSize small[] = {{97, 33}};
@@ -317,7 +331,8 @@ const ClampCase clampCases[] = {
 // Counts around those whose level 1 + n * gain / perColumn reaches the
 // floor's and the top's (2^(10/64) and 2^10), for image columns that gather
 // each number of waveform columns given.
-Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans) {
+Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans)
+{
     Counters counts = {1, 2, 3};
     for (int span : spans) {
         const double perColumn = std::max(static_cast<double>(c.frameWidth) * span / waveformW, 1.0);
@@ -332,12 +347,14 @@ Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans)
 }
 
 // Whether bin x of a sparse row is lit.
-bool sparseLit(int x, int width) {
+bool sparseLit(int x, int width)
+{
     const bool straddling = (x >= 188 && x < 200) || (x >= 380 && x < 392);
     return (x / 8) % 3 == 0 || x % 24 == 13 || straddling || x >= width - 4;
 }
 
-TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
+TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference)
+{
     REQUIRE_HARNESS();
     const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
     for (const ClampCase& c : clampCases) {
@@ -368,7 +385,8 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference) {
 // Each parade component keeps to its own third: a flat field lights one row
 // per column, the row of that third's component, and the columns at both
 // ends and between the thirds stay dark.
-TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators) {
+TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 1000, h = 4;
     Bytes flat;
@@ -406,7 +424,8 @@ TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators) {
 }
 
 // Share of counts that landed in another bin than the reference's.
-double misplacedShare(const Counters& cpu, const Counters& gpu) {
+double misplacedShare(const Counters& cpu, const Counters& gpu)
+{
     std::uint64_t total = 0, diff = 0;
     for (std::size_t i = 0; i < cpu.size(); ++i) {
         total += cpu[i];
@@ -415,7 +434,8 @@ double misplacedShare(const Counters& cpu, const Counters& gpu) {
     return total ? static_cast<double>(diff) / 2.0 / static_cast<double>(total) : (diff ? 1.0 : 0.0);
 }
 
-TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
+TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask)
+{
     REQUIRE_HARNESS();
     const FrameSize full[] = {{1000, 300}, {100, 40}};
     const FrameSize small[] = {{97, 33}};
@@ -430,7 +450,8 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
                 const Counters xyz = accumulateXyzScope(frame, w, h, m.mask, cs);
                 const Counters xyzGpu = harness().accumulateXyzScope(frame, w, h, m.mask, cs);
                 EXPECT_LE(misplacedShare(xyz, xyzGpu), 0.002);
-                EXPECT_EQ(std::accumulate(xyz.begin(), xyz.end(), 0ull), std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
+                EXPECT_EQ(std::accumulate(xyz.begin(), xyz.end(), 0ull),
+                          std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
                 // The diamond's bins are whole-number fractions of the codes: exact.
                 EXPECT_TRUE(agrees(accumulateDiamondScope(frame, w, h, m.mask),
                                    harness().accumulateDiamondScope(frame, w, h, m.mask), {scopeN, 1}, 0));
@@ -443,7 +464,8 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask) {
 // rows) or Cr (second half), the pixel at every column in turn: a device that
 // passes stretches of unchanged chroma whole must still see each place of
 // each stretch, from a window's odd start and in a row's short tail.
-TEST(ScopeKernels, vectorscopeSeesOneChromaChangeAtEveryColumnOfAFlatRow) {
+TEST(ScopeKernels, vectorscopeSeesOneChromaChangeAtEveryColumnOfAFlatRow)
+{
     REQUIRE_HARNESS();
     constexpr std::uint32_t w = 100, h = 2 * w;
     Converted frame{Bytes(std::size_t{w} * h * 4), Bytes(std::size_t{w} * h * 3)};
@@ -467,7 +489,8 @@ TEST(ScopeKernels, vectorscopeSeesOneChromaChangeAtEveryColumnOfAFlatRow) {
 // One colour over the whole frame: every pixel lands in the same bin of each
 // scope and of each waveform column, so an increment lost between work
 // items or runs would show.
-TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll) {
+TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll)
+{
     REQUIRE_HARNESS();
     const FrameSize full[] = {{1283, 517}};
     const FrameSize small[] = {{97, 300}};
@@ -500,7 +523,8 @@ TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll) {
     EXPECT_GE(fullest(diamond), pixels);
 }
 
-TEST(ScopeKernels, imagesMatchTheirReference) {
+TEST(ScopeKernels, imagesMatchTheirReference)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 640, h = 360;
     const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, 11), w, h, 2);
@@ -514,7 +538,8 @@ TEST(ScopeKernels, imagesMatchTheirReference) {
     }
 }
 
-std::vector<float> identityLut(std::uint32_t size) {
+std::vector<float> identityLut(std::uint32_t size)
+{
     std::vector<float> lut;
     for (std::uint32_t b = 0; b < size; ++b) {
         for (std::uint32_t g = 0; g < size; ++g) {
@@ -526,7 +551,8 @@ std::vector<float> identityLut(std::uint32_t size) {
     return lut;
 }
 
-TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity) {
+TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 67, h = 9;
     const Bytes picture = patchyRgba(w, h, 5);
@@ -543,7 +569,8 @@ TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity) {
         std::mt19937 rng(9);
         std::uniform_real_distribution<float> u(0.0f, 1.0f);
         std::vector<float> v(5 * 5 * 5 * 3);
-        for (float& f : v) f = u(rng);
+        for (float& f : v)
+            f = u(rng);
         return v;
     }();
     struct Case {
@@ -568,7 +595,8 @@ TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity) {
     }
 }
 
-TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark) {
+TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 71, h = 23;
     const Bytes picture = patchyRgba(w, h, 21);
@@ -594,7 +622,8 @@ TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark) {
 }
 
 // The luma codes 0 to 255 in each of 8 rows (so every code meets a stripe).
-Converted everyLumaCode() {
+Converted everyLumaCode()
+{
     constexpr std::uint32_t w = 256, h = 8;
     Converted frame{Bytes(std::size_t{w} * h * 4, 200), Bytes(std::size_t{w} * h * 3, 128)};
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
@@ -605,7 +634,8 @@ Converted everyLumaCode() {
 
 // A code's level, (code - 16) / 219, rounded to float lies just above or just
 // below it: the zebra must decide exactly, whatever the device's division.
-TEST(LookKernels, zebraStripesExactlyTheCodesAboveThresholdsAtCodeLevels) {
+TEST(LookKernels, zebraStripesExactlyTheCodesAboveThresholdsAtCodeLevels)
+{
     REQUIRE_HARNESS();
     const Converted frame = everyLumaCode();
     std::vector<float> thresholds = {-0.5f, std::numeric_limits<float>::quiet_NaN(),
@@ -616,12 +646,13 @@ TEST(LookKernels, zebraStripesExactlyTheCodesAboveThresholdsAtCodeLevels) {
     for (float threshold : thresholds) {
         SCOPED_TRACE(testing::Message() << "zebra threshold " << threshold);
         const Bytes cpu = applyZebra(frame.yuv, frame.rgba, 256, 8, threshold);
-        EXPECT_TRUE(agrees(cpu, harness().applyZebra(frame.yuv, frame.rgba, 256, 8, threshold), {256, 4}, 0,
-                           frame.yuv, 3));
+        EXPECT_TRUE(
+            agrees(cpu, harness().applyZebra(frame.yuv, frame.rgba, 256, 8, threshold), {256, 4}, 0, frame.yuv, 3));
     }
 }
 
-TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
+TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
+{
     REQUIRE_HARNESS();
     // Luma codes 0 to 255 in one row.
     Bytes yuv;
@@ -635,8 +666,8 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
     // Of equal levels the last wins; NaN and +inf are never reached, -inf always.
     const float inf = std::numeric_limits<float>::infinity();
     const std::vector<FalseColorStop> tiesAndInfinities = {
-        {50.0f, {1, 2, 3, 255}},   {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
-        {-inf, {7, 8, 9, 255}},    {20.0f, {10, 11, 12, 255}},
+        {50.0f, {1, 2, 3, 255}},    {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
+        {-inf, {7, 8, 9, 255}},     {20.0f, {10, 11, 12, 255}},
         {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
         {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
     const std::vector<FalseColorStop> none;
@@ -646,7 +677,8 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
         std::vector<FalseColorStop> stops;
         for (int code = 0; code < 256; ++code) {
             const auto c = static_cast<std::uint8_t>(code);
-            stops.push_back({static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
+            stops.push_back(
+                {static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
         }
         return stops;
     }();
@@ -685,15 +717,29 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel) {
 // The host runs the waveform kernels in (1, 256) groups and the looks in
 // groups of up to 1024; every kernel must take 256. The GPU shape must also
 // fit a GPU's budget of local memory per group and private memory per item.
-TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu) {
+TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu)
+{
     REQUIRE_HARNESS();
-    const char* kernels[] = {
-        "convert_rgba_8888_to_rgba_yuv", "convert_bgra_8888_to_rgba_yuv", "convert_argb_8888_to_rgba_yuv",
-        "convert_bgrx_8888_to_rgba_yuv", "convert_bgr_888_inv_y_to_rgba_yuv", "convert_rgb_888_to_rgba_yuv",
-        "convert_uyvy_422_to_rgba_yuv", "convert_yuyv_422_to_rgba_yuv", "convert_nv12_to_rgba_yuv",
-        "convert_y210le_to_rgba_yuv", "accumulate_waveforms", "create_waveform_images", "accumulate_uv_scope",
-        "accumulate_xyz_scope", "accumulate_diamond_scope", "create_scope_images", "apply_lut",
-        "apply_focus_peaking", "apply_zebra", "create_false_color"};
+    const char* kernels[] = {"convert_rgba_8888_to_rgba_yuv",
+                             "convert_bgra_8888_to_rgba_yuv",
+                             "convert_argb_8888_to_rgba_yuv",
+                             "convert_bgrx_8888_to_rgba_yuv",
+                             "convert_bgr_888_inv_y_to_rgba_yuv",
+                             "convert_rgb_888_to_rgba_yuv",
+                             "convert_uyvy_422_to_rgba_yuv",
+                             "convert_yuyv_422_to_rgba_yuv",
+                             "convert_nv12_to_rgba_yuv",
+                             "convert_y210le_to_rgba_yuv",
+                             "accumulate_waveforms",
+                             "create_waveform_images",
+                             "accumulate_uv_scope",
+                             "accumulate_xyz_scope",
+                             "accumulate_diamond_scope",
+                             "create_scope_images",
+                             "apply_lut",
+                             "apply_focus_peaking",
+                             "apply_zebra",
+                             "create_false_color"};
     constexpr std::uint64_t localBudget = 16 * 1024;
     constexpr std::uint64_t privateBudget = 1024;
     for (const char* name : kernels) {

@@ -26,12 +26,14 @@ namespace {
 
 std::string g_why;
 
-bool acceptCpu() {
+bool acceptCpu()
+{
     const char* v = std::getenv("QRW_RENDERER_ACCEPT_CPU");
     return v && std::string(v) == "1";
 }
 
-std::optional<cl::Device> pickDevice() {
+std::optional<cl::Device> pickDevice()
+{
     std::vector<cl::Platform> platforms;
     cl::Platform::get(&platforms);
     std::optional<cl::Device> cpu;
@@ -57,7 +59,8 @@ std::optional<cl::Device> pickDevice() {
 // The shape's options as the renderer passes them, then any that
 // QRW_KERNEL_TEST_BUILD_OPTIONS adds (relaxed maths, for one), so the tests
 // can pin that the outputs do not hang on the compiler's rounding.
-std::string buildOptions(qrw::renderer::KernelShape shape) {
+std::string buildOptions(qrw::renderer::KernelShape shape)
+{
     std::string options = qrw::renderer::kernelBuildOptions(shape);
     if (const char* extra = std::getenv("QRW_KERNEL_TEST_BUILD_OPTIONS")) {
         options += std::string(" ") + extra;
@@ -70,11 +73,13 @@ struct Rect16 {
 };
 static_assert(sizeof(Rect16) == 16);
 
-Rect16 rectOf(const MaskRect& m) {
+Rect16 rectOf(const MaskRect& m)
+{
     return {m.left, m.top, m.width, m.height};
 }
 
-cl_uchar activeOf(const MaskRect& m) {
+cl_uchar activeOf(const MaskRect& m)
+{
     return m.active ? 1 : 0;
 }
 
@@ -89,7 +94,8 @@ struct KernelHarness::State {
 
     // At least 4 bytes (no buffer may be empty), of which only the data's
     // own are copied: tiny frames are smaller than that.
-    cl::Buffer input(const void* data, std::size_t bytes, cl_mem_flags flags) {
+    cl::Buffer input(const void* data, std::size_t bytes, cl_mem_flags flags)
+    {
         cl::Buffer b(context, flags, std::max<std::size_t>(bytes, 4));
         if (bytes > 0) {
             queue.enqueueWriteBuffer(b, CL_TRUE, 0, bytes, data);
@@ -97,24 +103,26 @@ struct KernelHarness::State {
         return b;
     }
     template <typename T>
-    cl::Buffer input(const std::vector<T>& data) {
+    cl::Buffer input(const std::vector<T>& data)
+    {
         return input(data.data(), data.size() * sizeof(T), CL_MEM_READ_WRITE);
     }
-    cl::Buffer input(std::span<const std::uint8_t> data) {
-        return input(data.data(), data.size(), CL_MEM_READ_ONLY);
-    }
-    cl::Buffer zeroed(std::size_t bytes) {
+    cl::Buffer input(std::span<const std::uint8_t> data) { return input(data.data(), data.size(), CL_MEM_READ_ONLY); }
+    cl::Buffer zeroed(std::size_t bytes)
+    {
         cl::Buffer b(context, CL_MEM_READ_WRITE, bytes);
         queue.enqueueFillBuffer(b, cl_uint{0}, 0, bytes);
         return b;
     }
     template <typename T>
-    std::vector<T> read(const cl::Buffer& b, std::size_t count) {
+    std::vector<T> read(const cl::Buffer& b, std::size_t count)
+    {
         std::vector<T> out(count);
         queue.enqueueReadBuffer(b, CL_TRUE, 0, count * sizeof(T), out.data());
         return out;
     }
-    void run(cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local = cl::NullRange) {
+    void run(cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local = cl::NullRange)
+    {
         queue.enqueueNDRangeKernel(k, cl::NullRange, global, local);
         queue.finish();
     }
@@ -124,22 +132,26 @@ struct KernelHarness::State {
 KernelHarness::KernelHarness(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 KernelHarness::~KernelHarness() = default;
 
-const std::string& KernelHarness::why() {
+const std::string& KernelHarness::why()
+{
     return g_why;
 }
 
-bool KernelHarness::gpuShape() const {
+bool KernelHarness::gpuShape() const
+{
     return m_state->shape == qrw::renderer::KernelShape::gpu;
 }
 
-KernelNeeds KernelHarness::needs(const char* kernelName) {
+KernelNeeds KernelHarness::needs(const char* kernelName)
+{
     cl::Kernel k = m_state->kernel(kernelName);
     const cl::Device& d = m_state->device;
     return {k.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(d), k.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(d),
             k.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(d)};
 }
 
-KernelHarness* KernelHarness::shared() {
+KernelHarness* KernelHarness::shared()
+{
     static std::unique_ptr<KernelHarness> harness = []() -> std::unique_ptr<KernelHarness> {
         try {
             const auto device = pickDevice();
@@ -187,23 +199,35 @@ KernelHarness* KernelHarness::shared() {
 
 namespace {
 
-const char* convertKernelName(PixelFormat f) {
+const char* convertKernelName(PixelFormat f)
+{
     switch (f) {
-    case PixelFormat::rgba8888: return "convert_rgba_8888_to_rgba_yuv";
-    case PixelFormat::bgra8888: return "convert_bgra_8888_to_rgba_yuv";
-    case PixelFormat::argb8888: return "convert_argb_8888_to_rgba_yuv";
-    case PixelFormat::bgrx8888: return "convert_bgrx_8888_to_rgba_yuv";
-    case PixelFormat::bgr888InverseY: return "convert_bgr_888_inv_y_to_rgba_yuv";
-    case PixelFormat::rgb888: return "convert_rgb_888_to_rgba_yuv";
-    case PixelFormat::uyvy422: return "convert_uyvy_422_to_rgba_yuv";
-    case PixelFormat::yuyv422: return "convert_yuyv_422_to_rgba_yuv";
-    case PixelFormat::nv12: return "convert_nv12_to_rgba_yuv";
-    case PixelFormat::uyvy10bit422: return "convert_y210le_to_rgba_yuv";
+    case PixelFormat::rgba8888:
+        return "convert_rgba_8888_to_rgba_yuv";
+    case PixelFormat::bgra8888:
+        return "convert_bgra_8888_to_rgba_yuv";
+    case PixelFormat::argb8888:
+        return "convert_argb_8888_to_rgba_yuv";
+    case PixelFormat::bgrx8888:
+        return "convert_bgrx_8888_to_rgba_yuv";
+    case PixelFormat::bgr888InverseY:
+        return "convert_bgr_888_inv_y_to_rgba_yuv";
+    case PixelFormat::rgb888:
+        return "convert_rgb_888_to_rgba_yuv";
+    case PixelFormat::uyvy422:
+        return "convert_uyvy_422_to_rgba_yuv";
+    case PixelFormat::yuyv422:
+        return "convert_yuyv_422_to_rgba_yuv";
+    case PixelFormat::nv12:
+        return "convert_nv12_to_rgba_yuv";
+    case PixelFormat::uyvy10bit422:
+        return "convert_y210le_to_rgba_yuv";
     }
     return "";
 }
 
-std::size_t roundUp(std::size_t v, std::size_t m) {
+std::size_t roundUp(std::size_t v, std::size_t m)
+{
     return (v + m - 1) / m * m;
 }
 
@@ -211,7 +235,8 @@ std::size_t roundUp(std::size_t v, std::size_t m) {
 // references count into one.
 constexpr std::size_t scopeCopies = 4;
 
-Counters sumCopies(const Counters& all) {
+Counters sumCopies(const Counters& all)
+{
     Counters sum(scopeCounters);
     for (std::size_t c = 0; c < scopeCopies; ++c) {
         for (std::size_t i = 0; i < scopeCounters; ++i) {
@@ -221,7 +246,8 @@ Counters sumCopies(const Counters& all) {
     return sum;
 }
 
-Counters asCopies(const Counters& one) {
+Counters asCopies(const Counters& one)
+{
     Counters all(scopeCounters * scopeCopies);
     std::copy(one.begin(), one.end(), all.begin());
     return all;
@@ -230,7 +256,8 @@ Counters asCopies(const Counters& one) {
 } // namespace
 
 Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w,
-                                 std::uint32_t h, std::uint32_t cs, std::size_t group) {
+                                 std::uint32_t h, std::uint32_t cs, std::size_t group)
+{
     State& s = *m_state;
     const std::size_t pixels = std::size_t{w} * h;
     cl::Buffer src = s.input(source);
@@ -248,7 +275,8 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
 }
 
 WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h,
-                                                        const MaskRect& mask) {
+                                                        const MaskRect& mask)
+{
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer yuv = s.input(f.yuv);
@@ -268,7 +296,8 @@ WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std:
 }
 
 WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,
-                                                   std::uint32_t cs, float gain) {
+                                                   std::uint32_t cs, float gain)
+{
     State& s = *m_state;
     const std::size_t bytes = std::size_t{waveformW} * waveformH * 4;
     cl::Buffer a = s.input(acc.rgb);
@@ -292,7 +321,8 @@ WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& a
     return images;
 }
 
-Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
+{
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer yuv = s.input(f.yuv);
@@ -310,7 +340,8 @@ Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, s
 }
 
 Counters KernelHarness::accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
-                                           std::uint32_t cs) {
+                                           std::uint32_t cs)
+{
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer acc = s.zeroed(scopeCounters * 16);
@@ -327,7 +358,8 @@ Counters KernelHarness::accumulateXyzScope(const Converted& f, std::uint32_t w, 
 }
 
 Counters KernelHarness::accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h,
-                                               const MaskRect& mask) {
+                                               const MaskRect& mask)
+{
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer acc = s.zeroed(scopeCounters * 16);
@@ -343,7 +375,8 @@ Counters KernelHarness::accumulateDiamondScope(const Converted& f, std::uint32_t
 }
 
 ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
-                                             std::uint32_t frameWidth, float gain) {
+                                             std::uint32_t frameWidth, float gain)
+{
     State& s = *m_state;
     const std::size_t bytes = scopeCounters * 4;
     cl::Buffer in[3] = {s.input(asCopies(uv)), s.input(asCopies(xyz)), s.input(asCopies(diamond))};
@@ -365,7 +398,8 @@ ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters&
 }
 
 Bytes KernelHarness::applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
-                              std::uint32_t size, float intensity) {
+                              std::uint32_t size, float intensity)
+{
     State& s = *m_state;
     cl::Buffer image = s.input(composite);
     std::vector<float> table(lut.begin(), lut.end());
@@ -383,7 +417,8 @@ Bytes KernelHarness::applyLut(const Bytes& composite, std::uint32_t w, std::uint
 
 Bytes KernelHarness::applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
                                        float threshold, std::array<std::uint8_t, 4> color, std::int32_t method,
-                                       float gain) {
+                                       float gain)
+{
     State& s = *m_state;
     cl::Buffer luma = s.input(yuv);
     cl::Buffer image = s.input(composite);
@@ -395,8 +430,8 @@ Bytes KernelHarness::applyFocusPeaking(const Bytes& yuv, const Bytes& composite,
     k.setArg(3, image);
     k.setArg(4, falseColor);
     k.setArg(5, cl_float{threshold});
-    k.setArg(6, cl_uint{color[0] | std::uint32_t{color[1]} << 8 | std::uint32_t{color[2]} << 16 |
-                        std::uint32_t{color[3]} << 24});
+    k.setArg(6, cl_uint{color[0] | std::uint32_t{color[1]} << 8 | std::uint32_t{color[2]} << 16
+                        | std::uint32_t{color[3]} << 24});
     k.setArg(7, cl_int{method});
     k.setArg(8, cl_float{gain});
     s.run(k, cl::NDRange(w, h));
@@ -404,7 +439,8 @@ Bytes KernelHarness::applyFocusPeaking(const Bytes& yuv, const Bytes& composite,
 }
 
 Bytes KernelHarness::applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
-                                float threshold) {
+                                float threshold)
+{
     State& s = *m_state;
     cl::Buffer luma = s.input(yuv);
     cl::Buffer image = s.input(composite);
@@ -419,7 +455,8 @@ Bytes KernelHarness::applyZebra(const Bytes& yuv, const Bytes& composite, std::u
 }
 
 Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,
-                                      std::span<const FalseColorStop> stops, std::array<std::size_t, 2> group) {
+                                      std::span<const FalseColorStop> stops, std::array<std::size_t, 2> group)
+{
     State& s = *m_state;
     cl::Buffer luma = s.input(yuv);
     cl::Buffer picture = s.input(rgba);

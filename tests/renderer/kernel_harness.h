@@ -19,8 +19,8 @@ namespace quarvo::reference {
 // What a kernel asks of the device, as the device reports it.
 struct KernelNeeds {
     std::size_t workGroupSize = 0;
-    std::uint64_t localBytes = 0;    // per work group
-    std::uint64_t privateBytes = 0;  // per work item
+    std::uint64_t localBytes = 0;   // per work group
+    std::uint64_t privateBytes = 0; // per work item
 };
 
 class KernelHarness {
@@ -54,8 +54,8 @@ public:
                                   std::uint32_t frameWidth, float gain);
     Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
                    std::uint32_t size, float intensity);
-    Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h,
-                            float threshold, std::array<std::uint8_t, 4> color, std::int32_t method, float gain);
+    Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold,
+                            std::array<std::uint8_t, 4> color, std::int32_t method, float gain);
     Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold);
     // group: the work-group shape, or {0, 0} for the device's choice.
     Bytes createFalseColor(const Bytes& yuv, const Bytes& rgba, std::uint32_t w, std::uint32_t h,

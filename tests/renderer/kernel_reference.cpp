@@ -18,20 +18,26 @@ struct DecodeCoefficients {
 };
 
 // Limited-range Y'CbCr decode of the CPU thumbnails.
-DecodeCoefficients decodeCoefficients(std::uint32_t cs) {
+DecodeCoefficients decodeCoefficients(std::uint32_t cs)
+{
     switch (cs) {
-    case 1: return {1.59603f, 0.39176f, 0.81297f, 2.01723f};
-    case 3: return {1.67867f, 0.18733f, 0.65042f, 2.14177f};
-    default: return {1.79274f, 0.21325f, 0.53291f, 2.1124f};
+    case 1:
+        return {1.59603f, 0.39176f, 0.81297f, 2.01723f};
+    case 3:
+        return {1.67867f, 0.18733f, 0.65042f, 2.14177f};
+    default:
+        return {1.79274f, 0.21325f, 0.53291f, 2.1124f};
     }
 }
 
 // Nearest code value, clamped; halves round up as on the device.
-std::uint8_t roundToByte(float v) {
+std::uint8_t roundToByte(float v)
+{
     return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
 }
 
-void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint32_t cs) {
+void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint32_t cs)
+{
     const DecodeCoefficients k = decodeCoefficients(cs);
     const float yl = 1.16438f * (static_cast<float>(y) - 16.0f);
     const float dcb = static_cast<float>(cb) - 128.0f;
@@ -46,7 +52,8 @@ void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std:
 }
 
 void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
-            std::uint32_t cs) {
+            std::uint32_t cs)
+{
     out.rgba[i * 4 + 0] = r;
     out.rgba[i * 4 + 1] = g;
     out.rgba[i * 4 + 2] = b;
@@ -58,20 +65,23 @@ void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::
 }
 
 // The renderer's one rule for 10-bit levels.
-std::uint8_t tenToEight(std::uint32_t v) {
+std::uint8_t tenToEight(std::uint32_t v)
+{
     return qrw::renderer::tenBitTo8(v & 0x3FF);
 }
 
-std::uint32_t word(std::span<const std::uint8_t> s, std::size_t at) {
-    return std::uint32_t{s[at]} | std::uint32_t{s[at + 1]} << 8 | std::uint32_t{s[at + 2]} << 16 |
-           std::uint32_t{s[at + 3]} << 24;
+std::uint32_t word(std::span<const std::uint8_t> s, std::size_t at)
+{
+    return std::uint32_t{s[at]} | std::uint32_t{s[at + 1]} << 8 | std::uint32_t{s[at + 2]} << 16
+           | std::uint32_t{s[at + 3]} << 24;
 }
 
 struct Window {
     std::int64_t left, top, right, bottom;
 };
 
-Window maskWindow(std::uint32_t w, std::uint32_t h, const MaskRect& m) {
+Window maskWindow(std::uint32_t w, std::uint32_t h, const MaskRect& m)
+{
     if (!m.active) {
         return {0, 0, w, h};
     }
@@ -81,7 +91,8 @@ Window maskWindow(std::uint32_t w, std::uint32_t h, const MaskRect& m) {
 }
 
 template <typename F>
-void forEachCounted(std::uint32_t w, std::uint32_t h, const MaskRect& mask, F&& f) {
+void forEachCounted(std::uint32_t w, std::uint32_t h, const MaskRect& mask, F&& f)
+{
     const Window win = maskWindow(w, h, mask);
     for (std::int64_t y = win.top; y < win.bottom; ++y) {
         for (std::int64_t x = win.left; x < win.right; ++x) {
@@ -92,7 +103,8 @@ void forEachCounted(std::uint32_t w, std::uint32_t h, const MaskRect& mask, F&& 
 
 constexpr float traceLogRange = 10.0f;
 
-float traceLevel(std::uint32_t count, float gain, std::uint32_t frameWidth, int outColumns) {
+float traceLevel(std::uint32_t count, float gain, std::uint32_t frameWidth, int outColumns)
+{
     if (count == 0) {
         return 0.0f;
     }
@@ -114,7 +126,8 @@ constexpr Rgbf crTrace{1.0f, 0.45f, 0.45f};
 
 struct Trace {
     float r = 0, g = 0, b = 0, a = 0;
-    void add(Rgbf c, float level, float scale = 1.0f) {
+    void add(Rgbf c, float level, float scale = 1.0f)
+    {
         r += c.r * scale * level;
         g += c.g * scale * level;
         b += c.b * scale * level;
@@ -122,11 +135,13 @@ struct Trace {
     }
 };
 
-std::uint8_t toByte(float v) {
+std::uint8_t toByte(float v)
+{
     return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::rint(v * 255.0f)), 0, 255));
 }
 
-void storeTrace(Bytes& image, std::size_t px, const Trace& t) {
+void storeTrace(Bytes& image, std::size_t px, const Trace& t)
+{
     if (t.a <= 0.0f) {
         return;
     }
@@ -136,35 +151,44 @@ void storeTrace(Bytes& image, std::size_t px, const Trace& t) {
     image[px * 4 + 3] = toByte(std::min(t.a, 1.0f));
 }
 
-int clampBin(float v) {
+int clampBin(float v)
+{
     return std::clamp(static_cast<int>(std::floor(v)), 0, scopeN - 1);
 }
 
 } // namespace
 
-std::size_t frameBytes(PixelFormat format, std::uint32_t w, std::uint32_t h) {
+std::size_t frameBytes(PixelFormat format, std::uint32_t w, std::uint32_t h)
+{
     const std::uint64_t pixels = std::uint64_t{w} * h;
     switch (format) {
     case PixelFormat::rgba8888:
     case PixelFormat::bgra8888:
     case PixelFormat::argb8888:
-    case PixelFormat::bgrx8888: return pixels * 4;
+    case PixelFormat::bgrx8888:
+        return pixels * 4;
     case PixelFormat::bgr888InverseY:
-    case PixelFormat::rgb888: return pixels * 3;
+    case PixelFormat::rgb888:
+        return pixels * 3;
     case PixelFormat::uyvy422:
-    case PixelFormat::yuyv422: return pixels * 2;
-    case PixelFormat::nv12: return (3 * pixels + 1) / 2;
-    case PixelFormat::uyvy10bit422: return (std::uint64_t{w} + 47) / 48 * h * 128;
+    case PixelFormat::yuyv422:
+        return pixels * 2;
+    case PixelFormat::nv12:
+        return (3 * pixels + 1) / 2;
+    case PixelFormat::uyvy10bit422:
+        return (std::uint64_t{w} + 47) / 48 * h * 128;
     }
     return 0;
 }
 
-float waveformGain(std::uint32_t h) {
+float waveformGain(std::uint32_t h)
+{
     return 1080.0f / static_cast<float>(h) * 8.0f + 1.0f;
 }
 
 Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint32_t w, std::uint32_t h,
-                  std::uint32_t cs) {
+                  std::uint32_t cs)
+{
     Converted out{Bytes(std::size_t{w} * h * 4), Bytes(std::size_t{w} * h * 3)};
     const std::size_t bytes = frameBytes(format, w, h);
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -172,16 +196,26 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
             const std::size_t i = std::size_t{y} * w + x;
             const std::size_t pair = 2 * (i & ~std::size_t{1});
             switch (format) {
-            case PixelFormat::rgba8888: putRgb(out, i, s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], cs); break;
-            case PixelFormat::bgra8888: putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], s[4 * i + 3], cs); break;
-            case PixelFormat::argb8888: putRgb(out, i, s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], s[4 * i], cs); break;
-            case PixelFormat::bgrx8888: putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], 255, cs); break;
+            case PixelFormat::rgba8888:
+                putRgb(out, i, s[4 * i], s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], cs);
+                break;
+            case PixelFormat::bgra8888:
+                putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], s[4 * i + 3], cs);
+                break;
+            case PixelFormat::argb8888:
+                putRgb(out, i, s[4 * i + 1], s[4 * i + 2], s[4 * i + 3], s[4 * i], cs);
+                break;
+            case PixelFormat::bgrx8888:
+                putRgb(out, i, s[4 * i + 2], s[4 * i + 1], s[4 * i], 255, cs);
+                break;
             case PixelFormat::bgr888InverseY: {
                 const std::size_t j = std::size_t{h - 1 - y} * w + x;
                 putRgb(out, i, s[3 * j + 2], s[3 * j + 1], s[3 * j], 255, cs);
                 break;
             }
-            case PixelFormat::rgb888: putRgb(out, i, s[3 * i], s[3 * i + 1], s[3 * i + 2], 255, cs); break;
+            case PixelFormat::rgb888:
+                putRgb(out, i, s[3 * i], s[3 * i + 1], s[3 * i + 2], 255, cs);
+                break;
             // An odd pixel count leaves the last pixel without its Cr: neutral.
             case PixelFormat::uyvy422:
                 putYuv(out, i, s[2 * i + 1], s[pair], pair + 2 < bytes ? s[pair + 2] : std::uint8_t{128}, cs);
@@ -190,8 +224,8 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
                 putYuv(out, i, s[2 * i], s[pair + 1], pair + 3 < bytes ? s[pair + 3] : std::uint8_t{128}, cs);
                 break;
             case PixelFormat::nv12: {
-                const float pairIndex = std::floor(static_cast<float>(x) / 2.0f) +
-                                        std::floor(static_cast<float>(y) / 2.0f) * (static_cast<float>(w) / 2.0f);
+                const float pairIndex = std::floor(static_cast<float>(x) / 2.0f)
+                                        + std::floor(static_cast<float>(y) / 2.0f) * (static_cast<float>(w) / 2.0f);
                 std::size_t c = std::size_t{w} * h + 2 * static_cast<std::size_t>(pairIndex);
                 if (c + 1 >= bytes) {
                     c = bytes - 2;
@@ -203,10 +237,10 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
                 const std::size_t group = x / 6 + (std::size_t{w} + 47) / 48 * 8 * y;
                 const std::uint32_t w0 = word(s, group * 16), w1 = word(s, group * 16 + 4),
                                     w2 = word(s, group * 16 + 8), w3 = word(s, group * 16 + 12);
-                static constexpr int shifts[6][3][2] = {
-                    // {word, shift} for Y, Cb, Cr
-                    {{0, 10}, {0, 0}, {0, 20}}, {{1, 0}, {0, 0}, {0, 20}},   {{1, 20}, {1, 10}, {2, 0}},
-                    {{2, 10}, {1, 10}, {2, 0}}, {{3, 0}, {2, 20}, {3, 10}}, {{3, 20}, {2, 20}, {3, 10}}};
+                static constexpr int shifts[6][3][2] = {// {word, shift} for Y, Cb, Cr
+                                                        {{0, 10}, {0, 0}, {0, 20}}, {{1, 0}, {0, 0}, {0, 20}},
+                                                        {{1, 20}, {1, 10}, {2, 0}}, {{2, 10}, {1, 10}, {2, 0}},
+                                                        {{3, 0}, {2, 20}, {3, 10}}, {{3, 20}, {2, 20}, {3, 10}}};
                 const std::uint32_t words[4] = {w0, w1, w2, w3};
                 const auto& k = shifts[x % 6];
                 putYuv(out, i, tenToEight(words[k[0][0]] >> k[0][1]), tenToEight(words[k[1][0]] >> k[1][1]),
@@ -219,7 +253,8 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
     return out;
 }
 
-WaveformAccumulators accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+WaveformAccumulators accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
+{
     WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
     forEachCounted(w, h, mask, [&](std::uint32_t x, std::size_t i) {
         const std::size_t column = static_cast<std::size_t>(geo::waveformColumn(x, w));
@@ -231,7 +266,8 @@ WaveformAccumulators accumulateWaveforms(const Converted& f, std::uint32_t w, st
     return acc;
 }
 
-WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth, float gain) {
+WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth, float gain)
+{
     WaveformImages images;
     for (Bytes& image : images) {
         image.assign(std::size_t{waveformW} * waveformH * 4, 0);
@@ -288,46 +324,50 @@ WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32
     return images;
 }
 
-Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
+{
     Counters acc(scopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
         const geo::Point p = geo::vectorscopePointOfCodes(f.yuv[i * 3 + 1], f.yuv[i * 3 + 2]);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
-            static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+            + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
     });
     return acc;
 }
 
 Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
-                            std::uint32_t cs) {
+                            std::uint32_t cs)
+{
     Counters acc(scopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
-        const auto c = geo::chromaticityOf(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2],
-                                           static_cast<geo::ColorSpace>(cs));
+        const auto c =
+            geo::chromaticityOf(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2], static_cast<geo::ColorSpace>(cs));
         if (!c) {
             return;
         }
         const geo::Point p = geo::chromaticityPoint(*c);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
-            static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+            + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
     });
     return acc;
 }
 
-Counters accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask) {
+Counters accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
+{
     Counters acc(scopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
         const double r = f.rgba[i * 4] / 255.0, g = f.rgba[i * 4 + 1] / 255.0, b = f.rgba[i * 4 + 2] / 255.0;
         for (const geo::Point p : {geo::upperDiamondPoint(g, b), geo::lowerDiamondPoint(r, g)}) {
-            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN +
-                static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+                + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
         }
     });
     return acc;
 }
 
 ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
-                              std::uint32_t frameWidth, float gain) {
+                              std::uint32_t frameWidth, float gain)
+{
     ScopeImages images;
     const Counters* acc[scopeImageCount] = {&uv, &xyz, &diamond};
     for (int s = 0; s < scopeImageCount; ++s) {
@@ -341,14 +381,16 @@ ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Cou
     return images;
 }
 
-Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
-               std::uint32_t size, float intensity) {
+Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut, std::uint32_t size,
+               float intensity)
+{
     Bytes out = composite;
     if (size == 0) {
         return out;
     }
     const auto at = [&](int r, int g, int b, int c) {
-        return lut[(std::size_t(r) + std::size_t(size) * (std::size_t(g) + std::size_t(size) * std::size_t(b))) * 3 + c];
+        return lut[(std::size_t(r) + std::size_t(size) * (std::size_t(g) + std::size_t(size) * std::size_t(b))) * 3
+                   + c];
     };
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
         float in[3], pos[3], f[3];
@@ -374,7 +416,8 @@ Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::sp
 }
 
 Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold,
-                        std::array<std::uint8_t, 4> color, std::int32_t method, float gain) {
+                        std::array<std::uint8_t, 4> color, std::int32_t method, float gain)
+{
     Bytes out = composite;
     const auto luma = [&](int x, int y) {
         x = std::clamp(x, 0, static_cast<int>(w) - 1);
@@ -385,12 +428,13 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
         for (int x = 0; x < static_cast<int>(w); ++x) {
             float strength;
             if (method == 1) {
-                strength = std::fabs(4.0f * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                strength =
+                    std::fabs(4.0f * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
             } else {
-                const float gx = (luma(x + 1, y - 1) + 2.0f * luma(x + 1, y) + luma(x + 1, y + 1)) -
-                                 (luma(x - 1, y - 1) + 2.0f * luma(x - 1, y) + luma(x - 1, y + 1));
-                const float gy = (luma(x - 1, y + 1) + 2.0f * luma(x, y + 1) + luma(x + 1, y + 1)) -
-                                 (luma(x - 1, y - 1) + 2.0f * luma(x, y - 1) + luma(x + 1, y - 1));
+                const float gx = (luma(x + 1, y - 1) + 2.0f * luma(x + 1, y) + luma(x + 1, y + 1))
+                                 - (luma(x - 1, y - 1) + 2.0f * luma(x - 1, y) + luma(x - 1, y + 1));
+                const float gy = (luma(x - 1, y + 1) + 2.0f * luma(x, y + 1) + luma(x + 1, y + 1))
+                                 - (luma(x - 1, y - 1) + 2.0f * luma(x, y - 1) + luma(x + 1, y - 1));
                 strength = std::sqrt(gx * gx + gy * gy) * 0.25f;
             }
             if (strength * gain <= threshold) {
@@ -407,7 +451,8 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
     return out;
 }
 
-Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold) {
+Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold)
+{
     constexpr std::uint32_t halfPeriod = 4;
     Bytes out = composite;
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -423,7 +468,8 @@ Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std:
     return out;
 }
 
-Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::span<const FalseColorStop> stops) {
+Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::span<const FalseColorStop> stops)
+{
     Bytes out(std::size_t{w} * h * 4, 0);
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
         // level <= (code - 16) * 100 / 219, multiplied out: exact in double.

@@ -84,8 +84,8 @@ Counters accumulateDiamondScope(const Converted& frame, std::uint32_t w, std::ui
 ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,
                               std::uint32_t frameWidth, float gain);
 
-Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut,
-               std::uint32_t size, float intensity);
+Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::span<const float> lut, std::uint32_t size,
+               float intensity);
 Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold,
                         std::array<std::uint8_t, 4> color, std::int32_t method, float gain);
 Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold);

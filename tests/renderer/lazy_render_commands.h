@@ -33,62 +33,73 @@ public:
     std::vector<std::string> takeFaults() { return std::exchange(m_faults, {}); }
 
     // Commands that no flush has submitted yet; they are submitted now.
-    int releaseHeld() {
-        const int held = static_cast<int>(std::count_if(m_records.begin(), m_records.end(),
-                                                        [](const Record& r) { return !r.gate->open; }));
+    int releaseHeld()
+    {
+        const int held = static_cast<int>(
+            std::count_if(m_records.begin(), m_records.end(), [](const Record& r) { return !r.gate->open; }));
         openEveryGate();
         return held;
     }
 
-    cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override {
+    cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override
+    {
         return m_inner->makeBuffer(context, flags, bytes, out);
     }
     cl_int shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
-                           cl::Buffer& out) override {
+                           cl::Buffer& out) override
+    {
         return m_inner->shareHostMemory(context, flags, bytes, host, out);
     }
     cl_int write(cl::CommandQueue& q, const cl::Buffer& to, size_t bytes, const void* from, const Events& wait,
-                 cl::Event* done) override {
+                 cl::Event* done) override
+    {
         return hold(q, "a write", wait, done,
                     [&](const Events& gated, cl::Event* e) { return m_inner->write(q, to, bytes, from, gated, e); });
     }
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
-                    cl::Event* done) override {
+                    cl::Event* done) override
+    {
         return hold(q, "a fill", wait, done,
                     [&](const Events& gated, cl::Event* e) { return m_inner->fillZero(q, b, bytes, gated, e); });
     }
     cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
-               const Events& wait, cl::Event* done) override {
+               const Events& wait, cl::Event* done) override
+    {
         return hold(q, k.getInfo<CL_KERNEL_FUNCTION_NAME>().c_str(), wait, done,
                     [&](const Events& gated, cl::Event* e) { return m_inner->run(q, k, global, local, gated, e); });
     }
     cl_int copy(cl::CommandQueue& q, const cl::Buffer& from, const cl::Buffer& to, size_t bytes, const Events& wait,
-                cl::Event* done) override {
+                cl::Event* done) override
+    {
         return hold(q, "a copy", wait, done,
                     [&](const Events& gated, cl::Event* e) { return m_inner->copy(q, from, to, bytes, gated, e); });
     }
     cl_int read(cl::CommandQueue& q, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
-                cl::Event* done) override {
+                cl::Event* done) override
+    {
         return hold(q, "a read", wait, done,
                     [&](const Events& gated, cl::Event* e) { return m_inner->read(q, from, bytes, to, gated, e); });
     }
-    cl_int flush(cl::CommandQueue& q) override {
+    cl_int flush(cl::CommandQueue& q) override
+    {
         open(q());
         return m_inner->flush(q);
     }
     // A finish submits its own queue's commands, but no other queue's.
-    cl_int finish(cl::CommandQueue& q) override {
+    cl_int finish(cl::CommandQueue& q) override
+    {
         forgetCompleted();
         std::vector<const Record*> finished;
         for (const Record& r : m_records) {
-            if (r.queue == q()) finished.push_back(&r);
+            if (r.queue == q())
+                finished.push_back(&r);
         }
         hostWait(finished, q(), "a finish");
         open(q());
         const cl_int err = m_inner->finish(q);
-        m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
-                                       [&](const Record& r) { return r.queue == q(); }),
-                        m_records.end());
+        m_records.erase(
+            std::remove_if(m_records.begin(), m_records.end(), [&](const Record& r) { return r.queue == q(); }),
+            m_records.end());
         return err;
     }
     cl_int status(const cl::Event& event) override { return m_inner->status(event); }
@@ -107,7 +118,8 @@ private:
     };
 
     template <typename Call>
-    cl_int hold(cl::CommandQueue& q, const std::string& what, const Events& wait, cl::Event* done, Call&& call) {
+    cl_int hold(cl::CommandQueue& q, const std::string& what, const Events& wait, cl::Event* done, Call&& call)
+    {
         for (const cl::Event& e : wait) {
             const Record* r = find(e());
             if (r != nullptr && r->queue != q() && !r->gate->open) {
@@ -126,27 +138,32 @@ private:
         const cl_int err = call(gated, &made);
         if (err == CL_SUCCESS) {
             m_records.push_back({made, q(), gate, wait, what});
-            if (done != nullptr) *done = made;
+            if (done != nullptr)
+                *done = made;
         }
         return err;
     }
 
-    const Record* find(cl_event e) const {
+    const Record* find(cl_event e) const
+    {
         for (const Record& r : m_records) {
-            if (r.event() == e) return &r;
+            if (r.event() == e)
+                return &r;
         }
         return nullptr;
     }
 
     // A host wait for `waited` that submits `submitted` (a queue or none)
     // never ends if they depend on a command no flush submitted elsewhere.
-    void hostWait(const std::vector<const Record*>& waited, cl_command_queue submitted, const char* what) {
+    void hostWait(const std::vector<const Record*>& waited, cl_command_queue submitted, const char* what)
+    {
         std::vector<const Record*> todo = waited;
         std::vector<const Record*> seen;
         while (!todo.empty()) {
             const Record* r = todo.back();
             todo.pop_back();
-            if (std::find(seen.begin(), seen.end(), r) != seen.end()) continue;
+            if (std::find(seen.begin(), seen.end(), r) != seen.end())
+                continue;
             seen.push_back(r);
             if (!r->gate->open && r->queue != submitted) {
                 m_faults.push_back(fmt::format("{} waits for ever on {}, held by the other queue", what, r->what));
@@ -154,13 +171,15 @@ private:
                 return;
             }
             for (const cl::Event& e : r->waits) {
-                if (const Record* before = find(e())) todo.push_back(before);
+                if (const Record* before = find(e()))
+                    todo.push_back(before);
             }
         }
     }
 
     // Commands that completed can hold nothing up.
-    void forgetCompleted() {
+    void forgetCompleted()
+    {
         m_records.erase(std::remove_if(m_records.begin(), m_records.end(),
                                        [](const Record& r) {
                                            cl_int status = CL_QUEUED;
@@ -170,9 +189,11 @@ private:
                         m_records.end());
     }
 
-    void open(cl_command_queue q) {
+    void open(cl_command_queue q)
+    {
         const auto at = m_gates.find(q);
-        if (at == m_gates.end()) return;
+        if (at == m_gates.end())
+            return;
         at->second->open = true;
         at->second->event.setStatus(CL_COMPLETE);
         m_gates.erase(at);
@@ -180,7 +201,8 @@ private:
 
     // Also flushes each queue, so that a driver that itself submits lazily
     // (Mesa's rusticl) runs what was held rather than hang the test.
-    void openEveryGate() {
+    void openEveryGate()
+    {
         while (!m_gates.empty()) {
             const cl_command_queue q = m_gates.begin()->first;
             open(q);
@@ -189,9 +211,9 @@ private:
     }
 
     std::unique_ptr<RenderCommands> m_inner;
-    std::map<cl_command_queue, std::shared_ptr<Gate>> m_gates;  // the gate of each queue's unflushed commands
+    std::map<cl_command_queue, std::shared_ptr<Gate>> m_gates; // the gate of each queue's unflushed commands
     std::vector<Record> m_records;
     std::vector<std::string> m_faults;
 };
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

@@ -13,7 +13,8 @@ namespace qrw::renderer::testing {
 
 class LogCapture {
 public:
-    LogCapture() {
+    LogCapture()
+    {
         entries().clear();
         LogQueue::instance().setCallbacks(&LogCapture::collect, nullptr);
     }
@@ -21,13 +22,15 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    static std::vector<std::pair<uint8_t, std::string>>& entries() {
+    static std::vector<std::pair<uint8_t, std::string>>& entries()
+    {
         static std::vector<std::pair<uint8_t, std::string>> captured;
         return captured;
     }
 
     // The texts logged at `level`, in order.
-    static std::vector<std::string> texts(qrw_com_log_level_e level) {
+    static std::vector<std::string> texts(qrw_com_log_level_e level)
+    {
         std::vector<std::string> out;
         for (const auto& [l, text] : entries()) {
             if (l == level) {
@@ -41,4 +44,4 @@ private:
     static void collect(LogEntry8 entry) { entries().emplace_back(entry.level, std::string(entry.text, entry.length)); }
 };
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

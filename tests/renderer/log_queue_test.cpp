@@ -14,7 +14,7 @@ namespace {
 struct Received {
     uint32_t thread;
     uint8_t level;
-    std::u16string text;  // UTF-8 texts are widened byte by byte
+    std::u16string text; // UTF-8 texts are widened byte by byte
     uint64_t length;
     bool wide;
 };
@@ -22,13 +22,15 @@ struct Received {
 std::mutex receivedLock;
 std::vector<Received> received;
 
-void onUtf8(LogEntry8 entry) {
+void onUtf8(LogEntry8 entry)
+{
     std::lock_guard lock(receivedLock);
-    received.push_back({currentThreadId(), entry.level, std::u16string(entry.text, entry.text + entry.length),
-                        entry.length, false});
+    received.push_back(
+        {currentThreadId(), entry.level, std::u16string(entry.text, entry.text + entry.length), entry.length, false});
 }
 
-void onUtf16(LogEntry16 entry) {
+void onUtf16(LogEntry16 entry)
+{
     std::lock_guard lock(receivedLock);
     received.push_back({currentThreadId(), entry.level, std::u16string(entry.text, entry.length), entry.length, true});
 }
@@ -39,7 +41,8 @@ protected:
 
     // Standard output written while `body` runs.
     template <typename Body>
-    static std::string stdoutOf(Body&& body) {
+    static std::string stdoutOf(Body&& body)
+    {
         ::testing::internal::CaptureStdout();
         body();
         return ::testing::internal::GetCapturedStdout();
@@ -48,7 +51,8 @@ protected:
     LogQueue m_log;
 };
 
-TEST_F(LogQueueTest, routesByCallbackAndQueue) {
+TEST_F(LogQueueTest, routesByCallbackAndQueue)
+{
     struct Case {
         const char* name;
         qrw_log_callback8_fn utf8;
@@ -76,7 +80,8 @@ TEST_F(LogQueueTest, routesByCallbackAndQueue) {
     }
 }
 
-TEST_F(LogQueueTest, callbacksBelongToTheRegisteringThread) {
+TEST_F(LogQueueTest, callbacksBelongToTheRegisteringThread)
+{
     m_log.setUseQueues(true, false);
     m_log.setCallbacks(onUtf8, onUtf16);
     const uint32_t self = currentThreadId();
@@ -89,7 +94,7 @@ TEST_F(LogQueueTest, callbacksBelongToTheRegisteringThread) {
         worker.join();
         m_log.log("from main", qrw_com_log_level_info);
     });
-    ASSERT_EQ(received.size(), 2u);  // "Log callback set", then "from main"
+    ASSERT_EQ(received.size(), 2u); // "Log callback set", then "from main"
     EXPECT_EQ(received[0].text, u"Log callback set");
     EXPECT_TRUE(received[0].wide);
     EXPECT_EQ(received[0].level, qrw_com_log_level_success);
@@ -111,7 +116,8 @@ TEST_F(LogQueueTest, callbacksBelongToTheRegisteringThread) {
     EXPECT_EQ(m_log.utf8QueueSize(), 2u);
 }
 
-TEST_F(LogQueueTest, popsInLoggedOrderWithTerminatedCopies) {
+TEST_F(LogQueueTest, popsInLoggedOrderWithTerminatedCopies)
+{
     m_log.setUseQueues(true, true);
     stdoutOf([&] {
         m_log.log("first", qrw_com_log_level_info);
@@ -150,12 +156,14 @@ TEST_F(LogQueueTest, popsInLoggedOrderWithTerminatedCopies) {
     EXPECT_FALSE(m_log.popUtf16(&wide));
 }
 
-TEST_F(LogQueueTest, wideLinesPrintAsUtf8) {
+TEST_F(LogQueueTest, wideLinesPrintAsUtf8)
+{
     const std::string out = stdoutOf([&] { m_log.logWide(u"caf\u00e9 \U0001D11E \xD800!", qrw_com_log_level_info); });
     EXPECT_EQ(out, "[STDOUT] [info] caf\xC3\xA9 \xF0\x9D\x84\x9E \xEF\xBF\xBD!\n");
 }
 
-TEST_F(LogQueueTest, waitForAnyTestsOnceOrUntilAnEntryArrives) {
+TEST_F(LogQueueTest, waitForAnyTestsOnceOrUntilAnEntryArrives)
+{
     EXPECT_FALSE(m_log.waitForAny(1000)) << "both queues off: no wait at all";
     m_log.setUseQueues(false, true);
     EXPECT_FALSE(m_log.waitForAny(0));
@@ -177,7 +185,8 @@ TEST_F(LogQueueTest, waitForAnyTestsOnceOrUntilAnEntryArrives) {
     EXPECT_EQ(m_log.utf16QueueSize(), 1u);
 }
 
-TEST_F(LogQueueTest, linesOfManyThreadsNeverInterleave) {
+TEST_F(LogQueueTest, linesOfManyThreadsNeverInterleave)
+{
     const std::string out = stdoutOf([&] {
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t) {
@@ -203,5 +212,5 @@ TEST_F(LogQueueTest, linesOfManyThreadsNeverInterleave) {
     EXPECT_EQ(lines, 1600u);
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

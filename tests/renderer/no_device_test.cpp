@@ -23,7 +23,8 @@ constexpr bool vendorsHideable = true;
 const bool vendorsHidden = ::setenv("OCL_ICD_VENDORS", "/nonexistent/qrw-no-opencl-vendors", 1) == 0;
 #endif
 
-TEST(WithoutDevices, deviceFreeExportsNeverEnumerate) {
+TEST(WithoutDevices, deviceFreeExportsNeverEnumerate)
+{
     ASSERT_TRUE(vendorsHidden || !vendorsHideable);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(FormatSupported(qrw_rocl_pixfmt_nv12));
@@ -38,7 +39,8 @@ TEST(WithoutDevices, deviceFreeExportsNeverEnumerate) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "the device manager was not made";
 }
 
-TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4) {
+TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4)
+{
     if (!vendorsHideable) {
         GTEST_SKIP() << "the Windows OpenCL loader finds its drivers in the registry, which a test cannot empty";
     }
@@ -47,8 +49,8 @@ TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4) {
     const std::string enumeration = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(list.count, 0u);
     FreeDevicePointerList(list);
-    EXPECT_EQ(enumeration, std::string("[STDOUT] [error] No suitable device found for rendering.\n") +
-                               "[STDOUT] [error] No suitable device found for rendering.\n");
+    EXPECT_EQ(enumeration, std::string("[STDOUT] [error] No suitable device found for rendering.\n")
+                               + "[STDOUT] [error] No suitable device found for rendering.\n");
     EXPECT_EQ(GetSelectedDevice(), nullptr);
     EXPECT_EQ(SelectDevice(0), qrw_rocl_res_device_not_found);
 
@@ -69,4 +71,4 @@ TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4) {
     EXPECT_EQ(calls, expected);
 }
 
-}  // namespace
+} // namespace

@@ -16,12 +16,14 @@ struct FrameDims {
 
 inline constexpr FrameDims nv12RoundingSizes[] = {{3346, 3345}, {2734, 4095}};
 
-inline constexpr uint64_t exactNv12Bytes(FrameDims d) {
+inline constexpr uint64_t exactNv12Bytes(FrameDims d)
+{
     return (3 * uint64_t{d.width} * d.height + 1) / 2;
 }
 
-inline uint64_t singlePrecisionNv12Bytes(FrameDims d) {
+inline uint64_t singlePrecisionNv12Bytes(FrameDims d)
+{
     return static_cast<uint64_t>(std::ceil(static_cast<float>(d.width) * 1.5f * static_cast<float>(d.height)));
 }
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

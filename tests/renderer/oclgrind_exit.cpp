@@ -15,7 +15,8 @@ namespace {
 
 class EndAfterTheResults final : public ::testing::EmptyTestEventListener {
     // Runs after every listener's iteration end: the summary is out.
-    void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override
+    {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(unit.Passed() ? EXIT_SUCCESS : EXIT_FAILURE);
@@ -30,4 +31,4 @@ const bool registered = [] {
     return true;
 }();
 
-}  // namespace
+} // namespace

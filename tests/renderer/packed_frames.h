@@ -18,7 +18,8 @@ struct YcbcrPixel {
 
 // Packed 10-bit 4:2:2: six pixels in four little-endian words, rows of whole
 // 48-pixel blocks; the codes are 10-bit.
-inline Bytes packTenBit(const std::vector<YcbcrPixel>& picture, std::uint32_t w, std::uint32_t h) {
+inline Bytes packTenBit(const std::vector<YcbcrPixel>& picture, std::uint32_t w, std::uint32_t h)
+{
     Bytes out(frameBytes(PixelFormat::uyvy10bit422, w, h), 0);
     const std::size_t rowGroups = (std::size_t{w} + 47) / 48 * 8;
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -39,7 +40,8 @@ inline Bytes packTenBit(const std::vector<YcbcrPixel>& picture, std::uint32_t w,
 }
 
 // UYVY of an even number of pixels; the codes are 8-bit.
-inline Bytes packUyvy(const std::vector<YcbcrPixel>& picture) {
+inline Bytes packUyvy(const std::vector<YcbcrPixel>& picture)
+{
     Bytes out;
     for (std::size_t i = 0; i + 1 < picture.size(); i += 2) {
         out.insert(out.end(), {static_cast<std::uint8_t>(picture[i].cb), static_cast<std::uint8_t>(picture[i].y),

@@ -20,7 +20,6 @@
 namespace qrw::renderer {
 namespace {
 
-
 namespace fs = std::filesystem;
 using testing::TempWorkingFolder;
 
@@ -38,8 +37,8 @@ TEST(ProgramBuildLock, AnotherHandleOfTheFileWaitsUntilTheHolderLetsGo)
     TempWorkingFolder folder;
     const fs::path lockFile = fs::current_path() / "build.lock";
     const auto tryLock = [&] {
-        HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE other = ::CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
         EXPECT_NE(other, INVALID_HANDLE_VALUE);
         OVERLAPPED firstByte{};
         const bool locked =
@@ -129,8 +128,8 @@ TEST(ProgramBuildLock, WhatIsNotAPlainFileOfOursIsLeftAlone)
              fs::create_symlink(target, lockFile);
          },
          true, true},
-        {"link to nothing", [](const fs::path& lockFile, const fs::path& target) { fs::create_symlink(target, lockFile); },
-         false, true},
+        {"link to nothing",
+         [](const fs::path& lockFile, const fs::path& target) { fs::create_symlink(target, lockFile); }, false, true},
         {"folder", [](const fs::path& lockFile, const fs::path&) { fs::create_directory(lockFile); }, false, false},
     };
     int index = 0;
@@ -157,5 +156,5 @@ TEST(ProgramBuildLock, WhatIsNotAPlainFileOfOursIsLeftAlone)
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

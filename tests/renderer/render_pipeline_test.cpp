@@ -44,14 +44,17 @@ using testing::LogCapture;
 constexpr size_t waveformBytes = 580 * 256 * 4;
 constexpr size_t scopeBytes = 256 * 256 * 4;
 
-bool haveDevice() {
+bool haveDevice()
+{
     return GetSelectedDevice() != nullptr;
 }
 
-#define REQUIRE_DEVICE()                                                                                              \
-    if (!haveDevice()) GTEST_SKIP() << "no OpenCL device selected"
+#define REQUIRE_DEVICE()                                                                                               \
+    if (!haveDevice())                                                                                                 \
+    GTEST_SKIP() << "no OpenCL device selected"
 
-Bytes randomBytes(size_t n, uint32_t seed) {
+Bytes randomBytes(size_t n, uint32_t seed)
+{
     std::mt19937 rng(seed);
     Bytes b(n);
     for (auto& v : b) {
@@ -66,22 +69,28 @@ struct Destinations {
     std::array<Bytes, 5> waveforms;
     std::array<Bytes, 3> scopes;
 
-    Destinations(uint32_t w, uint32_t h, bool everything) : picture(size_t{w} * h * 4, 0xAB) {
+    Destinations(uint32_t w, uint32_t h, bool everything) : picture(size_t{w} * h * 4, 0xAB)
+    {
         if (everything) {
             falseColor.assign(size_t{w} * h * 4, 0xAB);
-            for (Bytes& b : waveforms) b.assign(waveformBytes, 0xAB);
-            for (Bytes& b : scopes) b.assign(scopeBytes, 0xAB);
+            for (Bytes& b : waveforms)
+                b.assign(waveformBytes, 0xAB);
+            for (Bytes& b : scopes)
+                b.assign(scopeBytes, 0xAB);
         }
     }
     // In the order of DstPointers.
-    std::array<Bytes*, 10> all() {
+    std::array<Bytes*, 10> all()
+    {
         return {&picture,      &falseColor,   &waveforms[0], &waveforms[1], &waveforms[2],
                 &waveforms[3], &waveforms[4], &scopes[0],    &scopes[1],    &scopes[2]};
     }
-    DstPointers pointers() {
+    DstPointers pointers()
+    {
         std::array<uint8_t*, 10> at{};
         const std::array<Bytes*, 10> buffers = all();
-        for (size_t i = 0; i < at.size(); ++i) at[i] = buffers[i]->empty() ? nullptr : buffers[i]->data();
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = buffers[i]->empty() ? nullptr : buffers[i]->data();
         return {at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
     }
 };
@@ -93,7 +102,8 @@ class PlacedBytes {
 public:
     static constexpr size_t page = 4096;
 
-    PlacedBytes(const Bytes& content, size_t offset) : m_storage(new uint8_t[content.size() + page + offset]) {
+    PlacedBytes(const Bytes& content, size_t offset) : m_storage(new uint8_t[content.size() + page + offset])
+    {
         const auto base = reinterpret_cast<uintptr_t>(m_storage.get());
         m_at = m_storage.get() + (page - base % page) % page + offset;
         std::copy(content.begin(), content.end(), m_at);
@@ -118,7 +128,8 @@ struct Looks {
 // where the render left commands that no flush submitted.
 uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t format, const DstPointers& dst,
                      uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
-                     const ZebraParams& zebra) {
+                     const ZebraParams& zebra)
+{
     testing::LazyRenderCommands* lazy = nullptr;
     if (const auto in = DeviceManager::instance().getRenderer(id).instance) {
         lazy = dynamic_cast<testing::LazyRenderCommands*>(in->m_commands.get());
@@ -130,23 +141,26 @@ uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t
     }
     const uint32_t result = RenderPipeline(id, source, size, format, dst, colorSpace, mask, peaking, zebra);
     if (lazy != nullptr) {
-        for (const std::string& fault : lazy->takeFaults()) ADD_FAILURE() << fault;
+        for (const std::string& fault : lazy->takeFaults())
+            ADD_FAILURE() << fault;
         EXPECT_EQ(lazy->releaseHeld(), 0) << "commands left unflushed when the render returned";
     }
     return result;
 }
 
 uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
-                Looks looks = {}, uint32_t colorSpace = 0) {
+                Looks looks = {}, uint32_t colorSpace = 0)
+{
     return renderFrame(id, source.data(), {w, h}, format, d.pointers(), colorSpace, MaskParams{}, looks.peaking,
-                          looks.zebra);
+                       looks.zebra);
 }
 
 // render() from and into caller memory placed at `offsetOf(i)` (the source
 // as i = 10); `d` receives the images.
 template <typename OffsetOf>
 uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
-                      Looks looks, OffsetOf offsetOf) {
+                      Looks looks, OffsetOf offsetOf)
+{
     PlacedBytes placedSource(source, offsetOf(10));
     std::vector<std::optional<PlacedBytes>> placed(10);
     std::array<uint8_t*, 10> at{};
@@ -161,20 +175,24 @@ uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, u
     const uint32_t result =
         renderFrame(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
     for (size_t i = 0; i < placed.size(); ++i) {
-        if (placed[i]) *buffers[i] = placed[i]->bytes();
+        if (placed[i])
+            *buffers[i] = placed[i]->bytes();
     }
     return result;
 }
 
-std::shared_ptr<RendererInstance> instanceOf(uint8_t id) {
+std::shared_ptr<RendererInstance> instanceOf(uint8_t id)
+{
     return DeviceManager::instance().getRenderer(id).instance;
 }
 
-size_t bufferBytes(const cl::Buffer& b) {
+size_t bufferBytes(const cl::Buffer& b)
+{
     return b() == nullptr ? 0 : b.getInfo<CL_MEM_SIZE>();
 }
 
-TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges) {
+TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 40;
     struct Step {
@@ -213,8 +231,8 @@ TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges) {
                 EXPECT_EQ((*now[i])() != before[i + 1](), s.newFrameBuffers) << "frame buffer " << i;
             }
         }
-        const std::vector<cl::Buffer> nowFixed = {in->m_wfAccA,   in->m_wfAccB,    in->m_uvAcc,     in->m_xyzAcc,
-                                                  in->m_diamondAcc, in->m_wfLuma,   in->m_wfYuvParade, in->m_scVector};
+        const std::vector<cl::Buffer> nowFixed = {in->m_wfAccA,     in->m_wfAccB, in->m_uvAcc,       in->m_xyzAcc,
+                                                  in->m_diamondAcc, in->m_wfLuma, in->m_wfYuvParade, in->m_scVector};
         if (fixed.empty()) {
             fixed = nowFixed;
             EXPECT_EQ(bufferBytes(in->m_wfAccA), 1'781'760u);
@@ -230,12 +248,13 @@ TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges) {
 
 // A buffer that cannot be made for a new size leaves no buffer of the old
 // size behind: the next render of that size (recorded already) makes them all.
-TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender) {
+TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender)
+{
     REQUIRE_DEVICE();
     struct Case {
         const char* buffer;
         uint8_t id;
-        int creation;  // index among the creations of the second render
+        int creation; // index among the creations of the second render
     };
     const Case cases[] = {{"source", 60, 0}, {"rgba", 61, 1}, {"yuv", 62, 2}, {"composite", 63, 4}};
     const uint32_t w = 96, h = 80;
@@ -272,12 +291,14 @@ TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender) {
         Bytes expected(size_t{w} * h * 4);
         ASSERT_EQ(RenderThumbnail(nv12.data(), {w, h}, expected.data(), {w, h}, qrw_rocl_pixfmt_nv12, 0), 0u);
         size_t off = 0;
-        for (size_t i = 0; i < expected.size(); ++i) off += std::abs(int{expected[i]} - int{d.picture[i]}) > 1;
+        for (size_t i = 0; i < expected.size(); ++i)
+            off += std::abs(int{expected[i]} - int{d.picture[i]}) > 1;
         EXPECT_EQ(off, 0u) << "bytes of the picture unlike the thumbnail";
     }
 }
 
-TEST(FrameByteCount, isExactInSixtyFourBitsForEveryFormat) {
+TEST(FrameByteCount, isExactInSixtyFourBitsForEveryFormat)
+{
     struct Case {
         uint32_t format, w, h;
         uint64_t bytes;
@@ -300,7 +321,8 @@ TEST(FrameByteCount, isExactInSixtyFourBitsForEveryFormat) {
 }
 
 // The source upload reads the frame's exact bytes and not one more.
-TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
+TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 64;
     for (const auto size : testing::nv12RoundingSizes) {
@@ -312,8 +334,8 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
         Bytes picture(size_t{size.width} * size.height * 4);
         DstPointers dst{};
         dst.img_rgba = picture.data();
-        ASSERT_EQ(renderFrame(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0,
-                                 MaskParams{}, PeakingParams{}, ZebraParams{}),
+        ASSERT_EQ(renderFrame(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0, MaskParams{},
+                              PeakingParams{}, ZebraParams{}),
                   0u);
         EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
     }
@@ -321,7 +343,8 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount) {
 
 // Everything switched on, so every command of a render is issued; each
 // enqueue in turn fails.
-TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
+TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 65;
     const char* const messages[] = {
@@ -394,18 +417,19 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo) {
 // A flush that fails ends the render like a failed enqueue: the render
 // enqueues nothing more, still submits and finishes what it enqueued, and
 // answers 2; the next render works.
-TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo) {
+TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 84;
     struct Case {
         int flush;
-        int enqueues;  // commands enqueued before it
+        int enqueues; // commands enqueued before it
         const char* message;
     };
     const Case cases[] = {
-        {0, 6, "Error flushing the transfer queue: -5"},  // after the upload and the five clears
-        {1, 7, "Error flushing the kernel queue: -5"},    // after the convert
-        {2, 14, "Error flushing the kernel queue: -5"},   // after the last kernel
+        {0, 6, "Error flushing the transfer queue: -5"}, // after the upload and the five clears
+        {1, 7, "Error flushing the kernel queue: -5"},   // after the convert
+        {2, 14, "Error flushing the kernel queue: -5"},  // after the last kernel
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 84);
@@ -438,7 +462,8 @@ TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo) {
 // render too, never a success with stale images. The render finishes the
 // transfer queue, and the kernel queue before it only where a CPU device
 // used the caller's memory in place.
-TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
+TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 66;
     struct Case {
@@ -481,7 +506,8 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo) {
 // The lazy commands every render here goes through catch what hangs a lazy
 // driver: an upload on one queue, a copy on the other waiting for it, a
 // read on the first waiting for the copy, then a finish of each queue.
-TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed) {
+TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 70;
     const auto in = instanceOf(id);
@@ -533,7 +559,8 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed) {
 // waveform kernels' fixed group (Mesa's llvmpipe allows 32 items): the driver
 // is never handed that group, every other image is still made, and the
 // render answers 2 with the OpenCL error, logged once for the instance.
-TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
+TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t referenceId = 71;
     struct Case {
@@ -586,7 +613,8 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
             }
             EXPECT_EQ(d.picture, reference.picture);
             EXPECT_EQ(d.falseColor, reference.falseColor);
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
             for (int i = 0; i < 5; ++i) {
                 EXPECT_EQ(d.waveforms[i], Bytes(waveformBytes, 0xAB)) << "waveform " << i << " was written";
             }
@@ -595,7 +623,8 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage) {
         in->m_maxGroupExtent[1] = keptExtent;
         Destinations again(w, h, true);
         EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(again.waveforms[i], reference.waveforms[i]) << "waveform " << i;
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(again.waveforms[i], reference.waveforms[i]) << "waveform " << i;
     }
 }
 
@@ -609,14 +638,16 @@ public:
     std::vector<std::pair<std::string, cl::NDRange>> globals;
 
     cl_int fillZero(cl::CommandQueue& q, const cl::Buffer& b, size_t bytes, const Events& wait,
-                    cl::Event* done) override {
+                    cl::Event* done) override
+    {
         const cl_int err = RenderCommands::fillZero(q, b, bytes, wait, done);
         fills.push_back((*done)());
         fillWaits.push_back(handles(wait));
         return err;
     }
     cl_int run(cl::CommandQueue& q, const cl::Kernel& k, const cl::NDRange& global, const cl::NDRange& local,
-               const Events& wait, cl::Event* done) override {
+               const Events& wait, cl::Event* done) override
+    {
         runs.emplace_back(k.getInfo<CL_KERNEL_FUNCTION_NAME>(), handles(wait));
         globals.emplace_back(runs.back().first, global);
         const cl_int err = RenderCommands::run(q, k, global, local, wait, done);
@@ -625,9 +656,11 @@ public:
     }
 
 private:
-    static std::vector<cl_event> handles(const Events& events) {
+    static std::vector<cl_event> handles(const Events& events)
+    {
         std::vector<cl_event> out;
-        for (const cl::Event& e : events) out.push_back(e());
+        for (const cl::Event& e : events)
+            out.push_back(e());
         return out;
     }
 };
@@ -635,7 +668,8 @@ private:
 // The scope images read all three accumulators, also those of scopes nobody
 // asked for; their clears run on the other queue and must come first. Only
 // the accumulators of the scopes asked for are cleared.
-TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
+TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 69;
     const auto in = instanceOf(id);
@@ -665,7 +699,8 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear) {
 // A frame of prime width and height: the frame-sized kernels run on global
 // sizes of whole groups (a uniform-group build could otherwise only take
 // groups of one item), and skip the items past the frame.
-TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups) {
+TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 75;
     const auto in = instanceOf(id);
@@ -677,18 +712,21 @@ TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups) {
     in->m_commands = std::move(commands);
     Looks looks;
     looks.zebra.enabled = 1;
-    looks.zebra.threshold = 2.0f;  // above every level: nothing striped
+    looks.zebra.threshold = 2.0f; // above every level: nothing striped
     Destinations d(w, h, true);
     ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
     EXPECT_EQ(d.picture, source);
     struct Expected {
         const char* kernel;
-        size_t across, down;  // the least global size; down 0 for one dimension
+        size_t across, down; // the least global size; down 0 for one dimension
     };
     const Expected expected[] = {
-        {"convert_rgba_8888_to_rgba_yuv", size_t{w} * h, 0}, {"apply_zebra", w, h},
-        {"create_false_color", w, h},                        {"accumulate_uv_scope", w, h},
-        {"accumulate_xyz_scope", w, h},                      {"accumulate_diamond_scope", w, h},
+        {"convert_rgba_8888_to_rgba_yuv", size_t{w} * h, 0},
+        {"apply_zebra", w, h},
+        {"create_false_color", w, h},
+        {"accumulate_uv_scope", w, h},
+        {"accumulate_xyz_scope", w, h},
+        {"accumulate_diamond_scope", w, h},
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.kernel);
@@ -714,7 +752,8 @@ TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups) {
 // No buffer larger than the device allocates (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
 // injected smaller here) is asked for: the render names the buffer and its
 // size and answers 2, and renders again once it fits.
-TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation) {
+TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation)
+{
     REQUIRE_DEVICE();
     struct Case {
         const char* name;
@@ -754,7 +793,8 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation) {
         ASSERT_EQ(RenderThumbnail(uyvy.data(), {c.w, c.h}, expected.data(), {c.w, c.h}, qrw_rocl_pixfmt_uyvy_422, 0),
                   0u);
         long worst = 0;
-        for (size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::labs(long{expected[i]} - d.picture[i]));
+        for (size_t i = 0; i < expected.size(); ++i)
+            worst = std::max(worst, std::labs(long{expected[i]} - d.picture[i]));
         EXPECT_LE(worst, 1);
     }
     // The tables likewise: a LUT of 431,244 bytes above the limit is not uploaded.
@@ -775,7 +815,8 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation) {
 // The still instance keeps the buffers of frames up to a live frame's size
 // for the next still, and gives up those of a larger frame once it is done;
 // a later render of that size makes them again.
-TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne) {
+TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne)
+{
     REQUIRE_DEVICE();
     const auto still = instanceOf(stillRendererId);
     ASSERT_NE(still, nullptr);
@@ -804,7 +845,8 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
 
 // The mask, peaking and zebra parameters as the host hands them to the
 // kernels: the whole pipeline against the kernels' CPU references.
-TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) {
+TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem)
+{
     REQUIRE_DEVICE();
     namespace ref = quarvo::reference;
     constexpr uint8_t id = 67;
@@ -812,7 +854,7 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
     Bytes source = randomBytes(size_t{w} * h * 4, 67);
     for (size_t i = 0; i < source.size(); i += 4) {
         if ((i / 4) % w < 30) {
-            source[i] = source[i + 1] = source[i + 2] = 230;  // a flat bright patch for the zebra
+            source[i] = source[i + 1] = source[i + 2] = 230; // a flat bright patch for the zebra
         }
         source[i + 3] = 255;
     }
@@ -852,7 +894,7 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
         zebra.threshold = zebraThreshold;
         Destinations d(w, h, true);
         ASSERT_EQ(renderFrame(id, source.data(), {w, h}, qrw_rocl_pixfmt_rgba_8888, d.pointers(), colorSpace, mask,
-                                 peaking, zebra),
+                              peaking, zebra),
                   0u);
 
         Bytes picture = frame.rgba;
@@ -881,7 +923,8 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
             for (size_t p = 0; p < scopes[i].size(); p += 4) {
                 lit += scopes[i][p + 3] != 0;
                 bool differs = false;
-                for (size_t k = p; k < p + 4; ++k) differs |= std::abs(int{scopes[i][k]} - int{d.scopes[i][k]}) > 1;
+                for (size_t k = p; k < p + 4; ++k)
+                    differs |= std::abs(int{scopes[i][k]} - int{d.scopes[i][k]}) > 1;
                 off += differs;
             }
             EXPECT_GT(lit, 50u) << "scope " << i;
@@ -890,7 +933,8 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem) 
     }
 }
 
-TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
+TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 41;
     const Bytes source(64 * 4 * 4, 50);
@@ -917,7 +961,7 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
             dst.img_rgba = nullptr;
         }
         const uint32_t result = renderFrame(id, c.nullSource ? nullptr : source.data(), {c.w, 4}, c.format, dst, 0,
-                                               MaskParams{}, PeakingParams{}, ZebraParams{});
+                                            MaskParams{}, PeakingParams{}, ZebraParams{});
         EXPECT_EQ(result, c.result);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         if (c.message) {
@@ -933,7 +977,8 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages) {
     EXPECT_EQ(GetPixelData(id, 0, 0, rgba, yuv), 6u);
 }
 
-TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
+TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 42;
     // Frames smaller than the scope images and than one waveform work group.
@@ -948,7 +993,8 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
             if (everything) {
                 // Every pixel of the frame is counted once in the luma waveform.
                 uint64_t lit = 0;
-                for (size_t i = 3; i < d.waveforms[0].size(); i += 4) lit += d.waveforms[0][i] != 0;
+                for (size_t i = 3; i < d.waveforms[0].size(); i += 4)
+                    lit += d.waveforms[0][i] != 0;
                 EXPECT_GE(lit, 1u);
                 EXPECT_LE(lit, size_t{w} * h);
             }
@@ -964,7 +1010,8 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize) {
 // transfer queue as with a CPU device's, also when the set of wanted images,
 // the looks or the caller's memory change between frames, and when a buffer
 // over caller memory cannot be made.
-TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
+TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
+{
     REQUIRE_DEVICE();
     struct Commands {
         const char* name;
@@ -973,7 +1020,8 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
     };
     const bool cpuDevice = instanceOf(80)->m_cpuDevice;
     std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
-    if (cpuDevice) sets.push_back({"lean, as on a CPU device", 82, true, true});
+    if (cpuDevice)
+        sets.push_back({"lean, as on a CPU device", 82, true, true});
     std::vector<std::shared_ptr<RendererInstance>> instances;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
@@ -988,8 +1036,8 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
             // A GPU's transfer queue runs in order.
             in.m_cpuDevice = false;
             cl_int err = CL_SUCCESS;
-            in.m_queueTransfer = cl::CommandQueue(
-                createCommandQueue(in.m_context(), in.m_device(), 0, QueueEntryPoint::openCl1, &err));
+            in.m_queueTransfer =
+                cl::CommandQueue(createCommandQueue(in.m_context(), in.m_device(), 0, QueueEntryPoint::openCl1, &err));
             ASSERT_EQ(err, CL_SUCCESS);
         }
         ASSERT_EQ(UpdateLUT(set.id, lut.data(), 2), 0u);
@@ -1004,12 +1052,11 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
         bool everything, lut, zebra;
         std::array<bool, 3> scopes;
         Memory memory;
-        std::optional<int> failedShare;  // a buffer over caller memory that cannot be made
+        std::optional<int> failedShare; // a buffer over caller memory that cannot be made
     };
     const Frame frames[] = {
         {"live images", false, false, false, {true, false, false}, Memory::aligned, {}},
-        {"picture alone, away from the alignment", false, false, false, {false, false, false}, Memory::misaligned,
-         {}},
+        {"picture alone, away from the alignment", false, false, false, {false, false, false}, Memory::misaligned, {}},
         {"all images", true, false, false, {true, true, true}, Memory::misaligned, {}},
         {"the chroma scope alone", false, false, false, {false, true, false}, Memory::misaligned, {}},
         {"zebra", false, false, true, {true, false, false}, Memory::aligned, {}},
@@ -1033,13 +1080,16 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
             ASSERT_EQ(ToggleLUT(set.id, frame.lut), 0u);
             if (!frame.everything) {
                 images[k].falseColor.clear();
-                for (int i : {3, 4}) images[k].waveforms[i].clear();
+                for (int i : {3, 4})
+                    images[k].waveforms[i].clear();
             }
             for (int i = 0; i < 3; ++i) {
-                if (!frame.scopes[i]) images[k].scopes[i].clear();
+                if (!frame.scopes[i])
+                    images[k].scopes[i].clear();
             }
             testing::FailingRenderCommands::Plan plan;
-            if (set.cpu) plan.shared = frame.failedShare;
+            if (set.cpu)
+                plan.shared = frame.failedShare;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
             in.m_commands = std::move(commands);
@@ -1062,30 +1112,37 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands) {
             SCOPED_TRACE(sets[k].name);
             EXPECT_EQ(images[0].picture, images[k].picture) << "picture";
             EXPECT_EQ(images[0].falseColor, images[k].falseColor) << "false colour";
-            for (int i = 0; i < 5; ++i) EXPECT_EQ(images[0].waveforms[i], images[k].waveforms[i]) << "waveform " << i;
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(images[0].scopes[i], images[k].scopes[i]) << "scope " << i;
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(images[0].waveforms[i], images[k].waveforms[i]) << "waveform " << i;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(images[0].scopes[i], images[k].scopes[i]) << "scope " << i;
         }
     }
     for (size_t k = 1; k < sets.size(); ++k) {
         EXPECT_LT(enqueues[k], enqueues[0]) << sets[k].name << ": the lean commands were not used";
     }
-    for (const Commands& set : sets) ASSERT_EQ(ToggleLUT(set.id, false), 0u);
+    for (const Commands& set : sets)
+        ASSERT_EQ(ToggleLUT(set.id, false), 0u);
 }
 
-TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
+TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 43;
     const uint32_t w = 64, h = 8;
     Bytes source = randomBytes(size_t{w} * h * 4, 4);
-    for (size_t i = 3; i < source.size(); i += 4) source[i] = 255;
+    for (size_t i = 3; i < source.size(); i += 4)
+        source[i] = 255;
     // Inverting LUT of 2 points: red fastest.
     std::vector<float> invert;
     for (int b = 0; b < 2; ++b)
         for (int g = 0; g < 2; ++g)
-            for (int r = 0; r < 2; ++r) invert.insert(invert.end(), {1.0f - r, 1.0f - g, 1.0f - b});
+            for (int r = 0; r < 2; ++r)
+                invert.insert(invert.end(), {1.0f - r, 1.0f - g, 1.0f - b});
     Bytes inverted = source;
     for (size_t i = 0; i < inverted.size(); ++i) {
-        if (i % 4 != 3) inverted[i] = static_cast<uint8_t>(255 - inverted[i]);
+        if (i % 4 != 3)
+            inverted[i] = static_cast<uint8_t>(255 - inverted[i]);
     }
 
     ASSERT_EQ(ToggleLUT(id, true), 0u);
@@ -1111,7 +1168,8 @@ TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded) {
     ASSERT_EQ(ToggleLUT(id, false), 0u);
 }
 
-TEST(UpdateLut, makesBuffersBySizeAndRejectsWhatCannotBeUploaded) {
+TEST(UpdateLut, makesBuffersBySizeAndRejectsWhatCannotBeUploaded)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 44;
     std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
@@ -1128,12 +1186,14 @@ TEST(UpdateLut, makesBuffersBySizeAndRejectsWhatCannotBeUploaded) {
     EXPECT_EQ(UpdateLUT(id, nullptr, 17), 2u);
 }
 
-TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
+TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 45;
-    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}},    {2.0f, {9, 101, 150, 255}}, {15.0f, {66, 163, 169, 255}},
-                                     {43.0f, {98, 185, 70, 255}},  {58.0f, {209, 209, 209, 255}},
-                                     {93.0f, {255, 139, 0, 255}},  {100.0f, {255, 0, 0, 255}}};
+    const FalseColorEntry stops[] = {{0.0f, {80, 39, 81, 255}},     {2.0f, {9, 101, 150, 255}},
+                                     {15.0f, {66, 163, 169, 255}},  {43.0f, {98, 185, 70, 255}},
+                                     {58.0f, {209, 209, 209, 255}}, {93.0f, {255, 139, 0, 255}},
+                                     {100.0f, {255, 0, 0, 255}}};
     ASSERT_EQ(SetFalseColorMap(id, stops, 7), 0u);
     auto in = instanceOf(id);
     EXPECT_EQ(in->m_falseColorCount, 7u);
@@ -1143,7 +1203,8 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
     // wide enough for work groups that share one table of the 256 codes.
     const uint32_t w = 256, h = 2;
     Bytes uyvy;
-    for (uint32_t i = 0; i < w * h / 2; ++i) uyvy.insert(uyvy.end(), {128, 235, 128, 235});
+    for (uint32_t i = 0; i < w * h / 2; ++i)
+        uyvy.insert(uyvy.end(), {128, 235, 128, 235});
     Destinations d(w, h, true);
     ASSERT_EQ(render(id, uyvy, w, h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
     for (size_t i = 0; i < d.falseColor.size(); i += 4) {
@@ -1159,7 +1220,8 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables) {
     EXPECT_EQ(d.falseColor, Bytes(d.falseColor.size(), 0));
 }
 
-TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {
+TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 46;
     uint8_t rgba[4] = {1, 2, 3, 4}, yuv[3] = {5, 6, 7};
@@ -1204,7 +1266,8 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets) {
     in->m_pixelReadBusy.store(false);
 }
 
-TEST(GetPixelData, concurrentReadsNeverCorruptThePixel) {
+TEST(GetPixelData, concurrentReadsNeverCorruptThePixel)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 47;
     const uint32_t w = 64, h = 64;
@@ -1223,15 +1286,18 @@ TEST(GetPixelData, concurrentReadsNeverCorruptThePixel) {
                 // Either the pixel, or turned away with the buffer untouched.
                 const bool read = std::equal(rgba, rgba + 4, source.begin() + static_cast<std::ptrdiff_t>(at));
                 const bool turnedAway = rgba[0] == 0 && rgba[1] == 0 && rgba[2] == 0 && rgba[3] == 0;
-                if (r != 0 || !(read || turnedAway)) ++wrong;
+                if (r != 0 || !(read || turnedAway))
+                    ++wrong;
             }
         });
     }
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(KernelSource, missingThenBrokenThenPresentIsTriedAgainOnEveryCall) {
+TEST(KernelSource, missingThenBrokenThenPresentIsTriedAgainOnEveryCall)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 52;
     const std::string full = readTextFile(kernelSourcePath);
@@ -1259,7 +1325,8 @@ TEST(KernelSource, missingThenBrokenThenPresentIsTriedAgainOnEveryCall) {
     EXPECT_TRUE(instanceOf(id)->m_lutEnabled.load());
 }
 
-TEST(KernelSource, missingLooksAreReportedOnlyWhenSwitchedOn) {
+TEST(KernelSource, missingLooksAreReportedOnlyWhenSwitchedOn)
+{
     REQUIRE_DEVICE();
     const std::string full = readTextFile(kernelSourcePath);
     ASSERT_FALSE(full.empty()) << "kernel source not staged";
@@ -1295,7 +1362,8 @@ TEST(KernelSource, missingLooksAreReportedOnlyWhenSwitchedOn) {
     }
 }
 
-TEST(SelectDevice, startsEveryInstanceAfresh) {
+TEST(SelectDevice, startsEveryInstanceAfresh)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 50;
     const uint32_t w = 32, h = 4;
@@ -1324,14 +1392,16 @@ TEST(SelectDevice, startsEveryInstanceAfresh) {
 // Every format the CPU thumbnails take converts to the same picture on the
 // device, within one code value; rgb_888 (which they do not take) comes out
 // as its own bytes.
-TEST(RenderPipeline, picturesOfEveryFormatAgreeWithTheThumbnails) {
+TEST(RenderPipeline, picturesOfEveryFormatAgreeWithTheThumbnails)
+{
     REQUIRE_DEVICE();
     constexpr uint8_t id = 51;
     const uint32_t w = 96, h = 54;
-    const uint32_t formats[] = {qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_bgra_8888,        qrw_rocl_pixfmt_argb_8888,
-                                qrw_rocl_pixfmt_bgrx_8888, qrw_rocl_pixfmt_bgr_888_inverse_y, qrw_rocl_pixfmt_rgb_888,
-                                qrw_rocl_pixfmt_uyvy_422,  qrw_rocl_pixfmt_yuyv_422,          qrw_rocl_pixfmt_nv12,
-                                qrw_rocl_pixfmt_uyvy_10bit_422};
+    const uint32_t formats[] = {
+        qrw_rocl_pixfmt_rgba_8888,     qrw_rocl_pixfmt_bgra_8888,         qrw_rocl_pixfmt_argb_8888,
+        qrw_rocl_pixfmt_bgrx_8888,     qrw_rocl_pixfmt_bgr_888_inverse_y, qrw_rocl_pixfmt_rgb_888,
+        qrw_rocl_pixfmt_uyvy_422,      qrw_rocl_pixfmt_yuyv_422,          qrw_rocl_pixfmt_nv12,
+        qrw_rocl_pixfmt_uyvy_10bit_422};
     for (uint32_t colorSpace : {0u, 1u, 3u}) {
         for (uint32_t format : formats) {
             SCOPED_TRACE(::testing::Message() << "format " << format << " colour space " << colorSpace);
@@ -1364,5 +1434,5 @@ TEST(RenderPipeline, picturesOfEveryFormatAgreeWithTheThumbnails) {
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

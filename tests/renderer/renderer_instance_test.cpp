@@ -23,7 +23,8 @@ using testing::TempWorkingFolder;
 
 // The first available device of the first platform that has one (PoCL's CPU
 // device on machines without a GPU).
-cl::Device anyDevice() {
+cl::Device anyDevice()
+{
     OpenClDeviceQueries queries;
     for (cl_platform_id platform : queries.platforms()) {
         for (cl_device_id device : queries.devices(platform, CL_DEVICE_TYPE_ALL)) {
@@ -35,7 +36,8 @@ cl::Device anyDevice() {
 
 class RendererInstanceOnDevice : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_device = anyDevice();
         if (m_device() == nullptr) {
             GTEST_SKIP() << "no OpenCL device";
@@ -45,7 +47,8 @@ protected:
     TempWorkingFolder m_folder;
 };
 
-TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues) {
+TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues)
+{
     RendererInstance instance(m_device);
     EXPECT_NE(instance.m_context(), nullptr);
     EXPECT_NE(instance.m_queueKernels(), nullptr);
@@ -70,7 +73,8 @@ TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues) {
     }
 }
 
-TEST(TransferQueue, runsOutOfOrderOnlyOnCpuDevices) {
+TEST(TransferQueue, runsOutOfOrderOnlyOnCpuDevices)
+{
     const struct {
         cl_device_type type;
         cl_command_queue_properties expected;
@@ -88,7 +92,8 @@ TEST(TransferQueue, runsOutOfOrderOnlyOnCpuDevices) {
     }
 }
 
-TEST(KernelShape, cpuShapeOnlyForCpuDevicesUnlessForced) {
+TEST(KernelShape, cpuShapeOnlyForCpuDevicesUnlessForced)
+{
     const struct {
         cl_device_type type;
         const char* forced;
@@ -117,13 +122,15 @@ TEST(KernelShape, cpuShapeOnlyForCpuDevicesUnlessForced) {
 // Sets an environment variable for one scope and restores what was there.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
         test::setEnvironment(name, value);
     }
-    ~ScopedVariable() {
+    ~ScopedVariable()
+    {
         if (m_old) {
             test::setEnvironment(m_name, m_old->c_str());
         } else {
@@ -138,13 +145,13 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST_F(RendererInstanceOnDevice, buildsTheShapeTheVariableForces) {
-    m_folder.writeKernelSource(
-        "#ifdef QRW_KERNEL_SHAPE_GPU\n"
-        "__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n"
-        "#else\n"
-        "__kernel void apply_lut(__global uchar* p) { p[0] = 2; }\n"
-        "#endif\n");
+TEST_F(RendererInstanceOnDevice, buildsTheShapeTheVariableForces)
+{
+    m_folder.writeKernelSource("#ifdef QRW_KERNEL_SHAPE_GPU\n"
+                               "__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n"
+                               "#else\n"
+                               "__kernel void apply_lut(__global uchar* p) { p[0] = 2; }\n"
+                               "#endif\n");
     for (const char* shape : {"gpu", "cpu"}) {
         SCOPED_TRACE(shape);
         const ScopedVariable forced(kernelShapeVariable, shape);
@@ -157,7 +164,8 @@ TEST_F(RendererInstanceOnDevice, buildsTheShapeTheVariableForces) {
     }
 }
 
-TEST_F(RendererInstanceOnDevice, missingOrEmptySourceAnswers8AndIsReadAgain) {
+TEST_F(RendererInstanceOnDevice, missingOrEmptySourceAnswers8AndIsReadAgain)
+{
     RendererInstance instance(m_device);
     LogCapture log;
     EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_missing_kernel_source);
@@ -169,23 +177,24 @@ TEST_F(RendererInstanceOnDevice, missingOrEmptySourceAnswers8AndIsReadAgain) {
     EXPECT_TRUE(instance.m_programLoaded);
 }
 
-TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines) {
-    m_folder.writeKernelSource(
-        "__kernel void convert_uyvy_422_to_rgba_yuv(__global uchar* p) { p[0] = 1; }\n"
-        "__kernel void create_false_color(__global uchar* p) { p[0] = 2; }\n"
-        "__kernel void helper_not_in_table(__global uchar* p) { p[0] = 3; }\n");
+TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines)
+{
+    m_folder.writeKernelSource("__kernel void convert_uyvy_422_to_rgba_yuv(__global uchar* p) { p[0] = 1; }\n"
+                               "__kernel void create_false_color(__global uchar* p) { p[0] = 2; }\n"
+                               "__kernel void helper_not_in_table(__global uchar* p) { p[0] = 3; }\n");
     RendererInstance instance(m_device);
     ASSERT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
     for (size_t i = 0; i < kernelCount; ++i) {
-        const bool defined = i == static_cast<size_t>(KernelId::convertUyvy422) ||
-                             i == static_cast<size_t>(KernelId::createFalseColor);
+        const bool defined =
+            i == static_cast<size_t>(KernelId::convertUyvy422) || i == static_cast<size_t>(KernelId::createFalseColor);
         EXPECT_EQ(instance.m_kernels[i].kernel() != nullptr, defined) << kernelNames[i];
     }
     EXPECT_EQ(instance.kernel(KernelId::convertUyvy422).kernel.getInfo<CL_KERNEL_FUNCTION_NAME>(),
               "convert_uyvy_422_to_rgba_yuv");
 }
 
-TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog) {
+TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog)
+{
     m_folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { this is not C }\n");
     RendererInstance instance(m_device);
     LogCapture log;
@@ -202,7 +211,8 @@ TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog) {
     EXPECT_GT(out.size(), std::string("Error building: \n").size()) << "the compiler's log follows";
 }
 
-TEST(RendererInstance, withoutDeviceBuildFails) {
+TEST(RendererInstance, withoutDeviceBuildFails)
+{
     TempWorkingFolder folder;
     folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n");
     RendererInstance instance{cl::Device()};
@@ -211,9 +221,10 @@ TEST(RendererInstance, withoutDeviceBuildFails) {
     EXPECT_EQ(LogCapture::texts(qrw_com_log_level_error).size(), 1u);
 }
 
-TEST(RendererInstance, destructionWaitsForTheFrameLock) {
+TEST(RendererInstance, destructionWaitsForTheFrameLock)
+{
     auto instance = std::make_shared<RendererInstance>(cl::Device());
-    std::unique_lock render(instance->m_frameLock);  // a render in progress
+    std::unique_lock render(instance->m_frameLock); // a render in progress
     std::atomic<bool> destroyed{false};
     std::thread lastUser([&destroyed, held = std::move(instance)]() mutable {
         held.reset();
@@ -226,7 +237,8 @@ TEST(RendererInstance, destructionWaitsForTheFrameLock) {
     EXPECT_TRUE(destroyed);
 }
 
-TEST(ReadTextFile, wholeFileOrEmpty) {
+TEST(ReadTextFile, wholeFileOrEmpty)
+{
     TempWorkingFolder folder;
     const std::string text("line one\n\0binary\r\nend", 21);
     folder.writeKernelSource(text);
@@ -235,7 +247,8 @@ TEST(ReadTextFile, wholeFileOrEmpty) {
     EXPECT_EQ(readTextFile("bin"), "") << "a folder reads as empty";
 }
 
-TEST(ConvertKernel, entryOfEachFormat) {
+TEST(ConvertKernel, entryOfEachFormat)
+{
     EXPECT_EQ(convertKernelFor(qrw_rocl_pixfmt_rgba_8888), KernelId::convertRgba8888);
     EXPECT_EQ(convertKernelFor(qrw_rocl_pixfmt_bgra_8888), KernelId::convertBgra8888);
     for (uint32_t f = 3; f <= 10; ++f) {
@@ -243,5 +256,5 @@ TEST(ConvertKernel, entryOfEachFormat) {
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

@@ -9,7 +9,8 @@
 namespace qrw::renderer {
 namespace {
 
-TEST(ResultFormatter, printsTextsWithStringOptions) {
+TEST(ResultFormatter, printsTextsWithStringOptions)
+{
     struct Case {
         std::string actual;
         std::string expected;
@@ -34,9 +35,13 @@ TEST(ResultFormatter, printsTextsWithStringOptions) {
     }
 }
 
-TEST(ClErrorName, namesEveryStandardCode) {
+TEST(ClErrorName, namesEveryStandardCode)
+{
     // Pinned against the Khronos headers' own macros.
-#define QRW_CL_CODE(code) {code, #code}
+#define QRW_CL_CODE(code)                                                                                              \
+    {                                                                                                                  \
+        code, #code                                                                                                    \
+    }
     struct Case {
         int32_t code;
         const char* name;
@@ -68,11 +73,12 @@ TEST(ClErrorName, namesEveryStandardCode) {
     }
 }
 
-TEST(ClErrorName, unknownOutsideTheTables) {
+TEST(ClErrorName, unknownOutsideTheTables)
+{
     for (int32_t code : {1, 100, -20, -29, -69, -999, -1006, INT32_MIN, INT32_MAX}) {
         EXPECT_STREQ(clErrorName(code), "Unknown OpenCL error") << code;
     }
 }
 
-}  // namespace
-}  // namespace qrw::renderer
+} // namespace
+} // namespace qrw::renderer

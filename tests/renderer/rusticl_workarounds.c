@@ -22,13 +22,15 @@
 typedef cl_int (*GetKernelWorkGroupInfo)(cl_kernel, cl_device_id, cl_kernel_work_group_info, size_t, void*, size_t*);
 typedef cl_int (*Finish)(cl_command_queue);
 
-static void* driverCall(const char* name) {
+static void* driverCall(const char* name)
+{
     return dlsym(RTLD_NEXT, name);
 }
 
 CL_API_ENTRY cl_int CL_API_CALL clGetKernelWorkGroupInfo(cl_kernel kernel, cl_device_id device,
                                                          cl_kernel_work_group_info name, size_t size, void* value,
-                                                         size_t* sizeReturned) {
+                                                         size_t* sizeReturned)
+{
     static GetKernelWorkGroupInfo next;
     if (next == NULL && (next = (GetKernelWorkGroupInfo)driverCall("clGetKernelWorkGroupInfo")) == NULL) {
         return CL_INVALID_OPERATION;
@@ -38,14 +40,15 @@ CL_API_ENTRY cl_int CL_API_CALL clGetKernelWorkGroupInfo(cl_kernel kernel, cl_de
         return err;
     }
     size_t deviceLimit = 0;
-    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof deviceLimit, &deviceLimit, NULL) == CL_SUCCESS &&
-        deviceLimit > *(size_t*)value) {
+    if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof deviceLimit, &deviceLimit, NULL) == CL_SUCCESS
+        && deviceLimit > *(size_t*)value) {
         *(size_t*)value = deviceLimit;
     }
     return err;
 }
 
-CL_API_ENTRY cl_int CL_API_CALL clFinish(cl_command_queue queue) {
+CL_API_ENTRY cl_int CL_API_CALL clFinish(cl_command_queue queue)
+{
     static Finish next;
     if (next == NULL && (next = (Finish)driverCall("clFinish")) == NULL) {
         return CL_INVALID_OPERATION;

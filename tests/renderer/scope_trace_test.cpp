@@ -19,14 +19,16 @@ namespace {
 namespace geo = quarvo::geometry;
 
 #define REQUIRE_HARNESS()                                                                                              \
-    if (!KernelHarness::shared()) GTEST_SKIP() << KernelHarness::why()
+    if (!KernelHarness::shared())                                                                                      \
+    GTEST_SKIP() << KernelHarness::why()
 
 struct Scopes {
     WaveformImages waveforms;
     ScopeImages squares;
 };
 
-Scopes render(PixelFormat format, const Bytes& source, std::uint32_t w, std::uint32_t h, std::uint32_t cs) {
+Scopes render(PixelFormat format, const Bytes& source, std::uint32_t w, std::uint32_t h, std::uint32_t cs)
+{
     KernelHarness& k = *KernelHarness::shared();
     const Converted frame = k.convert(format, source, w, h, cs);
     const float gain = waveformGain(h);
@@ -42,7 +44,8 @@ struct Pixel {
     auto operator<=>(const Pixel&) const = default;
 };
 
-std::vector<Pixel> lit(const Bytes& image, int width) {
+std::vector<Pixel> lit(const Bytes& image, int width)
+{
     std::vector<Pixel> out;
     for (std::size_t i = 0; i < image.size() / 4; ++i) {
         if (image[i * 4 + 3] != 0) {
@@ -53,11 +56,14 @@ std::vector<Pixel> lit(const Bytes& image, int width) {
 }
 
 // Distance per axis from a pixel's centre to a point.
-bool centreWithin(Pixel p, geo::Point t, double tolerance) {
+bool centreWithin(Pixel p, geo::Point t, double tolerance)
+{
     return std::fabs(p.x + 0.5 - t.x) <= tolerance + 1e-9 && std::fabs(p.y + 0.5 - t.y) <= tolerance + 1e-9;
 }
 
-Bytes rgbaFrame(std::uint32_t w, std::uint32_t h, const std::function<std::array<int, 3>(std::uint32_t, std::uint32_t)>& f) {
+Bytes rgbaFrame(std::uint32_t w, std::uint32_t h,
+                const std::function<std::array<int, 3>(std::uint32_t, std::uint32_t)>& f)
+{
     Bytes out;
     out.reserve(std::size_t{w} * h * 4);
     for (std::uint32_t y = 0; y < h; ++y) {
@@ -75,12 +81,14 @@ constexpr int flatCodes[] = {0, 16, 128, 235, 255};
 constexpr geo::WaveformScale scales[] = {geo::WaveformScale::percentage, geo::WaveformScale::bits};
 
 // The image row that a graticule line at image row `line` runs through.
-int drawnRow(double line) {
+int drawnRow(double line)
+{
     return static_cast<int>(std::floor(line));
 }
 
 // The columns a parade component may use.
-bool inThird(int k, int column) {
+bool inThird(int k, int column)
+{
     return column >= geo::paradeThirdLeft(k) && column < geo::paradeThirdLeft(k) + geo::paradeThirdWidth;
 }
 
@@ -88,7 +96,8 @@ bool inThird(int k, int column) {
 // times them: the row each component lights is the row its graticule line
 // runs through, on the value's own line and on the scale's line of that
 // level (0 % and 100 % luma, -50 %, 0 % and +50 % chroma).
-TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines) {
+TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 648, h = 16;
     const geo::WaveformKind yuvParade = geo::WaveformKind::yuvParade;
@@ -100,8 +109,8 @@ TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines) {
         const std::uint32_t scale = format == PixelFormat::uyvy422 ? 1 : 4;
         for (const auto luma : lumaLevels) {
             for (const auto chroma : chromaLevels) {
-                SCOPED_TRACE(testing::Message() << "format " << int(format) << ", Y' " << luma.code << ", Cb and Cr "
-                                                << chroma.code);
+                SCOPED_TRACE(testing::Message()
+                             << "format " << int(format) << ", Y' " << luma.code << ", Cb and Cr " << chroma.code);
                 const YcbcrPixel p{luma.code * scale, chroma.code * scale, chroma.code * scale};
                 const std::vector<YcbcrPixel> picture(std::size_t{w} * h, p);
                 const Bytes source = format == PixelFormat::uyvy422 ? packUyvy(picture) : packTenBit(picture, w, h);
@@ -121,7 +130,8 @@ TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines) {
                 for (geo::WaveformScale sc : scales) {
                     SCOPED_TRACE(testing::Message() << "scale " << int(sc));
                     const auto valueRow = [&](geo::WaveformKind kind, int code, geo::YuvComponent c) {
-                        return drawnRow(geo::graticuleValueRow(kind, sc, geo::graticuleValueOfCode(kind, sc, code, c), c));
+                        return drawnRow(
+                            geo::graticuleValueRow(kind, sc, geo::graticuleValueOfCode(kind, sc, code, c), c));
                     };
                     EXPECT_EQ(valueRow(geo::WaveformKind::luma, luma.code, geo::YuvComponent::luma), lumaRow);
                     EXPECT_EQ(valueRow(yuvParade, luma.code, geo::YuvComponent::luma), lumaRow);
@@ -140,15 +150,19 @@ TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines) {
     }
 }
 
-TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines) {
+TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 640, h = 16;
     for (std::uint32_t cs : colorSpaces) {
         for (int code : flatCodes) {
             SCOPED_TRACE(testing::Message() << "colour space " << cs << ", code " << code);
-            const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) {
-                return std::array<int, 3>{code, code, code};
-            }), w, h, cs);
+            const Scopes s = render(PixelFormat::rgba8888,
+                                    rgbaFrame(w, h,
+                                              [&](auto, auto) {
+                                                  return std::array<int, 3>{code, code, code};
+                                              }),
+                                    w, h, cs);
             const auto overlay = lit(s.waveforms[wfRgb], waveformW);
             const auto parade = lit(s.waveforms[wfRgbParade], waveformW);
             const auto blacks = lit(s.waveforms[wfRgbBlacks], waveformW);
@@ -172,7 +186,8 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines) {
                     ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbParade)));
                 }
                 for (Pixel p : blacks) {
-                    ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbBlackLevel))) << "black level, scale " << int(scale);
+                    ASSERT_EQ(p.y, drawnRow(lineOf(geo::WaveformKind::rgbBlackLevel)))
+                        << "black level, scale " << int(scale);
                 }
             }
             // Codes above 38.4 fall off the top of the black-level image.
@@ -181,16 +196,20 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines) {
     }
 }
 
-TEST(ScopeTraces, rampColumnsFollowTheFrameColumnsAndTheParadeThirds) {
+TEST(ScopeTraces, rampColumnsFollowTheFrameColumnsAndTheParadeThirds)
+{
     REQUIRE_HARNESS();
     for (std::uint32_t w : {1000u, 333u, 1920u}) {
         SCOPED_TRACE(testing::Message() << "width " << w);
         const std::uint32_t h = 4;
         const auto level = [w](std::uint32_t x) { return static_cast<int>(x * 255 / (w - 1)); };
         // Red ramps up, green is flat, blue ramps down: each parade third shows its own.
-        const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](std::uint32_t x, auto) {
-            return std::array<int, 3>{level(x), 100, 255 - level(x)};
-        }), w, h, 2);
+        const Scopes s = render(PixelFormat::rgba8888,
+                                rgbaFrame(w, h,
+                                          [&](std::uint32_t x, auto) {
+                                              return std::array<int, 3>{level(x), 100, 255 - level(x)};
+                                          }),
+                                w, h, 2);
         std::set<Pixel> overlay, parade;
         for (std::uint32_t x = 0; x < w; ++x) {
             const int codes[3] = {level(x), 100, 255 - level(x)};
@@ -212,26 +231,29 @@ struct Bar {
     int r, g, b;
 };
 
-constexpr Bar bars100[] = {{"red", 255, 0, 0},   {"magenta", 255, 0, 255}, {"blue", 0, 0, 255},
-                           {"cyan", 0, 255, 255}, {"green", 0, 255, 0},    {"yellow", 255, 255, 0}};
+constexpr Bar bars100[] = {{"red", 255, 0, 0},    {"magenta", 255, 0, 255}, {"blue", 0, 0, 255},
+                           {"cyan", 0, 255, 255}, {"green", 0, 255, 0},     {"yellow", 255, 255, 0}};
 
-std::vector<Bar> barsAt(double fraction) {
+std::vector<Bar> barsAt(double fraction)
+{
     std::vector<Bar> out;
     for (const Bar& b : bars100) {
-        out.push_back({b.name, static_cast<int>(std::lround(b.r * fraction)), static_cast<int>(std::lround(b.g * fraction)),
-                       static_cast<int>(std::lround(b.b * fraction))});
+        out.push_back({b.name, static_cast<int>(std::lround(b.r * fraction)),
+                       static_cast<int>(std::lround(b.g * fraction)), static_cast<int>(std::lround(b.b * fraction))});
     }
     return out;
 }
 
-Bytes barFrame(const std::vector<Bar>& bars, std::uint32_t w, std::uint32_t h) {
+Bytes barFrame(const std::vector<Bar>& bars, std::uint32_t w, std::uint32_t h)
+{
     return rgbaFrame(w, h, [&](std::uint32_t x, auto) {
         const Bar& b = bars[x * bars.size() / w];
         return std::array<int, 3>{b.r, b.g, b.b};
     });
 }
 
-TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets) {
+TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets)
+{
     REQUIRE_HARNESS();
     const std::uint32_t w = 600, h = 8;
     for (std::uint32_t cs : colorSpaces) {
@@ -242,7 +264,8 @@ TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets) {
             const auto vector = lit(s.squares[scVector], scopeN);
             for (const Bar& b : bars) {
                 const geo::Point target = geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs));
-                const bool hit = std::any_of(vector.begin(), vector.end(), [&](Pixel p) { return centreWithin(p, target, 1.0); });
+                const bool hit =
+                    std::any_of(vector.begin(), vector.end(), [&](Pixel p) { return centreWithin(p, target, 1.0); });
                 EXPECT_TRUE(hit) << b.name << " target (" << target.x << ", " << target.y << ")";
             }
             for (Pixel p : vector) {
@@ -255,7 +278,8 @@ TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets) {
     }
 }
 
-TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints) {
+TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints)
+{
     struct Case {
         geo::ColorSpace space;
         Bar bar;
@@ -274,7 +298,8 @@ TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints) {
     }
 }
 
-TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint) {
+TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint)
+{
     REQUIRE_HARNESS();
     for (std::uint32_t cs : colorSpaces) {
         SCOPED_TRACE(testing::Message() << "colour space " << cs);
@@ -283,12 +308,13 @@ TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint) {
             std::array<int, 3> rgb;
             geo::Chromaticity target;
         };
-        const Patch patches[] = {{{255, 0, 0}, p.red},     {{0, 255, 0}, p.green},   {{0, 0, 255}, p.blue},
-                                 {{128, 0, 0}, p.red},     {{32, 32, 32}, geo::d65}, {{128, 128, 128}, geo::d65},
+        const Patch patches[] = {{{255, 0, 0}, p.red},       {{0, 255, 0}, p.green},   {{0, 0, 255}, p.blue},
+                                 {{128, 0, 0}, p.red},       {{32, 32, 32}, geo::d65}, {{128, 128, 128}, geo::d65},
                                  {{255, 255, 255}, geo::d65}};
         for (const Patch& patch : patches) {
             const std::uint32_t w = 64, h = 4;
-            const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return patch.rgb; }), w, h, cs);
+            const Scopes s =
+                render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return patch.rgb; }), w, h, cs);
             const auto chroma = lit(s.squares[scChroma], scopeN);
             ASSERT_EQ(chroma.size(), 1u) << patch.rgb[0] << " " << patch.rgb[1] << " " << patch.rgb[2];
             EXPECT_TRUE(centreWithin(chroma[0], geo::chromaticityPoint(patch.target), 1.0))
@@ -296,12 +322,18 @@ TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint) {
                 << " " << patch.rgb[2];
         }
         // Black has no chromaticity.
-        const Scopes black = render(PixelFormat::rgba8888, rgbaFrame(64, 4, [](auto, auto) { return std::array<int, 3>{0, 0, 0}; }), 64, 4, cs);
+        const Scopes black = render(PixelFormat::rgba8888,
+                                    rgbaFrame(64, 4,
+                                              [](auto, auto) {
+                                                  return std::array<int, 3>{0, 0, 0};
+                                              }),
+                                    64, 4, cs);
         EXPECT_TRUE(lit(black.squares[scChroma], scopeN).empty());
     }
 }
 
-TEST(ScopeTraces, diamondCornersAreHitByTheirColours) {
+TEST(ScopeTraces, diamondCornersAreHitByTheirColours)
+{
     REQUIRE_HARNESS();
     struct Case {
         const char* name;
@@ -309,10 +341,8 @@ TEST(ScopeTraces, diamondCornersAreHitByTheirColours) {
         std::vector<Pixel> expected;
     };
     const Case cases[] = {
-        {"green", {0, 255, 0}, {{0, 64}, {0, 192}}},
-        {"blue", {0, 0, 255}, {{255, 64}, {128, 128}}},
-        {"red", {255, 0, 0}, {{128, 128}, {255, 192}}},
-        {"black", {0, 0, 0}, {{128, 128}}},
+        {"green", {0, 255, 0}, {{0, 64}, {0, 192}}},        {"blue", {0, 0, 255}, {{255, 64}, {128, 128}}},
+        {"red", {255, 0, 0}, {{128, 128}, {255, 192}}},     {"black", {0, 0, 0}, {{128, 128}}},
         {"white", {255, 255, 255}, {{127, 0}, {127, 255}}},
     };
     for (const Case& c : cases) {
@@ -324,10 +354,12 @@ TEST(ScopeTraces, diamondCornersAreHitByTheirColours) {
     }
 }
 
-TEST(ScopeTraces, emptyBinsAreTransparent) {
+TEST(ScopeTraces, emptyBinsAreTransparent)
+{
     REQUIRE_HARNESS();
     const Scopes s = render(PixelFormat::rgba8888, barFrame(barsAt(1.0), 600, 8), 600, 8, 2);
-    for (const Bytes* image : {&s.waveforms[wfLuma], &s.waveforms[wfYuvParade], &s.squares[scVector], &s.squares[scDiamond]}) {
+    for (const Bytes* image :
+         {&s.waveforms[wfLuma], &s.waveforms[wfYuvParade], &s.squares[scVector], &s.squares[scDiamond]}) {
         for (std::size_t i = 0; i < image->size(); i += 4) {
             if ((*image)[i + 3] == 0) {
                 ASSERT_EQ((*image)[i] | (*image)[i + 1] | (*image)[i + 2], 0) << "pixel " << i / 4;

@@ -13,13 +13,15 @@ namespace qrw::renderer::testing {
 
 class TempWorkingFolder {
 public:
-    TempWorkingFolder() : m_previous(std::filesystem::current_path()) {
+    TempWorkingFolder() : m_previous(std::filesystem::current_path())
+    {
         std::random_device random;
         m_path = std::filesystem::temp_directory_path() / ("qrw-renderer-" + std::to_string(random()));
         std::filesystem::create_directories(m_path / "bin");
         std::filesystem::current_path(m_path);
     }
-    ~TempWorkingFolder() {
+    ~TempWorkingFolder()
+    {
         std::filesystem::current_path(m_previous);
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -27,7 +29,8 @@ public:
     TempWorkingFolder(const TempWorkingFolder&) = delete;
     TempWorkingFolder& operator=(const TempWorkingFolder&) = delete;
 
-    void writeKernelSource(const std::string& text) const {
+    void writeKernelSource(const std::string& text) const
+    {
         std::ofstream(m_path / "bin" / "qrw_renderer_opencl_program.cl", std::ios::binary) << text;
     }
 
@@ -36,4 +39,4 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace qrw::renderer::testing
+} // namespace qrw::renderer::testing

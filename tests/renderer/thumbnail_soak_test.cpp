@@ -16,7 +16,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::size_t threadCount() {
+std::size_t threadCount()
+{
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         ++n;
@@ -25,7 +26,8 @@ std::size_t threadCount() {
 }
 
 // Resident memory in KiB.
-long residentKib() {
+long residentKib()
+{
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0) {
@@ -39,7 +41,8 @@ constexpr uint32_t kWidth = 1920;
 constexpr uint32_t kHeight = 1080;
 
 // One capture's CPU work: its 160 x 90 thumbnail and its full-size export.
-void capture(const Bytes& frame) {
+void capture(const Bytes& frame)
+{
     Bytes thumbnail(160 * 90 * 4);
     Bytes full(static_cast<std::size_t>(kWidth) * kHeight * 4);
     ASSERT_EQ(RenderThumbnail(frame.data(), FrameSize{kWidth, kHeight}, thumbnail.data(), FrameSize{160, 90},
@@ -53,9 +56,10 @@ void capture(const Bytes& frame) {
 // 100 captures from eight long-lived worker threads, as the application's
 // pool runs them: the threads of the process stay at the workers plus one
 // team, and memory levels off.
-TEST(ThumbnailSoak, HundredCapturesFromAPoolKeepOneTeam) {
+TEST(ThumbnailSoak, HundredCapturesFromAPoolKeepOneTeam)
+{
     const Bytes frame(static_cast<std::size_t>(kWidth) * kHeight * 2, 0x80);
-    capture(frame);  // the team exists from here on
+    capture(frame); // the team exists from here on
     const std::size_t baseline = threadCount();
 
     constexpr int kWorkers = 8;
@@ -91,4 +95,4 @@ TEST(ThumbnailSoak, HundredCapturesFromAPoolKeepOneTeam) {
     EXPECT_LE(residentAtHundred, residentAtTwenty + 64 * 1024) << "KiB after 20 and after 100 captures";
 }
 
-}  // namespace
+} // namespace

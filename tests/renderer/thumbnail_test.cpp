@@ -24,7 +24,8 @@ struct Rendered {
 // The source lives in a buffer of exactly its bytes, so any read past the
 // frame is caught by the address sanitizer.
 Rendered render(const Bytes& src, uint32_t srcW, uint32_t srcH, uint32_t dstW, uint32_t dstH, uint32_t format,
-                uint32_t colorSpace = 0) {
+                uint32_t colorSpace = 0)
+{
     Rendered out{0, Bytes(static_cast<size_t>(dstW) * dstH * 4, untouched)};
     const Bytes exact(src);
     out.result = RenderThumbnail(exact.empty() ? nullptr : exact.data(), FrameSize{srcW, srcH}, out.rgba.data(),
@@ -32,7 +33,8 @@ Rendered render(const Bytes& src, uint32_t srcW, uint32_t srcH, uint32_t dstW, u
     return out;
 }
 
-std::array<uint8_t, 4> pixelAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y) {
+std::array<uint8_t, 4> pixelAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y)
+{
     const size_t at = (static_cast<size_t>(y) * width + x) * 4;
     return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
 }
@@ -44,7 +46,8 @@ struct Ycc {
 };
 
 // A UYVY frame of one colour.
-Bytes flatUyvy(uint32_t w, uint32_t h, Ycc c) {
+Bytes flatUyvy(uint32_t w, uint32_t h, Ycc c)
+{
     Bytes frame(static_cast<size_t>(w) * h * 2);
     for (size_t i = 0; i + 3 < frame.size(); i += 4) {
         frame[i] = c.cb;
@@ -52,26 +55,27 @@ Bytes flatUyvy(uint32_t w, uint32_t h, Ycc c) {
         frame[i + 2] = c.cr;
         frame[i + 3] = c.y;
     }
-    if (frame.size() % 4 != 0) {  // a lone last pixel: U, Y
+    if (frame.size() % 4 != 0) { // a lone last pixel: U, Y
         frame[frame.size() - 2] = c.cb;
         frame[frame.size() - 1] = c.y;
     }
     return frame;
 }
 
-TEST(RenderThumbnail, convertsLimitedRangeYcbcrPerColourSpace) {
+TEST(RenderThumbnail, convertsLimitedRangeYcbcrPerColourSpace)
+{
     struct Case {
         Ycc in;
         uint32_t colorSpace;
         Rgba expected;
     };
     const Case cases[] = {
-        {{16, 128, 128}, 1, {0, 0, 0, 255}},       {{235, 128, 128}, 1, {255, 255, 255, 255}},
-        {{0, 128, 128}, 2, {0, 0, 0, 255}},        {{126, 128, 128}, 3, {128, 128, 128, 255}},
-        {{81, 90, 240}, 1, {254, 0, 0, 255}},      {{81, 90, 240}, 2, {255, 24, 0, 255}},
-        {{81, 90, 240}, 3, {255, 10, 0, 255}},     {{145, 54, 34}, 1, {0, 255, 1, 255}},
-        {{145, 54, 34}, 2, {0, 216, 0, 255}},      {{41, 240, 110}, 3, {0, 20, 255, 255}},
-        {{63, 102, 240}, 1, {233, 0, 2, 255}},     {{63, 102, 240}, 3, {243, 0, 0, 255}},
+        {{16, 128, 128}, 1, {0, 0, 0, 255}},   {{235, 128, 128}, 1, {255, 255, 255, 255}},
+        {{0, 128, 128}, 2, {0, 0, 0, 255}},    {{126, 128, 128}, 3, {128, 128, 128, 255}},
+        {{81, 90, 240}, 1, {254, 0, 0, 255}},  {{81, 90, 240}, 2, {255, 24, 0, 255}},
+        {{81, 90, 240}, 3, {255, 10, 0, 255}}, {{145, 54, 34}, 1, {0, 255, 1, 255}},
+        {{145, 54, 34}, 2, {0, 216, 0, 255}},  {{41, 240, 110}, 3, {0, 20, 255, 255}},
+        {{63, 102, 240}, 1, {233, 0, 2, 255}}, {{63, 102, 240}, 3, {243, 0, 0, 255}},
     };
     for (const Case& c : cases) {
         const Rendered out = render(flatUyvy(2, 1, c.in), 2, 1, 2, 1, qrw_rocl_pixfmt_uyvy_422, c.colorSpace);
@@ -82,7 +86,8 @@ TEST(RenderThumbnail, convertsLimitedRangeYcbcrPerColourSpace) {
     }
 }
 
-TEST(RenderThumbnail, automaticColourSpaceFollowsTheSourceSize) {
+TEST(RenderThumbnail, automaticColourSpaceFollowsTheSourceSize)
+{
     const Ycc red{81, 90, 240};
     const Rgba bt601{254, 0, 0, 255}, bt709{255, 24, 0, 255}, bt2020{255, 10, 0, 255};
     struct Case {
@@ -101,7 +106,8 @@ TEST(RenderThumbnail, automaticColourSpaceFollowsTheSourceSize) {
 }
 
 // One seeded picture in every RGB layout must come out the same.
-TEST(RenderThumbnail, rgbLayoutsDecodeToThePicture) {
+TEST(RenderThumbnail, rgbLayoutsDecodeToThePicture)
+{
     constexpr uint32_t w = 5, h = 3;
     std::mt19937 random(7);
     std::vector<Rgba> picture(w * h);
@@ -111,7 +117,7 @@ TEST(RenderThumbnail, rgbLayoutsDecodeToThePicture) {
     }
     struct Layout {
         uint32_t format;
-        std::vector<int> order;  // source byte k holds channel order[k] (0 R, 1 G, 2 B, 3 A, -1 unused)
+        std::vector<int> order; // source byte k holds channel order[k] (0 R, 1 G, 2 B, 3 A, -1 unused)
         bool keepsAlpha;
         bool bottomUp;
     };
@@ -140,8 +146,8 @@ TEST(RenderThumbnail, rgbLayoutsDecodeToThePicture) {
                 if (!layout.keepsAlpha) {
                     expected[3] = 255;
                 }
-                EXPECT_EQ(pixelAt(out.rgba, w, x, y), expected) << "format " << layout.format << " at " << x << ","
-                                                                << y;
+                EXPECT_EQ(pixelAt(out.rgba, w, x, y), expected)
+                    << "format " << layout.format << " at " << x << "," << y;
             }
         }
     }
@@ -149,7 +155,8 @@ TEST(RenderThumbnail, rgbLayoutsDecodeToThePicture) {
 
 // A seeded 4:2:0-compatible picture in UYVY, YUYV, NV12 and packed 10-bit
 // must come out the same: each layout picks its luma and chroma bytes right.
-TEST(RenderThumbnail, yuvLayoutsAgree) {
+TEST(RenderThumbnail, yuvLayoutsAgree)
+{
     constexpr uint32_t w = 12, h = 4;
     std::mt19937 random(11);
     std::vector<Ycc> picture(w * h);
@@ -215,7 +222,8 @@ TEST(RenderThumbnail, yuvLayoutsAgree) {
     }
 }
 
-TEST(RenderThumbnail, tenBitGroupUnpacksEachSlot) {
+TEST(RenderThumbnail, tenBitGroupUnpacksEachSlot)
+{
     // Pixel 4 takes Y from w3 bits 0-9, Cb from w2 bits 20-29, Cr from w3
     // bits 10-19; 1023 becomes 255 and 512 becomes 128.
     struct Case {
@@ -246,15 +254,16 @@ TEST(RenderThumbnail, tenBitGroupUnpacksEachSlot) {
 
 // A 10-bit code becomes the 8-bit code nearest to a quarter of it, halves
 // up: the thumbnail of a 10-bit pixel is that of the 8-bit pixel it names.
-TEST(RenderThumbnail, tenBitCodesTakeTheNearestEightBitCode) {
+TEST(RenderThumbnail, tenBitCodesTakeTheNearestEightBitCode)
+{
     struct Case {
-        uint32_t y, cb, cr;    // 10-bit
-        uint8_t y8, cb8, cr8;  // the 8-bit codes they name
+        uint32_t y, cb, cr;   // 10-bit
+        uint8_t y8, cb8, cr8; // the 8-bit codes they name
     };
     const Case cases[] = {
-        {64, 512, 512, 16, 128, 128},    {940, 512, 512, 235, 128, 128},  {720, 448, 576, 180, 112, 144},
-        {65, 513, 514, 16, 128, 129},    {66, 510, 509, 17, 128, 127},    {939, 511, 897, 235, 128, 224},
-        {942, 129, 131, 236, 32, 33},    {801, 961, 62, 200, 240, 16},    {674, 176, 543, 169, 44, 136},
+        {64, 512, 512, 16, 128, 128}, {940, 512, 512, 235, 128, 128}, {720, 448, 576, 180, 112, 144},
+        {65, 513, 514, 16, 128, 129}, {66, 510, 509, 17, 128, 127},   {939, 511, 897, 235, 128, 224},
+        {942, 129, 131, 236, 32, 33}, {801, 961, 62, 200, 240, 16},   {674, 176, 543, 169, 44, 136},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "10-bit " << c.y << " " << c.cb << " " << c.cr);
@@ -274,7 +283,8 @@ TEST(RenderThumbnail, tenBitCodesTakeTheNearestEightBitCode) {
 }
 
 // Source pixels that name their own position: R, G = x; B, A = y.
-Bytes positionFrame(uint32_t w, uint32_t h) {
+Bytes positionFrame(uint32_t w, uint32_t h)
+{
     Bytes frame;
     frame.reserve(static_cast<size_t>(w) * h * 4);
     for (uint32_t y = 0; y < h; ++y) {
@@ -291,12 +301,14 @@ struct Sampled {
     bool operator==(const Sampled&) const = default;
 };
 
-Sampled sampledAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y) {
+Sampled sampledAt(const Bytes& rgba, uint32_t width, uint32_t x, uint32_t y)
+{
     const Rgba p = pixelAt(rgba, width, x, y);
     return {p[0] + 256u * p[1], p[2] + 256u * p[3]};
 }
 
-TEST(RenderThumbnail, samplingReachesBothEnds) {
+TEST(RenderThumbnail, samplingReachesBothEnds)
+{
     struct Case {
         uint32_t srcW, srcH, dstW, dstH;
         Sampled firstCorner, lastCorner;
@@ -305,12 +317,12 @@ TEST(RenderThumbnail, samplingReachesBothEnds) {
         {1920, 1080, 160, 90, {0, 0}, {1919, 1079}},
         {1920, 1080, 1920, 1080, {0, 0}, {1919, 1079}},
         {2, 2, 5, 4, {0, 0}, {1, 1}},       // upscaling repeats
-        {640, 480, 1, 3, {0, 0}, {0, 479}},  // one column: source column 0
-        {640, 480, 3, 1, {0, 0}, {639, 0}},  // one row: source row 0
+        {640, 480, 1, 3, {0, 0}, {0, 479}}, // one column: source column 0
+        {640, 480, 3, 1, {0, 0}, {639, 0}}, // one row: source row 0
     };
     for (const Case& c : cases) {
-        const Rendered out = render(positionFrame(c.srcW, c.srcH), c.srcW, c.srcH, c.dstW, c.dstH,
-                                    qrw_rocl_pixfmt_rgba_8888);
+        const Rendered out =
+            render(positionFrame(c.srcW, c.srcH), c.srcW, c.srcH, c.dstW, c.dstH, qrw_rocl_pixfmt_rgba_8888);
         ASSERT_EQ(out.result, qrw_rocl_res_ok);
         EXPECT_EQ(sampledAt(out.rgba, c.dstW, 0, 0), c.firstCorner) << c.srcW << "x" << c.srcH;
         EXPECT_EQ(sampledAt(out.rgba, c.dstW, c.dstW - 1, c.dstH - 1), c.lastCorner) << c.srcW << "x" << c.srcH;
@@ -324,7 +336,8 @@ TEST(RenderThumbnail, samplingReachesBothEnds) {
     }
 }
 
-TEST(RenderThumbnail, bottomUpRowsNeverReadRowMinusOne) {
+TEST(RenderThumbnail, bottomUpRowsNeverReadRowMinusOne)
+{
     // 4 rows to 22: the last destination row's source row rounds to just
     // below 0 and must land on stored row 0.
     struct Case {
@@ -349,7 +362,8 @@ TEST(RenderThumbnail, bottomUpRowsNeverReadRowMinusOne) {
     }
 }
 
-TEST(RenderThumbnail, rejectsWithoutWriting) {
+TEST(RenderThumbnail, rejectsWithoutWriting)
+{
     const Bytes frame(64 * 4, 0x40);
     struct Case {
         const char* name;
@@ -382,7 +396,8 @@ TEST(RenderThumbnail, rejectsWithoutWriting) {
 
 // Frames whose last chroma byte is not part of the frame: reads stay inside
 // it and the missing chroma is neutral.
-TEST(RenderThumbnail, oddSizedChromaStaysInsideTheFrame) {
+TEST(RenderThumbnail, oddSizedChromaStaysInsideTheFrame)
+{
     const Ycc grey{126, 128, 128};
     const Rgba greyRgb{128, 128, 128, 255};
     struct Case {
@@ -400,7 +415,13 @@ TEST(RenderThumbnail, oddSizedChromaStaysInsideTheFrame) {
         // 9 bytes: 6 of luma, 3 of chroma.
         {"nv12 3x2", {126, 126, 126, 126, 126, 126, 128, 128, 128}, 3, 2, qrw_rocl_pixfmt_nv12, 2, 0, greyRgb},
         {"nv12 2x3", {126, 126, 126, 126, 126, 126, 128, 128, 128}, 2, 3, qrw_rocl_pixfmt_nv12, 1, 2, greyRgb},
-        {"nv12 3x3", [] { Bytes b(9, 126); b.insert(b.end(), 5, 128); return b; }(), 3, 3, qrw_rocl_pixfmt_nv12, 2, 2, greyRgb},
+        {"nv12 3x3",
+         [] {
+             Bytes b(9, 126);
+             b.insert(b.end(), 5, 128);
+             return b;
+         }(),
+         3, 3, qrw_rocl_pixfmt_nv12, 2, 2, greyRgb},
     };
     for (const Case& c : cases) {
         const Rendered out = render(c.frame, c.w, c.h, c.w, c.h, c.format, 1);
@@ -410,7 +431,7 @@ TEST(RenderThumbnail, oddSizedChromaStaysInsideTheFrame) {
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -427,12 +448,11 @@ TEST(RenderThumbnail, nv12ReadsNoByteBeyondTheExactCount)
         GuardedBytes frame(exact);
         std::fill(frame.data(), frame.data() + exact, uint8_t{128});
         Bytes out(size_t{size.width} * 2 * 4, untouched);
-        ASSERT_EQ(RenderThumbnail(frame.data(), FrameSize{size.width, size.height}, out.data(), FrameSize{size.width, 2},
-                                  qrw_rocl_pixfmt_nv12, 0),
+        ASSERT_EQ(RenderThumbnail(frame.data(), FrameSize{size.width, size.height}, out.data(),
+                                  FrameSize{size.width, 2}, qrw_rocl_pixfmt_nv12, 0),
                   0u);
         EXPECT_EQ(pixelAt(out, size.width, size.width - 1, 1)[3], 255);
     }
 }
 
 } // namespace
-

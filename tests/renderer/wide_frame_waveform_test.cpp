@@ -14,16 +14,18 @@
 namespace quarvo::reference {
 namespace {
 
-TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel) {
+TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel)
+{
     KernelHarness* harness = KernelHarness::shared();
-    if (!harness) GTEST_SKIP() << KernelHarness::why();
+    if (!harness)
+        GTEST_SKIP() << KernelHarness::why();
     // 258 to 259 frame columns per output column: 256 rows of one code pass
     // 65,535 in every column; 300 rows make a second, shorter band.
     const std::uint32_t w = 150000, h = 300;
     Bytes rgba(std::size_t{w} * h * 4);
     for (std::size_t i = 0; i < rgba.size(); i += 4) {
         const std::size_t x = (i / 4) % w;
-        rgba[i] = x < w / 2 ? 200 : 20;  // two codes, so the bins of one column differ
+        rgba[i] = x < w / 2 ? 200 : 20; // two codes, so the bins of one column differ
         rgba[i + 1] = 90;
         rgba[i + 2] = 40;
         rgba[i + 3] = 255;
@@ -37,5 +39,5 @@ TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel) {
     EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {waveformW, 3}, 0));
 }
 
-}  // namespace
-}  // namespace quarvo::reference
+} // namespace
+} // namespace quarvo::reference

@@ -7,7 +7,8 @@
 
 namespace qrw::test {
 
-inline bool setEnvironment(const char* name, const char* value) {
+inline bool setEnvironment(const char* name, const char* value)
+{
 #if defined(_WIN32)
     return ::_putenv_s(name, value) == 0;
 #else
@@ -15,7 +16,8 @@ inline bool setEnvironment(const char* name, const char* value) {
 #endif
 }
 
-inline bool unsetEnvironment(const char* name) {
+inline bool unsetEnvironment(const char* name)
+{
 #if defined(_WIN32)
     return ::_putenv_s(name, "") == 0;
 #else
@@ -23,4 +25,4 @@ inline bool unsetEnvironment(const char* name) {
 #endif
 }
 
-}  // namespace qrw::test
+} // namespace qrw::test

@@ -35,8 +35,12 @@ inline FileSystemCalls failingCall(FileCall call, int error)
             return (flags & O_ACCMODE) == O_RDONLY ? open(path, flags, mode) : fails();
         };
         break;
-    case FileCall::write: calls.write = [fails](int, const void*, std::size_t) { return ssize_t(fails()); }; break;
-    case FileCall::flush: calls.flush = [fails](int) { return fails(); }; break;
+    case FileCall::write:
+        calls.write = [fails](int, const void*, std::size_t) { return ssize_t(fails()); };
+        break;
+    case FileCall::flush:
+        calls.flush = [fails](int) { return fails(); };
+        break;
     case FileCall::close:
         calls.close = [fails, close = calls.close](int fd) {
             close(fd);
@@ -46,8 +50,12 @@ inline FileSystemCalls failingCall(FileCall call, int error)
     case FileCall::renameWithFlags:
         calls.renameWithFlags = [fails](const char*, const char*, unsigned int) { return fails(); };
         break;
-    case FileCall::link: calls.link = [fails](const char*, const char*) { return fails(); }; break;
-    case FileCall::rename: calls.rename = [fails](const char*, const char*) { return fails(); }; break;
+    case FileCall::link:
+        calls.link = [fails](const char*, const char*) { return fails(); };
+        break;
+    case FileCall::rename:
+        calls.rename = [fails](const char*, const char*) { return fails(); };
+        break;
     }
     return calls;
 }

@@ -48,7 +48,8 @@ ClosablePanel::ClosablePanel(std::function<void()> onClose, QWidget* child, Qt::
             focus->clearFocus();
         }
     });
-    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
+    m_focusWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { followFocus(now); });
     watchClicks(this);
 }
 

@@ -61,7 +61,8 @@ StyledText logEntryToStyledText(const LogEntry& entry, const TextStyle& base)
         {QStringLiteral("] ["), white},
         {QString::fromUtf8(logServiceTag(entry.category)), coloured(modifierColor({&category, 1}))},
         {QStringLiteral("] ["), white},
-        {QString::fromStdString(formatLogTime(entry.time, true)), base.withColor(colorOf(LogFormatModifiers::colorCyan))},
+        {QString::fromStdString(formatLogTime(entry.time, true)),
+         base.withColor(colorOf(LogFormatModifiers::colorCyan))},
         {QString::fromStdString(message), white},
     };
 }

@@ -40,9 +40,9 @@ template <>
 struct EnumInfo<LogFormatModifiers> {
     static constexpr std::string_view name = "LogFormatModifiers";
     static constexpr std::array<std::string_view, 18> values = {
-        "colorBlack",      "colorRed",      "colorGreen",    "colorYellow",    "colorBlue",       "colorMagenta",
-        "colorCyan",       "colorWhite",    "colorDarkOrange", "colorBrightPink", "colorBrBlack", "colorBrRed",
-        "colorBrGreen",    "colorBrYellow", "colorBrBlue",   "colorBrMagenta", "colorBrCyan",     "colorBrWhite"};
+        "colorBlack",   "colorRed",      "colorGreen",      "colorYellow",     "colorBlue",    "colorMagenta",
+        "colorCyan",    "colorWhite",    "colorDarkOrange", "colorBrightPink", "colorBrBlack", "colorBrRed",
+        "colorBrGreen", "colorBrYellow", "colorBrBlue",     "colorBrMagenta",  "colorBrCyan",  "colorBrWhite"};
 };
 
 // ARGB of each modifier, in the order of LogFormatModifiers.

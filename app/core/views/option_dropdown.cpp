@@ -26,7 +26,8 @@ void drawCentredEntry(QPainter& painter, const QRect& box, const QIcon& icon, QS
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(row.text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, row.text.width()));
+    painter.drawText(row.text, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(text, Qt::ElideRight, row.text.width()));
     painter.restore();
 }
 
@@ -65,10 +66,10 @@ protected:
         const QWidget* view = option.widget;
         QStyle* style = view != nullptr ? view->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
-        drawCentredEntry(*painter, item.rect.adjusted(entryPadding, 0, -entryPadding, 0), icon, item.decorationSize,
-                         text, m_box.look().style.font(),
-                         item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                : QPalette::Text));
+        drawCentredEntry(
+            *painter, item.rect.adjusted(entryPadding, 0, -entryPadding, 0), icon, item.decorationSize, text,
+            m_box.look().style.font(),
+            item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     }
 
 private:
@@ -86,7 +87,6 @@ CentredEntryRow centredEntryRow(const QRect& box, QSize icon, int textWidth)
     const int textRight = std::min(box.right(), textLeft + textWidth - 1);
     return {iconRect, QRect(QPoint(textLeft, box.top()), QPoint(textRight, box.bottom()))};
 }
-
 
 DropdownBox::DropdownBox(QWidget* parent) : QComboBox(parent) {}
 

@@ -94,7 +94,8 @@ ShutdownScreen::ShutdownScreen(UIStateNotifier& uiState, QWidget* parent)
     column->addLayout(centred(m_progress, LoadingScreen::progressSpacing));
     column->addStretch();
     m_status->setText(QString::fromStdString(uiState.state().statusText));
-    m_watch = uiState.watch([this](const UIState& state) { m_status->setText(QString::fromStdString(state.statusText)); });
+    m_watch =
+        uiState.watch([this](const UIState& state) { m_status->setText(QString::fromStdString(state.statusText)); });
 }
 
 void ShutdownScreen::resizeEvent(QResizeEvent*)

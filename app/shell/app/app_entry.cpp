@@ -91,7 +91,8 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
 {
     LifecycleServices services;
     services.registerTextures = [&channel, &host](LifecycleServices::Done done, LifecycleServices::Failed failed) {
-        TextureRegistry::registerAll(channel, &host, [done](bool) { done(); }, failed);
+        TextureRegistry::registerAll(
+            channel, &host, [done](bool) { done(); }, failed);
     };
     services.isRendererInitialized = [] { return RendererService::instance().isRendererInitialized(); };
     services.readSettings = [] {
@@ -146,7 +147,8 @@ SettingsPanelHooks standardSettingsPanelHooks(const std::shared_ptr<MainWindowMa
         if (*window) {
             openGpuDeviceDialog((*window)->appRoot().dialogHost(),
                                 {GpuDevicesProvider::instance(), appSettingsHolder(), MaskState::instance(),
-                                 ColormapState::instance(), standardRenderParameterSends(RendererService::instance(), ndi)});
+                                 ColormapState::instance(),
+                                 standardRenderParameterSends(RendererService::instance(), ndi)});
         }
     };
     hooks.openShortcutOverview = [window] {
@@ -154,7 +156,9 @@ SettingsPanelHooks standardSettingsPanelHooks(const std::shared_ptr<MainWindowMa
             (*window)->appRoot().openShortcutOverview();
         }
     };
-    hooks.broadcastColorSpace = [&ndi](qrw_rocl_colorspace_e colorSpace) { broadcastColorSpaceOverride(ndi, colorSpace); };
+    hooks.broadcastColorSpace = [&ndi](qrw_rocl_colorspace_e colorSpace) {
+        broadcastColorSpaceOverride(ndi, colorSpace);
+    };
     hooks.setLogFileOutput = [](bool on) { AppLogger::instance().setWriteToFile(on); };
     // The colormaps folder is watched while the panel lives.
     hooks.start = [](QObject* owner) {
@@ -211,13 +215,14 @@ void prepareMainWindow(RunningApp& running)
                 [] { StillCaptureState::instance().captureStill(); }, std::move(services), at);
         };
         views.metadataPanel = [](QWidget* at) -> QWidget* {
-            return new MetadataPanel({currentSourceProvider(), sourceStatsProvider(), metadataState()},
-                                     [] { uiStateHolder().toggleMetadata(false); }, at);
+            return new MetadataPanel(
+                {currentSourceProvider(), sourceStatsProvider(), metadataState()},
+                [] { uiStateHolder().toggleMetadata(false); }, at);
         };
         views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), uiStateHolder(), at); };
         views.logsPanel = [](QWidget* at) {
-            return new LogsPanel(AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); },
-                                 at);
+            return new LogsPanel(
+                AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); }, at);
         };
         views.cubeDropOverlay = [window](QWidget* at) {
             static StateHolder<CubeDropFlags> unrooted;
@@ -243,8 +248,8 @@ void prepareMainWindow(RunningApp& running)
             [window]() -> DialogHost* { return *window ? &(*window)->appRoot().dialogHost() : nullptr; },
             TitleBar::barHeight, parent);
     };
-    running.window = std::make_unique<MainWindowManager>(uiStateHolder(), standardServices(*running.channel, *running.host),
-                                                         std::move(parts));
+    running.window = std::make_unique<MainWindowManager>(
+        uiStateHolder(), standardServices(*running.channel, *running.host), std::move(parts));
     *window = running.window.get();
     running.window->appRoot().buildShortcutActions(standardShortcutServices(ndi));
     running.opener->setRebuild([window] { (*window)->update(); });

@@ -42,7 +42,8 @@ QString buildDateText(std::optional<std::int64_t> msSinceEpoch)
     if (!msSinceEpoch) {
         return QStringLiteral("N/A");
     }
-    return QDateTime::fromMSecsSinceEpoch(*msSinceEpoch, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    return QDateTime::fromMSecsSinceEpoch(*msSinceEpoch, Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 AboutDialog::AboutDialog(std::function<void(MarkdownDocKind)> openDocument, std::function<void()> close,
@@ -78,17 +79,21 @@ AboutDialog::AboutDialog(std::function<void(MarkdownDocKind)> openDocument, std:
     addRow(build, QStringLiteral("Version: "), fromUtf8(appVersion()), buildRowTextSize, Qt::AlignLeft);
     addRow(build, QStringLiteral("Build: "), fromUtf8(sourceCommit()), buildRowTextSize, Qt::AlignLeft);
     addRow(build, QStringLiteral("Build Date:"), buildDateText(buildTimestamp()), buildRowTextSize, Qt::AlignLeft);
-    addRow(build, QStringLiteral("Framework Version:"), QString::fromStdString(info.toolkitVersion), buildRowTextSize, Qt::AlignLeft);
-    addRow(build, QStringLiteral("Framework Channel:"), QString::fromStdString(info.toolkitChannel), buildRowTextSize, Qt::AlignLeft);
-    addRow(build, QStringLiteral("Framework Commit"), QString::fromStdString(info.toolkitRevision), buildRowTextSize, Qt::AlignLeft);
-    addRow(build, QStringLiteral("Language Version:"), QString::fromStdString(info.runtimeVersion), buildRowTextSize, Qt::AlignLeft);
+    addRow(build, QStringLiteral("Framework Version:"), QString::fromStdString(info.toolkitVersion), buildRowTextSize,
+           Qt::AlignLeft);
+    addRow(build, QStringLiteral("Framework Channel:"), QString::fromStdString(info.toolkitChannel), buildRowTextSize,
+           Qt::AlignLeft);
+    addRow(build, QStringLiteral("Framework Commit"), QString::fromStdString(info.toolkitRevision), buildRowTextSize,
+           Qt::AlignLeft);
+    addRow(build, QStringLiteral("Language Version:"), QString::fromStdString(info.runtimeVersion), buildRowTextSize,
+           Qt::AlignLeft);
     column->addLayout(build);
 
     column->addSpacing(gap);
-    QLabel* disclaimer = plainTextLabel(QStringLiteral("Quarvo or its developer ") + aboutCredits::developer +
-                                       QStringLiteral("\nis not affiliated to NewTek or the Vizrt Group \n"
-                                                      "but uses their NDI® technology."),
-                                   textBody(), content);
+    QLabel* disclaimer = plainTextLabel(QStringLiteral("Quarvo or its developer ") + aboutCredits::developer
+                                            + QStringLiteral("\nis not affiliated to NewTek or the Vizrt Group \n"
+                                                             "but uses their NDI® technology."),
+                                        textBody(), content);
     disclaimer->setAlignment(Qt::AlignCenter);
     column->addWidget(disclaimer, 0, Qt::AlignHCenter);
 
@@ -96,7 +101,8 @@ AboutDialog::AboutDialog(std::function<void(MarkdownDocKind)> openDocument, std:
     auto* trademark = new QHBoxLayout;
     trademark->setSpacing(0);
     trademark->addWidget(plainTextLabel(QStringLiteral("NDI®"), trademarkStyle(), content));
-    trademark->addWidget(plainTextLabel(QStringLiteral(" is a registered trademark of Vizrt NDI AB"), textThin(), content));
+    trademark->addWidget(
+        plainTextLabel(QStringLiteral(" is a registered trademark of Vizrt NDI AB"), textThin(), content));
     column->addLayout(trademark);
     column->setAlignment(trademark, Qt::AlignHCenter);
 

@@ -18,9 +18,10 @@ QLabel* iconLabel(const IconGlyph& glyph, int pixelSize, QWidget* parent)
     font.setPixelSize(pixelSize);
     label->setFont(font);
     // The theme's style sheet names the text family for every widget; the glyph's family wins here.
-    label->setStyleSheet(QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2px; color: white; background: transparent; }")
-                             .arg(glyph.family.toString())
-                             .arg(pixelSize));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { font-family: \"%1\"; font-size: %2px; color: white; background: transparent; }")
+            .arg(glyph.family.toString())
+            .arg(pixelSize));
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

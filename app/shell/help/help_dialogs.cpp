@@ -110,9 +110,8 @@ void HelpDialogs::openAbout()
 
 void HelpDialogs::openDocument(MarkdownDocKind kind)
 {
-    open(dialogFor(kind), [kind](std::function<void()> close) -> QWidget* {
-        return new MarkdownDocDialog(kind, std::move(close));
-    });
+    open(dialogFor(kind),
+         [kind](std::function<void()> close) -> QWidget* { return new MarkdownDocDialog(kind, std::move(close)); });
 }
 
 } // namespace qrw

@@ -26,7 +26,6 @@ constexpr int titleAbove = 16;
 constexpr int titleAround = 8;
 constexpr int plusMargin = 2;
 
-
 QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
 {
     auto* cell = new QWidget(parent);
@@ -47,13 +46,13 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
     }
     row->addSpacing(pad);
     row->addWidget(iconLabel(entry.icon, KeyboardShortcutsDialog::iconSize, cell));
-    QLabel* description = plainTextLabel(QString::fromUtf8(entry.description.data(), entry.description.size()),
-                                      textBody(), cell);
+    QLabel* description =
+        plainTextLabel(QString::fromUtf8(entry.description.data(), entry.description.size()), textBody(), cell);
     description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     description->setWordWrap(true);
     description->setContentsMargins(pad, 0, pad, 0);
-    description->setMaximumHeight(QFontMetrics(description->font()).lineSpacing() *
-                                  KeyboardShortcutsDialog::descriptionLines);
+    description->setMaximumHeight(QFontMetrics(description->font()).lineSpacing()
+                                  * KeyboardShortcutsDialog::descriptionLines);
     row->addWidget(description, 1);
     return cell;
 }

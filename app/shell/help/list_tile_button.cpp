@@ -41,7 +41,9 @@ void ListTileButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor background = isDown() ? colorFocus : (underMouse() || hasFocus()) ? colorPrimary : QColor(Qt::transparent);
+    const QColor background = isDown()                       ? colorFocus
+                              : (underMouse() || hasFocus()) ? colorPrimary
+                                                             : QColor(Qt::transparent);
     if (background.alpha() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);

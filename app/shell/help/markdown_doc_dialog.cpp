@@ -72,8 +72,9 @@ protected:
             }
             const QRectF box = layout->blockBoundingRect(block).translated(scrolled);
             const QTextBlockFormat format = block.blockFormat();
-            const qreal y = std::floor(box.top() + format.topMargin() +
-                                       (box.height() - format.topMargin() - format.bottomMargin()) / 2) + 0.5;
+            const qreal y = std::floor(box.top() + format.topMargin()
+                                       + (box.height() - format.topMargin() - format.bottomMargin()) / 2)
+                            + 0.5;
             painter.drawLine(QPointF(margin, y), QPointF(viewport()->width() - margin, y));
         }
     }
@@ -206,8 +207,7 @@ void styleMarkdownDocument(QTextDocument& document, const MarkdownDocStyle& styl
 
 MarkdownDocDialog::MarkdownDocDialog(MarkdownDocKind kind, std::function<void()> close, QWidget* parent)
     : MarkdownDocDialog(kind, std::move(close), AssetStore::instance(), parent)
-{
-}
+{}
 
 MarkdownDocDialog::MarkdownDocDialog(MarkdownDocKind kind, std::function<void()> close, AssetStore& store,
                                      QWidget* parent)
@@ -221,11 +221,11 @@ MarkdownDocDialog::MarkdownDocDialog(MarkdownDocKind kind, std::function<void()>
     m_view->setOpenLinks(false);
     m_view->setOpenExternalLinks(false);
     m_view->setReadOnly(true);
-    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
-                                    Qt::LinksAccessibleByMouse);
+    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                    | Qt::LinksAccessibleByMouse);
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet(QStringLiteral("QTextBrowser { border: none; background: transparent; font-size: %1px; }")
-                              .arg(bodyTextSize));
+    m_view->setStyleSheet(
+        QStringLiteral("QTextBrowser { border: none; background: transparent; font-size: %1px; }").arg(bodyTextSize));
     m_view->document()->setDocumentMargin(textPadding);
     setContent(m_view);
     new HostSizeWatch(this, [this](QSize host) {

@@ -83,7 +83,6 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
         if (!m_placing) {
             m_followEnd = showsEnd();
         }
-
     });
     // The document is laid out in steps; its end moves after each.
     connect(bar, &QScrollBar::rangeChanged, this, [this] { keepEnd(); });

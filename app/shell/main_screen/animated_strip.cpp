@@ -57,8 +57,8 @@ void AnimatedStrip::setShown(bool shown)
 
 QSize AnimatedStrip::sizeHint() const
 {
-    const int width = m_shape.animatesWidth ? static_cast<int>(std::lround(m_progress * m_shape.contentWidth))
-                                            : m_shape.contentWidth;
+    const int width =
+        m_shape.animatesWidth ? static_cast<int>(std::lround(m_progress * m_shape.contentWidth)) : m_shape.contentWidth;
     return {width, static_cast<int>(std::lround(m_progress * fullHeight()))};
 }
 

@@ -23,7 +23,8 @@ constexpr int timecodeStripHeight = 50;
 
 MainScreenViews::Factory placeholder(const QString& name, QSize size, double aspect = 0.0)
 {
-    return [name, size, aspect](QWidget* parent) -> QWidget* { return new PlaceholderView(name, size, aspect, parent); };
+    return
+        [name, size, aspect](QWidget* parent) -> QWidget* { return new PlaceholderView(name, size, aspect, parent); };
 }
 
 // Every view that has no factory yet gets its stand-in.
@@ -54,7 +55,8 @@ void fillPlaceholders(MainScreenViews& views)
     });
     if (!views.waveformSlot) {
         views.waveformSlot = [](int slot, QWidget* parent) -> QWidget* {
-            return new PlaceholderView(QStringLiteral("Waveform %1").arg(slot + 1), {600, 306}, waveformSlotAspect, parent);
+            return new PlaceholderView(QStringLiteral("Waveform %1").arg(slot + 1), {600, 306}, waveformSlotAspect,
+                                       parent);
         };
     }
 }
@@ -150,9 +152,9 @@ QWidget* MainScreen::buildSidePanelArea(MainScreenViews& views, QWidget* parent)
     QVBoxLayout* column = tightColumn(area);
     // Above the scrolled column, so a scrolled panel never slides under the toolbar either.
     m_sideToolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("sidePanelToolbarSpacer"), area);
-    m_sideColumn = new SidePanelColumn(
-        {views.settingsPanel(nullptr), views.colorFilterMenu(nullptr), views.metadataPanel(nullptr), views.logsPanel(nullptr)},
-        {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);
+    m_sideColumn = new SidePanelColumn({views.settingsPanel(nullptr), views.colorFilterMenu(nullptr),
+                                        views.metadataPanel(nullptr), views.logsPanel(nullptr)},
+                                       {ui.showSettings, ui.showFilterMenu, ui.showMetadata, logsShown}, area);
     m_sideColumn->setFocusFallback(this);
     // Its newest entries stay in sight without scrolling the column.
     m_sideColumn->fitToVisibleHeight(SidePanel::logs);

@@ -10,7 +10,6 @@
 #include <array>
 #include <functional>
 
-
 namespace qrw {
 
 class AppSettingsNotifier;
@@ -50,7 +49,8 @@ public:
     static constexpr int toolbarSpacerHeight = 50;
     static constexpr int stillsBrowserHeight = 100;
 
-    MainScreen(UIStateNotifier& uiState, AppSettingsNotifier& settings, MainScreenViews views, QWidget* parent = nullptr);
+    MainScreen(UIStateNotifier& uiState, AppSettingsNotifier& settings, MainScreenViews views,
+               QWidget* parent = nullptr);
 
     // Of the last layout pass.
     bool isNarrowLayout() const { return m_narrow; }

@@ -27,7 +27,9 @@ ScopeGridPlan planScopeGrid(double width, double height)
         plan.upperRow = {{GridCell::pictureAndPanels, 0.0, pictureWidth},
                          {GridCell::squareScope, pictureWidth, width * squareScopeFlex / flexTotal}};
         plan.lowerRows = {
-            {{GridCell::waveformSlot0, 0.0, cell}, {GridCell::waveformSlot1, cell, cell}, {GridCell::waveformSlot2, 2 * cell, cell}},
+            {{GridCell::waveformSlot0, 0.0, cell},
+             {GridCell::waveformSlot1, cell, cell},
+             {GridCell::waveformSlot2, 2 * cell, cell}},
         };
     }
     return plan;

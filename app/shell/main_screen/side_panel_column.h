@@ -6,7 +6,6 @@
 
 #include <array>
 
-
 namespace qrw {
 
 // The side panels from top to bottom, and the width each keeps.

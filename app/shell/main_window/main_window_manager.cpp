@@ -224,8 +224,8 @@ bool MainWindowManager::loadSettingsStep()
         } catch (const std::exception&) {
             // The folder itself is unreachable; the name alone still helps.
         }
-        return "ERROR reading settings file: " + std::string(e.what()) +
-               "\nYou might need to manually fix or delete the settings file:\n" + path.toStdString();
+        return "ERROR reading settings file: " + std::string(e.what())
+               + "\nYou might need to manually fix or delete the settings file:\n" + path.toStdString();
     };
     try {
         m_services.readSettings();
@@ -342,7 +342,8 @@ void MainWindowManager::appShutdown(std::function<void()> done)
         logInfo("Exiting...");
         next();
     });
-    steps->push_back(spanned("shutdown_logger", [this](std::function<void()> next) { m_services.shutdownLogger(next); }));
+    steps->push_back(
+        spanned("shutdown_logger", [this](std::function<void()> next) { m_services.shutdownLogger(next); }));
     auto finished = std::make_shared<bool>(false);
     const auto expired = [self = QPointer<MainWindowManager>(this), finished] {
         if (self && !*finished) {

@@ -43,13 +43,12 @@ public:
         std::function<void(std::chrono::milliseconds bound, std::function<void()> expired)> armShutdownBound;
     };
 
-    MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts,
-                      Options options, QWidget* parent = nullptr);
+    MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts, Options options,
+                      QWidget* parent = nullptr);
     MainWindowManager(UIStateNotifier& uiState, LifecycleServices services, AppRoot::Parts parts,
                       QWidget* parent = nullptr)
         : MainWindowManager(uiState, std::move(services), std::move(parts), Options{}, parent)
-    {
-    }
+    {}
     ~MainWindowManager() override;
 
     AppRoot& appRoot() { return *m_root; }

@@ -157,8 +157,8 @@ void AppRoot::enableDragScrolling(QObject* shown)
 {
     auto* area = qobject_cast<QAbstractScrollArea*>(shown);
     // Only areas inside this window; popups (a dropdown's list) keep their clicks.
-    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport()) ||
-        selectsTextByMouse(*area)) {
+    if (area == nullptr || !isAncestorOf(area) || QScroller::hasScroller(area->viewport())
+        || selectsTextByMouse(*area)) {
         return;
     }
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
@@ -229,8 +229,8 @@ void AppRoot::buildShortcutActions(ShortcutServices services)
     ShortcutRootActions actions{[this] { toggleSourceSelector(); }, [this] { toggleShortcutOverview(); },
                                 [this] { toggleFullscreenAction(m_uiState, *window()); }};
     delete m_shortcuts;
-    m_shortcuts = new ShortcutDispatcher(*this, shortcutActionMap(services, actions),
-                                         [this] { return m_shownState == AppState::main; }, this);
+    m_shortcuts = new ShortcutDispatcher(
+        *this, shortcutActionMap(services, actions), [this] { return m_shownState == AppState::main; }, this);
 }
 
 void AppRoot::paintEvent(QPaintEvent*)

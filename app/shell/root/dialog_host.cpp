@@ -165,7 +165,8 @@ void DialogHost::layoutDialogs()
 
 void DialogHost::placeDim()
 {
-    const auto topDialog = std::find_if(m_dialogs.rbegin(), m_dialogs.rend(), [](const Dialog& d) { return !d.anchor; });
+    const auto topDialog =
+        std::find_if(m_dialogs.rbegin(), m_dialogs.rend(), [](const Dialog& d) { return !d.anchor; });
     if (topDialog == m_dialogs.rend()) {
         m_dim->hide();
         return;

@@ -14,8 +14,8 @@ Qt::CursorShape cursorFor(Qt::Edges edges)
     const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
     const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
     if (horizontal && vertical) {
-        const bool falling = ((edges & Qt::LeftEdge) && (edges & Qt::TopEdge)) ||
-                             ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge));
+        const bool falling =
+            ((edges & Qt::LeftEdge) && (edges & Qt::TopEdge)) || ((edges & Qt::RightEdge) && (edges & Qt::BottomEdge));
         return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
     }
     if (horizontal) {

@@ -109,7 +109,8 @@ void GpuDeviceDialog::buildRows()
     for (const GpuDevice& device : devices) {
         const int index = static_cast<int>(device.index);
         const bool isSelected = selected && selected->index == device.index;
-        auto* row = new GpuDeviceRow(device, isSelected, [this, index] { onDeviceChosen(index); }, m_rows->parentWidget());
+        auto* row = new GpuDeviceRow(
+            device, isSelected, [this, index] { onDeviceChosen(index); }, m_rows->parentWidget());
         row->setObjectName(QStringLiteral("gpuRow%1").arg(index));
         // Above the closing stretch.
         m_rows->insertWidget(m_rows->count() - 1, row);

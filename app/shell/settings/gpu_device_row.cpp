@@ -48,17 +48,17 @@ StyledText gpuDeviceRowRuns(const GpuDevice& device, bool selected)
         {QString::fromStdString(device.properties.deviceName), nameStyle.withWeight(QFont::Bold)},
         {QStringLiteral("  -  [") + QString::fromStdString(device.properties.deviceVendor) + QStringLiteral("]"),
          nameStyle},
-        {QStringLiteral(" - [Score: ") + QString::fromStdString(fixedText(device.score.total, kScoreDecimals)) +
-             QStringLiteral("]"),
+        {QStringLiteral(" - [Score: ") + QString::fromStdString(fixedText(device.score.total, kScoreDecimals))
+             + QStringLiteral("]"),
          textBody().withSize(kScorePixelSize).withColor(QColor(255, 255, 255, kScoreAlpha))},
     };
 }
 
 GpuDeviceRow::GpuDeviceRow(const GpuDevice& device, bool selected, std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent)
-    , m_runs(gpuDeviceRowRuns(device, selected))
-    , m_markColor(selected ? QColor(Qt::white) : QColor(255, 255, 255, kUnmarkedAlpha))
-    , m_onTap(std::move(onTap))
+    : QWidget(parent),
+      m_runs(gpuDeviceRowRuns(device, selected)),
+      m_markColor(selected ? QColor(Qt::white) : QColor(255, 255, 255, kUnmarkedAlpha)),
+      m_onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -107,8 +107,8 @@ StyledText GpuDeviceRow::shownRuns() const
 
 QSize GpuDeviceRow::sizeHint() const
 {
-    int width = kPadding.left() + QFontMetrics(markFont()).horizontalAdvance(icons::check.text()) + kMarkGap +
-                kPadding.right();
+    int width =
+        kPadding.left() + QFontMetrics(markFont()).horizontalAdvance(icons::check.text()) + kMarkGap + kPadding.right();
     for (const StyledRun& run : m_runs) {
         width += widthOf(run);
     }
@@ -119,9 +119,9 @@ QSize GpuDeviceRow::minimumSizeHint() const
 {
     // The score and an ellipsis for each of the others.
     const QSize full = sizeHint();
-    const int cut = widthOf(m_runs[kName]) + widthOf(m_runs[kVendor]) -
-                    QFontMetrics(m_runs[kName].style.font()).horizontalAdvance(QChar(0x2026)) -
-                    QFontMetrics(m_runs[kVendor].style.font()).horizontalAdvance(QChar(0x2026));
+    const int cut = widthOf(m_runs[kName]) + widthOf(m_runs[kVendor])
+                    - QFontMetrics(m_runs[kName].style.font()).horizontalAdvance(QChar(0x2026))
+                    - QFontMetrics(m_runs[kVendor].style.font()).horizontalAdvance(QChar(0x2026));
     return QSize(full.width() - std::max(0, cut), full.height());
 }
 

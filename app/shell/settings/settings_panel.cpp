@@ -68,8 +68,8 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
     column->addWidget(gpu);
     column->addWidget(divider(content));
 
-    column->addWidget(
-        label(QStringLiteral("Color Space"), baseTextStyle().withSize(kHeadingPixelSize).withWeight(QFont::Bold), content));
+    column->addWidget(label(QStringLiteral("Color Space"),
+                            baseTextStyle().withSize(kHeadingPixelSize).withWeight(QFont::Bold), content));
     column->addWidget(label(QStringLiteral("Scope Color Space:"), textBody(), content));
     OptionDropdown<qrw_rocl_colorspace_e>::Fields fields;
     fields.look = {textBody(), true, 0};
@@ -104,8 +104,8 @@ SettingsPanel::SettingsPanel(AppSettingsNotifier& settings, UIStateNotifier& uiS
     m_shortcutsRow = shortcuts;
     column->addWidget(shortcuts);
 
-    auto* panel = new ClosablePanel([&uiState] { uiState.toggleSettings(false); }, content, Qt::AlignTop | Qt::AlignRight,
-                                    this);
+    auto* panel =
+        new ClosablePanel([&uiState] { uiState.toggleSettings(false); }, content, Qt::AlignTop | Qt::AlignRight, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(panel, 0, Qt::AlignTop);

@@ -11,8 +11,8 @@ namespace qrw {
 
 ShortcutServices standardShortcutServices(NdiService& ndi)
 {
-    return {uiStateHolder(), OverlayState::instance(), MaskState::instance(), AppEvents::instance(),
-            StillCaptureState::instance(), ndiMaskBroadcast(ndi)};
+    return {uiStateHolder(),       OverlayState::instance(),      MaskState::instance(),
+            AppEvents::instance(), StillCaptureState::instance(), ndiMaskBroadcast(ndi)};
 }
 
 ShortcutActionMap shortcutActionMap(const ShortcutServices& services, const ShortcutRootActions& root)

@@ -85,13 +85,14 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
     auto* searchIcon = plainLabel(icons::search.text(), this);
     // The theme's style sheet sets the text family on every widget, so the
     // icon family has to be named there too, or a fallback font draws the glyph.
-    searchIcon->setStyleSheet(QStringLiteral("color: white; font-family: \"%1\"; font-size: 18px;")
-                                  .arg(icons::search.family.toString()));
+    searchIcon->setStyleSheet(
+        QStringLiteral("color: white; font-family: \"%1\"; font-size: 18px;").arg(icons::search.family.toString()));
     searchRow->addWidget(searchIcon);
     searchRow->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
-    auto* refresh = new IconActionButton(
-        {.label = QStringLiteral("Refresh Sources"), .onPressed = [this] { refreshSources(); }, .icon = icons::refreshSources});
+    auto* refresh = new IconActionButton({.label = QStringLiteral("Refresh Sources"),
+                                          .onPressed = [this] { refreshSources(); },
+                                          .icon = icons::refreshSources});
     refresh->setObjectName(QStringLiteral("refreshButton"));
     new ShortcutTooltip(QStringLiteral("Refresh"), refresh, kRefreshTooltipWait);
     searchRow->addWidget(refresh);

@@ -59,8 +59,8 @@ std::vector<std::pair<std::uint32_t, int>> countedBigrams(const QString& text)
     std::vector<std::pair<std::uint32_t, int>> bigrams;
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
         const std::uint32_t bigram = bigramAt(text, i);
-        const auto it = std::find_if(bigrams.begin(), bigrams.end(),
-                                     [bigram](const auto& entry) { return entry.first == bigram; });
+        const auto it =
+            std::find_if(bigrams.begin(), bigrams.end(), [bigram](const auto& entry) { return entry.first == bigram; });
         if (it == bigrams.end()) {
             bigrams.emplace_back(bigram, 1);
         } else {
@@ -93,8 +93,7 @@ QString similarityForm(const QString& text)
 
 SimilarityQuery::SimilarityQuery(const QString& search)
     : m_form(similarityForm(search)), m_bigrams(countedBigrams(m_form))
-{
-}
+{}
 
 double SimilarityQuery::against(const QString& form) const
 {

@@ -5,7 +5,8 @@
 
 namespace qrw {
 
-TopBarScrollArea::TopBarScrollArea(QWidget* parent) : QScrollArea(parent), m_topBar(new QScrollBar(Qt::Horizontal, this))
+TopBarScrollArea::TopBarScrollArea(QWidget* parent)
+    : QScrollArea(parent), m_topBar(new QScrollBar(Qt::Horizontal, this))
 {
     m_topBar->setObjectName(QStringLiteral("topScrollBar"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

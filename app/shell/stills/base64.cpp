@@ -45,9 +45,9 @@ std::vector<std::uint8_t> decode(std::string_view text)
     if (text.size() % 4 != 0) {
         throw FormatError("Invalid base64: length " + std::to_string(text.size()) + " is not a multiple of four");
     }
-    const auto result = QByteArray::fromBase64Encoding(
-        QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())),
+                                       QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!result) {
         // The streaming decoder names the character and its offset.
         std::vector<std::uint8_t> ignored;

@@ -24,8 +24,7 @@ class StreamDecoder {
 public:
     explicit StreamDecoder(std::vector<std::uint8_t>& out, std::size_t keepAtMost = SIZE_MAX)
         : m_out(out), m_keepAtMost(keepAtMost)
-    {
-    }
+    {}
     void put(char c);
     // Raises FormatError when the text ended inside a group of four.
     void finish() const;
@@ -48,8 +47,8 @@ private:
     std::vector<std::uint8_t>& m_out;
     std::size_t m_keepAtMost;
     std::uint32_t m_value = 0;
-    int m_chars = 0;    // characters of the current group
-    int m_padding = 0;  // "=" in the current group
+    int m_chars = 0;   // characters of the current group
+    int m_padding = 0; // "=" in the current group
     bool m_ended = false;
     std::uint64_t m_offset = 0;
     std::uint64_t m_decoded = 0;

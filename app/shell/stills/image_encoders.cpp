@@ -41,8 +41,8 @@ std::vector<std::uint8_t> qtEncode(const RgbaImage& image, const char* format, i
         writer.setQuality(quality);
     }
     // JPEG keeps no alpha: the picture goes in as RGB.
-    const QImage source = std::strcmp(format, "jpeg") == 0 ? qtView(image).convertToFormat(QImage::Format_RGB888)
-                                                            : qtView(image);
+    const QImage source =
+        std::strcmp(format, "jpeg") == 0 ? qtView(image).convertToFormat(QImage::Format_RGB888) : qtView(image);
     if (!writer.write(source)) {
         throw FormatError(std::string("Cannot encode ") + format + ": " + writer.errorString().toStdString());
     }
@@ -84,10 +84,17 @@ toff_t tiffSeek(thandle_t handle, toff_t offset, int whence)
 {
     auto* out = static_cast<TiffBuffer*>(handle);
     switch (whence) {
-    case SEEK_SET: out->position = offset; break;
-    case SEEK_CUR: out->position += offset; break;
-    case SEEK_END: out->position = out->bytes.size() + offset; break;
-    default: break;
+    case SEEK_SET:
+        out->position = offset;
+        break;
+    case SEEK_CUR:
+        out->position += offset;
+        break;
+    case SEEK_END:
+        out->position = out->bytes.size() + offset;
+        break;
+    default:
+        break;
     }
     return out->position;
 }
@@ -177,8 +184,9 @@ std::vector<std::uint8_t> tiff(const RgbaImage& image)
     TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(file, 0));
     bool ok = true;
     for (std::uint32_t y = 0; y < image.height && ok; ++y) {
-        ok = TIFFWriteScanline(file, const_cast<std::uint8_t*>(image.pixels + static_cast<std::size_t>(y) * image.width * 4),
-                               y, 0) == 1;
+        ok = TIFFWriteScanline(
+                 file, const_cast<std::uint8_t*>(image.pixels + static_cast<std::size_t>(y) * image.width * 4), y, 0)
+             == 1;
     }
     TIFFClose(file);
     if (!ok) {
@@ -210,16 +218,15 @@ std::vector<std::uint8_t> gif(const RgbaImage& image)
         throw FormatError(std::string("Cannot encode GIF: ") + GifErrorString(error));
     }
     ColorMapObject* map = GifMakeMapObject(kGifColours, palette.data());
-    bool ok = map != nullptr
-              && EGifPutScreenDesc(file, static_cast<int>(image.width), static_cast<int>(image.height), 8, 0, map)
-                     == GIF_OK
-              && EGifPutImageDesc(file, 0, 0, static_cast<int>(image.width), static_cast<int>(image.height), false,
-                                  nullptr)
-                     == GIF_OK;
+    bool ok =
+        map != nullptr
+        && EGifPutScreenDesc(file, static_cast<int>(image.width), static_cast<int>(image.height), 8, 0, map) == GIF_OK
+        && EGifPutImageDesc(file, 0, 0, static_cast<int>(image.width), static_cast<int>(image.height), false, nullptr)
+               == GIF_OK;
     for (std::uint32_t y = 0; y < image.height && ok; ++y) {
-        ok = EGifPutLine(file, indices.data() + static_cast<std::size_t>(y) * image.width,
-                         static_cast<int>(image.width))
-             == GIF_OK;
+        ok =
+            EGifPutLine(file, indices.data() + static_cast<std::size_t>(y) * image.width, static_cast<int>(image.width))
+            == GIF_OK;
     }
     GifFreeMapObject(map);
     const int closed = EGifCloseFile(file, &error);

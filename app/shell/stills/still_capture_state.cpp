@@ -93,7 +93,8 @@ void StillCaptureState::captureStill(std::function<void()> done)
     const std::optional<CaptureSource> source =
         m_services.currentSource ? m_services.currentSource() : std::optional<CaptureSource>();
     if (!source) {
-        if (const std::optional<std::string> stopped = m_services.stoppedSource ? m_services.stoppedSource() : std::nullopt) {
+        if (const std::optional<std::string> stopped =
+                m_services.stoppedSource ? m_services.stoppedSource() : std::nullopt) {
             logError("Cannot capture a still: the source " + *stopped + " stopped");
         }
         if (done) {

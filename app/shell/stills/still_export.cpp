@@ -22,8 +22,8 @@ struct ExtensionEntry {
 };
 
 constexpr ExtensionEntry kExtensions[] = {
-    {".png", ExportFormat::png}, {".jpg", ExportFormat::jpg},   {".jpeg", ExportFormat::jpg},
-    {".bmp", ExportFormat::bmp}, {".gif", ExportFormat::gif},   {".tiff", ExportFormat::tiff},
+    {".png", ExportFormat::png}, {".jpg", ExportFormat::jpg}, {".jpeg", ExportFormat::jpg},
+    {".bmp", ExportFormat::bmp}, {".gif", ExportFormat::gif}, {".tiff", ExportFormat::tiff},
     {".tga", ExportFormat::tga},
 };
 
@@ -77,12 +77,18 @@ ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailC
 std::vector<std::uint8_t> encodeExport(ExportFormat format, const imageEncoders::RgbaImage& image)
 {
     switch (format) {
-    case ExportFormat::png: return imageEncoders::png(image);
-    case ExportFormat::jpg: return imageEncoders::jpeg(image);
-    case ExportFormat::bmp: return imageEncoders::bmp(image);
-    case ExportFormat::gif: return imageEncoders::gif(image);
-    case ExportFormat::tiff: return imageEncoders::tiff(image);
-    case ExportFormat::tga: return imageEncoders::tga(image);
+    case ExportFormat::png:
+        return imageEncoders::png(image);
+    case ExportFormat::jpg:
+        return imageEncoders::jpeg(image);
+    case ExportFormat::bmp:
+        return imageEncoders::bmp(image);
+    case ExportFormat::gif:
+        return imageEncoders::gif(image);
+    case ExportFormat::tiff:
+        return imageEncoders::tiff(image);
+    case ExportFormat::tga:
+        return imageEncoders::tga(image);
     }
     throw ArgumentError("Unknown export format");
 }
@@ -119,8 +125,8 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
             StillDecodeResult loaded = loadStillFrame(*entry);
             if (!loaded.frame) {
                 ThumbnailOutput output;
-                output.error = "Cannot read " + entry->path.toStdString() + ": "
-                               + loaded.error.value_or("the file is gone");
+                output.error =
+                    "Cannot read " + entry->path.toStdString() + ": " + loaded.error.value_or("the file is gone");
                 return output;
             }
             return convertFrameToRgba(*loaded.frame, call);
@@ -138,14 +144,14 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
                 return;
             }
             try {
-                const imageEncoders::RgbaImage image{output.pixels.get(), static_cast<std::uint32_t>(entry->frame.width),
+                const imageEncoders::RgbaImage image{output.pixels.get(),
+                                                     static_cast<std::uint32_t>(entry->frame.width),
                                                      static_cast<std::uint32_t>(entry->frame.height)};
                 const std::vector<std::uint8_t> bytes = encodeExport(format, image);
                 output.pixels.reset();
                 userFileWrite::replaceFile(path, bytes);
             } catch (const std::exception& e) {
-                const std::string message =
-                    "Failed to write exported frame to " + path.toStdString() + ": " + e.what();
+                const std::string message = "Failed to write exported frame to " + path.toStdString() + ": " + e.what();
                 logError(message, LogServices::gfx);
                 crashReporter().captureMessage(message, "error");
                 transaction->finish(SpanStatus::internalError);

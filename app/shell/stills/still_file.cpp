@@ -59,7 +59,8 @@ std::uint64_t maxStillFileBytes()
 QString formatDateStamp(StillTime time)
 {
     const QDate date = localTime(time).date();
-    return QString::number(date.year()) + QStringLiteral("%1%2").arg(date.month(), 2, 10, QChar('0')).arg(date.day(), 2, 10, QChar('0'));
+    return QString::number(date.year())
+           + QStringLiteral("%1%2").arg(date.month(), 2, 10, QChar('0')).arg(date.day(), 2, 10, QChar('0'));
 }
 
 QString formatDateTimeStamp(StillTime time)
@@ -114,7 +115,7 @@ std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame)
     head["format"] = static_cast<std::int64_t>(frame.format);
     head["timestamp"] = frame.timestampMilliseconds();
     std::string text = head.dump();
-    text.pop_back();  // the closing brace; the object goes on
+    text.pop_back(); // the closing brace; the object goes on
     stillGzipCodec::Compressor compressor;
     compressor.put(text + R"(,"bytes":")");
     const std::span<const std::uint8_t> bytes(frame.bytes);

@@ -117,8 +117,8 @@ StillFolderCreation createStillFolder(const QString& root, const QString& name)
     std::error_code error;
     if (!std::filesystem::create_directory(std::filesystem::path(path.toStdString()), error) || error) {
         return {Outcome::failed, path,
-                "Creation failed, path = '" + path.toStdString() + "' (OS Error: "
-                    + (error ? error.message() : std::string("File exists")) + ")"};
+                "Creation failed, path = '" + path.toStdString()
+                    + "' (OS Error: " + (error ? error.message() : std::string("File exists")) + ")"};
     }
     return {Outcome::created, path, {}};
 }
@@ -135,16 +135,17 @@ bool isSameOrInside(const QString& path, const QString& folder)
 
 StillFolderWatch::StillFolderWatch(QString root, std::function<void(const StillFolderList&)> onList,
                                    std::function<void(const std::string&)> onFailed, QObject* parent)
-    : QObject(parent)
-    , m_root(std::move(root))
-    , m_onList(std::move(onList))
-    , m_onFailed(std::move(onFailed))
-    , m_watcher(std::make_unique<QFileSystemWatcher>())
+    : QObject(parent),
+      m_root(std::move(root)),
+      m_onList(std::move(onList)),
+      m_onFailed(std::move(onFailed)),
+      m_watcher(std::make_unique<QFileSystemWatcher>())
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(kCoalesceMs);
     connect(&m_coalesce, &QTimer::timeout, this, [this] { flush(); });
-    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) { changed(path); });
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this,
+            [this](const QString& path) { changed(path); });
 }
 
 StillFolderWatch::~StillFolderWatch() = default;

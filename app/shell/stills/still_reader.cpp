@@ -150,12 +150,12 @@ public:
         skipWhitespace();
         const int first = m_in.next();
         if (first != '{') {
-            const char* type = first == '[' ? "array"
-                               : first == '"' ? "string"
-                               : first == 'n' ? "null"
-                               : (first == 't' || first == 'f') ? "boolean"
+            const char* type = first == '['                            ? "array"
+                               : first == '"'                          ? "string"
+                               : first == 'n'                          ? "null"
+                               : (first == 't' || first == 'f')        ? "boolean"
                                : (first == '-' || std::isdigit(first)) ? "number"
-                                                                        : nullptr;
+                                                                       : nullptr;
             if (type == nullptr) {
                 syntaxError(first, "'{'");
             }
@@ -262,7 +262,7 @@ private:
         m_sized = true;
         if (*w < 1 || *h < 1 || *w > kMaxFrameDimension || *h > kMaxFrameDimension || *f < 1
             || *f > qrw_rocl_pixfmt_uyvy_10bit_422) {
-            return;  // the record's checks refuse it
+            return; // the record's checks refuse it
         }
         const auto bytes = frameByteSize(static_cast<qrw_rocl_pixfmt_e>(*f), *w, *h);
         if (!bytes) {
@@ -290,8 +290,7 @@ private:
         if (m_expectedFrameBytes == 0) {
             return 0;
         }
-        return m_expectedFrameBytes
-               + (base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack) / 4 * 3 + 3;
+        return m_expectedFrameBytes + (base64Size(ReferenceFrame::kThumbnailBytes) + StillReader::kSlack) / 4 * 3 + 3;
     }
 
     // Refused as soon as the text decodes to more than `refuseAbove` bytes,
@@ -374,8 +373,8 @@ private:
     Json number()
     {
         std::string token;
-        for (int c = m_in.peek(); c != kEnd && (std::isdigit(c) || c == '-' || c == '+' || c == '.' || c == 'e'
-                                                 || c == 'E');
+        for (int c = m_in.peek();
+             c != kEnd && (std::isdigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E');
              c = m_in.peek()) {
             token += static_cast<char>(m_in.next());
             if (token.size() > kMaxToken) {
@@ -420,8 +419,8 @@ private:
 
     [[noreturn]] void syntaxError(int c, const std::string& wanted)
     {
-        throw FormatError("Still JSON parse error: expected " + wanted + " at byte " + std::to_string(m_in.consumed()) + ", found "
-                          + (c == kEnd ? std::string("the end") : "character " + std::to_string(c)));
+        throw FormatError("Still JSON parse error: expected " + wanted + " at byte " + std::to_string(m_in.consumed())
+                          + ", found " + (c == kEnd ? std::string("the end") : "character " + std::to_string(c)));
     }
 
     Inflater& m_in;

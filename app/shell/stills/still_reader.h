@@ -34,7 +34,7 @@ public:
         // The error came from the record's own checks (not from the gzip or
         // JSON layer).
         bool recordError = false;
-        std::string stackTrace;  // of a record error that carries one
+        std::string stackTrace; // of a record error that carries one
         // Content bytes inflated before the reader stopped.
         std::uint64_t inflatedBytes = 0;
     };

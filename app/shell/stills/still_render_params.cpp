@@ -59,8 +59,8 @@ MaskParams stillMaskParams(StillMaskRect rect, bool active, StillSize still, Sti
     const double s = static_cast<double>(still.width) / static_cast<double>(reference.width);
     mask.active = 1;
     mask.left = truncated(rect.left * s);
-    mask.top = truncated(rect.top * s
-                         + (static_cast<double>(still.height) - static_cast<double>(reference.height) * s) / 2.0);
+    mask.top =
+        truncated(rect.top * s + (static_cast<double>(still.height) - static_cast<double>(reference.height) * s) / 2.0);
     mask.width = truncated((rect.right - rect.left) * s);
     mask.height = truncated((rect.bottom - rect.top) * s);
     return mask;

@@ -12,7 +12,6 @@
 #include "still_frame_loader.h"
 #include "texture_registry.h"
 
-
 namespace qrw {
 
 StillRenderJob stillRenderJob(StillEntryPtr entry, const StillRenderInputs& inputs)
@@ -24,8 +23,7 @@ StillRenderJob stillRenderJob(StillEntryPtr entry, const StillRenderInputs& inpu
     job.mask = stillMaskParams(inputs.maskRect, inputs.maskActive, still, stillReferenceSize(inputs.liveSize, still));
     job.peaking.enabled = settings.peakingEnabled ? 1 : 0;
     job.peaking.edgeDetectionMethod = static_cast<std::int32_t>(settings.edgeDetectionMethod);
-    job.peaking.color =
-        stillPeakingColor(std::vector<int>(settings.peakingColor.begin(), settings.peakingColor.end()));
+    job.peaking.color = stillPeakingColor(std::vector<int>(settings.peakingColor.begin(), settings.peakingColor.end()));
     job.peaking.threshold = static_cast<float>(settings.peakingThreshold);
     job.peaking.gain = static_cast<float>(settings.peakingGain);
     // Zebra is a live aid only.
@@ -35,14 +33,13 @@ StillRenderJob stillRenderJob(StillEntryPtr entry, const StillRenderInputs& inpu
     return job;
 }
 
-StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render,
-                                      NativeAllocate allocate)
+StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render, NativeAllocate allocate)
 {
     StillRenderOutput output;
     StillDecodeResult loaded = loadStillFrame(*job.entry);
     if (!loaded.frame) {
-        output.error = "Cannot read " + job.entry->path.toStdString() + ": "
-                       + loaded.error.value_or("the file is gone");
+        output.error =
+            "Cannot read " + job.entry->path.toStdString() + ": " + loaded.error.value_or("the file is gone");
         return output;
     }
     const ReferenceFrame& frame = *loaded.frame;
@@ -70,13 +67,12 @@ StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRend
 
 StillRenderer::StillRenderer(SelectedStillState& selection, StillRenderCall render, SlotUpdate slotUpdate,
                              InputsReader inputs)
-    : m_selection(selection)
-    , m_render(std::move(render))
-    , m_slots(std::move(slotUpdate))
-    , m_inputs(std::move(inputs))
-    , m_context(std::make_unique<QObject>())
-{
-}
+    : m_selection(selection),
+      m_render(std::move(render)),
+      m_slots(std::move(slotUpdate)),
+      m_inputs(std::move(inputs)),
+      m_context(std::make_unique<QObject>())
+{}
 
 StillRenderer::~StillRenderer() = default;
 

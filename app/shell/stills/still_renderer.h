@@ -48,9 +48,8 @@ struct StillRenderOutput {
     std::array<NativeBuffer, 10> images;
 };
 
-using StillRenderCall = std::function<qrw_rocl_result_e(const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e,
-                                                        DstPointers, qrw_rocl_colorspace_e, MaskParams, PeakingParams,
-                                                        ZebraParams)>;
+using StillRenderCall = std::function<qrw_rocl_result_e(const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers,
+                                                        qrw_rocl_colorspace_e, MaskParams, PeakingParams, ZebraParams)>;
 
 // The worker body: a copy of the raw frame, the ten destinations, one render.
 StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRenderCall& render,

@@ -41,8 +41,7 @@ std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels)
     return view.copy();
 }
 
-ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
-                                        NativeAllocate allocate)
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
 {
     ThumbnailOutput output;
     if (std::optional<std::string> problem = frame.renderProblem()) {
@@ -55,8 +54,8 @@ ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const Thumb
     try {
         const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
         output.pixels = allocateStillBuffer(ReferenceFrame::kThumbnailBytes, allocate);
-        output.result = call(source.get(), sourceSize, output.pixels.get(), thumbSize, frame.format,
-                             qrw_rocl_colorspace_none);
+        output.result =
+            call(source.get(), sourceSize, output.pixels.get(), thumbSize, frame.format, qrw_rocl_colorspace_none);
     } catch (const std::exception& e) {
         output.result = qrw_rocl_res_error;
         output.error = e.what();
@@ -80,8 +79,10 @@ void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCal
 void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call)
 {
     const ReferenceFrame& frame = entry->frame;
-    std::shared_ptr<PerformanceSpan> transaction = crashReporter().startTransaction("Render Thumbnail", "render_thumbnail");
-    transaction->setData("frame", {{"width", frame.width}, {"height", frame.height}, {"format", enumText(frame.format)}});
+    std::shared_ptr<PerformanceSpan> transaction =
+        crashReporter().startTransaction("Render Thumbnail", "render_thumbnail");
+    transaction->setData("frame",
+                         {{"width", frame.width}, {"height", frame.height}, {"format", enumText(frame.format)}});
     runOneShotJob<ThumbnailOutput>(
         applicationContext(),
         [entry, call = std::move(call)] {
@@ -137,7 +138,8 @@ void rewriteReferenceFrameFile(const StillEntryPtr& entry, std::vector<std::uint
             } else if (rewrite.outcome == Rewrite::replaced) {
                 logInfo("Updated reference frame at " + path + frameTail(entry->frame));
             } else if (rewrite.outcome == Rewrite::notSupported) {
-                logInfo("Kept the thumbnail of " + path + " unsaved: its file system cannot replace a file in one step");
+                logInfo("Kept the thumbnail of " + path
+                        + " unsaved: its file system cannot replace a file in one step");
             } else {
                 logError("Failed to update reference frame at " + path);
             }

@@ -34,8 +34,7 @@ void loadReferenceFrameFile(const QString& path, std::function<void(StillEntryPt
 }
 
 StillsListState::StillsListState(SelectedDirectoryState& selection)
-    : m_selection(selection)
-    , m_watch(selection.watch([this](const SelectedDirectoryState::Folder&) { reload(); }))
+    : m_selection(selection), m_watch(selection.watch([this](const SelectedDirectoryState::Folder&) { reload(); }))
 {
     reload();
 }
@@ -65,8 +64,8 @@ void StillsListState::reload()
     loadNext(generation, std::move(files), 0, std::make_shared<std::vector<StillEntryPtr>>());
 }
 
-void StillsListState::loadNext(std::uint64_t generation, std::shared_ptr<std::vector<QString>> files,
-                               std::size_t next, std::shared_ptr<std::vector<StillEntryPtr>> entries)
+void StillsListState::loadNext(std::uint64_t generation, std::shared_ptr<std::vector<QString>> files, std::size_t next,
+                               std::shared_ptr<std::vector<StillEntryPtr>> entries)
 {
     if (generation != m_generation) {
         return;
@@ -76,21 +75,21 @@ void StillsListState::loadNext(std::uint64_t generation, std::shared_ptr<std::ve
         return;
     }
     const QString path = (*files)[next];
-    loadReferenceFrameFile(path, [this, alive = std::weak_ptr<bool>(m_alive), generation, files, next,
-                                  entries](StillEntryPtr entry) {
-        const auto token = alive.lock();
-        if (!token || !*token) {
-            return;
-        }
-        if (entry) {
-            entries->push_back(std::move(entry));
-            // Tiles show as their stills come in.
-            if (generation == m_generation && next + 1 < files->size()) {
-                m_value.replace({true, *entries});
+    loadReferenceFrameFile(
+        path, [this, alive = std::weak_ptr<bool>(m_alive), generation, files, next, entries](StillEntryPtr entry) {
+            const auto token = alive.lock();
+            if (!token || !*token) {
+                return;
             }
-        }
-        loadNext(generation, files, next + 1, entries);
-    });
+            if (entry) {
+                entries->push_back(std::move(entry));
+                // Tiles show as their stills come in.
+                if (generation == m_generation && next + 1 < files->size()) {
+                    m_value.replace({true, *entries});
+                }
+            }
+            loadNext(generation, files, next + 1, entries);
+        });
 }
 
 } // namespace qrw

@@ -44,15 +44,15 @@ QIcon glyphIcon(const IconGlyph& glyph)
 } // namespace
 
 DirectorySelector::DirectorySelector(SelectedDirectoryState& selection, std::optional<QString> root, QWidget* parent)
-    : QWidget(parent)
-    , m_selection(selection)
-    , m_root(std::move(root))
-    , m_open(new OpenFolderButton(QString()))
-    , m_add(new IconActionButton({.label = QStringLiteral("Add new Directory"), .icon = icons::addFolder}))
-    , m_second(new QStackedLayout)
-    , m_progress(new ProgressRing(20, 3, Qt::white))
-    , m_dropdown(new OptionDropdown<QString>({}))
-    , m_error(new QLabel)
+    : QWidget(parent),
+      m_selection(selection),
+      m_root(std::move(root)),
+      m_open(new OpenFolderButton(QString())),
+      m_add(new IconActionButton({.label = QStringLiteral("Add new Directory"), .icon = icons::addFolder})),
+      m_second(new QStackedLayout),
+      m_progress(new ProgressRing(20, 3, Qt::white)),
+      m_dropdown(new OptionDropdown<QString>({})),
+      m_error(new QLabel)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -122,7 +122,8 @@ void DirectorySelector::openNewDirectoryDialog()
     if (m_dialog) {
         m_dialog->close();
     }
-    m_dialog = new NewDirectoryDialog(*m_root, [this](const QString& folder) { m_selection.set(folder); }, this);
+    m_dialog = new NewDirectoryDialog(
+        *m_root, [this](const QString& folder) { m_selection.set(folder); }, this);
     const QPoint rightCentre = m_add->mapToGlobal(QPoint(m_add->width(), m_add->height() / 2));
     m_dialog->openAt(rightCentre);
 }

@@ -13,12 +13,12 @@
 namespace qrw {
 
 NewDirectoryDialog::NewDirectoryDialog(QString root, std::function<void(const QString&)> onCreated, QWidget* parent)
-    : QFrame(parent, Qt::Popup)
-    , m_root(std::move(root))
-    , m_onCreated(std::move(onCreated))
-    , m_field(new QLineEdit)
-    , m_create(new IconButton(icons::add))
-    , m_error(new QLabel)
+    : QFrame(parent, Qt::Popup),
+      m_root(std::move(root)),
+      m_onCreated(std::move(onCreated)),
+      m_field(new QLineEdit),
+      m_create(new IconButton(icons::add)),
+      m_error(new QLabel)
 {
     setFixedWidth(kWidth);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -42,7 +42,8 @@ NewDirectoryDialog::NewDirectoryDialog(QString root, std::function<void(const QS
     column->addWidget(m_error);
 
     m_create->setEnabled(false);
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_create->setEnabled(!text.isEmpty()); });
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_create->setEnabled(!text.isEmpty()); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { create(); });
     connect(m_create, &QAbstractButton::clicked, this, [this] { create(); });
 }

@@ -15,9 +15,7 @@ constexpr int kRingDiameter = 24;
 } // namespace
 
 StillThumbnail::StillThumbnail(StillEntryPtr entry, QWidget* parent)
-    : QWidget(parent)
-    , m_entry(std::move(entry))
-    , m_progress(new ProgressRing(kRingDiameter, 3, Qt::white, this))
+    : QWidget(parent), m_entry(std::move(entry)), m_progress(new ProgressRing(kRingDiameter, 3, Qt::white, this))
 {
     QPointer<StillThumbnail> self = this;
     thumbnailImage(m_entry, [self](std::optional<QImage> image) {

@@ -37,12 +37,12 @@ IconButton* actionButton(const IconGlyph& glyph, QWidget* parent)
 } // namespace
 
 StillTile::StillTile(StillEntryPtr entry, Actions actions, QWidget* parent)
-    : QWidget(parent)
-    , m_entry(std::move(entry))
-    , m_actions(std::move(actions))
-    , m_thumbnail(new StillThumbnail(m_entry, this))
-    , m_clear(actionButton(kClearIcon, this))
-    , m_export(actionButton(kExportIcon, this))
+    : QWidget(parent),
+      m_entry(std::move(entry)),
+      m_actions(std::move(actions)),
+      m_thumbnail(new StillThumbnail(m_entry, this)),
+      m_clear(actionButton(kClearIcon, this)),
+      m_export(actionButton(kExportIcon, this))
 {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
@@ -82,7 +82,8 @@ void StillTile::resizeEvent(QResizeEvent*)
     m_thumbnail->setGeometry(rect().adjusted(kPadding, kPadding, -kPadding, -kPadding));
     const QSize button = m_clear->sizeHint();
     m_clear->setGeometry(QRect(QPoint(kPadding, kPadding), button));
-    m_export->setGeometry(QRect(QPoint(width() - kPadding - button.width(), height() - kPadding - button.height()), button));
+    m_export->setGeometry(
+        QRect(QPoint(width() - kPadding - button.width(), height() - kPadding - button.height()), button));
     m_clear->raise();
     m_export->raise();
 }

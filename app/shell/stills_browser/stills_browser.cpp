@@ -33,9 +33,9 @@ StillsBrowser::Services StillsBrowser::standardServices()
 }
 
 StillsBrowser::StillsBrowser(Services services, QWidget* parent)
-    : QWidget(parent)
-    , m_services(std::move(services))
-    , m_listState(std::make_unique<StillsListState>(*m_services.selection))
+    : QWidget(parent),
+      m_services(std::move(services)),
+      m_listState(std::make_unique<StillsListState>(*m_services.selection))
 {
     setObjectName(QStringLiteral("stillsBrowser"));
     auto* content = new QWidget;

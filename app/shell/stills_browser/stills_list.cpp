@@ -20,15 +20,15 @@ constexpr int kTileWidth = 16 * (kTileHeight - 2 * StillTile::kPadding) / 9 + 2 
 } // namespace
 
 StillsList::StillsList(StillsListState& list, StillTile::Actions actions, QWidget* parent)
-    : QWidget(parent)
-    , m_list(list)
-    , m_actions(std::move(actions))
-    , m_stack(new QStackedLayout(this))
-    , m_progress(new ProgressRing(24, 3, Qt::white))
-    , m_empty(new QLabel(QStringLiteral("No Frames")))
-    , m_scroll(new QScrollArea)
-    , m_row(new QWidget)
-    , m_rowLayout(new QHBoxLayout(m_row))
+    : QWidget(parent),
+      m_list(list),
+      m_actions(std::move(actions)),
+      m_stack(new QStackedLayout(this)),
+      m_progress(new ProgressRing(24, 3, Qt::white)),
+      m_empty(new QLabel(QStringLiteral("No Frames"))),
+      m_scroll(new QScrollArea),
+      m_row(new QWidget),
+      m_rowLayout(new QHBoxLayout(m_row))
 {
     auto* progressBox = new QWidget;
     auto* progressLayout = new QHBoxLayout(progressBox);
@@ -51,7 +51,8 @@ StillsList::StillsList(StillsListState& list, StillTile::Actions actions, QWidge
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_stack->addWidget(m_scroll);
 
     m_watch = m_list.watch([this](const StillsListValue& value) { rebuild(value); });

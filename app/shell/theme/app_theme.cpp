@@ -67,31 +67,34 @@ QString styleSheetText()
                .arg(radiusSmall)
                .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, kHoverOpacity)));
     // List rows.
-    css += QStringLiteral("QListView, QTreeView, QTableView { background: transparent; border: none; font-size: 15px; }\n"
-                          "QListView::item { border-radius: %1px; padding: 4px; }\n"
-                          "QListView::item:selected { background: %2; }\n"
-                          "QListView::item:hover:!selected { background: %3; }\n")
-               .arg(radiusLarge)
-               .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, 0.5)));
+    css +=
+        QStringLiteral("QListView, QTreeView, QTableView { background: transparent; border: none; font-size: 15px; }\n"
+                       "QListView::item { border-radius: %1px; padding: 4px; }\n"
+                       "QListView::item:selected { background: %2; }\n"
+                       "QListView::item:hover:!selected { background: %3; }\n")
+            .arg(radiusLarge)
+            .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, 0.5)));
     // Dividers.
     css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; margin: 0px 8px; }\n")
                .arg(colorDivider.name());
     // Scroll bars, 8 px in every state.
-    css += QStringLiteral("QScrollBar:vertical { width: 8px; background: %1; margin: 0; border: none; }\n"
-                          "QScrollBar:horizontal { height: 8px; background: %1; margin: 0; border: none; }\n"
-                          "QScrollBar::handle { background: %2; border-radius: 4px; min-height: 24px; min-width: 24px; }\n"
-                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
-                          "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
-               .arg(rgba(withOpacity(Qt::black, 0.2)), colorDivider.name());
+    css +=
+        QStringLiteral("QScrollBar:vertical { width: 8px; background: %1; margin: 0; border: none; }\n"
+                       "QScrollBar:horizontal { height: 8px; background: %1; margin: 0; border: none; }\n"
+                       "QScrollBar::handle { background: %2; border-radius: 4px; min-height: 24px; min-width: 24px; }\n"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+            .arg(rgba(withOpacity(Qt::black, 0.2)), colorDivider.name());
     // Check boxes: white, blue with a white mark when checked, focus blue when focused.
     css += QStringLiteral("QCheckBox::indicator { width: 16px; height: 16px; border-radius: 2px; background: %1; }\n"
                           "QCheckBox::indicator:checked { background: %2; image: url(%4); }\n"
                           "QCheckBox::indicator:focus { background: %3; }\n")
                .arg(white, colorPrimary.name(), colorFocus.name(), checkMarkImage);
     // Sliders.
-    css += QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
-                          "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
-                          "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }\n")
+    css += QStringLiteral(
+               "QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }\n"
+               "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
+               "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0; border-radius: 8px; }\n")
                .arg(rgba(withOpacity(colorPrimary, 0.3)), colorPrimary.name());
     // A slider's value indicator: a white bubble over the thumb while it is dragged.
     css += QStringLiteral("QLabel[%1=\"true\"] { background: #FFFFFF; color: #000000; border-radius: 4px;"

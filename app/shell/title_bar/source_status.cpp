@@ -39,8 +39,8 @@ std::string sourceSummaryText(const SourceStatusInputs& inputs)
     if (inputs.sourceName && !(inputs.frameWidth > 0 && inputs.frameHeight > 0)) {
         return name + " (no video)";
     }
-    return name + " " + std::to_string(static_cast<long long>(inputs.frameWidth)) + " x " +
-           std::to_string(static_cast<long long>(inputs.frameHeight));
+    return name + " " + std::to_string(static_cast<long long>(inputs.frameWidth)) + " x "
+           + std::to_string(static_cast<long long>(inputs.frameHeight));
 }
 
 double processingLoad(const SourceStatusInputs& inputs)
@@ -54,12 +54,11 @@ double processingLoad(const SourceStatusInputs& inputs)
 std::string frameStatsText(const SourceStatusInputs& inputs)
 {
     const double shownFps = std::clamp(inputs.fps, 0.0, std::max(0.0, inputs.frameRate));
-    const double maxFps =
-        inputs.meanLatencyMicros != 0.0 ? microsPerSecond / inputs.meanLatencyMicros : 0.0;
-    return pad(fixedText(shownFps, 1)) + "/" + fixedText(inputs.frameRate, 1) + "fps " +
-           pad(fixedText(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2)) + "ms avg: " +
-           pad(fixedText(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms " +
-           pad(fixedText(maxFps, 2)) + "fps (max)";
+    const double maxFps = inputs.meanLatencyMicros != 0.0 ? microsPerSecond / inputs.meanLatencyMicros : 0.0;
+    return pad(fixedText(shownFps, 1)) + "/" + fixedText(inputs.frameRate, 1) + "fps "
+           + pad(fixedText(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2))
+           + "ms avg: " + pad(fixedText(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms "
+           + pad(fixedText(maxFps, 2)) + "fps (max)";
 }
 
 QColor frameStatsColor(double load)

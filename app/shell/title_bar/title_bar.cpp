@@ -167,9 +167,9 @@ void TitleBar::refreshTitle()
 {
     std::vector<TitleStrip::Run> runs{{QStringLiteral("Quarvo by Brellwick"), barText(titleOpacity)}};
     if (m_isMain) {
-        runs.push_back({QStringLiteral("  -  ") + QString::fromStdString(sourceSummaryText(m_inputs)) +
-                            QStringLiteral("  -  "),
-                        barText(statusOpacity)});
+        runs.push_back(
+            {QStringLiteral("  -  ") + QString::fromStdString(sourceSummaryText(m_inputs)) + QStringLiteral("  -  "),
+             barText(statusOpacity)});
         runs.push_back({QString::fromStdString(frameStatsText(m_inputs)),
                         textMono().withSize(textSize).withColor(frameStatsColor(processingLoad(m_inputs)))});
     }

@@ -25,7 +25,8 @@ public:
     {
         setTextFormat(Qt::PlainText);
         setCursor(Qt::PointingHandCursor);
-        const TextStyle style = baseTextStyle().withSize(VersionLine::textSize).withWeight(QFont::Bold).withColor(updateColor);
+        const TextStyle style =
+            baseTextStyle().withSize(VersionLine::textSize).withWeight(QFont::Bold).withColor(updateColor);
         setFont(style.font());
         setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
         // A long text from the server is cut, never widens the window.

@@ -88,9 +88,9 @@ private:
 
 ToolbarServices standardToolbarServices(NdiService& ndi)
 {
-    return {uiStateHolder(),      appSettingsHolder(),      OverlayState::instance(),
+    return {uiStateHolder(),       appSettingsHolder(),           OverlayState::instance(),
             MaskState::instance(), StillCaptureState::instance(), AppEvents::instance(),
-            AppLogger::instance(), ndiMaskBroadcast(ndi),   &registrySlotSize};
+            AppLogger::instance(), ndiMaskBroadcast(ndi),         &registrySlotSize};
 }
 
 MaskFrameSize maskResetFrameSize(bool texturesInitialized, std::optional<std::pair<double, double>> slot0,
@@ -115,8 +115,8 @@ MaskState::Rect centreThird(const MaskFrameSize& frame)
     return {left, top, left + frame.width / 3.0, top + frame.height / 3.0};
 }
 
-Toolbar::Toolbar(std::function<void()> onSelectSource, std::function<void()> onCaptureStill,
-                 ToolbarServices services, QWidget* parent)
+Toolbar::Toolbar(std::function<void()> onSelectSource, std::function<void()> onCaptureStill, ToolbarServices services,
+                 QWidget* parent)
     : QWidget(parent),
       m_onSelectSource(std::move(onSelectSource)),
       m_onCaptureStill(std::move(onCaptureStill)),
@@ -159,9 +159,8 @@ Toolbar::Toolbar(std::function<void()> onSelectSource, std::function<void()> onC
     });
     // The logs panel resets the counters after its state has changed.
     m_countersReset = m_services.events.logCountersReset.subscribe([this](const NoArgs&) { build(); });
-    m_errorNotice = m_services.events.errorNotice.subscribe([this](const ErrorNoticeArgs& notice) {
-        showErrorNotice(notice);
-    });
+    m_errorNotice =
+        m_services.events.errorNotice.subscribe([this](const ErrorNoticeArgs& notice) { showErrorNotice(notice); });
     build();
 }
 
@@ -193,9 +192,8 @@ void Toolbar::buildButtonRow()
     row->addWidget(addButton(ToolbarButton::selectSource, m_row));
 
     m_stillGroup = new GroupBox(m_row);
-    for (ToolbarButton which : {ToolbarButton::captureStill, ToolbarButton::frameBrowser,
-                                ToolbarButton::disableOverlay, ToolbarButton::splitDirection,
-                                ToolbarButton::flipSide}) {
+    for (ToolbarButton which : {ToolbarButton::captureStill, ToolbarButton::frameBrowser, ToolbarButton::disableOverlay,
+                                ToolbarButton::splitDirection, ToolbarButton::flipSide}) {
         m_stillGroup->layout().addWidget(addButton(which, m_stillGroup));
     }
     row->addWidget(m_stillGroup);
@@ -240,28 +238,30 @@ void Toolbar::build()
 
     setButton(ToolbarButton::selectSource,
               {.label = QStringLiteral("Select Source"),
-               .onPressed = [this] {
-                   if (m_onSelectSource) {
-                       m_onSelectSource();
-                   }
-               },
+               .onPressed =
+                   [this] {
+                       if (m_onSelectSource) {
+                           m_onSelectSource();
+                       }
+                   },
                .icon = shortcutIcons::sourceSelector,
                .shortcutKeys = keysOf(ShortcutAction::openSourceSelector)},
               true);
     setButton(ToolbarButton::captureStill,
               {.label = QStringLiteral("Save Reference Frame"),
-               .onPressed = [this] {
-                   if (m_onCaptureStill) {
-                       m_onCaptureStill();
-                   }
-               },
+               .onPressed =
+                   [this] {
+                       if (m_onCaptureStill) {
+                           m_onCaptureStill();
+                       }
+                   },
                .icon = shortcutIcons::captureStill,
                .shortcutKeys = keysOf(ShortcutAction::captureStill),
                .busy = m_services.stills.busy()},
               true);
     setButton(ToolbarButton::frameBrowser,
-              {.label = (ui.showFrameBrowser ? QStringLiteral("Close") : QStringLiteral("Open")) +
-                        QStringLiteral(" Reference Frame Browser"),
+              {.label = (ui.showFrameBrowser ? QStringLiteral("Close") : QStringLiteral("Open"))
+                        + QStringLiteral(" Reference Frame Browser"),
                .onPressed = [&uiState] { uiState.toggleFrameBrowser(); },
                .icon = shortcutIcons::stillsBrowser,
                .active = ui.showFrameBrowser,
@@ -288,21 +288,18 @@ void Toolbar::build()
                .icon = horizontal ? toolbarIcons::flipHorizontalSplit : toolbarIcons::flipVerticalSplit,
                .shortcutKeys = keysOf(ShortcutAction::toggleSplitSide)},
               splitShown);
-    setButton(ToolbarButton::mask,
-              {.label = QStringLiteral("Toggle Rectangle Mask"),
-               .onPressed =
-                   [this] {
-                       toggleMaskAndBroadcast(m_services.mask, m_services.broadcastMask, m_services.events);
-                   },
-               .icon = shortcutIcons::mask,
-               .active = m_services.mask.active(),
-               .shortcutKeys = keysOf(ShortcutAction::toggleMask)},
-              true);
-    setButton(ToolbarButton::resetMask,
-              {.label = QStringLiteral("Reset Mask"),
-               .onPressed = [this] { resetMask(); },
-               .icon = toolbarIcons::resetMask},
-              m_services.mask.active());
+    setButton(
+        ToolbarButton::mask,
+        {.label = QStringLiteral("Toggle Rectangle Mask"),
+         .onPressed = [this] { toggleMaskAndBroadcast(m_services.mask, m_services.broadcastMask, m_services.events); },
+         .icon = shortcutIcons::mask,
+         .active = m_services.mask.active(),
+         .shortcutKeys = keysOf(ShortcutAction::toggleMask)},
+        true);
+    setButton(
+        ToolbarButton::resetMask,
+        {.label = QStringLiteral("Reset Mask"), .onPressed = [this] { resetMask(); }, .icon = toolbarIcons::resetMask},
+        m_services.mask.active());
     setButton(ToolbarButton::alphaGrid,
               {.label = QStringLiteral("Toggle Alpha Grid"),
                .onPressed = [&overlay] { overlay.toggleAlphaGrid(); },
@@ -360,13 +357,14 @@ void Toolbar::build()
     m_logsBadge->setBadgeEnabled(errors > 0);
     setButton(ToolbarButton::fullscreen,
               {.label = QStringLiteral("Toggle Fullscreen"),
-               .onPressed = [this] {
-                   if (m_services.toggleFullscreen) {
-                       m_services.toggleFullscreen();
-                   } else {
-                       toggleFullscreenAction(m_services.uiState, *window());
-                   }
-               },
+               .onPressed =
+                   [this] {
+                       if (m_services.toggleFullscreen) {
+                           m_services.toggleFullscreen();
+                       } else {
+                           toggleFullscreenAction(m_services.uiState, *window());
+                       }
+                   },
                .icon = ui.isFullscreen ? toolbarIcons::exitFullscreen : shortcutIcons::fullscreen,
                .active = ui.isFullscreen,
                .shortcutKeys = keysOf(ShortcutAction::toggleFullscreen)},

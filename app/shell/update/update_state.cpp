@@ -74,7 +74,10 @@ QUrl UpdateServer::latestVersionUrl() const
 }
 
 UpdateState::UpdateState(UpdateServer server, QObject* parent)
-    : QObject(parent), m_server(std::move(server)), m_network(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
+    : QObject(parent),
+      m_server(std::move(server)),
+      m_network(new QNetworkAccessManager(this)),
+      m_deadline(new QTimer(this))
 {
     m_deadline->setSingleShot(true);
     m_deadline->setInterval(transferTimeout);
@@ -114,8 +117,8 @@ void UpdateState::hasInternetConnection(std::function<void(bool)> done)
     m_server.lookup(host, this, [host, done = std::move(done)](const QHostInfo& info) {
         if (info.error() != QHostInfo::NoError) {
             logWarning("No internet connection", LogServices::versionControl);
-            const std::runtime_error error("Failed host lookup: '" + host.toStdString() + "' (" +
-                                           info.errorString().toStdString() + ")");
+            const std::runtime_error error("Failed host lookup: '" + host.toStdString() + "' ("
+                                           + info.errorString().toStdString() + ")");
             crashReporter().captureException(error, captureStackTrace());
             done(false);
             return;
@@ -180,8 +183,8 @@ void UpdateState::takeReply()
     reply->deleteLater();
     // Any answer counts, whatever its status; no answer (refused, cut off,
     // timed out, untrusted certificate, too large) ends the check.
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() &&
-                          !isConnectionError(reply->error());
+    const bool answered =
+        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && !isConnectionError(reply->error());
     if (m_bodyTooLarge || !answered) {
         finishCheck();
         return;

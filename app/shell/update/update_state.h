@@ -73,7 +73,10 @@ public:
     static UpdateState& instance();
 
     const UpdateInfo& read() const { return m_info.read(); }
-    [[nodiscard]] StateWatch watch(StateHolder<UpdateInfo>::Watcher watcher) { return m_info.watch(std::move(watcher)); }
+    [[nodiscard]] StateWatch watch(StateHolder<UpdateInfo>::Watcher watcher)
+    {
+        return m_info.watch(std::move(watcher));
+    }
 
     // True once the check has ended, whatever its outcome.
     bool isCheckDone() const { return m_checkDone; }

@@ -17,8 +17,8 @@ bool isDigit(char c)
 // The line terminators that end a "." match: LF, CR and, in UTF-8, U+2028 and U+2029.
 bool holdsLineBreak(std::string_view text)
 {
-    return text.find_first_of("\n\r") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
-           text.find("\xE2\x80\xA9") != std::string_view::npos;
+    return text.find_first_of("\n\r") != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos
+           || text.find("\xE2\x80\xA9") != std::string_view::npos;
 }
 
 // The run of digits at `at`; empty when there is none.

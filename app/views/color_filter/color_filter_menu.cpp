@@ -130,7 +130,8 @@ ColorFilterMenu::ColorFilterMenu(AppSettingsNotifier& settings, UIStateNotifier&
     // The fields start with every value's 3-decimal text, then follow the settings.
     const AppSettings& start = m_settings.state();
     for (int i = 0; i < fields::kCount; ++i) {
-        m_accepted[static_cast<std::size_t>(i)] = QString::number(start.colorFilter[static_cast<std::size_t>(i)], 'f', 3);
+        m_accepted[static_cast<std::size_t>(i)] =
+            QString::number(start.colorFilter[static_cast<std::size_t>(i)], 'f', 3);
         m_fields[static_cast<std::size_t>(i)]->setText(m_accepted[static_cast<std::size_t>(i)]);
     }
     follow(start);
@@ -169,8 +170,9 @@ void ColorFilterMenu::edited(int index, const QString& text)
     QLineEdit* field = m_fields[static_cast<std::size_t>(index)];
     const fields::Edit edit = fields::isOffset(index) ? fields::offsetEdit(text) : fields::factorEdit(text);
     if (!edit.accepted) {
-        const int cursor = std::max(0, field->cursorPosition() - static_cast<int>(text.size() -
-                                                                                   m_accepted[static_cast<std::size_t>(index)].size()));
+        const int cursor =
+            std::max(0, field->cursorPosition()
+                            - static_cast<int>(text.size() - m_accepted[static_cast<std::size_t>(index)].size()));
         field->setText(m_accepted[static_cast<std::size_t>(index)]);
         field->setCursorPosition(std::min(cursor, static_cast<int>(field->text().size())));
         return;
@@ -203,7 +205,8 @@ bool ColorFilterMenu::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool back = key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const bool back =
+            key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
         if (key->key() == Qt::Key_Tab || back) {
             for (int i = 0; i < fields::kCount; ++i) {
                 if (m_fields[static_cast<std::size_t>(i)] == watched) {

@@ -42,8 +42,9 @@ bool isUtf8(std::string_view bytes)
 std::size_t characterCount(std::string_view text, std::size_t bytes)
 {
     bytes = std::min(bytes, text.size());
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bytes),
-                                                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(bytes),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The library's message without its "[json.exception.name.id] " prefix.
@@ -56,8 +57,8 @@ std::string plainMessage(const nlohmann::json::exception& error)
 
 std::string invalidFormatLine(const std::string& message, std::string_view text, std::size_t offset)
 {
-    return "Could not parse JSON (JSON invalid format):\n" + inputExcerpt(message) + "\ncaused by input '" + inputExcerpt(text) +
-           "' at character '" + std::to_string(offset) + "'";
+    return "Could not parse JSON (JSON invalid format):\n" + inputExcerpt(message) + "\ncaused by input '"
+           + inputExcerpt(text) + "' at character '" + std::to_string(offset) + "'";
 }
 
 // A level as decimal text, with optional spaces around it and an optional sign.

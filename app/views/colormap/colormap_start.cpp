@@ -17,8 +17,8 @@ void selectFalseColorPreset(int index, AppSettingsNotifier& settings, ColormapSt
 {
     const auto& presets = falseColorPresets();
     if (index < 0 || static_cast<std::size_t>(index) >= presets.size()) {
-        logWarning("Unknown false color preset index " + std::to_string(index) + ", using \"" + presets.front().name +
-                       "\".",
+        logWarning("Unknown false color preset index " + std::to_string(index) + ", using \"" + presets.front().name
+                       + "\".",
                    LogServices::gfx);
         state.setColormap(presets.front().stops);
     } else {

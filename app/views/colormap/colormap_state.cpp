@@ -12,7 +12,8 @@ ColormapState::ColormapState(Upload upload) : m_upload(std::move(upload)), m_col
 
 ColormapState& ColormapState::instance()
 {
-    static ColormapState state([](const Colormap& colormap) { RendererService::instance().setFalseColorMap(colormap); });
+    static ColormapState state(
+        [](const Colormap& colormap) { RendererService::instance().setFalseColorMap(colormap); });
     return state;
 }
 

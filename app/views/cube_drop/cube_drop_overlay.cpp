@@ -72,11 +72,11 @@ private:
 } // namespace
 
 CubeDropOverlay::CubeDropOverlay(StateHolder<CubeDropFlags>& flags, QWidget* parent)
-    : QWidget(parent)
-    , m_fade(new QVariantAnimation(this))
-    , m_tint(new QVariantAnimation(this))
-    , m_targetColor(veilColor(std::nullopt))
-    , m_color(m_targetColor)
+    : QWidget(parent),
+      m_fade(new QVariantAnimation(this)),
+      m_tint(new QVariantAnimation(this)),
+      m_targetColor(veilColor(std::nullopt)),
+      m_color(m_targetColor)
 {
     setObjectName(QStringLiteral("cubeDropOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -52,7 +52,6 @@ private:
 // Makes `stack` (the main screen) the cube-file drop target, whose drag and
 // drop events set the flags and import the cube files into the folder that
 // `folder` names at the drop, and gives the overlay for its top layer.
-QWidget* buildCubeDropOverlay(StateHolder<CubeDropFlags>& flags, QWidget* stack,
-                              std::function<QString()> folder = {});
+QWidget* buildCubeDropOverlay(StateHolder<CubeDropFlags>& flags, QWidget* stack, std::function<QString()> folder = {});
 
 } // namespace qrw

@@ -63,8 +63,8 @@ CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder)
         // Refuses an existing target: never an overwrite.
         QFile copy(file);
         if (!copy.copy(target)) {
-            result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": " +
-                           copy.errorString().toStdString();
+            result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": "
+                           + copy.errorString().toStdString();
             return result;
         }
         result.written.push_back(target);

@@ -102,7 +102,8 @@ const std::array<Chromaticity, spectralLocusSize> spectralLocus = [] {
     return out;
 }();
 
-Chromaticity planckianPoint(double t) {
+Chromaticity planckianPoint(double t)
+{
     const double t2 = t * t;
     const double t3 = t2 * t;
     const double x = t <= 4000.0 ? -0.2661239e9 / t3 - 0.2343589e6 / t2 + 0.8776956e3 / t + 0.179910
@@ -120,7 +121,8 @@ Chromaticity planckianPoint(double t) {
     return {x, y};
 }
 
-const std::array<LocusEntry, planckianLocusSize>& planckianLocus() {
+const std::array<LocusEntry, planckianLocusSize>& planckianLocus()
+{
     static const std::array<LocusEntry, planckianLocusSize> table = [] {
         struct Range {
             double first, last;
@@ -140,7 +142,8 @@ const std::array<LocusEntry, planckianLocusSize>& planckianLocus() {
     return table;
 }
 
-std::optional<std::size_t> nearestLocusPoint(Chromaticity point, std::span<const Chromaticity> points) {
+std::optional<std::size_t> nearestLocusPoint(Chromaticity point, std::span<const Chromaticity> points)
+{
     std::optional<std::size_t> best;
     double bestDistance = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -153,18 +156,20 @@ std::optional<std::size_t> nearestLocusPoint(Chromaticity point, std::span<const
     return best;
 }
 
-std::string temperatureText(double kelvin) {
+std::string temperatureText(double kelvin)
+{
     return qrw::fixedText(std::floor(kelvin + 0.5), 0) + "K";
 }
 
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFF;
-constexpr int gridSteps = 18;   // 0.05 apart
-constexpr int labelSteps = 9;   // 0.1 apart
+constexpr int gridSteps = 18; // 0.05 apart
+constexpr int labelSteps = 9; // 0.1 apart
 constexpr double labelRise = 5.0;
 
-ChromaticityPolyline triangle(const Primaries& p, GraticuleColor color) {
+ChromaticityPolyline triangle(const Primaries& p, GraticuleColor color)
+{
     return {{chromaticityCanvasPoint(p.red), chromaticityCanvasPoint(p.green), chromaticityCanvasPoint(p.blue)},
             true,
             color};
@@ -172,7 +177,8 @@ ChromaticityPolyline triangle(const Primaries& p, GraticuleColor color) {
 
 } // namespace
 
-ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover) {
+ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover)
+{
     ChromaticityGraticule g;
     const double left = chromaticityPlotLeft;
     const double top = squareImageOffset;

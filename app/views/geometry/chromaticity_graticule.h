@@ -23,14 +23,16 @@ inline constexpr double chromaticityPlotLeft = squareImageOffset;
 inline constexpr double chromaticityPlotBottom = squareImageOffset + squareScopeSize;
 inline constexpr double chromaticityScale = squareScopeSize / chromaticitySpan;
 
-constexpr Point chromaticityCanvasPoint(Chromaticity c) {
+constexpr Point chromaticityCanvasPoint(Chromaticity c)
+{
     return {chromaticityPlotLeft + chromaticityScale * c.x, chromaticityPlotBottom - chromaticityScale * c.y};
 }
 
 // The chromaticity a pointer at canvas (px, py) reads. The y term is not the
 // plot's inverse: the read point lies 0.0055 below the plotted one.
 inline constexpr double chromaticityHoverStep = 0.003515625; // 0.9 / 256
-constexpr Chromaticity chromaticityHoverPoint(double px, double py) {
+constexpr Chromaticity chromaticityHoverPoint(double px, double py)
+{
     return {(px - chromaticityPlotLeft) * chromaticityHoverStep, 1.0 - (py + 20.0) * chromaticityHoverStep};
 }
 

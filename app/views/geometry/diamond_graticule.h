@@ -48,7 +48,8 @@ struct DiamondGraticule {
 };
 
 inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, double width = squareScopeSize,
-                                         double height = squareScopeSize) {
+                                         double height = squareScopeSize)
+{
     const Point top{width / 2.0, 0.0};
     const Point bottom{width / 2.0, height};
     const Point centre{width / 2.0, height / 2.0};
@@ -57,7 +58,8 @@ inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, dou
     for (const DiamondItem& item : items) {
         g.lines.push_back({item.point, centre});
         g.lines.push_back({item.point, item.upper ? top : bottom});
-        g.labels.push_back({item.label, {item.point.x - diamondLabelWidth / 2.0, item.point.y + diamondLabelWidth / 2.0}});
+        g.labels.push_back(
+            {item.label, {item.point.x - diamondLabelWidth / 2.0, item.point.y + diamondLabelWidth / 2.0}});
     }
     return g;
 }

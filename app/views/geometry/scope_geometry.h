@@ -42,11 +42,15 @@ inline constexpr LumaWeights bt601Luma{0.299, 0.114};    // ITU-R BT.601
 inline constexpr LumaWeights bt709Luma{0.2126, 0.0722};  // ITU-R BT.709
 inline constexpr LumaWeights bt2020Luma{0.2627, 0.0593}; // ITU-R BT.2020
 
-constexpr LumaWeights lumaWeights(ColorSpace space) {
+constexpr LumaWeights lumaWeights(ColorSpace space)
+{
     switch (space) {
-    case ColorSpace::bt601: return bt601Luma;
-    case ColorSpace::bt709: return bt709Luma;
-    case ColorSpace::bt2020: return bt2020Luma;
+    case ColorSpace::bt601:
+        return bt601Luma;
+    case ColorSpace::bt709:
+        return bt709Luma;
+    case ColorSpace::bt2020:
+        return bt2020Luma;
     }
     return bt709Luma;
 }
@@ -63,11 +67,15 @@ inline constexpr Primaries bt709Primaries{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.0
 inline constexpr Primaries bt2020Primaries{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}};
 inline constexpr Chromaticity d65{0.3127, 0.3290};
 
-constexpr Primaries primaries(ColorSpace space) {
+constexpr Primaries primaries(ColorSpace space)
+{
     switch (space) {
-    case ColorSpace::bt601: return bt601Primaries;
-    case ColorSpace::bt709: return bt709Primaries;
-    case ColorSpace::bt2020: return bt2020Primaries;
+    case ColorSpace::bt601:
+        return bt601Primaries;
+    case ColorSpace::bt709:
+        return bt709Primaries;
+    case ColorSpace::bt2020:
+        return bt2020Primaries;
     }
     return bt709Primaries;
 }
@@ -89,7 +97,8 @@ struct ChromaWeights {
     double crR = 0.0, crG = 0.0, crB = 0.0;
 };
 
-constexpr ChromaWeights chromaWeights(ColorSpace space) {
+constexpr ChromaWeights chromaWeights(ColorSpace space)
+{
     const LumaWeights k = lumaWeights(space);
     const double s = studioChromaRange / fullScale;
     const double cb = 0.5 / (1.0 - k.kb);
@@ -104,16 +113,17 @@ struct YCbCr {
 };
 
 // 8-bit studio-range Y'CbCr (unrounded) of 8-bit full-range R'G'B'.
-constexpr YCbCr studioYCbCr(double r, double g, double b, ColorSpace space) {
+constexpr YCbCr studioYCbCr(double r, double g, double b, ColorSpace space)
+{
     const LumaWeights k = lumaWeights(space);
     const ChromaWeights c = chromaWeights(space);
     return {studioBlack + studioLumaRange / fullScale * (k.kr * r + k.kg() * g + k.kb * b),
-            chromaZero + c.cbR * r + c.cbG * g + c.cbB * b,
-            chromaZero + c.crR * r + c.crG * g + c.crB * b};
+            chromaZero + c.cbR * r + c.cbG * g + c.cbB * b, chromaZero + c.crR * r + c.crG * g + c.crB * b};
 }
 
 // IRE of a studio luma code: 16 is 0, 235 is 100.
-constexpr double ire(double lumaCode) {
+constexpr double ire(double lumaCode)
+{
     return (lumaCode - studioBlack) * 100.0 / studioLumaRange;
 }
 
@@ -131,33 +141,46 @@ inline constexpr int paradeThirdWidth = 192;
 inline constexpr double blackLevelRange = 38.4;
 
 // Column of frame column x in a frame w wide: floor(x * 580 / w).
-constexpr int waveformColumn(std::uint32_t x, std::uint32_t w) {
+constexpr int waveformColumn(std::uint32_t x, std::uint32_t w)
+{
     return static_cast<int>(static_cast<std::uint64_t>(x) * waveformWidth / w);
 }
 
 // First column of parade component k (0, 1, 2 from the left): 1, 194, 387.
-constexpr int paradeThirdLeft(int k) { return 1 + (paradeThirdWidth + 1) * k; }
+constexpr int paradeThirdLeft(int k)
+{
+    return 1 + (paradeThirdWidth + 1) * k;
+}
 
 // The dark column before parade component `border` (1 or 2): 193, 386.
-constexpr int paradeSeparatorColumn(int border) { return paradeThirdLeft(border) - 1; }
+constexpr int paradeSeparatorColumn(int border)
+{
+    return paradeThirdLeft(border) - 1;
+}
 
 // Column within its third of waveform column o: the parade folds the 580
 // columns into 192, three or four to a column.
-constexpr int paradeThirdColumn(int o) { return o * paradeThirdWidth / waveformWidth; }
+constexpr int paradeThirdColumn(int o)
+{
+    return o * paradeThirdWidth / waveformWidth;
+}
 
 // Column of frame column x for parade component k.
-constexpr int paradeColumn(int k, std::uint32_t x, std::uint32_t w) {
+constexpr int paradeColumn(int k, std::uint32_t x, std::uint32_t w)
+{
     return paradeThirdLeft(k) + paradeThirdColumn(waveformColumn(x, w));
 }
 
 // Row of an 8-bit code (studio Y' for luma, full-range code for RGB).
-constexpr int waveformRow(int code) {
+constexpr int waveformRow(int code)
+{
     return (waveformHeight - 1) - code;
 }
 
 // Row of a code on the black-level image: min(255, floor(256 - c * 256 / 38.4));
 // none for codes above 38.4, which fall off the top.
-constexpr std::optional<int> blackLevelRow(int code) {
+constexpr std::optional<int> blackLevelRow(int code)
+{
     // 256 / 38.4 = 20 / 3, so the row is floor((768 - 20 c) / 3).
     const int numerator = 3 * waveformHeight - 20 * code;
     if (numerator < 0) {
@@ -185,7 +208,8 @@ inline constexpr double unlabelledLeftMargin = 10.0;
 // The row that an 8-bit code lights on a kind's image (255 - code; on the
 // black-level image the magnified row, or -1 above its top). Codes past the
 // ends (the 8-bit scale's 256) continue the rows beyond the image.
-constexpr int waveformCodeRow(WaveformKind kind, int code) {
+constexpr int waveformCodeRow(WaveformKind kind, int code)
+{
     if (kind == WaveformKind::rgbBlackLevel) {
         return blackLevelRow(code).value_or(-1);
     }
@@ -193,23 +217,25 @@ constexpr int waveformCodeRow(WaveformKind kind, int code) {
 }
 
 // The whole code nearest to a level, halves up, as the renderer rounds.
-constexpr int nearestCode(double level) {
+constexpr int nearestCode(double level)
+{
     const double raised = level + 0.5;
     const int whole = static_cast<int>(raised);
     return whole > raised ? whole - 1 : whole;
 }
 
 struct GraticuleScale {
-    int intervals = 0;   // n: n + 1 lines
-    double top = 0.0;    // value of line 0
-    double range = 0.0;  // value from line 0 to line n
-    int labelStep = 1;   // a label on every labelStep-th line from the bottom
+    int intervals = 0;  // n: n + 1 lines
+    double top = 0.0;   // value of line 0
+    double range = 0.0; // value from line 0 to line n
+    int labelStep = 1;  // a label on every labelStep-th line from the bottom
 };
 
 // In percent the YUV parade's Y' third reads 0 to 100 % like luma, and its
 // chroma thirds -50 % to +50 %.
 constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale,
-                                        YuvComponent component = YuvComponent::luma) {
+                                        YuvComponent component = YuvComponent::luma)
+{
     const bool percent = scale == WaveformScale::percentage;
     const double codes = 2.56; // 8-bit values per percent of the 256-row height
     switch (kind) {
@@ -226,14 +252,16 @@ constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale,
     }
 }
 
-constexpr bool usesStudioLines(WaveformKind kind, WaveformScale scale) {
+constexpr bool usesStudioLines(WaveformKind kind, WaveformScale scale)
+{
     return scale == WaveformScale::percentage && (kind == WaveformKind::luma || kind == WaveformKind::yuvParade);
 }
 
 // The graticule value of an 8-bit code on a waveform kind: luma codes are
 // studio Y', RGB codes full range, YUV parade codes Y', Cb or Cr.
 constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, double code,
-                                      YuvComponent component = YuvComponent::luma) {
+                                      YuvComponent component = YuvComponent::luma)
+{
     const bool percent = scale == WaveformScale::percentage;
     switch (kind) {
     case WaveformKind::luma:
@@ -250,7 +278,8 @@ constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, do
 
 // The 8-bit code of a graticule value: the inverse of graticuleValueOfCode.
 constexpr double codeOfGraticuleValue(WaveformKind kind, WaveformScale scale, double value,
-                                      YuvComponent component = YuvComponent::luma) {
+                                      YuvComponent component = YuvComponent::luma)
+{
     const bool percent = scale == WaveformScale::percentage;
     switch (kind) {
     case WaveformKind::luma:
@@ -270,32 +299,39 @@ constexpr double codeOfGraticuleValue(WaveformKind kind, WaveformScale scale, do
 // through the middle of the row that the level's nearest code lights, so a
 // flat field of that level sits on the line.
 constexpr double graticuleValueRow(WaveformKind kind, WaveformScale scale, double value,
-                                   YuvComponent component = YuvComponent::luma) {
+                                   YuvComponent component = YuvComponent::luma)
+{
     return waveformCodeRow(kind, nearestCode(codeOfGraticuleValue(kind, scale, value, component))) + 0.5;
 }
 
 // Label value of graticule line i (before truncation to an integer).
 constexpr double graticuleLineValue(WaveformKind kind, WaveformScale scale, int i,
-                                    YuvComponent component = YuvComponent::luma) {
+                                    YuvComponent component = YuvComponent::luma)
+{
     const GraticuleScale g = graticuleScale(kind, scale, component);
     return g.top - i * (g.range / g.intervals);
 }
 
 // Image row of graticule line i (0 at the top).
 constexpr double graticuleLineRow(WaveformKind kind, WaveformScale scale, int i,
-                                  YuvComponent component = YuvComponent::luma) {
+                                  YuvComponent component = YuvComponent::luma)
+{
     return graticuleValueRow(kind, scale, graticuleLineValue(kind, scale, i, component), component);
 }
 
 // Canvas row of graticule line i.
 constexpr double graticuleLineCanvasY(WaveformKind kind, WaveformScale scale, int i,
-                                      YuvComponent component = YuvComponent::luma) {
+                                      YuvComponent component = YuvComponent::luma)
+{
     return graticuleLineRow(kind, scale, i, component) + waveformImageTop;
 }
 
 // x of the separator before parade component `border` (1 or 2), from the
 // image's left edge: the middle of its dark column.
-constexpr double paradeSeparatorOffset(int border) { return paradeSeparatorColumn(border) + 0.5; }
+constexpr double paradeSeparatorOffset(int border)
+{
+    return paradeSeparatorColumn(border) + 0.5;
+}
 
 // ---------------------------------------------------------------------------
 // Square scopes (256 x 256 images on 276 x 276 canvases).
@@ -304,12 +340,14 @@ inline constexpr int squareScopeSize = 256;
 inline constexpr double squareCanvasSize = 276.0;
 inline constexpr double squareImageOffset = 10.0;
 
-constexpr Point toSquareCanvas(Point image) {
+constexpr Point toSquareCanvas(Point image)
+{
     return {image.x + squareImageOffset, image.y + squareImageOffset};
 }
 
 // Vectorscope: (128 + Cb, 256 - (128 + Cr)) for 8-bit R'G'B' of the colour space.
-constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space) {
+constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space)
+{
     const ChromaWeights c = chromaWeights(space);
     const double cb = c.cbR * r + c.cbG * g + c.cbB * b;
     const double cr = c.crR * r + c.crG * g + c.crB * b;
@@ -317,7 +355,8 @@ constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space)
 }
 
 // The same from 8-bit Cb and Cr codes.
-constexpr Point vectorscopePointOfCodes(double cbCode, double crCode) {
+constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
+{
     return {cbCode, squareScopeSize - crCode};
 }
 
@@ -328,7 +367,8 @@ struct Rgb {
     double b = 0.0;
 };
 
-constexpr Rgb rgbOfHex(std::uint32_t rgb) {
+constexpr Rgb rgbOfHex(std::uint32_t rgb)
+{
     return {((rgb >> 16) & 0xFF) / fullScale, ((rgb >> 8) & 0xFF) / fullScale, (rgb & 0xFF) / fullScale};
 }
 
@@ -338,29 +378,36 @@ inline constexpr ChromaWeights bt601VectorscopeWeights{-0.14822, -0.29099, 0.439
 inline constexpr ChromaWeights bt709VectorscopeWeights{-0.10064, -0.33857, 0.43922, 0.43922, -0.39894, -0.04027};
 inline constexpr ChromaWeights bt2020VectorscopeWeights{-0.12266, -0.31656, 0.43922, 0.43922, -0.40389, -0.03533};
 
-constexpr ChromaWeights vectorscopeWeights(ColorSpace space) {
+constexpr ChromaWeights vectorscopeWeights(ColorSpace space)
+{
     switch (space) {
-    case ColorSpace::bt601: return bt601VectorscopeWeights;
-    case ColorSpace::bt709: return bt709VectorscopeWeights;
-    case ColorSpace::bt2020: return bt2020VectorscopeWeights;
+    case ColorSpace::bt601:
+        return bt601VectorscopeWeights;
+    case ColorSpace::bt709:
+        return bt709VectorscopeWeights;
+    case ColorSpace::bt2020:
+        return bt2020VectorscopeWeights;
     }
     return bt709VectorscopeWeights;
 }
 
 // The colour's point on the vectorscope image: its channels rounded to 8
 // bits, then (128 + Cb, 256 - (128 + Cr)), Cb to the right, Cr upwards.
-inline Point rgbToVectorscopePoint(Rgb color, ColorSpace space) {
+inline Point rgbToVectorscopePoint(Rgb color, ColorSpace space)
+{
     const ChromaWeights w = vectorscopeWeights(space);
     const double r = std::round(color.r * fullScale);
     const double g = std::round(color.g * fullScale);
     const double b = std::round(color.b * fullScale);
-    return {chromaZero + r * w.cbR + g * w.cbG + b * w.cbB, squareScopeSize - (chromaZero + r * w.crR + g * w.crG + b * w.crB)};
+    return {chromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
+            squareScopeSize - (chromaZero + r * w.crR + g * w.crG + b * w.crB)};
 }
 
 // CIE 1931: x and y from 0 to 0.9 cover the image.
 inline constexpr double chromaticitySpan = 0.9;
 
-constexpr Point chromaticityPoint(Chromaticity c) {
+constexpr Point chromaticityPoint(Chromaticity c)
+{
     const double k = squareScopeSize / chromaticitySpan;
     return {c.x * k, squareScopeSize - c.y * k};
 }
@@ -369,7 +416,8 @@ struct Matrix3 {
     double m[3][3] = {};
 };
 
-constexpr Matrix3 inverse(const Matrix3& a) {
+constexpr Matrix3 inverse(const Matrix3& a)
+{
     const auto& m = a.m;
     const double c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
     const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
@@ -389,7 +437,8 @@ constexpr Matrix3 inverse(const Matrix3& a) {
 }
 
 // Linear RGB to XYZ for the primaries with a D65 white of luminance 1.
-constexpr Matrix3 rgbToXyz(ColorSpace space) {
+constexpr Matrix3 rgbToXyz(ColorSpace space)
+{
     const Primaries p = primaries(space);
     const Chromaticity c[3] = {p.red, p.green, p.blue};
     Matrix3 xyz; // columns: XYZ of each primary with Y = 1
@@ -415,12 +464,14 @@ constexpr Matrix3 rgbToXyz(ColorSpace space) {
 
 // Scene-linear value of a non-linear component from 0 to 1: the inverse of the
 // BT.709 transfer function, which BT.601 and BT.2020 share.
-inline double linearize(double v) {
+inline double linearize(double v)
+{
     return v < 0.081 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45);
 }
 
 // Chromaticity of 8-bit R'G'B'; none for black.
-inline std::optional<Chromaticity> chromaticityOf(double r, double g, double b, ColorSpace space) {
+inline std::optional<Chromaticity> chromaticityOf(double r, double g, double b, ColorSpace space)
+{
     const double lin[3] = {linearize(r / fullScale), linearize(g / fullScale), linearize(b / fullScale)};
     const Matrix3 m = rgbToXyz(space);
     double xyz[3] = {};
@@ -442,12 +493,14 @@ inline constexpr Point diamondRedAxis{127.0, 64.0};
 inline constexpr Point diamondUpperGreenAxis{-128.0, -64.0};
 inline constexpr Point diamondLowerGreenAxis{-128.0, 64.0};
 
-constexpr Point upperDiamondPoint(double g, double b) {
+constexpr Point upperDiamondPoint(double g, double b)
+{
     return {diamondCentre.x + b * diamondBlueAxis.x + g * diamondUpperGreenAxis.x,
             diamondCentre.y + b * diamondBlueAxis.y + g * diamondUpperGreenAxis.y};
 }
 
-constexpr Point lowerDiamondPoint(double r, double g) {
+constexpr Point lowerDiamondPoint(double r, double g)
+{
     return {diamondCentre.x + r * diamondRedAxis.x + g * diamondLowerGreenAxis.x,
             diamondCentre.y + r * diamondRedAxis.y + g * diamondLowerGreenAxis.y};
 }

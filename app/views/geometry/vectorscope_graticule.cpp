@@ -7,33 +7,39 @@ namespace quarvo::geometry {
 
 namespace {
 
-Point minusCentre(Point p) {
+Point minusCentre(Point p)
+{
     return {p.x - chromaZero, p.y - chromaZero};
 }
 
-GraticuleColor boxColor(std::uint32_t rgb, bool colored, double opacity) {
+GraticuleColor boxColor(std::uint32_t rgb, bool colored, double opacity)
+{
     return {colored ? rgb : 0xFFFFFFu, opacity};
 }
 
 } // namespace
 
-double boundedVectorscopeZoom(double zoom) {
+double boundedVectorscopeZoom(double zoom)
+{
     if (std::isnan(zoom)) {
         return 1.0;
     }
     return std::clamp(zoom, 0.0, maxVectorscopeZoom);
 }
 
-SquareRect vectorscopeImageRect(double zoom) {
+SquareRect vectorscopeImageRect(double zoom)
+{
     const double side = squareScopeSize * boundedVectorscopeZoom(zoom);
     const double corner = (squareCanvasSize - side) / 2.0;
     return {corner, corner, side};
 }
 
-VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input) {
+VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input)
+{
     VectorscopeGraticule g;
     g.zoom = boundedVectorscopeZoom(input.zoom);
-    g.lines.push_back({{0.0, 0.0}, {skinToneLength * std::cos(skinToneAngle), skinToneLength * std::sin(skinToneAngle)}});
+    g.lines.push_back(
+        {{0.0, 0.0}, {skinToneLength * std::cos(skinToneAngle), skinToneLength * std::sin(skinToneAngle)}});
     for (const VectorscopeMark& target : vectorscopeTargets) {
         const Rgb full = rgbOfHex(target.rgb);
         const Point d = minusCentre(rgbToVectorscopePoint(full, input.space));
@@ -43,7 +49,9 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
         const Rgb dim{full.r * saturation75, full.g * saturation75, full.b * saturation75};
         const Point d75 = minusCentre(rgbToVectorscopePoint(dim, input.space));
         const double length = std::hypot(d75.x, d75.y);
-        g.boxes.push_back({{length * std::cos(angle), length * std::sin(angle)}, angle, targetBox75Size,
+        g.boxes.push_back({{length * std::cos(angle), length * std::sin(angle)},
+                           angle,
+                           targetBox75Size,
                            boxColor(target.rgb, input.coloredBoxes, targetBox75Opacity)});
     }
     if (input.smpteBoxes) {
@@ -64,7 +72,8 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
     return g;
 }
 
-bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tolerance) {
+bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tolerance)
+{
     if (zoom <= 0.0) {
         return false;
     }

@@ -122,7 +122,8 @@ struct VectorscopeGraticule {
 VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input);
 
 // Where a point relative to the centre lands on the canvas at a zoom.
-constexpr Point vectorscopeCanvasPoint(Point relative, double zoom) {
+constexpr Point vectorscopeCanvasPoint(Point relative, double zoom)
+{
     return {vectorscopeCentre.x + relative.x * zoom, vectorscopeCentre.y + relative.y * zoom};
 }
 

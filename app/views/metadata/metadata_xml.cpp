@@ -251,8 +251,7 @@ std::string toString(const MetadataXmlNode& node)
     return "<" + element.name + " "
            + listText("MetadataXmlAttribute", element.attributes,
                       [](const MetadataXmlAttribute& a) { return a.toString(); })
-           + ">"
-           + listText("MetadataXmlNode", element.children, [](const MetadataXmlNode& n) { return toString(n); })
+           + ">" + listText("MetadataXmlNode", element.children, [](const MetadataXmlNode& n) { return toString(n); })
            + "</" + element.name + ">";
 }
 

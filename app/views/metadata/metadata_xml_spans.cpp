@@ -14,10 +14,12 @@ namespace {
 class SpansWriter : public MetadataXmlVisitor {
 public:
     SpansWriter(const TextStyle& style, std::size_t limit)
-        : m_white(style.withColor(Qt::white)), m_name(style.withColor(metadataNameColor)),
-          m_key(style.withColor(metadataKeyColor)), m_value(style.withColor(metadataValueColor)), m_limit(limit)
-    {
-    }
+        : m_white(style.withColor(Qt::white)),
+          m_name(style.withColor(metadataNameColor)),
+          m_key(style.withColor(metadataKeyColor)),
+          m_value(style.withColor(metadataValueColor)),
+          m_limit(limit)
+    {}
 
     void text(int, std::string_view text) override
     {
@@ -48,7 +50,7 @@ public:
             return;
         }
         put((open.textFirst ? std::string() : std::string(static_cast<std::size_t>(std::max(depth, 0)), ' ')) + "</",
-             m_white);
+            m_white);
         put(name, m_name);
         put(">\n", m_white);
     }
@@ -57,8 +59,8 @@ public:
     {
         if (m_leftOutLines > 0) {
             const bool atLineStart = !m_out.empty() && m_out.back().text.endsWith(QLatin1Char('\n'));
-            m_out.push_back({QString::fromStdString((atLineStart ? "" : "\n") + metadataLeftOutLine(m_leftOutLines)),
-                             m_white});
+            m_out.push_back(
+                {QString::fromStdString((atLineStart ? "" : "\n") + metadataLeftOutLine(m_leftOutLines)), m_white});
         }
         return std::move(m_out);
     }

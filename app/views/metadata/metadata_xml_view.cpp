@@ -54,7 +54,7 @@ TextStyle MetadataXmlView::baseStyle()
 struct MetadataXmlView::ReadResult {
     StyledText text;
     std::exception_ptr failure;
-    std::string error;  // set by the job runner when the job itself raised
+    std::string error; // set by the job runner when the job itself raised
 };
 
 MetadataXmlView::ReadResult MetadataXmlView::readText(const std::string& message, const TextStyle& style)

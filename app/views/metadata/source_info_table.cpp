@@ -16,8 +16,8 @@ constexpr int kTextSize = 15;
 void styleLabel(QLabel& label, const TextStyle& style, const char* padding)
 {
     label.setFont(style.font());
-    label.setStyleSheet(QStringLiteral("QLabel { %1 padding: %2; background: transparent; }")
-                            .arg(style.css(), QLatin1String(padding)));
+    label.setStyleSheet(
+        QStringLiteral("QLabel { %1 padding: %2; background: transparent; }").arg(style.css(), QLatin1String(padding)));
 }
 
 QLabel* plainLabel(QWidget* parent)

@@ -62,8 +62,8 @@ std::uint32_t filterPixel(std::uint32_t pixel, const FloatMatrix& f)
     const float outB = clampChannel(m[2][0] * r + m[2][1] * g + m[2][2] * b + m[2][3] * a + m[2][4]);
     const float outA = clampChannel(m[3][0] * r + m[3][1] * g + m[3][2] * b + m[3][3] * a + m[3][4]);
     const float premultiply = outA / 255.0f;
-    return (toCode(outA) << 24) | (toCode(outR * premultiply) << 16) | (toCode(outG * premultiply) << 8) |
-           toCode(outB * premultiply);
+    return (toCode(outA) << 24) | (toCode(outR * premultiply) << 16) | (toCode(outG * premultiply) << 8)
+           | toCode(outB * premultiply);
 }
 
 #ifdef QRW_COLOR_MATRIX_SSE2
@@ -142,8 +142,8 @@ ColorMatrix pictureColorMatrix(const AppSettings& settings, bool falseColor)
 void applyColorMatrix(QImage& image, const ColorMatrix& matrix)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied) {
-        throw std::invalid_argument("A colour matrix needs Format_ARGB32_Premultiplied pixels, not format " +
-                                    std::to_string(static_cast<int>(image.format())));
+        throw std::invalid_argument("A colour matrix needs Format_ARGB32_Premultiplied pixels, not format "
+                                    + std::to_string(static_cast<int>(image.format())));
     }
     const FloatMatrix floats(matrix);
 #ifdef QRW_COLOR_MATRIX_SSE2

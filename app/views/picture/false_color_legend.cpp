@@ -9,11 +9,11 @@
 namespace qrw {
 
 FalseColorLegend::FalseColorLegend(OverlayState& overlay, ColormapState& colormap, QWidget* parent)
-    : QWidget(parent)
-    , m_overlay(overlay)
-    , m_painter(colormap.colormap())
-    , m_slide(new QVariantAnimation(this))
-    , m_target(overlay.falseColor() ? kWidth : 0)
+    : QWidget(parent),
+      m_overlay(overlay),
+      m_painter(colormap.colormap()),
+      m_slide(new QVariantAnimation(this)),
+      m_target(overlay.falseColor() ? kWidth : 0)
 {
     setObjectName(QStringLiteral("falseColorLegend"));
     setFixedWidth(m_target);

@@ -53,7 +53,8 @@ FalseColorLegendGeometry falseColorLegendGeometry(const Colormap& colormap, QSiz
     for (int k = 0; k < kLegendMarkCount; ++k) {
         const int mark = k * kLegendMarkStep;
         const double at = legendLevelY(mark, h);
-        geometry.marks.push_back({QString::number(mark), QRectF(0.0, at - kLegendLabelRise, m - kLegendTickLength, lineHeight),
+        geometry.marks.push_back({QString::number(mark),
+                                  QRectF(0.0, at - kLegendLabelRise, m - kLegendTickLength, lineHeight),
                                   QLineF(m - kLegendTickLength, at, m, at)});
     }
     return geometry;

@@ -10,9 +10,7 @@
 namespace qrw {
 
 MaskEditor::MaskEditor(MaskState& state, MaskBroadcast broadcast, QWidget* parent)
-    : QWidget(parent)
-    , m_state(state)
-    , m_broadcast(std::move(broadcast))
+    : QWidget(parent), m_state(state), m_broadcast(std::move(broadcast))
 {
     setObjectName(QStringLiteral("maskEditor"));
     setMouseTracking(true);

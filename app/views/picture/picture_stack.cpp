@@ -20,8 +20,7 @@ namespace qrw {
 namespace {
 
 constexpr std::array<int, 4> kSlotNumbers = {TextureRegistry::kPictureSlot, TextureRegistry::kPictureSlot + 1,
-                                             TextureRegistry::kFalseColorSlot,
-                                             TextureRegistry::kFalseColorSlot + 1};
+                                             TextureRegistry::kFalseColorSlot, TextureRegistry::kFalseColorSlot + 1};
 enum SlotIndex { live = 0, still = 1, falseColor = 2, stillFalseColor = 3 };
 
 QSizeF sizeOf(const TextureSlot& slot)
@@ -36,14 +35,13 @@ QSizeF grow(QSizeF size, QSizeF layer)
 
 } // namespace
 
-PictureStack::PictureStack(OverlayState& overlay, MaskState& mask, MaskEditor::MaskBroadcast broadcast,
-                           QWidget* parent)
-    : QWidget(parent)
-    , m_overlay(overlay)
-    , m_mask(mask)
-    , m_layers(new QWidget(this))
-    , m_maskEditor(new MaskEditor(mask, std::move(broadcast), m_layers))
-    , m_splitHandle(new SplitHandle(overlay, m_layers))
+PictureStack::PictureStack(OverlayState& overlay, MaskState& mask, MaskEditor::MaskBroadcast broadcast, QWidget* parent)
+    : QWidget(parent),
+      m_overlay(overlay),
+      m_mask(mask),
+      m_layers(new QWidget(this)),
+      m_maskEditor(new MaskEditor(mask, std::move(broadcast), m_layers)),
+      m_splitHandle(new SplitHandle(overlay, m_layers))
 {
     setObjectName(QStringLiteral("pictureStack"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -292,9 +290,9 @@ void PictureStack::paintStaleMark(QPainter& painter, const SlotRecords& records)
     }
     std::optional<QRectF> cut;
     if (m_overlay.active()) {
-        const StillClipLayout layout = stillClipLayout(frame, sizeOf(records[still]), sizeOf(records[still]),
-                                                       m_overlay.mode(), m_overlay.splitPosition(),
-                                                       m_overlay.sideFlipped());
+        const StillClipLayout layout =
+            stillClipLayout(frame, sizeOf(records[still]), sizeOf(records[still]), m_overlay.mode(),
+                            m_overlay.splitPosition(), m_overlay.sideFlipped());
         cut = layout.cut.intersected(QRectF(QPointF(0, 0), layout.box));
     }
     const QRectF area = staleLabelArea(QRectF(QPointF(0, 0), frame), cut);

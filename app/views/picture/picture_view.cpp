@@ -23,9 +23,9 @@ MaskEditor::MaskBroadcast captureBroadcast()
 } // namespace
 
 PictureView::PictureView(MaskEditor::MaskBroadcast broadcast, QWidget* parent)
-    : QWidget(parent)
-    , m_legend(new FalseColorLegend(OverlayState::instance(), ColormapState::instance(), this))
-    , m_stack(new PictureStack(OverlayState::instance(), MaskState::instance(),
+    : QWidget(parent),
+      m_legend(new FalseColorLegend(OverlayState::instance(), ColormapState::instance(), this)),
+      m_stack(new PictureStack(OverlayState::instance(), MaskState::instance(),
                                broadcast ? std::move(broadcast) : captureBroadcast(), this))
 {
     setObjectName(QStringLiteral("pictureView"));

@@ -27,8 +27,8 @@ const QImage& transparencyGrid()
     static const QImage grid = [] {
         QImage loaded(kTransparencyGridPath);
         if (loaded.isNull()) {
-            logWarning("The checkerboard image \"" + kTransparencyGridPath.toStdString() +
-                       "\" did not load; a generated one is shown");
+            logWarning("The checkerboard image \"" + kTransparencyGridPath.toStdString()
+                       + "\" did not load; a generated one is shown");
             return generatedTransparencyGrid();
         }
         return loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);

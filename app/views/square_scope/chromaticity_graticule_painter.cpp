@@ -63,8 +63,8 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         const QFontMetricsF metrics(font);
         const QString text = QString::fromStdString(g.readout->text);
         const QPointF at = pointOf(g.readout->topLeft);
-        const QRectF box(at, QSizeF(std::min(metrics.horizontalAdvance(text), geometry::temperatureReadoutWidth),
-                                    metrics.height()));
+        const QRectF box(
+            at, QSizeF(std::min(metrics.horizontalAdvance(text), geometry::temperatureReadoutWidth), metrics.height()));
         painter.fillRect(box, QColor(0, 0, 0, 128));
         painter.setPen(Qt::white);
         painter.drawText(QRectF(at, QSizeF(geometry::temperatureReadoutWidth, metrics.height())),

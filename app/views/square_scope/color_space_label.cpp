@@ -43,9 +43,12 @@ YUVColorSpaces frameColorSpace(const AppSettings& settings, const ShownFrameSize
 geometry::ColorSpace geometryColorSpace(YUVColorSpaces space)
 {
     switch (space) {
-    case YUVColorSpaces::bt601: return geometry::ColorSpace::bt601;
-    case YUVColorSpaces::bt709: return geometry::ColorSpace::bt709;
-    case YUVColorSpaces::bt2020: return geometry::ColorSpace::bt2020;
+    case YUVColorSpaces::bt601:
+        return geometry::ColorSpace::bt601;
+    case YUVColorSpaces::bt709:
+        return geometry::ColorSpace::bt709;
+    case YUVColorSpaces::bt2020:
+        return geometry::ColorSpace::bt2020;
     }
     return geometry::ColorSpace::bt709;
 }
@@ -74,7 +77,8 @@ void ColorSpaceLabel::setScale(double scale)
 void ColorSpaceLabel::resizeToText()
 {
     const QSizeF size = logicalSize() * m_scale;
-    resize(std::max(1, static_cast<int>(std::ceil(size.width()))), std::max(1, static_cast<int>(std::ceil(size.height()))));
+    resize(std::max(1, static_cast<int>(std::ceil(size.width()))),
+           std::max(1, static_cast<int>(std::ceil(size.height()))));
     update();
 }
 

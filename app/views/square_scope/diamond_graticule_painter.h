@@ -21,7 +21,8 @@ public:
     static constexpr double lineWidth = 1.0;
     static constexpr int labelPixelSize = 9;
 
-    explicit DiamondGraticulePainter(std::span<const geometry::DiamondItem> items) : m_items(items.begin(), items.end()) {}
+    explicit DiamondGraticulePainter(std::span<const geometry::DiamondItem> items) : m_items(items.begin(), items.end())
+    {}
 
     void paint(QPainter& painter, const QSizeF& size) const;
     bool shouldRepaint(const DiamondGraticulePainter& previous) const;

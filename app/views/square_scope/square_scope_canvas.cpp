@@ -79,8 +79,8 @@ std::unique_ptr<WaveformTexture> SquareScopeCanvas::texture(const TextureLayers&
 
 void SquareScopeCanvas::rebuildTextures()
 {
-    const TextureLayers layers{UIStateNotifier::instance().state().texturesInitialized, OverlayState::instance().active(),
-                               TextureRegistry::instance()};
+    const TextureLayers layers{UIStateNotifier::instance().state().texturesInitialized,
+                               OverlayState::instance().active(), TextureRegistry::instance()};
     if (m_built && *m_built == layers) {
         return;
     }

@@ -43,9 +43,12 @@ constexpr int fitSteps = 4;
 SquareScopeCanvas* viewOf(SquareScopeTypes kind, QWidget* parent)
 {
     switch (kind) {
-    case SquareScopeTypes::chroma: return new ChromaticityView(parent);
-    case SquareScopeTypes::diamond: return new DiamondView(parent);
-    case SquareScopeTypes::vector: break;
+    case SquareScopeTypes::chroma:
+        return new ChromaticityView(parent);
+    case SquareScopeTypes::diamond:
+        return new DiamondView(parent);
+    case SquareScopeTypes::vector:
+        break;
     }
     return new VectorscopeView(parent);
 }
@@ -156,8 +159,9 @@ SquareScopePanel::SquareScopePanel(QWidget* parent, SquareScopeSender send) : QW
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     m_header = new SquareScopeHeader(std::move(send), column);
-    m_body = new ScaledCanvas(QSize(SquareScopeCanvas::logicalSize, SquareScopeCanvas::logicalSize),
-                              [this](double scale, const QRect& area) { place(scale, area); }, column);
+    m_body = new ScaledCanvas(
+        QSize(SquareScopeCanvas::logicalSize, SquareScopeCanvas::logicalSize),
+        [this](double scale, const QRect& area) { place(scale, area); }, column);
     columnLayout->addWidget(m_header);
     columnLayout->addWidget(m_body, 1);
     auto* frame = new ScopeFrame(column, this);

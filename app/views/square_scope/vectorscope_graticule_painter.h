@@ -24,8 +24,7 @@ public:
 
     VectorscopeGraticulePainter(double zoom, geometry::ColorSpace space, bool coloredBoxes, bool smpteBoxes)
         : m_zoom(zoom), m_space(space), m_coloredBoxes(coloredBoxes), m_smpteBoxes(smpteBoxes)
-    {
-    }
+    {}
 
     void paint(QPainter& painter, const QSizeF& size) const;
     bool shouldRepaint(const VectorscopeGraticulePainter& previous) const

@@ -14,8 +14,7 @@ class VectorscopeMarkerPainter {
 public:
     VectorscopeMarkerPainter(ColorPickerData data, bool pickerEnabled)
         : m_data(std::move(data)), m_pickerEnabled(pickerEnabled)
-    {
-    }
+    {}
 
     void paint(QPainter&, const QSizeF&) const {}
     bool shouldRepaint(const VectorscopeMarkerPainter& previous) const { return !(m_data == previous.m_data); }

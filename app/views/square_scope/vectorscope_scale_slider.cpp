@@ -16,13 +16,13 @@ namespace qrw {
 
 VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, QString label,
                                                std::function<void()> onReset, QWidget* parent)
-    : QWidget(parent)
-    , m_value(value)
-    , m_onChanged(std::move(onChanged))
-    , m_label(std::move(label))
-    , m_onReset(std::move(onReset))
-    , m_slider(new QSlider(Qt::Horizontal, this))
-    , m_indicator(new QLabel(this))
+    : QWidget(parent),
+      m_value(value),
+      m_onChanged(std::move(onChanged)),
+      m_label(std::move(label)),
+      m_onReset(std::move(onReset)),
+      m_slider(new QSlider(Qt::Horizontal, this)),
+      m_indicator(new QLabel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,12 +31,13 @@ VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, 
     m_slider->setSingleStep(1);
     m_slider->setPageStep(1);
     m_slider->setCursor(Qt::PointingHandCursor);
-    m_slider->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %2; border-radius: 2px; }"
-                                           "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
-                                           "QSlider::add-page:horizontal { background: %2; border-radius: 2px; }"
-                                           "QSlider::handle:horizontal { background: %1; width: 16px; height: 16px;"
-                                           " margin: -6px 0; border-radius: 8px; }")
-                                .arg(colorPrimary.name(), colorDeepBlue.name()));
+    m_slider->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %2; border-radius: 2px; }"
+                       "QSlider::sub-page:horizontal { background: %1; border-radius: 2px; }"
+                       "QSlider::add-page:horizontal { background: %2; border-radius: 2px; }"
+                       "QSlider::handle:horizontal { background: %1; width: 16px; height: 16px;"
+                       " margin: -6px 0; border-radius: 8px; }")
+            .arg(colorPrimary.name(), colorDeepBlue.name()));
     m_slider->installEventFilter(this);
     {
         const QSignalBlocker block(m_slider);
@@ -127,11 +128,13 @@ void VectorscopeScaleSlider::placeIndicator()
     option.maximum = m_slider->maximum();
     option.sliderPosition = m_slider->sliderPosition();
     option.sliderValue = m_slider->value();
-    const QRect handle = m_slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_slider);
+    const QRect handle =
+        m_slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, m_slider);
     m_indicator->adjustSize();
     QWidget* host = m_indicator->parentWidget();
     const QPoint centre = m_slider->mapTo(host, handle.center());
-    m_indicator->move(centre.x() - m_indicator->width() / 2, m_slider->mapTo(host, QPoint(0, 0)).y() - m_indicator->height() - 2);
+    m_indicator->move(centre.x() - m_indicator->width() / 2,
+                      m_slider->mapTo(host, QPoint(0, 0)).y() - m_indicator->height() - 2);
 }
 
 } // namespace qrw

@@ -32,7 +32,8 @@ VectorscopeView::VectorscopeView(QWidget* parent) : SquareScopeCanvas(parent), m
         m_painter = painter;
         dropOverImage();
     });
-    m_settingsWatch = AppSettingsNotifier::instance().watch([this](const AppSettings& s) { followScale(s.vScopeScale); });
+    m_settingsWatch =
+        AppSettingsNotifier::instance().watch([this](const AppSettings& s) { followScale(s.vScopeScale); });
     m_pickerWatch = ColorPickerState::instance().watch([this](const ColorPickerData& data) {
         VectorscopeMarkerPainter next(data, false);
         if (!m_markers || next.shouldRepaint(*m_markers)) {

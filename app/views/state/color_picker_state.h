@@ -29,8 +29,7 @@ public:
     ColorPickerData() = default;
     ColorPickerData(Markers markers, std::optional<int> selectedMarkerIndex)
         : m_markers(std::move(markers)), m_selectedMarkerIndex(selectedMarkerIndex)
-    {
-    }
+    {}
 
     const Markers& markers() const { return m_markers; }
     std::optional<int> selectedMarkerIndex() const { return m_selectedMarkerIndex; }

@@ -32,7 +32,8 @@ void ScaledCanvas::resizeEvent(QResizeEvent* event)
     m_scale = scale;
     const QSize scaled(static_cast<int>(std::lround(m_logicalSize.width() * scale)),
                        static_cast<int>(std::lround(m_logicalSize.height() * scale)));
-    m_area = QRect(QPoint((available.width() - scaled.width()) / 2, (available.height() - scaled.height()) / 2), scaled);
+    m_area =
+        QRect(QPoint((available.width() - scaled.width()) / 2, (available.height() - scaled.height()) / 2), scaled);
     m_place(m_scale, m_area);
 }
 

@@ -47,7 +47,8 @@ QImage peakDownscale(const QImage& image, QSize size)
     if (image.isNull() || size.isEmpty()) {
         return {};
     }
-    const QImage source = isFourByte(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source =
+        isFourByte(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int inWidth = source.width();
     const int inHeight = source.height();
     const int outWidth = std::min(size.width(), inWidth);

@@ -32,7 +32,8 @@ void WaveformCanvas::setScale(double scale)
 {
     m_scale = scale;
     dropLayerImages();
-    setFixedSize(static_cast<int>(std::lround(logicalWidth * scale)), static_cast<int>(std::lround(logicalHeight * scale)));
+    setFixedSize(static_cast<int>(std::lround(logicalWidth * scale)),
+                 static_cast<int>(std::lround(logicalHeight * scale)));
     update();
 }
 
@@ -141,8 +142,8 @@ void WaveformCanvas::paintLayers(QPainter& painter) const
 
 QImage WaveformCanvas::render(double scale) const
 {
-    QImage image(static_cast<int>(std::lround(logicalWidth * scale)), static_cast<int>(std::lround(logicalHeight * scale)),
-                 QImage::Format_ARGB32_Premultiplied);
+    QImage image(static_cast<int>(std::lround(logicalWidth * scale)),
+                 static_cast<int>(std::lround(logicalHeight * scale)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.scale(scale, scale);

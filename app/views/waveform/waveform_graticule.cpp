@@ -24,15 +24,16 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
     const double right = input.canvasWidth - (geo::labelledLeftMargin - left);
     // In percent the YUV parade's chroma thirds have a scale of their own,
     // drawn from the first separator on.
-    const bool chromaScale = input.kind == geo::WaveformKind::yuvParade && input.scale == geo::WaveformScale::percentage;
+    const bool chromaScale =
+        input.kind == geo::WaveformKind::yuvParade && input.scale == geo::WaveformScale::percentage;
     const double lumaRight = chromaScale ? left + geo::paradeSeparatorOffset(1) : right;
 
     WaveformGraticule out;
     for (int i = 0; i <= scale.intervals; ++i) {
         const double row = geo::graticuleLineRow(input.kind, input.scale, i);
         if (input.labels && (scale.intervals - i) % scale.labelStep == 0) {
-            out.labels.push_back({graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)),
-                                  {graticuleLabelLeft, row}});
+            out.labels.push_back(
+                {graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)), {graticuleLabelLeft, row}});
         }
         if (input.lines) {
             const double y = row + geo::waveformImageTop;

@@ -40,11 +40,16 @@ WaveformKindOptions waveformKindOptions(const AppSettings& settings, ScopeTypes 
 geometry::WaveformKind geometryKind(ScopeTypes kind)
 {
     switch (kind) {
-    case ScopeTypes::luma: return geometry::WaveformKind::luma;
-    case ScopeTypes::rgbOverlayed: return geometry::WaveformKind::rgbOverlayed;
-    case ScopeTypes::rgbParade: return geometry::WaveformKind::rgbParade;
-    case ScopeTypes::yuvParade: return geometry::WaveformKind::yuvParade;
-    case ScopeTypes::rgbBlackLevel: return geometry::WaveformKind::rgbBlackLevel;
+    case ScopeTypes::luma:
+        return geometry::WaveformKind::luma;
+    case ScopeTypes::rgbOverlayed:
+        return geometry::WaveformKind::rgbOverlayed;
+    case ScopeTypes::rgbParade:
+        return geometry::WaveformKind::rgbParade;
+    case ScopeTypes::yuvParade:
+        return geometry::WaveformKind::yuvParade;
+    case ScopeTypes::rgbBlackLevel:
+        return geometry::WaveformKind::rgbBlackLevel;
     }
     return geometry::WaveformKind::luma;
 }
@@ -64,10 +69,14 @@ WaveformGraticuleInput waveformGraticuleInput(const AppSettings& settings, int s
 WaveformTextureSlots waveformTextureSlots(ScopeTypes kind)
 {
     switch (kind) {
-    case ScopeTypes::luma: return {TextureRegistry::kLumaSlot, TextureRegistry::kLumaSlot + 1, false};
-    case ScopeTypes::rgbOverlayed: return {TextureRegistry::kRgbOverlaySlot, TextureRegistry::kRgbOverlaySlot + 1, false};
-    case ScopeTypes::rgbParade: return {TextureRegistry::kRgbParadeSlot, TextureRegistry::kRgbParadeSlot + 1, true};
-    case ScopeTypes::yuvParade: return {TextureRegistry::kYuvParadeSlot, TextureRegistry::kYuvParadeSlot + 1, true};
+    case ScopeTypes::luma:
+        return {TextureRegistry::kLumaSlot, TextureRegistry::kLumaSlot + 1, false};
+    case ScopeTypes::rgbOverlayed:
+        return {TextureRegistry::kRgbOverlaySlot, TextureRegistry::kRgbOverlaySlot + 1, false};
+    case ScopeTypes::rgbParade:
+        return {TextureRegistry::kRgbParadeSlot, TextureRegistry::kRgbParadeSlot + 1, true};
+    case ScopeTypes::yuvParade:
+        return {TextureRegistry::kYuvParadeSlot, TextureRegistry::kYuvParadeSlot + 1, true};
     case ScopeTypes::rgbBlackLevel:
         return {TextureRegistry::kRgbBlackLevelSlot, TextureRegistry::kRgbBlackLevelSlot + 1, false};
     }

@@ -16,8 +16,7 @@ class WaveformMarkerPainter {
 public:
     WaveformMarkerPainter(bool pickerEnabled, ColorPickerData data, ScopeTypes kind, bool labels)
         : m_pickerEnabled(pickerEnabled), m_data(std::move(data)), m_kind(kind), m_labels(labels)
-    {
-    }
+    {}
 
     void paint(QPainter&, const QSizeF&) const {}
     bool shouldRepaint(const WaveformMarkerPainter& previous) const

@@ -38,9 +38,9 @@ QWidget* switchRow(const QString& text, OptionSwitch* toggle, QWidget* parent)
 
 QPushButton* scaleButton(WFScaleTypes scale, QWidget* parent)
 {
-    auto* button = new QPushButton(QString::fromUtf8(scaleTypeButtonText(scale).data(),
-                                                     static_cast<qsizetype>(scaleTypeButtonText(scale).size())),
-                                   parent);
+    auto* button = new QPushButton(
+        QString::fromUtf8(scaleTypeButtonText(scale).data(), static_cast<qsizetype>(scaleTypeButtonText(scale).size())),
+        parent);
     button->setFont(textBody().withWeight(QFont::Bold).font());
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -59,12 +59,12 @@ void styleScaleButton(QPushButton& button, bool selected)
 } // namespace
 
 WaveformOptionsPopup::WaveformOptionsPopup(ScopeTypes kind, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_kind(kind)
-    , m_labels(new OptionSwitch)
-    , m_lines(new OptionSwitch)
-    , m_percent(scaleButton(WFScaleTypes::percentage, this))
-    , m_bits(scaleButton(WFScaleTypes::bits, this))
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
+      m_kind(kind),
+      m_labels(new OptionSwitch),
+      m_lines(new OptionSwitch),
+      m_percent(scaleButton(WFScaleTypes::percentage, this)),
+      m_bits(scaleButton(WFScaleTypes::bits, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -18,8 +18,8 @@ WaveformSlot::WaveformSlot(int slot, QWidget* parent, ScopeSetSender send) : QWi
     m_watch = settings.watch([this](const AppSettings& next) {
         m_tile->setTextureSlots(waveformTextureSlots(waveformKindOfSlot(next, m_slot)));
     });
-    m_tile = new WaveformTile(waveformTextureSlots(waveformKindOfSlot(settings.state(), slot)), slot, this,
-                              std::move(send));
+    m_tile =
+        new WaveformTile(waveformTextureSlots(waveformKindOfSlot(settings.state(), slot)), slot, this, std::move(send));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tile);

@@ -41,8 +41,8 @@ WaveformSlotHeader::WaveformSlotHeader(int slot, QWidget* parent, ScopeSetSender
     // Two equal flexible spaces keep the dropdown in the middle; the right
     // one holds the options button at its end.
     row->addStretch(1);
-    m_dropdown = new OptionDropdown<ScopeTypes>(
-        dropdownFields(kind, [this](const ScopeTypes& picked) { pick(picked); }), this);
+    m_dropdown =
+        new OptionDropdown<ScopeTypes>(dropdownFields(kind, [this](const ScopeTypes& picked) { pick(picked); }), this);
     row->addWidget(m_dropdown);
     auto* right = new QWidget(this);
     auto* rightRow = new QHBoxLayout(right);

@@ -60,7 +60,8 @@ private:
 // Over the luminance, RGB and black-level tiles.
 class WaveformStillOverlay : public StillWaveformOverlay {
 public:
-    explicit WaveformStillOverlay(std::unique_ptr<WaveformTexture> texture, std::function<void()> changed = [] {});
+    explicit WaveformStillOverlay(
+        std::unique_ptr<WaveformTexture> texture, std::function<void()> changed = [] {});
 
 protected:
     std::vector<ClipRect> cutFor(const OverlayState& overlay) const override;
@@ -69,7 +70,8 @@ protected:
 // Over the parade tiles: each third shows the still in its own columns.
 class ParadeStillOverlay : public StillWaveformOverlay {
 public:
-    explicit ParadeStillOverlay(std::unique_ptr<WaveformTexture> texture, std::function<void()> changed = [] {});
+    explicit ParadeStillOverlay(
+        std::unique_ptr<WaveformTexture> texture, std::function<void()> changed = [] {});
 
 protected:
     std::vector<ClipRect> cutFor(const OverlayState& overlay) const override;

@@ -22,8 +22,8 @@ WaveformTexture::WaveformTexture(host::Host& host, TextureSlotNotifier& slot, La
     // A new buffer alone changes nothing on screen: its pixels are drawn once
     // the raster thread has copied them, which the frame signal reports.
     m_watch = slot.watch([this](const TextureSlot& value) {
-        const bool moved = value.textureId != m_slot.textureId || value.width != m_slot.width
-                           || value.height != m_slot.height;
+        const bool moved =
+            value.textureId != m_slot.textureId || value.width != m_slot.width || value.height != m_slot.height;
         m_slot = value;
         if (moved) {
             m_changed();

@@ -103,9 +103,11 @@ void WaveformTile::rebuild()
         if (layers.overlay) {
             auto changed = [canvas = m_canvas] { canvas->update(); };
             if (layers.textures.parade) {
-                still = std::make_unique<ParadeStillOverlay>(texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
+                still = std::make_unique<ParadeStillOverlay>(
+                    texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
             } else {
-                still = std::make_unique<WaveformStillOverlay>(texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
+                still = std::make_unique<WaveformStillOverlay>(
+                    texture(layers, layers.textures.still, WaveformTexture::Layer::still), changed);
             }
         }
         m_canvas->setStillOverlay(std::move(still));

@@ -10,23 +10,23 @@
 #include "qrw_host/texture_registry.h"
 
 struct QrwMessenger {
-  qrw::host::MessageHub* hub;
-  qrw::host::MessageHub::End end;
+    qrw::host::MessageHub* hub;
+    qrw::host::MessageHub::End end;
 };
 
 struct QrwMessageResponse {
-  QrwReplyCallback reply;
-  void* userData;
+    QrwReplyCallback reply;
+    void* userData;
 };
 
 struct QrwTextureRegistrar {
-  qrw::host::TextureRegistry* registry;
+    qrw::host::TextureRegistry* registry;
 };
 
 struct QrwPluginRegistrar {
-  std::string name;
-  QrwMessengerRef messenger;
-  QrwTextureRegistrarRef textureRegistrar;
-  QrwRegistrarDestroyedCallback onDestroyed = nullptr;
-  void* destroyedUserData = nullptr;
+    std::string name;
+    QrwMessengerRef messenger;
+    QrwTextureRegistrarRef textureRegistrar;
+    QrwRegistrarDestroyedCallback onDestroyed = nullptr;
+    void* destroyedUserData = nullptr;
 };

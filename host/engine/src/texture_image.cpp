@@ -10,42 +10,50 @@ namespace {
 // loop has no branch so that it compiles to vector code (this file is built
 // with the vectoriser on); rows with translucent pixels are premultiplied
 // afterwards.
-bool convertRow(const std::uint8_t* __restrict in, std::uint32_t* __restrict out, std::size_t count) {
-  std::uint8_t alphas = 0xff;
-  for (std::size_t x = 0; x < count; ++x) {
-    const std::uint8_t* pixel = in + 4 * x;
-    alphas &= pixel[3];
-    out[x] = std::uint32_t{pixel[3]} << 24 | std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8 |
-             std::uint32_t{pixel[2]};
-  }
-  if (alphas == 0xff) return true;
-  for (std::size_t x = 0; x < count; ++x) out[x] = qPremultiply(out[x]);
-  return false;
+bool convertRow(const std::uint8_t* __restrict in, std::uint32_t* __restrict out, std::size_t count)
+{
+    std::uint8_t alphas = 0xff;
+    for (std::size_t x = 0; x < count; ++x) {
+        const std::uint8_t* pixel = in + 4 * x;
+        alphas &= pixel[3];
+        out[x] = std::uint32_t{pixel[3]} << 24 | std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8
+                 | std::uint32_t{pixel[2]};
+    }
+    if (alphas == 0xff)
+        return true;
+    for (std::size_t x = 0; x < count; ++x)
+        out[x] = qPremultiply(out[x]);
+    return false;
 }
 
-}  // namespace
+} // namespace
 
-void TextureImage::assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight) {
-  width = newWidth;
-  height = newHeight;
-  pixels.resize(width * height);
-  bool allOpaque = true;
-  for (std::size_t y = 0; y < height; ++y) {
-    allOpaque = convertRow(rgba + y * width * 4, pixels.data() + y * width, width) && allOpaque;
-  }
-  opaque = allOpaque;
+void TextureImage::assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    pixels.resize(width * height);
+    bool allOpaque = true;
+    for (std::size_t y = 0; y < height; ++y) {
+        allOpaque = convertRow(rgba + y * width * 4, pixels.data() + y * width, width) && allOpaque;
+    }
+    opaque = allOpaque;
 }
 
-TextureImage TextureImage::fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height) {
-  TextureImage image;
-  image.assignRgba(rgba, width, height);
-  return image;
+TextureImage TextureImage::fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height)
+{
+    TextureImage image;
+    image.assignRgba(rgba, width, height);
+    return image;
 }
 
-QImage TextureImage::image() const {
-  if (width == 0 || height == 0 || pixels.size() < width * height) return {};
-  return QImage(reinterpret_cast<const uchar*>(pixels.data()), static_cast<int>(width), static_cast<int>(height),
-                static_cast<qsizetype>(width * 4), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+QImage TextureImage::image() const
+{
+    if (width == 0 || height == 0 || pixels.size() < width * height)
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(pixels.data()), static_cast<int>(width), static_cast<int>(height),
+                  static_cast<qsizetype>(width * 4),
+                  opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
 
-}  // namespace qrw::host
+} // namespace qrw::host

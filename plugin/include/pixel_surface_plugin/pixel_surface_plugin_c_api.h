@@ -17,5 +17,5 @@ extern "C" {
 PIXEL_SURFACE_PLUGIN_EXPORT void Pixel_surfacePluginRegisterWithRegistrar(QrwPluginRegistrarRef registrar);
 
 #ifdef __cplusplus
-}  // extern "C"
+} // extern "C"
 #endif

@@ -76,9 +76,9 @@ TEST(IsThumbnailFormat, RefusesTheFormatsWithoutCpuDecode)
     for (const auto format : {qrw_rocl_pixfmt_none, qrw_rocl_pixfmt_rgb_888}) {
         EXPECT_FALSE(isThumbnailFormat(format)) << enumText(format);
     }
-    for (const auto format : {qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888, qrw_rocl_pixfmt_bgrx_8888,
-                              qrw_rocl_pixfmt_nv12, qrw_rocl_pixfmt_bgr_888_inverse_y, qrw_rocl_pixfmt_yuyv_422,
-                              qrw_rocl_pixfmt_argb_8888, qrw_rocl_pixfmt_uyvy_10bit_422}) {
+    for (const auto format : {qrw_rocl_pixfmt_rgba_8888, qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888,
+                              qrw_rocl_pixfmt_bgrx_8888, qrw_rocl_pixfmt_nv12, qrw_rocl_pixfmt_bgr_888_inverse_y,
+                              qrw_rocl_pixfmt_yuyv_422, qrw_rocl_pixfmt_argb_8888, qrw_rocl_pixfmt_uyvy_10bit_422}) {
         EXPECT_TRUE(isThumbnailFormat(format)) << enumText(format);
     }
 }
@@ -92,9 +92,8 @@ TEST(NdiEnums, DecodeAndNameEveryValue)
 
     EXPECT_EQ(fourccFromValue(0x59565955), NDIlib_FourCC_video_type_UYVY);
     EXPECT_EQ(fourccFromValue(0x30323449), NDIlib_FourCC_video_type_I420);
-    EXPECT_EQ(fourccText(NDIlib_FourCC_video_type_I420),
-              "NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420, "
-              "NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420");
+    EXPECT_EQ(fourccText(NDIlib_FourCC_video_type_I420), "NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420, "
+                                                         "NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420");
     EXPECT_EQ(fourccText(NDIlib_FourCC_video_type_max), "NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_max");
 }
 

@@ -57,7 +57,8 @@ TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
     int frames = 0;
     VideoRenderState render;
     render.scopeTypes = {ScopeTypes::luma};
-    service->startVideoWorker(service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
+    service->startVideoWorker(
+        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
     ASSERT_TRUE(pumpUntil([&frames] { return frames >= 10; }));
 
     const std::int64_t pictureTexture = registry.slot(TextureRegistry::kPictureSlot)->read().textureId;
@@ -68,8 +69,8 @@ TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
     }));
     ASSERT_EQ(image->width, 1920u);
     ASSERT_EQ(image->height, 1080u);
-    const std::array<std::array<int, 3>, 7> bars = {{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
-                                                      {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
+    const std::array<std::array<int, 3>, 7> bars = {
+        {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const std::size_t x = (2 * i + 1) * 1920 / 14;
         const QColor pixel = image->image().pixelColor(static_cast<int>(x), 100);
@@ -116,8 +117,8 @@ TEST(FrameRoad, RendersOnlyIntoBuffersTheSlotsHaveReleased)
                                                       PeakingParams peaking, ZebraParams zebra) {
         {
             std::lock_guard lock(ledger->mutex);
-            for (const std::uint8_t* buffer : {dst.img_rgba, dst.img_false_color, dst.wf_luma, dst.wf_rgb,
-                                               dst.wf_rgb_parade, dst.sc_vector}) {
+            for (const std::uint8_t* buffer :
+                 {dst.img_rgba, dst.img_false_color, dst.wf_luma, dst.wf_rgb, dst.wf_rgb_parade, dst.sc_vector}) {
                 if (buffer == nullptr) {
                     continue;
                 }
@@ -145,11 +146,13 @@ TEST(FrameRoad, RendersOnlyIntoBuffersTheSlotsHaveReleased)
     VideoRenderState render;
     render.scopeTypes = {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade};
     render.squareScopeType = SquareScopeTypes::vector;
-    service->startVideoWorker(service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
+    service->startVideoWorker(
+        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
     ASSERT_TRUE(pumpUntil([&] {
         std::lock_guard lock(ledger->mutex);
         return frames >= 30 && ledger->reused >= 12;
-    })) << frames << " frames shown";
+    })) << frames
+        << " frames shown";
 
     bool disposed = false;
     service->dispose([&disposed] { disposed = true; });

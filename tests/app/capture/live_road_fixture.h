@@ -97,8 +97,8 @@ protected:
                               waveforms[2].data(), waveforms[3].data(), waveforms[4].data(), squares[0].data(),
                               squares[1].data(),   squares[2].data()};
         const std::vector<std::uint8_t> source(kWidth * kHeight * 4, 0x80);
-        for (const qrw_rocl_pixfmt_e format : {qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888,
-                                               qrw_rocl_pixfmt_nv12}) {
+        for (const qrw_rocl_pixfmt_e format :
+             {qrw_rocl_pixfmt_uyvy_422, qrw_rocl_pixfmt_bgra_8888, qrw_rocl_pixfmt_nv12}) {
             ASSERT_EQ(RendererLibrary::instance().renderPipeline(0, source.data(), FrameSize{kWidth, kHeight}, format,
                                                                  dst, qrw_rocl_colorspace_none, MaskParams{},
                                                                  PeakingParams{}, ZebraParams{}),
@@ -152,10 +152,13 @@ protected:
         const std::optional<std::size_t> index = indexOf(name);
         ASSERT_TRUE(index) << name;
         m_frames = 0;
-        m_service->startVideoWorker(m_service->sourceAt(*index), [this](const LiveFrame& frame) {
-            ++m_frames;
-            m_last = frame;
-        }, render);
+        m_service->startVideoWorker(
+            m_service->sourceAt(*index),
+            [this](const LiveFrame& frame) {
+                ++m_frames;
+                m_last = frame;
+            },
+            render);
         ASSERT_TRUE(pumpUntil([this] { return m_service->hasVideoWorkerPort(); }));
     }
 

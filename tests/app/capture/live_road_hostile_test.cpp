@@ -78,13 +78,13 @@ TEST_F(LiveRoadTest, BadFramesAreRefusedOneByOneAndCaptureGoesOn)
     constexpr int kBig = kMaxLiveFrameDimension + 1;
     m_service->setCaptureApi(hostileVideo(
         {
-            {0x33323130u},           // a FourCC no enum knows
-            {0x92D8A6ABu},           // one past the enum's range
-            {},                      // one that renders
+            {0x33323130u}, // a FourCC no enum knows
+            {0x92D8A6ABu}, // one past the enum's range
+            {},            // one that renders
             {NDIlib_FourCC_video_type_BGRA, kBig, 16},
-            {NDIlib_FourCC_video_type_BGRA, kBig, 16},  // the same size: no second line
+            {NDIlib_FourCC_video_type_BGRA, kBig, 16}, // the same size: no second line
             {NDIlib_FourCC_video_type_BGRA, 16, kBig},
-            {NDIlib_FourCC_video_type_BGRA, 4, 2, 0, 0},  // 0/0: no rate
+            {NDIlib_FourCC_video_type_BGRA, 4, 2, 0, 0}, // 0/0: no rate
         },
         frees));
     open("Bars 576p50");
@@ -149,7 +149,8 @@ TEST_F(LiveRoadTest, AnAllocationThatFailsSaysTheMemoryRanOut)
     m_service->getSingleFrame([&answers](std::optional<ReferenceFrame> frame) { answers.push_back(std::move(frame)); });
     ASSERT_TRUE(pumpUntil([&answers] { return !answers.empty(); }));
     EXPECT_FALSE(answers.front());
-    EXPECT_THAT(errors(log), ::testing::Contains("out of memory: could not allocate 829440 bytes for the raw frame of a still"));
+    EXPECT_THAT(errors(log),
+                ::testing::Contains("out of memory: could not allocate 829440 bytes for the raw frame of a still"));
 
     // Memory back: frames come again from the same worker.
     failFrom->store(SIZE_MAX);
@@ -163,7 +164,7 @@ CaptureApi throwingCapture(std::shared_ptr<std::atomic<bool>> failing)
 {
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
-                                                              NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+                                                             NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
         if (failing->load()) {
             throw std::bad_alloc();
         }
@@ -226,7 +227,8 @@ CaptureApi hostileMetadata(std::vector<SentMetadata> frames, std::shared_ptr<std
                                                          std::uint32_t) {
         std::this_thread::sleep_for(gap);
         const auto at = static_cast<std::size_t>((*captured)++);
-        const SentMetadata shape = at < sent->size() ? (*sent)[at] : SentMetadata{"<ok n=\"" + std::to_string(at) + "\"/>"};
+        const SentMetadata shape =
+            at < sent->size() ? (*sent)[at] : SentMetadata{"<ok n=\"" + std::to_string(at) + "\"/>"};
         *current = shape.text;
         *frame = NDIlib_metadata_frame_t{};
         frame->length = shape.declaredLength >= 0 ? shape.declaredLength : static_cast<int>(current->size());

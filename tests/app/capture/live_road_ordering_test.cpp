@@ -288,8 +288,8 @@ TEST_F(LiveRoadTest, AChangeSentWhileTheCaptureWaitsAppliesToTheFrameItReturns)
     };
     m_service->setCaptureApi(api);
     GuardRelease opener{release};
-    m_service->startVideoWorker(m_service->sourceAt(*indexOf("Bars 576p50")), [](const LiveFrame&) {},
-                                defaultRender());
+    m_service->startVideoWorker(
+        m_service->sourceAt(*indexOf("Bars 576p50")), [](const LiveFrame&) {}, defaultRender());
     ASSERT_TRUE(pumpUntil([&] { return m_service->hasVideoWorkerPort() && waiting->load(); }));
     m_service->sendMask(MaskRect{0, 0, 2, 2}, true);
     release->store(true);
@@ -342,17 +342,18 @@ TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)
                         MaskParams, PeakingParams, ZebraParams) { return qrw_rocl_res_ok; };
     m_service->setCaptureApi(api);
     std::vector<std::int64_t> reported;
-    m_service->startVideoWorker(m_service->sourceAt(*indexOf("Bars 576p50")),
-                                [&](const LiveFrame& frame) {
-                                    reported.push_back(frame.timestamp);
-                                    {
-                                        std::lock_guard lock(*eventsMutex);
-                                        events->push_back({false, frame.timestamp});
-                                    }
-                                    // A UI thread slower than the source.
-                                    std::this_thread::sleep_for(2ms);
-                                },
-                                defaultRender());
+    m_service->startVideoWorker(
+        m_service->sourceAt(*indexOf("Bars 576p50")),
+        [&](const LiveFrame& frame) {
+            reported.push_back(frame.timestamp);
+            {
+                std::lock_guard lock(*eventsMutex);
+                events->push_back({false, frame.timestamp});
+            }
+            // A UI thread slower than the source.
+            std::this_thread::sleep_for(2ms);
+        },
+        defaultRender());
     // The newest frame always arrives; by then every earlier one has been reported.
     ASSERT_TRUE(pumpUntil([&reported] { return !reported.empty() && reported.back() == kFrames - 1; }));
     ASSERT_EQ(reported.size(), static_cast<std::size_t>(kFrames));

@@ -26,8 +26,8 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
     EXPECT_EQ(picture->width, 1920);
     EXPECT_EQ(picture->height, 1080);
     // Seven 75 % bars across the top: white, yellow, cyan, green, magenta, red, blue.
-    const std::array<std::array<int, 3>, 7> bars = {{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0},
-                                                      {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
+    const std::array<std::array<int, 3>, 7> bars = {
+        {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const std::size_t x = (2 * i + 1) * 1920 / 14;
         const std::uint8_t* pixel = picture->buffer + (100 * 1920 + x) * 4;
@@ -52,7 +52,8 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
 TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 {
     LogRecorder log;
-    const std::string unsupported = "unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420";
+    const std::string unsupported =
+        "unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420";
     const auto startingWith = [&log](const std::string& text) {
         const auto lines = log.messages(LogServices::ndi);
         return std::count_if(lines.begin(), lines.end(),
@@ -76,8 +77,8 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
     // However often the worker asks a silent source, no frame comes.
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     auto asked = std::make_shared<std::atomic<int>>(0);
-    api.captureVideo = [live = api.captureVideo, asked](NDIlib_recv_instance_t receiver,
-                                                        NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+    api.captureVideo = [live = api.captureVideo, asked](NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame,
+                                                        std::uint32_t timeout) {
         const std::uint32_t type = live(receiver, frame, timeout);
         asked->fetch_add(1);
         return type;
@@ -176,7 +177,8 @@ TEST_F(LiveRoadTest, PaddedRowsAndFailedRendersWithAStandIn)
     const auto lines = log.messages(LogServices::ndi);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) {
-                                return line.rfind("failed to render: [qrw_rocl_result_e.qrw_rocl_res_cl_error]", 0) == 0;
+                                return line.rfind("failed to render: [qrw_rocl_result_e.qrw_rocl_res_cl_error]", 0)
+                                       == 0;
                             }),
               1);
     // The failed render handed nothing over.
@@ -215,7 +217,8 @@ TEST_F(LiveRoadTest, OpeningsRunOneAfterTheOtherAndStopResets)
         return std::find(firstStart, secondStart, ended) != secondStart
                || std::find(firstStart, secondStart, killed) != secondStart;
     };
-    EXPECT_TRUE(stoppedBetween("Ended Video Isolate", "NDI capture isolate did not end in time! Terminating forcefully."));
+    EXPECT_TRUE(
+        stoppedBetween("Ended Video Isolate", "NDI capture isolate did not end in time! Terminating forcefully."));
     EXPECT_TRUE(
         stoppedBetween("Ended Metadata Isolate", "NDI metadata isolate did not end in time! Terminating forcefully."));
 
@@ -250,10 +253,10 @@ TEST_F(LiveRoadTest, OpeningOrStoppingResetsTheStatisticsOfTheSourceBefore)
 
     // The reset comes before the new source is set, and both holders tell their watchers.
     std::vector<std::string> seen;
-    StateWatch stats = sourceStatsProvider().watch([&seen](const SourceStats& next) {
-        seen.push_back(next == SourceStats{} ? "stats reset" : "stats");
-    });
-    const HandlerId counted = frames.listen([&] { seen.push_back(frames.frameCount() == 0 ? "frames reset" : "frame"); });
+    StateWatch stats = sourceStatsProvider().watch(
+        [&seen](const SourceStats& next) { seen.push_back(next == SourceStats{} ? "stats reset" : "stats"); });
+    const HandlerId counted =
+        frames.listen([&] { seen.push_back(frames.frameCount() == 0 ? "frames reset" : "frame"); });
     StateWatch source = currentSourceProvider().watch([&seen](const auto&) { seen.push_back("source"); });
     ASSERT_TRUE(openAndWait("Metadata Only"));
     const std::vector<std::string> expected{"stats reset", "frames reset", "source"};
@@ -398,8 +401,8 @@ TEST_F(LiveRoadTest, StaleMarkFollowsStopsRefusedFormatsAndPauses)
     signalWatch().setTimer({[armed](std::chrono::milliseconds delay) { *armed = delay; }, [armed] { armed->reset(); }});
     StateHolder<SignalState>& signal = signalStateProvider();
     int metadata = 0;
-    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{}; },
-                        [&metadata](const NdiMetadataMessage&) { ++metadata; });
+    SourceOpener opener(
+        *m_service, [] { return SourceOpener::Mask{}; }, [&metadata](const NdiMetadataMessage&) { ++metadata; });
     const auto openAndWait = [&](const char* name) {
         bool opened = false;
         opener.openSource(false, static_cast<int>(*indexOf(name)), std::nullopt, std::nullopt,
@@ -439,9 +442,8 @@ TEST_F(LiveRoadTest, StaleMarkFollowsStopsRefusedFormatsAndPauses)
     auto given = std::make_shared<std::atomic<std::int64_t>>(0);
     auto idle = std::make_shared<std::atomic<int>>(0);
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
-    api.captureVideo = [live = api.captureVideo, paused, given, idle](NDIlib_recv_instance_t receiver,
-                                                                      NDIlib_video_frame_v2_t* frame,
-                                                                      std::uint32_t timeout) {
+    api.captureVideo = [live = api.captureVideo, paused, given,
+                        idle](NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
         if (paused->load()) {
             std::this_thread::sleep_for(20ms);
             ++*idle;

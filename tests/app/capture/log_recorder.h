@@ -14,11 +14,10 @@ class LogRecorder {
 public:
     // The logger exists before the subscription: its first entry is not recorded.
     LogRecorder()
-        : m_logger(AppLogger::instance())
-        , m_id(AppEvents::instance().logUpdated.subscribe(
-              [this](const auto&) { m_entries.push_back(*m_logger.entries().back()); }))
-    {
-    }
+        : m_logger(AppLogger::instance()), m_id(AppEvents::instance().logUpdated.subscribe([this](const auto&) {
+              m_entries.push_back(*m_logger.entries().back());
+          }))
+    {}
     ~LogRecorder() { AppEvents::instance().logUpdated.unsubscribe(m_id); }
     LogRecorder(const LogRecorder&) = delete;
     LogRecorder& operator=(const LogRecorder&) = delete;

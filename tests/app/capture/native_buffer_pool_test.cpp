@@ -86,12 +86,13 @@ TEST(NativeBufferPool, KeepsFewSparesAndDropsIdleOnes)
 {
     struct Case {
         const char* what;
-        int released;          // buffers of kPicture given back together
-        int laterRequests;     // then this many requests of kWaveform, each given back
+        int released;      // buffers of kPicture given back together
+        int laterRequests; // then this many requests of kWaveform, each given back
         std::size_t pictureSpares;
     };
     const Case cases[] = {
-        {"a burst is capped", 12, 0, std::min(NativeBufferPool::kMaxSparePerSize, NativeBufferPool::kSpareFramesOfLargest)},
+        {"a burst is capped", 12, 0,
+         std::min(NativeBufferPool::kMaxSparePerSize, NativeBufferPool::kSpareFramesOfLargest)},
         {"spares survive a short gap", 3, static_cast<int>(NativeBufferPool::kIdleRequests) - 1, 3},
         {"idle spares go back to the system", 3, static_cast<int>(NativeBufferPool::kIdleRequests) + 1, 0},
     };

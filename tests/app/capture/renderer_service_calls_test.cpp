@@ -35,8 +35,8 @@ TEST_F(RendererServiceCalls, LutIntensityReachesBothInstancesWhateverTheyAnswerT
         standInReset(failing);
         test::LogRecorder log;
         std::vector<std::size_t> callsWhenLogged;
-        const HandlerId id =
-            AppEvents::instance().logUpdated.subscribe([&](const NoArgs&) { callsWhenLogged.push_back(standInCallCount()); });
+        const HandlerId id = AppEvents::instance().logUpdated.subscribe(
+            [&](const NoArgs&) { callsWhenLogged.push_back(standInCallCount()); });
         m_service.applyLutIntensity(0.5);
         AppEvents::instance().logUpdated.unsubscribe(id);
         EXPECT_THAT(calls(), ElementsAre("UpdateLUTIntensity(0, 0.5)", "UpdateLUTIntensity(1, 0.5)")) << failing;

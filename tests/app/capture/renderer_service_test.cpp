@@ -69,20 +69,45 @@ TEST_F(RendererServiceTest, LogCallbacksDropEmptyEntriesAndUnknownLevels)
         std::vector<std::string> logged;
         std::optional<LogLevel> level;
     } cases[] = {
-        {[&] { RendererService::onRendererLogUtf8({1, {}, text8, sizeof text8 - 1}); }, {"from the renderer"},
+        {[&] {
+             RendererService::onRendererLogUtf8({1, {}, text8, sizeof text8 - 1});
+         },
+         {"from the renderer"},
          LogLevel::info},
-        {[&] { RendererService::onRendererLogUtf8({4, {}, text8, sizeof text8 - 1}); }, {"from the renderer"},
+        {[&] {
+             RendererService::onRendererLogUtf8({4, {}, text8, sizeof text8 - 1});
+         },
+         {"from the renderer"},
          LogLevel::fatal},
-        {[&] { RendererService::onRendererLogUtf16({0, {}, text16, 8}); }, {"Gr\u00fc\u00dfe \u6e2c\u8a66"},
+        {[&] {
+             RendererService::onRendererLogUtf16({0, {}, text16, 8});
+         },
+         {"Gr\u00fc\u00dfe \u6e2c\u8a66"},
          LogLevel::success},
-        {[&] { RendererService::onRendererLogUtf8({7, {}, text8, sizeof text8 - 1}); }, {}, std::nullopt},
-        {[&] { RendererService::onRendererLogUtf8({1, {}, nullptr, 5}); }, {}, std::nullopt},
-        {[&] { RendererService::onRendererLogUtf8({1, {}, text8, 0}); }, {}, std::nullopt},
-        {[&] { RendererService::onRendererLogUtf16({1, {}, text16, static_cast<std::uint64_t>(-1)}); }, {},
+        {[&] {
+             RendererService::onRendererLogUtf8({7, {}, text8, sizeof text8 - 1});
+         },
+         {},
+         std::nullopt},
+        {[&] {
+             RendererService::onRendererLogUtf8({1, {}, nullptr, 5});
+         },
+         {},
+         std::nullopt},
+        {[&] {
+             RendererService::onRendererLogUtf8({1, {}, text8, 0});
+         },
+         {},
+         std::nullopt},
+        {[&] {
+             RendererService::onRendererLogUtf16({1, {}, text16, static_cast<std::uint64_t>(-1)});
+         },
+         {},
          std::nullopt},
         // Not the UI thread: dropped.
-        {[&] { std::thread([&] { RendererService::onRendererLogUtf8({1, {}, text8, 3}); }).join(); }, {},
-         std::nullopt},
+        {[&] { std::thread([&] {
+                   RendererService::onRendererLogUtf8({1, {}, text8, 3});
+               }).join(); }, {}, std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         test::LogRecorder log;
@@ -159,9 +184,9 @@ TEST(RendererLibrary, FirstCallsFromSeveralThreadsBindSafely)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            results[t] = RendererLibrary::instance().renderThumbnail(uyvy.data(), {kWidth, kHeight},
-                                                                     pictures[t].data(), {8, 4},
-                                                                     qrw_rocl_pixfmt_uyvy_422, qrw_rocl_colorspace_none);
+            results[t] =
+                RendererLibrary::instance().renderThumbnail(uyvy.data(), {kWidth, kHeight}, pictures[t].data(), {8, 4},
+                                                            qrw_rocl_pixfmt_uyvy_422, qrw_rocl_colorspace_none);
         });
     }
     for (std::thread& thread : threads) {

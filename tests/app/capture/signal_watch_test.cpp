@@ -30,10 +30,17 @@ TEST(SignalWatch, SilenceIsTwoFrameIntervalsButNeverUnderHalfASecond)
         std::chrono::milliseconds wait;
     };
     const Case cases[] = {
-        {59.94, 500ms}, {25, 500ms},   {4, 500ms}, {3, 667ms},
-        {2, 1000ms},    {1, 2000ms},   {0.5, 4000ms},
+        {59.94, 500ms},
+        {25, 500ms},
+        {4, 500ms},
+        {3, 667ms},
+        {2, 1000ms},
+        {1, 2000ms},
+        {0.5, 4000ms},
         // A rate the source did not give: the shortest wait.
-        {0, 500ms},     {-25, 500ms},  {std::numeric_limits<double>::quiet_NaN(), 500ms},
+        {0, 500ms},
+        {-25, 500ms},
+        {std::numeric_limits<double>::quiet_NaN(), 500ms},
         {std::numeric_limits<double>::infinity(), 500ms},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,10 @@ WorkerMessage mapOf(std::initializer_list<std::pair<const std::string, WorkerMes
     return WorkerMessage::map(std::move(map));
 }
 
-WorkerMessage real(double v) { return WorkerMessage::real(v); }
+WorkerMessage real(double v)
+{
+    return WorkerMessage::real(v);
+}
 
 WorkerMessage peaking(WorkerMessage enabled, WorkerMessage threshold, WorkerMessage color, WorkerMessage method,
                       std::optional<WorkerMessage> gain)
@@ -55,15 +58,21 @@ TEST(VideoWorkerControl, AcceptsExactShapesOnly)
     const auto edge = [](int i) { return WorkerMessage::enumValue(kEdgeDetectionEnum, i); };
     const std::vector<ControlCase> cases = {
         {"mask with doubles",
-         mapOf({{"mTop", real(10.0)}, {"mLeft", real(20.0)}, {"mWidth", real(30.0)}, {"mHeight", real(40.0)},
+         mapOf({{"mTop", real(10.0)},
+                {"mLeft", real(20.0)},
+                {"mWidth", real(30.0)},
+                {"mHeight", real(40.0)},
                 {"mActive", WorkerMessage::boolean(true)}}),
          [](VideoWorkerState& s) {
              s.render.maskRect = {20, 10, 50, 50};
              s.render.maskActive = true;
          }},
         {"mask with an integer top",
-         mapOf({{"mTop", WorkerMessage::integer(10)}, {"mLeft", real(20.0)}, {"mWidth", real(30.0)},
-                {"mHeight", real(40.0)}, {"mActive", WorkerMessage::boolean(true)}}),
+         mapOf({{"mTop", WorkerMessage::integer(10)},
+                {"mLeft", real(20.0)},
+                {"mWidth", real(30.0)},
+                {"mHeight", real(40.0)},
+                {"mActive", WorkerMessage::boolean(true)}}),
          [](VideoWorkerState&) {}},
         {"mask without active",
          mapOf({{"mTop", real(10.0)}, {"mLeft", real(20.0)}, {"mWidth", real(30.0)}, {"mHeight", real(40.0)}}),
@@ -94,14 +103,18 @@ TEST(VideoWorkerControl, AcceptsExactShapesOnly)
              s.render.zebraThreshold = 0.9;
          }},
         {"zebra with an integer threshold",
-         mapOf({{"zebra", mapOf({{"enabled", WorkerMessage::boolean(true)}, {"threshold", WorkerMessage::integer(1)}})}}),
+         mapOf(
+             {{"zebra", mapOf({{"enabled", WorkerMessage::boolean(true)}, {"threshold", WorkerMessage::integer(1)}})}}),
          [](VideoWorkerState&) {}},
         {"end", WorkerMessage::text("end"), [](VideoWorkerState& s) { s.ended = true; }},
         {"pause", WorkerMessage::text("pause"), [](VideoWorkerState& s) { s.paused = true; }},
         {"other text", WorkerMessage::text("stop"), [](VideoWorkerState&) {}},
         {"scope set",
-         WorkerMessage::set({WorkerMessage::enumValue(kScopeTypesEnum, 0), WorkerMessage::enumValue(kScopeTypesEnum, 3)}),
-         [](VideoWorkerState& s) { s.render.scopeTypes = {ScopeTypes::luma, ScopeTypes::yuvParade}; }},
+         WorkerMessage::set(
+             {WorkerMessage::enumValue(kScopeTypesEnum, 0), WorkerMessage::enumValue(kScopeTypesEnum, 3)}),
+         [](VideoWorkerState& s) {
+             s.render.scopeTypes = {ScopeTypes::luma, ScopeTypes::yuvParade};
+         }},
         {"scope list is not a set", WorkerMessage::list({WorkerMessage::enumValue(kScopeTypesEnum, 0)}),
          [](VideoWorkerState&) {}},
         {"square scope", WorkerMessage::enumValue(kSquareScopeTypesEnum, 2),
@@ -260,8 +273,8 @@ TEST(NdiTimecode, LocalTimeWithMilliseconds)
 TEST(MetadataText, Utf8Validation)
 {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"<a/>", true}, {std::string("x\0", 2), true}, {"\xC3\xA9", true},
-        {"\xC3", false}, {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xFF", false},
+        {"<a/>", true},      {std::string("x\0", 2), true}, {"\xC3\xA9", true}, {"\xC3", false},
+        {"\xC0\xAF", false}, {"\xED\xA0\x80", false},       {"\xFF", false},
     };
     for (const auto& [text, valid] : cases) {
         EXPECT_EQ(isValidUtf8(text), valid) << text;

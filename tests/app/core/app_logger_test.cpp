@@ -33,8 +33,7 @@ class AppLoggerTest : public ::testing::Test {
 protected:
     AppLoggerTest() { test::testApp(); }
 
-    void add(const std::string& message, LogLevel level = LogLevel::info,
-             LogServices category = LogServices::main)
+    void add(const std::string& message, LogLevel level = LogLevel::info, LogServices category = LogServices::main)
     {
         logger.addEntry(message, category, nullptr, level);
     }
@@ -86,11 +85,10 @@ TEST_F(AppLoggerTest, fileGetsPendingEntriesInOrderOnceOutputIsOn)
     bool done = false;
     logger.shutdown([&done] { done = true; });
     ASSERT_TRUE(test::runUntil([&done] { return done; }));
-    EXPECT_EQ(readFile(logger.logFilePath()),
-              "[INFO] [MAIN] [09:05:03] build line\n\n"
-              "[INFO] [MAIN] [09:05:03] before the file\n"
-              "[INFO] [MAIN] [09:05:03] file open, output off\n"
-              "[WARN] [NDI] [09:05:05] red warning\n");
+    EXPECT_EQ(readFile(logger.logFilePath()), "[INFO] [MAIN] [09:05:03] build line\n\n"
+                                              "[INFO] [MAIN] [09:05:03] before the file\n"
+                                              "[INFO] [MAIN] [09:05:03] file open, output off\n"
+                                              "[WARN] [NDI] [09:05:05] red warning\n");
 }
 
 // A process killed right after a warning still has it in the file; quieter
@@ -106,9 +104,8 @@ TEST_F(AppLoggerTest, warningsReachTheFileAtOnceAndOtherLinesSoonAfter)
     EXPECT_NE(warned.find("[WARN] [NDI] [09:05:03] frame dropped\n"), std::string::npos) << warned;
 
     add("still saved", LogLevel::success);
-    EXPECT_TRUE(test::runUntil([&] {
-        return readFile(logger.logFilePath()).find("still saved") != std::string::npos;
-    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(test::runUntil([&] { return readFile(logger.logFilePath()).find("still saved") != std::string::npos; },
+                               std::chrono::seconds(30)));
 }
 
 // While nothing is written the pending list stays bounded: the build line,
@@ -145,7 +142,8 @@ TEST_F(AppLoggerTest, pendingEntriesAreBoundedWhileNothingIsWritten)
             own.addEntry("output on", LogServices::main, nullptr, LogLevel::warning);
             const std::string text = readFile(own.logFilePath());
             EXPECT_EQ(text.rfind("[INFO] [MAIN] [09:05:03] build line\n"
-                                 "[WARN] [MAIN] [09:05:03] " + std::to_string(dropped) + " log entries were dropped",
+                                 "[WARN] [MAIN] [09:05:03] "
+                                     + std::to_string(dropped) + " log entries were dropped",
                                  0),
                       0u)
                 << text.substr(0, 200);
@@ -250,13 +248,16 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         {"one repeat", {a, a, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)"}},
         // Entries between the repeats do not end their run.
         {"other errors between", {a, a, b, a, a}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}},
-        {"information between", {a, found, a, found, a},
+        {"information between",
+         {a, found, a, found, a},
          {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"}},
-        {"two runs side by side", {a, b, a, b, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)",
-                                                     "other frame (repeated 2 times)"}},
+        {"two runs side by side",
+         {a, b, a, b, b},
+         {"bad frame", "other frame", "bad frame (repeated 1 time)", "other frame (repeated 2 times)"}},
         // Past its window the run ends with its count; the next one begins anew.
-        {"past the window", {a, a, aLater, a}, {"bad frame", "bad frame (repeated 1 time)", "bad frame",
-                                                "bad frame (repeated 1 time)"}},
+        {"past the window",
+         {a, a, aLater, a},
+         {"bad frame", "bad frame (repeated 1 time)", "bad frame", "bad frame (repeated 1 time)"}},
         {"no repeat, no count", {a, b}, {"bad frame", "other frame"}},
         {"another level is another entry",
          {a, {"bad frame", LogLevel::warning, LogServices::ndi}, a},
@@ -282,8 +283,8 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         own.flushNow();
         now = start;
         EXPECT_EQ(messagesAfterBuildLine(own), c.expected);
-        const auto errors = std::count_if(c.added.begin(), c.added.end(),
-                                          [](const Entry& e) { return e.level == LogLevel::error; });
+        const auto errors =
+            std::count_if(c.added.begin(), c.added.end(), [](const Entry& e) { return e.level == LogLevel::error; });
         EXPECT_EQ(own.errorsSinceReset(), errors) << "every repeat still counts for the badge";
         EXPECT_EQ(errorsAnnounced, errors);
     }
@@ -404,8 +405,8 @@ TEST(LogFormat, stripAnsiRemovesOnlyColourCodes)
         {"\x1b[31mred\x1b[0m", "red"},
         {"\x1b[31;1m\x1b[0m", ""},
         {"\x1b[1;2;3mx", "x"},
-        {"\x1b[31", "\x1b[31"},           // unterminated: kept
-        {"\x1b[3a1m", "\x1b[3a1m"},       // not digits and semicolons: kept
+        {"\x1b[31", "\x1b[31"},     // unterminated: kept
+        {"\x1b[3a1m", "\x1b[3a1m"}, // not digits and semicolons: kept
         {"[31m plain brackets", "[31m plain brackets"},
         {"tail\x1b", "tail\x1b"},
     };

@@ -31,11 +31,11 @@ TEST(AppSettings, textFormNamesEveryField)
 {
     const std::string text = AppSettings{}.toString();
     EXPECT_EQ(text.substr(0, 54), "AppSettings(audioLevelEnabled: false, audioOutputEnabl");
-    for (const char* part : {"colorFilter: [1.0, 0.0, 0.0", "colorSpaceOverride: qrw_rocl_colorspace_e.none",
-                             "lutPath: null", "lutIntensity: 1.0", "peakingColor: [0, 255, 0, 255]",
-                             "scopeLayout: [ScopeTypes.luma, ScopeTypes.rgbOverlayed, ScopeTypes.rgbParade]",
-                             "squareScopeType: SquareScopeTypes.vector", "zebraThreshold: 0.75",
-                             "selectedGPUDeviceIndex: null)"}) {
+    for (const char* part :
+         {"colorFilter: [1.0, 0.0, 0.0", "colorSpaceOverride: qrw_rocl_colorspace_e.none", "lutPath: null",
+          "lutIntensity: 1.0", "peakingColor: [0, 255, 0, 255]",
+          "scopeLayout: [ScopeTypes.luma, ScopeTypes.rgbOverlayed, ScopeTypes.rgbParade]",
+          "squareScopeType: SquareScopeTypes.vector", "zebraThreshold: 0.75", "selectedGPUDeviceIndex: null)"}) {
         EXPECT_NE(text.find(part), std::string::npos) << part;
     }
 }
@@ -64,8 +64,8 @@ TEST(AppSettingsFromJson, refusesValuesThatDoNotFit)
         {"lutIntensity missing", [](Json& j) { j.erase("lutIntensity"); }, Kind::type, "lutIntensity"},
         {"text where a bool belongs", [](Json& j) { j["enableLogging"] = "true"; }, Kind::type, "enableLogging"},
         {"number where a text belongs", [](Json& j) { j["audioDeviceName"] = 5; }, Kind::type, "audioDeviceName"},
-        {"text in peakingColor", [](Json& j) { j["peakingColor"] = Json::parse(R"([0, 255, "x", 255])"); },
-         Kind::type, "peakingColor"},
+        {"text in peakingColor", [](Json& j) { j["peakingColor"] = Json::parse(R"([0, 255, "x", 255])"); }, Kind::type,
+         "peakingColor"},
         {"colour space 4", [](Json& j) { j["colorSpaceOverride"] = 4; }, Kind::argument,
          "Invalid value for qrw_rocl_colorspace_e"},
         {"colour space -1", [](Json& j) { j["colorSpaceOverride"] = -1; }, Kind::argument,
@@ -78,8 +78,9 @@ TEST(AppSettingsFromJson, refusesValuesThatDoNotFit)
          "Invalid value for SquareScopeTypes"},
         {"scale type 2", [](Json& j) { j["scaleTypes"] = Json::parse("[0, 0, 0, 0, 2]"); }, Kind::argument,
          "Invalid value for WFScaleTypes"},
-        {"scope type 18446744073709551615", [](Json& j) { j["scopeLayout"] = Json::parse("[0, 1, 18446744073709551615]"); },
-         Kind::argument, "Invalid value for ScopeTypes"},
+        {"scope type 18446744073709551615",
+         [](Json& j) { j["scopeLayout"] = Json::parse("[0, 1, 18446744073709551615]"); }, Kind::argument,
+         "Invalid value for ScopeTypes"},
         {"short colorFilter", [](Json& j) { j["colorFilter"].erase(19); }, Kind::argument, "colorFilter"},
         {"short linesEnabled", [](Json& j) { j["linesEnabled"].erase(4); }, Kind::argument, "linesEnabled"},
         {"long scopeLayout", [](Json& j) { j["scopeLayout"].push_back(3); }, Kind::argument, "scopeLayout"},
@@ -90,8 +91,7 @@ TEST(AppSettingsFromJson, refusesValuesThatDoNotFit)
          "falseColorPresetIndex"},
         {"GPU index beyond int", [](Json& j) { j["selectedGPUDeviceIndex"] = 4294967296LL; }, Kind::argument,
          "selectedGPUDeviceIndex"},
-        {"real beyond double", [](Json& j) { j["vScopeScale"] = Json::parse("1e400"); }, Kind::argument,
-         "vScopeScale"},
+        {"real beyond double", [](Json& j) { j["vScopeScale"] = Json::parse("1e400"); }, Kind::argument, "vScopeScale"},
         {"first failing key decides",
          [](Json& j) {
              j.erase("lutIntensity");
@@ -135,8 +135,7 @@ TEST(AppSettingsFromJson, acceptsTheOddFormsTheFileAllows)
         {"lutPath missing reads as none", [](Json& j) { j.erase("lutPath"); }, [](AppSettings&) {}},
         {"lutPath text", [](Json& j) { j["lutPath"] = "/luts/a.cube"; },
          [](AppSettings& s) { s.lutPath = "/luts/a.cube"; }},
-        {"null GPU index means no choice", [](Json& j) { j["selectedGPUDeviceIndex"] = nullptr; },
-         [](AppSettings&) {}},
+        {"null GPU index means no choice", [](Json& j) { j["selectedGPUDeviceIndex"] = nullptr; }, [](AppSettings&) {}},
         {"GPU index 2.9 reads as 2", [](Json& j) { j["selectedGPUDeviceIndex"] = 2.9; },
          [](AppSettings& s) { s.selectedGPUDeviceIndex = 2; }},
         {"preset index -2.9 reads as -2", [](Json& j) { j["falseColorPresetIndex"] = -2.9; },

@@ -42,7 +42,8 @@ TEST(FilterCrashEvent, dropsLayoutOverflowsAndAttachesRecentLines)
         bool dropped;
     };
     CrashException wrappedOverflow = exceptionOf("client wrapper", false);
-    wrappedOverflow.wrapped = std::make_shared<CrashException>(exceptionOf("A RenderFlex overflowed by 4 pixels", true));
+    wrappedOverflow.wrapped =
+        std::make_shared<CrashException>(exceptionOf("A RenderFlex overflowed by 4 pixels", true));
     const std::vector<Case> cases = {
         {"toolkit overflow", exceptionOf("A RenderFlex overflowed by 4 pixels", true), true},
         {"wrapped toolkit overflow", wrappedOverflow, true},
@@ -59,7 +60,8 @@ TEST(FilterCrashEvent, dropsLayoutOverflowsAndAttachesRecentLines)
         if (kept) {
             const Json& lines = kept->contexts.at("logs").at("value");
             ASSERT_EQ(lines.size(), 50u);
-            EXPECT_EQ(lines.front(), "[WARN] [GFX] [" + formatLogTime(logger.entries()[11]->time, true) + "] line 11second");
+            EXPECT_EQ(lines.front(),
+                      "[WARN] [GFX] [" + formatLogTime(logger.entries()[11]->time, true) + "] line 11second");
             EXPECT_EQ(lines.back().get<std::string>().substr(24), "line 60second");
         }
     }

@@ -112,17 +112,17 @@ TEST_F(InstallCheckTest, verdictsAndFailureText)
         put("bin/qrw_renderer_opencl_program.cl", "kernel");
         put("bin/libndi.so.5", "ndi");
     }
-    EXPECT_EQ(startFailureText({"bin/a", "bin/b"}),
-              "The following files are corrupted or missing:\nbin/a\nbin/b\n"
-              "Please UNINSTALL and then reinstall the application.\n"
-              "Reinstalling without uninstalling first may not fix the issue.");
+    EXPECT_EQ(startFailureText({"bin/a", "bin/b"}), "The following files are corrupted or missing:\nbin/a\nbin/b\n"
+                                                    "Please UNINSTALL and then reinstall the application.\n"
+                                                    "Reinstalling without uninstalling first may not fix the issue.");
 }
 
 TEST_F(InstallCheckTest, noDigestsIsAFailureWithoutABox)
 {
     EXPECT_FALSE(verifyInstallFiles(logger, {}, folder.path(), box));
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(messages(), (std::vector<std::string>{"build line\n", "Checking file integrity...", "No file hashes found."}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"build line\n", "Checking file integrity...", "No file hashes found."}));
     EXPECT_EQ(logger.entries().back()->level, LogLevel::warning);
 }
 

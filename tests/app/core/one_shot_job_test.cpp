@@ -37,7 +37,8 @@ TEST(OneShotJob, TheWaitForRunningJobsLeavesTheUiThreadFree)
     std::shared_future<void> released = release.get_future().share();
     std::optional<JobResult> answer;
     runOneShotJob<JobResult>(
-        applicationContext(), [released] {
+        applicationContext(),
+        [released] {
             released.wait();
             return JobResult{1, std::nullopt};
         },

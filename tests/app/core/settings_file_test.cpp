@@ -321,10 +321,8 @@ public:
         QFile filler(m_path + "/filler");
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
         const QByteArray block(512, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        for (char byte = 'x'; filler.write(&byte, 1) == 1;) {
-        }
+        while (filler.write(block) == block.size()) {}
+        for (char byte = 'x'; filler.write(&byte, 1) == 1;) {}
     }
     void makeRoom() { QFile::remove(m_path + "/filler"); }
 
@@ -379,7 +377,8 @@ TEST(AppSettingsNotifier, settersReplaceTheRecordAndSaveEveryTime)
     int watched = 0;
     std::vector<std::optional<int>> gpuChanges;
     const StateWatch watch = settings.watch([&watched](const AppSettings&) { ++watched; });
-    const StateWatch gpu = settings.watchSelectedGpuIndex([&](const std::optional<int>& i) { gpuChanges.push_back(i); });
+    const StateWatch gpu =
+        settings.watchSelectedGpuIndex([&](const std::optional<int>& i) { gpuChanges.push_back(i); });
 
     settings.setColorFilterEnabled();
     EXPECT_TRUE(settings.state().colorFilterEnabled);

@@ -46,10 +46,10 @@ TEST(UIStateNotifier, showingTheLogsResetsTheErrorCounters)
         bool resets;
     };
     const std::vector<Step> steps = {
-        {std::nullopt, true, true}, // opening resets
+        {std::nullopt, true, true},   // opening resets
         {std::nullopt, false, false}, // closing does not
-        {true, true, true},         // open
-        {true, true, true},         // open again while open: resets again
+        {true, true, true},           // open
+        {true, true, true},           // open again while open: resets again
         {false, false, false},
     };
     for (const auto& step : steps) {

@@ -54,14 +54,12 @@ TEST(UserFileReader, ReadsOnlyRegularFilesWithinTheirBound)
         {"one past the bound", [](const QString& p) { writeBytes(p, "123456789"); }, Outcome::formatError,
          " is larger than 8 bytes"},
         // Opening a FIFO for reading would wait for a writer for good.
-        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); },
-         Outcome::formatError, " is not a regular file"},
+        {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); }, Outcome::formatError,
+         " is not a regular file"},
         // Reading it would never end.
-        {"link to /dev/zero",
-         [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
+        {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
          Outcome::formatError, " is not a regular file"},
-        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, Outcome::fileSystemError,
-         "Is a directory"},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, Outcome::fileSystemError, "Is a directory"},
         {"missing", [](const QString&) {}, Outcome::fileSystemError, "No such file or directory"},
     };
     int n = 0;

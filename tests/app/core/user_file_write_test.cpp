@@ -18,8 +18,8 @@
 namespace qrw {
 namespace {
 
-using ::testing::HasSubstr;
 using test::FileCall;
+using ::testing::HasSubstr;
 
 userFileWrite::Bytes bytesOf(const std::string& text)
 {
@@ -157,9 +157,8 @@ TEST(UserFileWrite, FilesFollowTheUmask)
         QTemporaryDir root;
         const QString replaced = root.path() + "/config.json";
         userFileWrite::replaceFile(replaced, bytesOf("x"));
-        const QString created =
-            userFileWrite::createNewFile({root.path(), "qrstill"}, [&](int) { return root.path() + "/new"; }, 1,
-                                         bytesOf("x"));
+        const QString created = userFileWrite::createNewFile(
+            {root.path(), "qrstill"}, [&](int) { return root.path() + "/new"; }, 1, bytesOf("x"));
         EXPECT_EQ(modeOf(replaced), 0666 & ~mask) << std::oct << mask;
         EXPECT_EQ(modeOf(created), 0666 & ~mask) << std::oct << mask;
         // A file replaced keeps what its owner set.
@@ -182,7 +181,7 @@ TEST(UserFileWrite, StaleTemporaryFilesOfAnEarlierRunAreRemoved)
     };
     const fs::file_time_type start = userFileWrite::programStart();
     make(".qrstill-aB3xY9.part", start - std::chrono::hours(1));   // a killed run's
-    make(".qrstill-Zz0000.part", start + std::chrono::seconds(1));  // this run's, being written
+    make(".qrstill-Zz0000.part", start + std::chrono::seconds(1)); // this run's, being written
     make("20250404_101530.qrstill.gz", start - std::chrono::hours(1));
     make(".other-aB3xY9.part", start - std::chrono::hours(1));
     EXPECT_EQ(userFileWrite::removeStaleTempFiles({root.path(), "qrstill"}, start), 1);

@@ -182,7 +182,8 @@ TEST(WorkerMessage, handlersMatchExactShapesOnly)
 {
     // The shape of a mask message: {"enabled": bool, "x": integer, "y": integer}.
     const auto isMask = [](const M& m) {
-        return hasShape(m, {{"enabled", MessageKind::boolean}, {"x", MessageKind::integer}, {"y", MessageKind::integer}});
+        return hasShape(m,
+                        {{"enabled", MessageKind::boolean}, {"x", MessageKind::integer}, {"y", MessageKind::integer}});
     };
     struct Case {
         const char* name;

@@ -42,10 +42,10 @@ typedef struct QrwMessageResponse QrwMessageResponse;
  * callback; the response handle must be answered exactly once with
  * QrwMessengerSendResponse, possibly later. */
 typedef struct {
-  const char* channel;
-  const uint8_t* data;
-  size_t size;
-  QrwMessageResponse* response;
+    const char* channel;
+    const uint8_t* data;
+    size_t size;
+    QrwMessageResponse* response;
 } QrwMessage;
 
 typedef void (*QrwMessageCallback)(QrwMessengerRef messenger, const QrwMessage* message, void* user_data);
@@ -78,18 +78,18 @@ QRW_HOST_API_EXPORT void QrwMessengerSetCallback(QrwMessengerRef messenger, cons
  * copies the pixels and then calls release_callback(release_context), on the
  * same thread, before it looks at anything else. */
 typedef struct {
-  const uint8_t* buffer;
-  size_t width;
-  size_t height;
-  void (*release_callback)(void* release_context);
-  void* release_context;
+    const uint8_t* buffer;
+    size_t width;
+    size_t height;
+    void (*release_callback)(void* release_context);
+    void* release_context;
 } QrwPixelBuffer;
 
 /* Called on the raster thread for a texture marked available. Returns the
  * descriptor to copy, or null to keep the texture's last image. The requested
  * size is a hint. */
 typedef const QrwPixelBuffer* (*QrwPixelBufferCopyCallback)(size_t requested_width, size_t requested_height,
-                                                             void* user_data);
+                                                            void* user_data);
 
 typedef void (*QrwTextureUnregisteredCallback)(void* user_data);
 
@@ -107,8 +107,7 @@ QRW_HOST_API_EXPORT bool QrwTextureRegistrarMarkFrameAvailable(QrwTextureRegistr
  * null) runs on the UI thread once the raster thread has let go of it. Returns
  * false for an unknown id, and then calls `callback` all the same. */
 QRW_HOST_API_EXPORT bool QrwTextureRegistrarUnregisterTexture(QrwTextureRegistrarRef registrar, int64_t texture_id,
-                                                              QrwTextureUnregisteredCallback callback,
-                                                              void* user_data);
+                                                              QrwTextureUnregisteredCallback callback, void* user_data);
 
 /* ---- Registrar ---------------------------------------------------------- */
 

@@ -17,33 +17,33 @@ namespace qrw::host {
 // here are removed when this object goes away; it must not outlive the
 // host's messenger.
 class BinaryMessenger {
- public:
-  using Reply = std::function<void(std::span<const std::uint8_t> reply)>;
-  using Handler = std::function<void(std::span<const std::uint8_t> message, MessageResponder responder)>;
+public:
+    using Reply = std::function<void(std::span<const std::uint8_t> reply)>;
+    using Handler = std::function<void(std::span<const std::uint8_t> message, MessageResponder responder)>;
 
-  explicit BinaryMessenger(QrwMessengerRef messenger) : m_messenger(messenger) {}
-  BinaryMessenger(const BinaryMessenger&) = delete;
-  BinaryMessenger& operator=(const BinaryMessenger&) = delete;
-  ~BinaryMessenger();
+    explicit BinaryMessenger(QrwMessengerRef messenger) : m_messenger(messenger) {}
+    BinaryMessenger(const BinaryMessenger&) = delete;
+    BinaryMessenger& operator=(const BinaryMessenger&) = delete;
+    ~BinaryMessenger();
 
-  QrwMessengerRef handle() const { return m_messenger; }
+    QrwMessengerRef handle() const { return m_messenger; }
 
-  // `reply` runs later on the UI thread, with no bytes when nobody served
-  // the channel.
-  bool send(const std::string& channel, std::span<const std::uint8_t> message, Reply reply = {}) const;
+    // `reply` runs later on the UI thread, with no bytes when nobody served
+    // the channel.
+    bool send(const std::string& channel, std::span<const std::uint8_t> message, Reply reply = {}) const;
 
-  // An empty handler removes this end's handler of the channel.
-  void setMessageHandler(const std::string& channel, Handler handler);
+    // An empty handler removes this end's handler of the channel.
+    void setMessageHandler(const std::string& channel, Handler handler);
 
- private:
-  struct Slot {
-    // Shared so that a handler that replaces itself keeps running to its end.
-    std::shared_ptr<Handler> handler;
-  };
-  static void dispatch(QrwMessengerRef messenger, const QrwMessage* message, void* userData);
+private:
+    struct Slot {
+        // Shared so that a handler that replaces itself keeps running to its end.
+        std::shared_ptr<Handler> handler;
+    };
+    static void dispatch(QrwMessengerRef messenger, const QrwMessage* message, void* userData);
 
-  QrwMessengerRef m_messenger;
-  std::map<std::string, std::unique_ptr<Slot>> m_slots;
+    QrwMessengerRef m_messenger;
+    std::map<std::string, std::unique_ptr<Slot>> m_slots;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

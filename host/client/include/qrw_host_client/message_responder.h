@@ -11,22 +11,23 @@ namespace qrw::host {
 // responder dropped without an answer answers with no bytes, so the caller
 // is never left waiting.
 class MessageResponder {
- public:
-  MessageResponder() = default;
-  MessageResponder(QrwMessengerRef messenger, QrwMessageResponse* response)
-      : m_messenger(messenger), m_response(response) {}
-  MessageResponder(MessageResponder&& other) noexcept;
-  MessageResponder& operator=(MessageResponder&& other) noexcept;
-  MessageResponder(const MessageResponder&) = delete;
-  MessageResponder& operator=(const MessageResponder&) = delete;
-  ~MessageResponder();
+public:
+    MessageResponder() = default;
+    MessageResponder(QrwMessengerRef messenger, QrwMessageResponse* response)
+        : m_messenger(messenger), m_response(response)
+    {}
+    MessageResponder(MessageResponder&& other) noexcept;
+    MessageResponder& operator=(MessageResponder&& other) noexcept;
+    MessageResponder(const MessageResponder&) = delete;
+    MessageResponder& operator=(const MessageResponder&) = delete;
+    ~MessageResponder();
 
-  void respond(std::span<const std::uint8_t> reply);
-  bool pending() const { return m_response != nullptr; }
+    void respond(std::span<const std::uint8_t> reply);
+    bool pending() const { return m_response != nullptr; }
 
- private:
-  QrwMessengerRef m_messenger = nullptr;
-  QrwMessageResponse* m_response = nullptr;
+private:
+    QrwMessengerRef m_messenger = nullptr;
+    QrwMessageResponse* m_response = nullptr;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

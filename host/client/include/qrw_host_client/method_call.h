@@ -8,8 +8,8 @@ namespace qrw::host {
 
 // One call on a method channel: the method's name and its arguments.
 struct MethodCall {
-  std::string method;
-  Value arguments;
+    std::string method;
+    Value arguments;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -14,29 +14,29 @@ namespace qrw::host {
 // in both directions. UI thread only. The channel's handler is removed when
 // the channel goes away.
 class MethodChannel {
- public:
-  using CallHandler = std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
+public:
+    using CallHandler = std::function<void(const MethodCall& call, std::unique_ptr<MethodResult> result)>;
 
-  MethodChannel(BinaryMessenger& messenger, std::string name);
-  MethodChannel(const MethodChannel&) = delete;
-  MethodChannel& operator=(const MethodChannel&) = delete;
-  ~MethodChannel();
+    MethodChannel(BinaryMessenger& messenger, std::string name);
+    MethodChannel(const MethodChannel&) = delete;
+    MethodChannel& operator=(const MethodChannel&) = delete;
+    ~MethodChannel();
 
-  const std::string& name() const { return m_name; }
+    const std::string& name() const { return m_name; }
 
-  // Serves calls from the other end. A call that cannot be decoded is
-  // answered with the error kMalformedCall; an empty handler stops serving.
-  void setMethodCallHandler(CallHandler handler);
+    // Serves calls from the other end. A call that cannot be decoded is
+    // answered with the error kMalformedCall; an empty handler stops serving.
+    void setMethodCallHandler(CallHandler handler);
 
-  // Calls the other end; `result` (may be null) gets the answer later.
-  void invokeMethod(const std::string& method, Value arguments, std::unique_ptr<MethodResult> result = nullptr);
+    // Calls the other end; `result` (may be null) gets the answer later.
+    void invokeMethod(const std::string& method, Value arguments, std::unique_ptr<MethodResult> result = nullptr);
 
-  static constexpr const char* kMalformedCall = "malformed_call";
+    static constexpr const char* kMalformedCall = "malformed_call";
 
- private:
-  BinaryMessenger& m_messenger;
-  std::string m_name;
-  bool m_serving = false;
+private:
+    BinaryMessenger& m_messenger;
+    std::string m_name;
+    bool m_serving = false;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -11,17 +11,15 @@ namespace qrw::host {
 // The callback runs on the raster thread; the descriptor it returns must stay
 // valid until its release callback has run.
 class PixelBufferTexture {
- public:
-  using CopyCallback = std::function<const QrwPixelBuffer*(std::size_t width, std::size_t height)>;
+public:
+    using CopyCallback = std::function<const QrwPixelBuffer*(std::size_t width, std::size_t height)>;
 
-  explicit PixelBufferTexture(CopyCallback copy) : m_copy(std::move(copy)) {}
+    explicit PixelBufferTexture(CopyCallback copy) : m_copy(std::move(copy)) {}
 
-  const QrwPixelBuffer* copyPixelBuffer(std::size_t width, std::size_t height) const {
-    return m_copy(width, height);
-  }
+    const QrwPixelBuffer* copyPixelBuffer(std::size_t width, std::size_t height) const { return m_copy(width, height); }
 
- private:
-  CopyCallback m_copy;
+private:
+    CopyCallback m_copy;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

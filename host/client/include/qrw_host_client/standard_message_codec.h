@@ -13,8 +13,8 @@ class ByteReader;
 
 // Raised for bytes that are not a well-formed encoding.
 class CodecError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // The standard message codec: one Value to bytes and back.
@@ -45,15 +45,15 @@ class CodecError : public std::runtime_error {
 // that occur twice and nesting deeper than kMaxDepth, and never reads past
 // the input.
 class StandardMessageCodec {
- public:
-  static constexpr int kMaxDepth = 64;
+public:
+    static constexpr int kMaxDepth = 64;
 
-  static std::vector<std::uint8_t> encode(const Value& value);
-  // The input must hold exactly one value.
-  static Value decode(std::span<const std::uint8_t> bytes);
+    static std::vector<std::uint8_t> encode(const Value& value);
+    // The input must hold exactly one value.
+    static Value decode(std::span<const std::uint8_t> bytes);
 
-  static void write(std::vector<std::uint8_t>& out, const Value& value);
-  static Value read(ByteReader& reader);
+    static void write(std::vector<std::uint8_t>& out, const Value& value);
+    static Value read(ByteReader& reader);
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -19,23 +19,23 @@ namespace qrw::host {
 //   0x01, code string, message (string or null), details value   error
 //   no bytes at all                           not implemented
 class StandardMethodCodec {
- public:
-  static constexpr std::uint8_t kSuccessEnvelope = 0x00;
-  static constexpr std::uint8_t kErrorEnvelope = 0x01;
+public:
+    static constexpr std::uint8_t kSuccessEnvelope = 0x00;
+    static constexpr std::uint8_t kErrorEnvelope = 0x01;
 
-  static std::vector<std::uint8_t> encodeMethodCall(const MethodCall& call);
-  // Raises CodecError for a malformed call.
-  static MethodCall decodeMethodCall(std::span<const std::uint8_t> bytes);
+    static std::vector<std::uint8_t> encodeMethodCall(const MethodCall& call);
+    // Raises CodecError for a malformed call.
+    static MethodCall decodeMethodCall(std::span<const std::uint8_t> bytes);
 
-  static std::vector<std::uint8_t> encodeSuccessEnvelope(const Value& result);
-  static std::vector<std::uint8_t> encodeErrorEnvelope(const std::string& code, const std::string& message,
-                                                       const Value& details);
+    static std::vector<std::uint8_t> encodeSuccessEnvelope(const Value& result);
+    static std::vector<std::uint8_t> encodeErrorEnvelope(const std::string& code, const std::string& message,
+                                                         const Value& details);
 
-  // Hands a reply to `result`. A malformed reply becomes the error
-  // kMalformedReply with the decoder's text as its message.
-  static void decodeEnvelope(std::span<const std::uint8_t> bytes, MethodResult& result);
+    // Hands a reply to `result`. A malformed reply becomes the error
+    // kMalformedReply with the decoder's text as its message.
+    static void decodeEnvelope(std::span<const std::uint8_t> bytes, MethodResult& result);
 
-  static constexpr const char* kMalformedReply = "malformed_reply";
+    static constexpr const char* kMalformedReply = "malformed_reply";
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

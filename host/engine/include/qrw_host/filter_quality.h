@@ -6,4 +6,4 @@ namespace qrw::host {
 // pixel, "low" is bilinear smoothing.
 enum class FilterQuality { none, low };
 
-}  // namespace qrw::host
+} // namespace qrw::host

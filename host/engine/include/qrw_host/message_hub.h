@@ -20,39 +20,39 @@ namespace qrw::host {
 // answered with no bytes. Handler tables and pending responses are UI-thread
 // state; send() and respond() may be called from any thread.
 class MessageHub {
- public:
-  enum class End { application, plugin };
+public:
+    enum class End { application, plugin };
 
-  explicit MessageHub(UiDispatcher& dispatcher);
-  MessageHub(const MessageHub&) = delete;
-  MessageHub& operator=(const MessageHub&) = delete;
-  ~MessageHub();
+    explicit MessageHub(UiDispatcher& dispatcher);
+    MessageHub(const MessageHub&) = delete;
+    MessageHub& operator=(const MessageHub&) = delete;
+    ~MessageHub();
 
-  QrwMessengerRef handle(End end);
+    QrwMessengerRef handle(End end);
 
-  bool send(End from, const char* channel, const std::uint8_t* data, std::size_t size, QrwReplyCallback reply,
-            void* userData);
-  void respond(QrwMessageResponse* response, const std::uint8_t* data, std::size_t size);
-  void setHandler(End end, const char* channel, QrwMessageCallback callback, void* userData);
+    bool send(End from, const char* channel, const std::uint8_t* data, std::size_t size, QrwReplyCallback reply,
+              void* userData);
+    void respond(QrwMessageResponse* response, const std::uint8_t* data, std::size_t size);
+    void setHandler(End end, const char* channel, QrwMessageCallback callback, void* userData);
 
-  // Answers every response still pending with no bytes; used at shutdown.
-  void answerPending();
+    // Answers every response still pending with no bytes; used at shutdown.
+    void answerPending();
 
- private:
-  struct Handler {
-    QrwMessageCallback callback;
-    void* userData;
-  };
+private:
+    struct Handler {
+        QrwMessageCallback callback;
+        void* userData;
+    };
 
-  void deliver(End to, const std::string& channel, const std::vector<std::uint8_t>& data, QrwReplyCallback reply,
-               void* userData);
-  void finish(QrwMessageResponse* response, const std::uint8_t* data, std::size_t size);
-  static int index(End end) { return end == End::application ? 0 : 1; }
+    void deliver(End to, const std::string& channel, const std::vector<std::uint8_t>& data, QrwReplyCallback reply,
+                 void* userData);
+    void finish(QrwMessageResponse* response, const std::uint8_t* data, std::size_t size);
+    static int index(End end) { return end == End::application ? 0 : 1; }
 
-  UiDispatcher& m_dispatcher;
-  std::unique_ptr<QrwMessenger> m_ends[2];
-  std::map<std::string, Handler> m_handlers[2];
-  std::set<QrwMessageResponse*> m_pending;
+    UiDispatcher& m_dispatcher;
+    std::unique_ptr<QrwMessenger> m_ends[2];
+    std::map<std::string, Handler> m_handlers[2];
+    std::set<QrwMessageResponse*> m_pending;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

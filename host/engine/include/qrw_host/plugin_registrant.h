@@ -15,18 +15,18 @@ class Host;
 // register export is <Name>PluginRegisterWithRegistrar, <Name> being the name
 // with its first letter in upper case.
 class PluginRegistrant {
- public:
-  // The plug-in folder of an installation, relative to the working folder.
-  static constexpr const char* kDefaultFolder = "plugins";
+public:
+    // The plug-in folder of an installation, relative to the working folder.
+    static constexpr const char* kDefaultFolder = "plugins";
 
-  static std::filesystem::path libraryPath(const std::filesystem::path& folder, const std::string& name);
-  static std::string registerExport(const std::string& name);
+    static std::filesystem::path libraryPath(const std::filesystem::path& folder, const std::string& name);
+    static std::string registerExport(const std::string& name);
 
-  // Registers every plug-in in order. Raises std::invalid_argument for a
-  // name outside the rule and std::runtime_error for a plug-in that does not
-  // load; the plug-ins registered before stay registered.
-  static void registerAll(Host& host, const std::vector<std::string>& names,
-                          const std::filesystem::path& folder = kDefaultFolder);
+    // Registers every plug-in in order. Raises std::invalid_argument for a
+    // name outside the rule and std::runtime_error for a plug-in that does not
+    // load; the plug-ins registered before stay registered.
+    static void registerAll(Host& host, const std::vector<std::string>& names,
+                            const std::filesystem::path& folder = kDefaultFolder);
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -15,19 +15,21 @@ namespace qrw::host {
 // twice.
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
-  using std::allocator<T>::allocator;
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* at) {
-    ::new (static_cast<void*>(at)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
+    using std::allocator<T>::allocator;
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* at)
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
 };
 
 // The raster side's own copy of a texture's pixels, held in the format the
@@ -37,20 +39,20 @@ struct UninitializedAllocator : std::allocator<T> {
 // repaint converts them again. Published whole and never changed afterwards,
 // so the UI thread may read it without a lock while it holds a reference.
 struct TextureImage {
-  std::size_t width = 0;
-  std::size_t height = 0;
-  std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;
-  // Every alpha is 255: the image draws as RGB32, copied rather than blended.
-  bool opaque = false;
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;
+    // Every alpha is 255: the image draws as RGB32, copied rather than blended.
+    bool opaque = false;
 
-  // Replaces the pixels with width x height RGBA bytes, rows without padding;
-  // keeps the storage when the size does not change.
-  void assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight);
-  static TextureImage fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height);
+    // Replaces the pixels with width x height RGBA bytes, rows without padding;
+    // keeps the storage when the size does not change.
+    void assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight);
+    static TextureImage fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height);
 
-  // The pixels for a painter, without a copy, valid while this image lives;
-  // null for an image of no pixels.
-  QImage image() const;
+    // The pixels for a painter, without a copy, valid while this image lives;
+    // null for an image of no pixels.
+    QImage image() const;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -21,22 +21,22 @@ namespace qrw::host {
 // reference gives it back. One mutex orders the two; stores are freed outside
 // it.
 class TextureImagePool {
- public:
-  static constexpr std::size_t kMaxSpare = 2;
+public:
+    static constexpr std::size_t kMaxSpare = 2;
 
-  // A store for `count` pixels, a spare one if the pool holds one (its pixels
-  // are then stale, to be overwritten whole). Makes `count` the size in use.
-  std::unique_ptr<TextureImage> take(std::size_t count);
-  // Keeps the store if it is of the size in use and the pool has room.
-  void give(std::unique_ptr<TextureImage> image);
+    // A store for `count` pixels, a spare one if the pool holds one (its pixels
+    // are then stale, to be overwritten whole). Makes `count` the size in use.
+    std::unique_ptr<TextureImage> take(std::size_t count);
+    // Keeps the store if it is of the size in use and the pool has room.
+    void give(std::unique_ptr<TextureImage> image);
 
-  // The pixel counts of the spares held now, for tests and measurements.
-  std::vector<std::size_t> spareCounts() const;
+    // The pixel counts of the spares held now, for tests and measurements.
+    std::vector<std::size_t> spareCounts() const;
 
- private:
-  mutable std::mutex m_mutex;
-  std::size_t m_count = 0;
-  std::vector<std::unique_ptr<TextureImage>> m_spare;
+private:
+    mutable std::mutex m_mutex;
+    std::size_t m_count = 0;
+    std::vector<std::unique_ptr<TextureImage>> m_spare;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -39,71 +39,71 @@ namespace qrw::host {
 // Registration and unregistration belong to the UI thread; marking a frame
 // available and reading images are safe from any thread.
 class TextureRegistry {
- public:
-  // The largest width or height a descriptor may have; bigger ones are
-  // refused and the texture keeps its last image.
-  static constexpr std::size_t kMaxSide = 16384;
+public:
+    // The largest width or height a descriptor may have; bigger ones are
+    // refused and the texture keeps its last image.
+    static constexpr std::size_t kMaxSide = 16384;
 
-  using FrameCallback = std::function<void(std::int64_t textureId)>;
-  using Probe = std::function<void(std::int64_t textureId)>;
+    using FrameCallback = std::function<void(std::int64_t textureId)>;
+    using Probe = std::function<void(std::int64_t textureId)>;
 
-  TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame);
-  TextureRegistry(const TextureRegistry&) = delete;
-  TextureRegistry& operator=(const TextureRegistry&) = delete;
-  ~TextureRegistry();
+    TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame);
+    TextureRegistry(const TextureRegistry&) = delete;
+    TextureRegistry& operator=(const TextureRegistry&) = delete;
+    ~TextureRegistry();
 
-  QrwTextureRegistrarRef handle();
+    QrwTextureRegistrarRef handle();
 
-  std::int64_t registerTexture(QrwPixelBufferCopyCallback callback, void* userData);
-  bool markFrameAvailable(std::int64_t textureId);
-  bool unregisterTexture(std::int64_t textureId, QrwTextureUnregisteredCallback done, void* userData);
+    std::int64_t registerTexture(QrwPixelBufferCopyCallback callback, void* userData);
+    bool markFrameAvailable(std::int64_t textureId);
+    bool unregisterTexture(std::int64_t textureId, QrwTextureUnregisteredCallback done, void* userData);
 
-  // Whether a view draws the texture now; true from registration. UI thread.
-  void setDrawn(std::int64_t textureId, bool drawn);
-  bool drawn(std::int64_t textureId) const;
+    // Whether a view draws the texture now; true from registration. UI thread.
+    void setDrawn(std::int64_t textureId, bool drawn);
+    bool drawn(std::int64_t textureId) const;
 
-  // The texture's last copied image; null before the first copy, for an
-  // image of no pixels and for an unknown id.
-  std::shared_ptr<const TextureImage> image(std::int64_t textureId) const;
-  bool contains(std::int64_t textureId) const;
-  // The pixel counts of the texture's spare stores (see TextureImagePool);
-  // empty for an unknown id.
-  std::vector<std::size_t> spareCounts(std::int64_t textureId) const;
+    // The texture's last copied image; null before the first copy, for an
+    // image of no pixels and for an unknown id.
+    std::shared_ptr<const TextureImage> image(std::int64_t textureId) const;
+    bool contains(std::int64_t textureId) const;
+    // The pixel counts of the texture's spare stores (see TextureImagePool);
+    // empty for an unknown id.
+    std::vector<std::size_t> spareCounts(std::int64_t textureId) const;
 
-  // Runs on the raster thread while a descriptor is held, before its pixels
-  // are copied: a seam for measuring and for tests.
-  void setProbe(Probe probe);
+    // Runs on the raster thread while a descriptor is held, before its pixels
+    // are copied: a seam for measuring and for tests.
+    void setProbe(Probe probe);
 
-  // Finishes every queued job and stops the raster thread; later
-  // unregistrations complete at once.
-  void stop();
+    // Finishes every queued job and stops the raster thread; later
+    // unregistrations complete at once.
+    void stop();
 
- private:
-  struct Texture;
-  struct Job {
-    std::int64_t textureId;
-    bool unregister;
-    QrwTextureUnregisteredCallback done;
-    void* userData;
-  };
+private:
+    struct Texture;
+    struct Job {
+        std::int64_t textureId;
+        bool unregister;
+        QrwTextureUnregisteredCallback done;
+        void* userData;
+    };
 
-  // Queues a copy of the texture unless one is queued; m_mutex is held.
-  void queueCopy(std::int64_t textureId, Texture& texture);
-  void rasterLoop();
-  void copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
+    // Queues a copy of the texture unless one is queued; m_mutex is held.
+    void queueCopy(std::int64_t textureId, Texture& texture);
+    void rasterLoop();
+    void copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
 
-  UiDispatcher& m_dispatcher;
-  FrameCallback m_onFrame;
-  std::unique_ptr<QrwTextureRegistrar> m_handle;
+    UiDispatcher& m_dispatcher;
+    FrameCallback m_onFrame;
+    std::unique_ptr<QrwTextureRegistrar> m_handle;
 
-  mutable std::mutex m_mutex;
-  std::condition_variable m_wake;
-  std::map<std::int64_t, std::shared_ptr<Texture>> m_textures;
-  std::deque<Job> m_jobs;
-  std::int64_t m_nextId = 1;
-  std::shared_ptr<const Probe> m_probe;
-  bool m_stopping = false;
-  std::thread m_raster;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<std::int64_t, std::shared_ptr<Texture>> m_textures;
+    std::deque<Job> m_jobs;
+    std::int64_t m_nextId = 1;
+    std::shared_ptr<const Probe> m_probe;
+    bool m_stopping = false;
+    std::thread m_raster;
 };
 
-}  // namespace qrw::host
+} // namespace qrw::host

@@ -13,7 +13,8 @@ const TextStyle kBase = textMono().withSize(15);
 // 13:05:09 UTC (the tests run with TZ=UTC).
 LogEntry entryOf(LogLevel level, LogServices category, std::string message)
 {
-    return LogEntry{level, category, std::move(message), LogClock::time_point(std::chrono::seconds(13 * 3600 + 5 * 60 + 9))};
+    return LogEntry{level, category, std::move(message),
+                    LogClock::time_point(std::chrono::seconds(13 * 3600 + 5 * 60 + 9))};
 }
 
 TEST(LogEntryText, SevenRunsColouredByLevelCategoryAndTime)
@@ -42,10 +43,12 @@ TEST(LogEntryText, SevenRunsColouredByLevelCategoryAndTime)
         const StyledText runs = logEntryToStyledText(entry, kBase);
         const std::string name = enumText(c.level) + " " + enumText(c.category);
         ASSERT_EQ(runs.size(), 7u) << name;
-        const std::vector<QString> texts = {"[",   QString::fromUtf8(logLevelTag(c.level)), "] [",
-                                            QString::fromUtf8(logServiceTag(c.category)), "] [", "13:05:09",
+        const std::vector<QString> texts = {"[",           QString::fromUtf8(logLevelTag(c.level)),
+                                            "] [",         QString::fromUtf8(logServiceTag(c.category)),
+                                            "] [",         "13:05:09",
                                             "] Started.\n"};
-        const std::vector<QColor> colors = {white, c.tag, white, c.categoryColor, white, QColor(0x89, 0xDD, 0xFF), white};
+        const std::vector<QColor> colors = {white, c.tag, white, c.categoryColor, white, QColor(0x89, 0xDD, 0xFF),
+                                            white};
         for (std::size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].text, texts[i]) << name << " run " << i;
             EXPECT_EQ(runs[i].style.color, colors[i]) << name << " run " << i;
@@ -58,8 +61,8 @@ TEST(LogEntryText, SevenRunsColouredByLevelCategoryAndTime)
 
 TEST(LogEntryText, ColourCodesAreStrippedAndColourNothing)
 {
-    const std::string coloured = std::string(ansiRedBold) + "Message:" + std::string(ansiReset) + " " +
-                                 std::string(ansiRed) + "boom" + std::string(ansiReset) + "\x1b[1;32;40m!";
+    const std::string coloured = std::string(ansiRedBold) + "Message:" + std::string(ansiReset) + " "
+                                 + std::string(ansiRed) + "boom" + std::string(ansiReset) + "\x1b[1;32;40m!";
     const StyledText runs = logEntryToStyledText(entryOf(LogLevel::error, LogServices::main, coloured), kBase);
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs.back().text, "] Message: boom!\n");

@@ -141,7 +141,10 @@ protected:
     // First: the widgets below need the application.
     QApplication& m_app = widgetApp();
 
-    void pressEscape() { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m_window, Qt::Key_Escape); }
+    void pressEscape()
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &m_window, Qt::Key_Escape);
+    }
 
     QWidget m_window;
     QLineEdit* m_outside = nullptr;
@@ -201,8 +204,11 @@ TEST(OptionDropdown, showsTheValueOrTheHintAndReportsTheChoice)
 {
     widgetApp();
     std::vector<int> chosen;
-    OptionDropdown<int>::Fields fields{[&chosen](const int& v) { chosen.push_back(v); }, std::nullopt,
-                                       "Custom Filter", false, {{1, "<b>One</b>"}, {2, "Two"}}};
+    OptionDropdown<int>::Fields fields{[&chosen](const int& v) { chosen.push_back(v); },
+                                       std::nullopt,
+                                       "Custom Filter",
+                                       false,
+                                       {{1, "<b>One</b>"}, {2, "Two"}}};
     OptionDropdown<int> dropdown(fields);
     EXPECT_EQ(dropdown.combo().currentIndex(), -1);
     EXPECT_EQ(dropdown.combo().placeholderText(), "Custom Filter");
@@ -242,7 +248,7 @@ TEST(OptionDropdown, centredEntriesAreCutToTheirBoxAndTheListHasNoBands)
     constexpr int box = 150;
     constexpr int textLevel = 128;
     const QString longName = QStringLiteral("Monochrome/GrayScale");
-    OptionDropdown<int>::Fields fields{[](const int&) {}, 1, {}, false, {{0, "None"}, {1, longName}, {2, "2x"}},
+    OptionDropdown<int>::Fields fields{[](const int&) {},      1, {}, false, {{0, "None"}, {1, longName}, {2, "2x"}},
                                        {textThin(), true, box}};
     QWidget host;
     host.setStyleSheet(QStringLiteral("background: black;"));
@@ -319,7 +325,7 @@ TEST(OptionDropdown, centredEntriesWithIconsCentreTheIconWithTheName)
     widgetApp();
     QPixmap red(16, 16);
     red.fill(Qt::red);
-    OptionDropdown<int>::Fields fields{[](const int&) {}, 0, {}, false, {{0, "Interviews"}, {1, "20250404"}},
+    OptionDropdown<int>::Fields fields{[](const int&) {},    0, {}, false, {{0, "Interviews"}, {1, "20250404"}},
                                        {textBody(), true, 0}};
     QWidget host;
     host.setStyleSheet(QStringLiteral("background: black;"));

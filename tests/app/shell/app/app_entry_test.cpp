@@ -98,16 +98,16 @@ TEST_P(FailedAppStartTest, LogsShowsTheBoxAndEndsWithAnError)
     EXPECT_THAT(lines, HasSubstr(c.serviceError != nullptr ? c.serviceError : "corrupted or missing"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Starts, FailedAppStartTest,
-    ::testing::Values(
-        FailedStartCase{"InstallFilesMissing",
-                        {"bin/libquarvo_renderer_opencl.so"},
-                        nullptr,
-                        startFailureText({"bin/qrw_renderer_opencl_program.cl", "bin/libndi.so.5"}), true},
-        FailedStartCase{"ServicesFail", kInstallFiles, "Could not initialize NDI",
-                        startErrorText("Could not initialize NDI")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, FailedAppStartTest,
+                         ::testing::Values(FailedStartCase{"InstallFilesMissing",
+                                                           {"bin/libquarvo_renderer_opencl.so"},
+                                                           nullptr,
+                                                           startFailureText({"bin/qrw_renderer_opencl_program.cl",
+                                                                             "bin/libndi.so.5"}),
+                                                           true},
+                                           FailedStartCase{"ServicesFail", kInstallFiles, "Could not initialize NDI",
+                                                           startErrorText("Could not initialize NDI")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qrw

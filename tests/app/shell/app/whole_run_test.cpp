@@ -147,16 +147,17 @@ std::string gridFault(MainWindowManager& window, bool narrow)
     }
     QRect cells[MainScreen::waveformSlotCount];
     for (int slot = 0; slot < MainScreen::waveformSlotCount; ++slot) {
-        auto* view = dynamic_cast<WaveformSlot*>(screen->findChild<QWidget*>(QStringLiteral("waveformSlot%1").arg(slot)));
+        auto* view =
+            dynamic_cast<WaveformSlot*>(screen->findChild<QWidget*>(QStringLiteral("waveformSlot%1").arg(slot)));
         if (view == nullptr || !view->isVisible() || view->width() < 100) {
             return "no waveform slot " + std::to_string(slot);
         }
         cells[slot] = view->geometry();
     }
-    const bool oneRow = cells[0].top() == cells[1].top() && cells[1].top() == cells[2].top() &&
-                        cells[0].right() < cells[1].left() && cells[1].right() < cells[2].left();
-    const bool twoRows = cells[0].top() == cells[1].top() && cells[0].right() < cells[1].left() &&
-                         cells[2].top() > cells[0].bottom() && cells[2].left() == cells[0].left();
+    const bool oneRow = cells[0].top() == cells[1].top() && cells[1].top() == cells[2].top()
+                        && cells[0].right() < cells[1].left() && cells[1].right() < cells[2].left();
+    const bool twoRows = cells[0].top() == cells[1].top() && cells[0].right() < cells[1].left()
+                         && cells[2].top() > cells[0].bottom() && cells[2].left() == cells[0].left();
     if (narrow ? !twoRows : !oneRow) {
         return std::string("waveform slots not in ") + (narrow ? "two rows" : "one row");
     }
@@ -178,8 +179,8 @@ std::string squareHeaderFault(MainWindowManager& window)
     }
     for (QWidget* part : parts) {
         if (!inside.contains(QRect(part->mapTo(panel, QPoint(0, 0)), part->size()))) {
-            return std::string(part->metaObject()->className()) + " leaves the square scope's cell of " +
-                   std::to_string(panel->width()) + " px";
+            return std::string(part->metaObject()->className()) + " leaves the square scope's cell of "
+                   + std::to_string(panel->width()) + " px";
         }
     }
     const QWidget& combo = header.dropdown().combo();
@@ -372,8 +373,8 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
     std::vector<std::string> faults;
     constexpr int boxesAndTraces = 300;
     const auto vectorShown = [&] {
-        return dynamic_cast<VectorscopeView*>(&panel->view()) != nullptr && litTexturePixels(TextureRegistry::kVectorscopeSlot) > 0
-               && saturatedPixels(*panel) > boxesAndTraces;
+        return dynamic_cast<VectorscopeView*>(&panel->view()) != nullptr
+               && litTexturePixels(TextureRegistry::kVectorscopeSlot) > 0 && saturatedPixels(*panel) > boxesAndTraces;
     };
     if (!test::pumpEvents(vectorShown, kFirstFrameBound)) {
         faults.push_back("vectorscope: " + std::to_string(saturatedPixels(*panel)) + " saturated pixels");
@@ -402,8 +403,8 @@ std::vector<std::string> squareScopeFaults(MainWindowManager& window)
         shoot(window, (std::string("run_square_") + k.name).c_str());
         // The vectorscope's coloured boxes are gone: far fewer strong colours.
         if (const int colours = saturatedPixels(*panel); colours > vectorColours / 2) {
-            faults.push_back(std::string(k.name) + ": " + std::to_string(colours) + " saturated pixels against the vectorscope's "
-                             + std::to_string(vectorColours));
+            faults.push_back(std::string(k.name) + ": " + std::to_string(colours)
+                             + " saturated pixels against the vectorscope's " + std::to_string(vectorColours));
         }
     }
     panel->header().pick(SquareScopeTypes::vector);
@@ -503,8 +504,8 @@ private:
         const auto wide = std::count_if(counts.begin(), counts.end(),
                                         [total](const auto& count) { return count.second * 200 >= total; });
         if (matched * 10 < total * 9 || wide < 5) {
-            return " picture has " + std::to_string(matched * 100 / total) + " % colormap pixels in " +
-                   std::to_string(wide) + " colours";
+            return " picture has " + std::to_string(matched * 100 / total) + " % colormap pixels in "
+                   + std::to_string(wide) + " colours";
         }
         return {};
     }
@@ -533,7 +534,6 @@ private:
     std::string m_fault;
 };
 // ---- end of false colour --------------------------------------------------
-
 
 // ---- The metadata panel, the timecode strip and the logs panel ---------------
 // While the source runs, the metadata panel, the timecode strip and the logs
@@ -607,29 +607,29 @@ private:
         if (screen == nullptr || panel == nullptr || timecode == nullptr || logs == nullptr) {
             return {"no metadata panel, timecode text or logs panel"};
         }
-        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0 ||
-            screen->sidePanel(SidePanel::logs).progress() < 1.0) {
+        if (screen->sidePanel(SidePanel::metadata).progress() < 1.0 || screen->timecodeStrip().progress() < 1.0
+            || screen->sidePanel(SidePanel::logs).progress() < 1.0) {
             missing.push_back("panels or strip not fully shown");
         }
         // The newest entry is the last line, and the box shows its end.
         const QString log = logs->body().toPlainText();
         const std::string newest = stripAnsi(AppLogger::instance().entries().back()->message);
         const QScrollBar* bar = logs->body().verticalScrollBar();
-        if (!log.contains(QString::fromLatin1(kSource)) ||
-            !log.trimmed().endsWith(QString::fromStdString(newest).trimmed()) || bar->value() != bar->maximum()) {
+        if (!log.contains(QString::fromLatin1(kSource))
+            || !log.trimmed().endsWith(QString::fromStdString(newest).trimmed()) || bar->value() != bar->maximum()) {
             missing.push_back("logs panel");
         }
         std::map<std::string, std::string> rows;
         for (const SourceInfoRow& row : panel->table().rows()) {
             rows[row.label] = sourceInfoValueText(row.value);
         }
-        if (rows["Source Name"].find(kSource) == std::string::npos || rows["Resolution"] != "w: 1920 h: 1080" ||
-            rows["Fractional Aspect Ratio"] != "16:9" || rows["FourCC"].size() != 4) {
+        if (rows["Source Name"].find(kSource) == std::string::npos || rows["Resolution"] != "w: 1920 h: 1080"
+            || rows["Fractional Aspect Ratio"] != "16:9" || rows["FourCC"].size() != 4) {
             missing.push_back("source table rows");
         }
         const QString xml = panel->xmlView().textView().toPlainText();
-        if (!panel->xmlView().isVisible() || !xml.startsWith(QStringLiteral("<qrw_generator source=")) ||
-            !xml.contains(QString::fromLatin1(kSource))) {
+        if (!panel->xmlView().isVisible() || !xml.startsWith(QStringLiteral("<qrw_generator source="))
+            || !xml.contains(QString::fromLatin1(kSource))) {
             missing.push_back("metadata XML: " + xml.left(60).toStdString());
         }
         static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$"));
@@ -778,9 +778,9 @@ private:
         case 2:
             // Frames for a while, so the shots show the picture and its scopes;
             // a renderer on the CPU may take long for the first one.
-            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3) &&
-                ((sourceStatsProvider().read().width > 0 && panelsLookedAt()) ||
-                 std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
+            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3)
+                && ((sourceStatsProvider().read().width > 0 && panelsLookedAt())
+                    || std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
                 if (!m_falseColour.finished(*window, reached)) {
                     break;
                 }
@@ -850,8 +850,8 @@ private:
             }
             break;
         case kShortcutsStep + 1:
-            if (window->findChild<KeyboardShortcutsDialog*>() == nullptr ||
-                std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
+            if (window->findChild<KeyboardShortcutsDialog*>() == nullptr
+                || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
                 if (window->findChild<KeyboardShortcutsDialog*>() != nullptr) {
                     reached.push_back("the overview stays open");
                 }
@@ -887,8 +887,8 @@ private:
         case kNoVideoStep + 1: {
             const bool refused = logged("unsupported pixel format");
             std::string fault = noVideoFault(*window);
-            if ((refused && fault.empty() && std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(2)) ||
-                std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(15)) {
+            if ((refused && fault.empty() && std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(2))
+                || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(15)) {
                 if (!refused) {
                     fault = "no frame refused";
                 }
@@ -967,14 +967,14 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     options.showBox = [](const std::string& text, int) { ADD_FAILURE() << "start failed: " << text; };
 
     EXPECT_EQ(runApp(app, options), 0);
-    EXPECT_THAT(script.reached,
-                ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide", "run_narrow",
-                                       "run_narrow_900", "run_side_panels", "run_800x600", "shortcuts", "still shown", "no video", "stopped"));
+    EXPECT_THAT(script.reached, ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide",
+                                                       "run_narrow", "run_narrow_900", "run_side_panels", "run_800x600",
+                                                       "shortcuts", "still shown", "no video", "stopped"));
     EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
-    for (const char* line : {"File integrity check passed.", "Initialized textures.", "Loaded settings.",
-                             "Initialization complete.", "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ",
-                             "Updated reference frame at ", "All sources stopped.",
-                             "Disposed Textures.", "Released GPU Memory.", "Exiting..."}) {
+    for (const char* line :
+         {"File integrity check passed.", "Initialized textures.", "Loaded settings.", "Initialization complete.",
+          "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ", "Updated reference frame at ",
+          "All sources stopped.", "Disposed Textures.", "Released GPU Memory.", "Exiting..."}) {
         EXPECT_TRUE(logged(line)) << line;
     }
     EXPECT_EQ(AppLogger::instance().fatalsSinceReset(), 0);

@@ -118,7 +118,8 @@ TEST(HelpMenu, hoveringChangelogShowsItsTooltipAtOnce)
     settle();
     ListTileButton* changelog = menu->rows().front();
     changelog->setAttribute(Qt::WA_UnderMouse, true);
-    QEnterEvent enter(QPointF(5, 5), changelog->mapTo(&window.root, QPointF(5, 5)), changelog->mapToGlobal(QPointF(5, 5)));
+    QEnterEvent enter(QPointF(5, 5), changelog->mapTo(&window.root, QPointF(5, 5)),
+                      changelog->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(changelog, &enter);
     // No wait: the next turn of the event loop shows it.
     QCoreApplication::processEvents();
@@ -436,11 +437,11 @@ TEST_F(MarkdownDocTest, aCopyHoldsOnlyTheSelectedCharacters)
         const char* from;
         const char* selected;
     } cases[] = {
-        {"local", "local"},                  // inside a bullet
-        {"files", "files\nthe network"},     // across two bullets
-        {"Terms", "Terms"},                  // a heading
-        {"read this", "read this"},          // a paragraph
-        {"this.", "this.\nlocal"},           // from a paragraph into a bullet
+        {"local", "local"},              // inside a bullet
+        {"files", "files\nthe network"}, // across two bullets
+        {"Terms", "Terms"},              // a heading
+        {"read this", "read this"},      // a paragraph
+        {"this.", "this.\nlocal"},       // from a paragraph into a bullet
     };
     for (const auto& c : cases) {
         const QString selected = QString::fromUtf8(c.selected);
@@ -459,8 +460,7 @@ TEST_F(MarkdownDocTest, aCopyHoldsOnlyTheSelectedCharacters)
 TEST_F(MarkdownDocTest, aDialogClosedBeforeItsTextArrivesDropsIt)
 {
     m_folder.write("CHANGELOG.md", "# Changes\n");
-    const DialogHost::DialogId id =
-        m_window.host->open(new MarkdownDocDialog(MarkdownDocKind::changelog, {}, m_store));
+    const DialogHost::DialogId id = m_window.host->open(new MarkdownDocDialog(MarkdownDocKind::changelog, {}, m_store));
     m_window.host->close(id);
     settle();
     EXPECT_FALSE(m_store.isCached("CHANGELOG.md")) << "nobody was left to read it for";
@@ -660,8 +660,8 @@ TEST(KeyboardShortcutsDialog, inASmallWindowTheWheelBringsEveryCellIntoSight)
     // viewport itself: only the system's own events travel up from a cell).
     for (int i = 0; i < 50 && !inSight(last); ++i) {
         const QPointF at = viewport->rect().center();
-        QWheelEvent wheel(at, viewport->mapToGlobal(viewport->rect().center()), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(at, viewport->mapToGlobal(viewport->rect().center()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
         settle();
     }

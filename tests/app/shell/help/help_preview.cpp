@@ -60,10 +60,9 @@ int main(int argc, char** argv)
     ok &= save(window, folder + "/help_menu.png");
     button->dialogs().openAbout();
     ok &= save(window, folder + "/about.png");
-    for (const auto& [kind, name] : {std::pair{MarkdownDocKind::changelog, "changelog"},
-                                     std::pair{MarkdownDocKind::privacyPolicy, "privacy"},
-                                     std::pair{MarkdownDocKind::eula, "eula"},
-                                     std::pair{MarkdownDocKind::thirdPartyLicenses, "licenses"}}) {
+    for (const auto& [kind, name] :
+         {std::pair{MarkdownDocKind::changelog, "changelog"}, std::pair{MarkdownDocKind::privacyPolicy, "privacy"},
+          std::pair{MarkdownDocKind::eula, "eula"}, std::pair{MarkdownDocKind::thirdPartyLicenses, "licenses"}}) {
         button->dialogs().openDocument(kind);
         auto* dialog = qobject_cast<MarkdownDocDialog*>(host->topContent());
         QElapsedTimer timer;

@@ -45,7 +45,8 @@ std::vector<LoadedLibrary> loadedBy(const QString& file)
     for (const QString& text : QString::fromLocal8Bit(ldd.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch match = line.match(text);
         if (!match.hasMatch()) {
-            ADD_FAILURE() << "ldd " << file.toStdString() << " reported what it could not resolve: " << text.toStdString();
+            ADD_FAILURE() << "ldd " << file.toStdString()
+                          << " reported what it could not resolve: " << text.toStdString();
             continue;
         }
         const QString path = match.captured(2).isEmpty() ? match.captured(1) : match.captured(2);
@@ -88,8 +89,8 @@ TEST(ThirdPartyLicenses, namesEveryLoadedLibraryAndShippedFont)
     const QStringList fontFiles = fonts.entryList(QDir::Files);
     EXPECT_FALSE(fontFiles.isEmpty()) << "the installation ships no fonts";
     for (const QString& font : fontFiles) {
-        EXPECT_TRUE(licences.contains(font)) << "the font " << font.toStdString() << " (assets/fonts) is not listed in "
-                                             << licencesKey.toStdString();
+        EXPECT_TRUE(licences.contains(font))
+            << "the font " << font.toStdString() << " (assets/fonts) is not listed in " << licencesKey.toStdString();
     }
 }
 

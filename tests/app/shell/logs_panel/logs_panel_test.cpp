@@ -90,10 +90,10 @@ TEST_F(LogsPanelTest, ShowsMessagesAsCharactersWithoutColourCodes)
         std::string message;
         QString shown;
     };
-    for (const Case& c : std::vector<Case>{
-             {"<b>x</b>", "<b>x</b>"},
-             {"<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>", "<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>"},
-             {"\x1b[31;1mMessage:\x1b[0m \x1b[31mboom\x1b[0m", "Message: boom"}}) {
+    for (const Case& c : std::vector<Case>{{"<b>x</b>", "<b>x</b>"},
+                                           {"<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>",
+                                            "<img src=\"file:///etc/passwd\"> &amp; <a href=\"x\">y</a>"},
+                                           {"\x1b[31;1mMessage:\x1b[0m \x1b[31mboom\x1b[0m", "Message: boom"}}) {
         log(c.message);
         EXPECT_EQ(lastLine(), "[INFO] [MAIN] [13:00:00] " + c.shown);
     }

@@ -139,8 +139,8 @@ TEST_P(MainScreenGridTest, placesTheScopesForTheWindowAspect)
     for (const auto& [name, x, width, row] : c.cells) {
         const QWidget* cell = screen.findChild<QWidget*>(name);
         ASSERT_NE(cell, nullptr) << name;
-        EXPECT_EQ(cell->geometry(), QRect(x, row < 0 ? 0 : upperHeight + row * slotHeight, width,
-                                          row < 0 ? upperHeight : slotHeight))
+        EXPECT_EQ(cell->geometry(),
+                  QRect(x, row < 0 ? 0 : upperHeight + row * slotHeight, width, row < 0 ? upperHeight : slotHeight))
             << name;
     }
 }
@@ -148,9 +148,13 @@ TEST_P(MainScreenGridTest, placesTheScopesForTheWindowAspect)
 INSTANTIATE_TEST_SUITE_P(
     Windows, MainScreenGridTest,
     ::testing::Values(
-        GridCase{"wide", {1280, 720}, false,
+        GridCase{"wide",
+                 {1280, 720},
+                 false,
                  {{"square", 853, 427, -1}, {"slot0", 0, 427, 0}, {"slot1", 427, 426, 0}, {"slot2", 853, 427, 0}}},
-        GridCase{"narrow", {1000, 800}, true,
+        GridCase{"narrow",
+                 {1000, 800},
+                 true,
                  {{"slot0", 0, 500, 0}, {"slot1", 500, 500, 0}, {"slot2", 0, 500, 1}, {"square", 500, 250, 1}}}),
     [](const auto& info) { return info.param.name; });
 
@@ -215,20 +219,31 @@ AnimatedStrip& panel(MainScreen& screen, SidePanel which)
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, MainScreenStripTest,
-    ::testing::Values(
-        StripCase{"settings", [](UIStateNotifier& ui) { ui.toggleSettings(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::settings); }, {250, 300}},
-        StripCase{"colorFilterMenu", [](UIStateNotifier& ui) { ui.toggleFilterMenu(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::colorFilterMenu); }, {350, 300}},
-        StripCase{"metadata", [](UIStateNotifier& ui) { ui.toggleMetadata(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::metadata); }, {400, 300}},
-        StripCase{"logs", [](UIStateNotifier& ui) { ui.toggleLogs(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::logs); }, {500, 300}},
-        // The timecode stand-in is 50 high; the strip follows the column's width.
-        StripCase{"timecode", [](UIStateNotifier& ui) { ui.toggleTimecode(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return s.timecodeStrip(); }, {1067, 50}},
-        StripCase{"stillsBrowser", [](UIStateNotifier& ui) { ui.toggleFrameBrowser(); },
-                  [](MainScreen& s) -> AnimatedStrip& { return s.stillsBrowserStrip(); }, {1067, 100}}),
+    ::testing::Values(StripCase{"settings",
+                                [](UIStateNotifier& ui) { ui.toggleSettings(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::settings); },
+                                {250, 300}},
+                      StripCase{"colorFilterMenu",
+                                [](UIStateNotifier& ui) { ui.toggleFilterMenu(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::colorFilterMenu); },
+                                {350, 300}},
+                      StripCase{"metadata",
+                                [](UIStateNotifier& ui) { ui.toggleMetadata(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::metadata); },
+                                {400, 300}},
+                      StripCase{"logs",
+                                [](UIStateNotifier& ui) { ui.toggleLogs(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return panel(s, SidePanel::logs); },
+                                {500, 300}},
+                      // The timecode stand-in is 50 high; the strip follows the column's width.
+                      StripCase{"timecode",
+                                [](UIStateNotifier& ui) { ui.toggleTimecode(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return s.timecodeStrip(); },
+                                {1067, 50}},
+                      StripCase{"stillsBrowser",
+                                [](UIStateNotifier& ui) { ui.toggleFrameBrowser(); },
+                                [](MainScreen& s) -> AnimatedStrip& { return s.stillsBrowserStrip(); },
+                                {1067, 100}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MainScreenTest, collapsingTheToolbarGivesItsSpacerToThePicture)

@@ -157,8 +157,8 @@ protected:
                 continue;
             }
             for (const auto& child : record.root->children) {
-                result.push_back(child->operation + " " +
-                                 (child->status ? std::string(spanStatusText(*child->status)) : std::string("-")));
+                result.push_back(child->operation + " "
+                                 + (child->status ? std::string(spanStatusText(*child->status)) : std::string("-")));
             }
         }
         return result;
@@ -280,23 +280,54 @@ TEST_P(FailedStartTest, StopsOnTheLoadingScreenWithTheErrorText)
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedStartTest,
     ::testing::Values(
-        FailedStartCase{"TexturesRefused", "slot 3 refused", true, {}, false, {"initialize_textures unknown_error"},
-                        "ERROR initializing renderer:\nslot 3 refused", "Failed initializing textured"},
-        FailedStartCase{"RendererNotInitialised", "", false, {}, false,
-                        {"initialize_textures ok", "initialize_gpu unknown_error"}, "error initializing renderer.",
+        FailedStartCase{"TexturesRefused",
+                        "slot 3 refused",
+                        true,
+                        {},
+                        false,
+                        {"initialize_textures unknown_error"},
+                        "ERROR initializing renderer:\nslot 3 refused",
+                        "Failed initializing textured"},
+        FailedStartCase{"RendererNotInitialised",
+                        "",
+                        false,
+                        {},
+                        false,
+                        {"initialize_textures ok", "initialize_gpu unknown_error"},
+                        "error initializing renderer.",
                         "Failed to initialize renderer."},
-        FailedStartCase{"SettingsWrongType", "", true, R"({"enableLogging": "yes"})", false,
+        FailedStartCase{"SettingsWrongType",
+                        "",
+                        true,
+                        R"({"enableLogging": "yes"})",
+                        false,
                         {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
-                        "ERROR reading settings file: ", "Failed to read settings File."},
-        FailedStartCase{"SettingsNotJson", "", true, "{not json", false,
+                        "ERROR reading settings file: ",
+                        "Failed to read settings File."},
+        FailedStartCase{"SettingsNotJson",
+                        "",
+                        true,
+                        "{not json",
+                        false,
                         {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
-                        "ERROR reading settings file: ", "Failed to read settings File."},
-        FailedStartCase{"SettingsNumberOutOfRange", "", true, "[1e400]", false,
+                        "ERROR reading settings file: ",
+                        "Failed to read settings File."},
+        FailedStartCase{"SettingsNumberOutOfRange",
+                        "",
+                        true,
+                        "[1e400]",
+                        false,
                         {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
-                        "ERROR reading settings file: ", "Failed to read settings File."},
-        FailedStartCase{"SettingsUnreadable", "", true, {}, true,
+                        "ERROR reading settings file: ",
+                        "Failed to read settings File."},
+        FailedStartCase{"SettingsUnreadable",
+                        "",
+                        true,
+                        {},
+                        true,
                         {"initialize_textures ok", "initialize_gpu ok", "initialize_settings unknown_error"},
-                        "ERROR: failed to read settings file: ", "Failed to read settings File."}),
+                        "ERROR: failed to read settings file: ",
+                        "Failed to read settings File."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowManagerTest, SettingsErrorNamesTheFileToFix)
@@ -305,8 +336,8 @@ TEST_F(MainWindowManagerTest, SettingsErrorNamesTheFileToFix)
     start();
     ASSERT_TRUE(startupEnded());
     EXPECT_THAT(m_uiState.state().statusText,
-                HasSubstr("\nYou might need to manually fix or delete the settings file:\n" +
-                          m_settingsFile.path().toStdString()));
+                HasSubstr("\nYou might need to manually fix or delete the settings file:\n"
+                          + m_settingsFile.path().toStdString()));
 }
 
 TEST_F(MainWindowManagerTest, CloseShutsDownInOrderThenClosesTheWindow)
@@ -318,8 +349,8 @@ TEST_F(MainWindowManagerTest, CloseShutsDownInOrderThenClosesTheWindow)
     m_window->close();
     ASSERT_TRUE(waitFor([this] { return !m_window->isVisible(); }));
     EXPECT_THAT(m_calls, ElementsAre("disposeNdi", "unregisterTextures", "disposeRenderer", "shutdownLogger"));
-    EXPECT_THAT(m_statuses, ElementsAre(Status{""}, Status{"Shutting down NDI®..."}, Status{"Shutting down renderer..."},
-                                        Status{"Closing..."}));
+    EXPECT_THAT(m_statuses, ElementsAre(Status{""}, Status{"Shutting down NDI®..."},
+                                        Status{"Shutting down renderer..."}, Status{"Closing..."}));
     EXPECT_EQ(m_uiState.state().appState, AppState::shutdown);
     EXPECT_FALSE(m_uiState.state().texturesInitialized);
     EXPECT_THAT(spans("shutdown"),

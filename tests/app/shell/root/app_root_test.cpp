@@ -66,8 +66,10 @@ protected:
         auto recorder = std::make_unique<RecordingCrashReporter>();
         m_crash = recorder.get();
         installCrashReporter(std::move(recorder));
-        AppRoot::Parts parts{namedScreen, countingDialog("source selector", m_sourceBuilt),
-                             countingDialog("shortcut overview", m_overviewBuilt), {}};
+        AppRoot::Parts parts{namedScreen,
+                             countingDialog("source selector", m_sourceBuilt),
+                             countingDialog("shortcut overview", m_overviewBuilt),
+                             {}};
         m_root = std::make_unique<AppRoot>(m_uiState, std::move(parts));
         m_root->resize(1280, 720);
         m_root->show();
@@ -144,10 +146,8 @@ TEST_F(AppRootTest, theContentReachesTheEdgeAndTheResizeBandLiesOverIt)
     const int right = m_root->width() - 1;
     const int bottom = m_root->height() - 1;
     const Case cases[] = {
-        {{640, 0}, Qt::TopEdge},
-        {{1, 1}, Qt::TopEdge | Qt::LeftEdge},  // (0, 0) would be the centre to QTest
-        {{right, 360}, Qt::RightEdge},
-        {{right, bottom}, Qt::RightEdge | Qt::BottomEdge},
+        {{640, 0}, Qt::TopEdge},       {{1, 1}, Qt::TopEdge | Qt::LeftEdge}, // (0, 0) would be the centre to QTest
+        {{right, 360}, Qt::RightEdge}, {{right, bottom}, Qt::RightEdge | Qt::BottomEdge},
         {{2, 360}, Qt::LeftEdge},
     };
     for (const Case& c : cases) {

@@ -37,9 +37,10 @@ QWidget* sampleMainScreen(QWidget* parent)
                                                    .icon = glyph,
                                                    .active = glyph.codePoint == icons::video.codePoint}));
     }
-    buttonRow->addWidget(new CountBadge(new IconActionButton({.label = "Logs", .onPressed = [] {}, .icon = icons::help}),
-                                        3, true));
-    buttonRow->addWidget(new OptionDropdown<int>({[](const int&) {}, 1, "Custom Filter", true, {{1, "BT.709"}, {2, "BT.2020"}}}));
+    buttonRow->addWidget(
+        new CountBadge(new IconActionButton({.label = "Logs", .onPressed = [] {}, .icon = icons::help}), 3, true));
+    buttonRow->addWidget(
+        new OptionDropdown<int>({[](const int&) {}, 1, "Custom Filter", true, {{1, "BT.709"}, {2, "BT.2020"}}}));
     auto* mono = new QLabel("12:34:56.789  1920x1080 UYVY");
     mono->setFont(textMono().withSize(15).font());
     auto* column = new QVBoxLayout;

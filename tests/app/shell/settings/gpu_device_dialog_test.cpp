@@ -42,8 +42,8 @@ struct SendRecorder {
         s.applyLutIntensity = [this](double x) { sent.push_back("lutIntensity " + text(x)); };
         s.colorSpace = [this](qrw_rocl_colorspace_e c) { sent.push_back("colorSpace " + std::to_string(c)); };
         s.mask = [this](const MaskRect& r, bool active) {
-            sent.push_back("mask " + text(r.left) + " " + text(r.top) + " " + text(r.right) + " " + text(r.bottom) +
-                           (active ? " on" : " off"));
+            sent.push_back("mask " + text(r.left) + " " + text(r.top) + " " + text(r.right) + " " + text(r.bottom)
+                           + (active ? " on" : " off"));
         };
         s.peaking = [this](bool on, qrw_rocl_edge_detection_method_e method, std::uint32_t argb, double threshold,
                            double gain) {
@@ -211,8 +211,8 @@ TEST_F(GpuDeviceDialogTest, ChoosingAnotherDeviceSelectsItSendsTheSevenParameter
 
     click(dialog->row(0));
     EXPECT_THAT(m_recorder.sent,
-                ElementsAre("selectDevice 0", "toggleLut on", "lutIntensity 0.5", "colorSpace 2", "mask 10 20 110 220 off",
-                            "peaking on 0 ff00ff00 0.3 4", "zebra 0.9", "falseColorMap 6"));
+                ElementsAre("selectDevice 0", "toggleLut on", "lutIntensity 0.5", "colorSpace 2",
+                            "mask 10 20 110 220 off", "peaking on 0 ff00ff00 0.3 4", "zebra 0.9", "falseColorMap 6"));
     EXPECT_EQ(m_settings.state().selectedGPUDeviceIndex, 0);
     EXPECT_EQ(m_saves, 1);
     test::settle();

@@ -41,9 +41,8 @@ protected:
             m_starts.push_back(owner);
             m_startedChild = new QObject(owner);
         };
-        m_changed = AppEvents::instance().renderParametersChanged.subscribe([this](const NoArgs&) {
-            m_reached.push_back("render parameters changed");
-        });
+        m_changed = AppEvents::instance().renderParametersChanged.subscribe(
+            [this](const NoArgs&) { m_reached.push_back("render parameters changed"); });
         m_panel = std::make_unique<SettingsPanel>(m_settings, m_uiState, std::move(hooks));
         m_panel->show();
     }

@@ -102,7 +102,8 @@ public:
             return screen;
         };
         parts.sourceSelector = [](std::function<void()> close) {
-            return new SourceSelectorDialog(oneSource(), [](bool, std::optional<int>) {}, std::move(close));
+            return new SourceSelectorDialog(
+                oneSource(), [](bool, std::optional<int>) {}, std::move(close));
         };
         parts.shortcutOverview = [](std::function<void()>) {
             auto* overview = new QWidget;
@@ -110,8 +111,10 @@ public:
             return overview;
         };
         m_root = std::make_unique<AppRoot>(m_uiState, std::move(parts));
-        m_root->buildShortcutActions({m_uiState, m_overlay, m_mask, m_events, m_stills,
-                                      [this](const MaskRect& rect, bool active) { m_sent.push_back({rect, active}); }});
+        m_root->buildShortcutActions(
+            {m_uiState, m_overlay, m_mask, m_events, m_stills, [this](const MaskRect& rect, bool active) {
+                 m_sent.push_back({rect, active});
+             }});
         m_renders = m_events.renderParametersChanged.subscribe([this](const NoArgs&) { ++m_renderEvents; });
         m_resets = m_events.logCountersReset.subscribe([this](const NoArgs&) { ++m_counterResets; });
         m_overlayListener = m_overlay.listen([this] { ++m_overlayNotices; });
@@ -189,8 +192,10 @@ TEST_F(ShortcutKeysTest, keysFireAloneWhateverCapsLockNumLockOrRepeat)
         {"s", {{Qt::Key_S, Qt::NoModifier, "s"}}, true, true},
         {"F1 with the keypad flag", {{Qt::Key_F1, Qt::KeypadModifier}}, false, false},
         // Held down: the press and two repeats flip it three times.
-        {"F1 held", {{Qt::Key_F1}, {Qt::Key_F1, Qt::NoModifier, {}, true}, {Qt::Key_F1, Qt::NoModifier, {}, true}},
-         false, false},
+        {"F1 held",
+         {{Qt::Key_F1}, {Qt::Key_F1, Qt::NoModifier, {}, true}, {Qt::Key_F1, Qt::NoModifier, {}, true}},
+         false,
+         false},
         {"Shift+F1", {{Qt::Key_F1, Qt::ShiftModifier}}, false, true},
     };
     for (const Case& c : cases) {
@@ -216,14 +221,17 @@ TEST_F(ShortcutKeysTest, eachKeyRunsItsHandlerReadingTheStateWhenItFires)
         std::function<void(ShortcutKeysTest&)> check;
     };
     const Case cases[] = {
-        {"d five times from splitVertical", {Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D},
+        {"d five times from splitVertical",
+         {Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D, Qt::Key_D},
          [](ShortcutKeysTest& t) { EXPECT_EQ(t.m_overlay.mode(), OverlayMode::splitHorizontal); }},
-        {"g twice", {Qt::Key_G, Qt::Key_G},
+        {"g twice",
+         {Qt::Key_G, Qt::Key_G},
          [](ShortcutKeysTest& t) {
              EXPECT_FALSE(t.m_overlay.sideFlipped());
              EXPECT_EQ(t.m_overlayNotices, 2);
          }},
-        {"r twice", {Qt::Key_R, Qt::Key_R},
+        {"r twice",
+         {Qt::Key_R, Qt::Key_R},
          [](ShortcutKeysTest& t) {
              EXPECT_FALSE(t.m_mask.active());
              ASSERT_EQ(t.m_sent.size(), 2u);
@@ -233,17 +241,20 @@ TEST_F(ShortcutKeysTest, eachKeyRunsItsHandlerReadingTheStateWhenItFires)
              EXPECT_EQ(t.m_sent[1].rect, t.m_sent[0].rect);
              EXPECT_EQ(t.m_renderEvents, 2);
          }},
-        {"Delete without an overlay still notifies", {Qt::Key_Delete},
+        {"Delete without an overlay still notifies",
+         {Qt::Key_Delete},
          [](ShortcutKeysTest& t) {
              EXPECT_FALSE(t.m_overlay.active());
              EXPECT_EQ(t.m_overlayNotices, 1);
          }},
-        {"a and c", {Qt::Key_A, Qt::Key_C},
+        {"a and c",
+         {Qt::Key_A, Qt::Key_C},
          [](ShortcutKeysTest& t) {
              EXPECT_TRUE(t.m_overlay.alphaGrid());
              EXPECT_TRUE(t.m_overlay.falseColor());
          }},
-        {"b t m y x", {Qt::Key_B, Qt::Key_T, Qt::Key_M, Qt::Key_Y, Qt::Key_X},
+        {"b t m y x",
+         {Qt::Key_B, Qt::Key_T, Qt::Key_M, Qt::Key_Y, Qt::Key_X},
          [](ShortcutKeysTest& t) {
              const UIState& s = t.m_uiState.state();
              EXPECT_TRUE(s.showFrameBrowser && s.showTimecode && s.showMetadata && s.showFilterMenu && s.showSettings)
@@ -251,18 +262,21 @@ TEST_F(ShortcutKeysTest, eachKeyRunsItsHandlerReadingTheStateWhenItFires)
              EXPECT_FALSE(s.showLogs);
          }},
         // Logging is a setting the key does not look at.
-        {"o twice", {Qt::Key_O, Qt::Key_O},
+        {"o twice",
+         {Qt::Key_O, Qt::Key_O},
          [](ShortcutKeysTest& t) {
              EXPECT_FALSE(t.m_uiState.state().showLogs);
              EXPECT_EQ(t.m_counterResets, 1);
          }},
-        {"h opens the overview", {Qt::Key_H},
+        {"h opens the overview",
+         {Qt::Key_H},
          [](ShortcutKeysTest& t) {
              EXPECT_TRUE(t.m_uiState.state().showKeyboardShortcuts);
              EXPECT_EQ(t.m_root->dialogHost().count(), 1);
          }},
         // The overview holds the focus now; the key still reaches the table.
-        {"h on the open overview closes it", {Qt::Key_H, Qt::Key_H},
+        {"h on the open overview closes it",
+         {Qt::Key_H, Qt::Key_H},
          [](ShortcutKeysTest& t) {
              EXPECT_FALSE(t.m_uiState.state().showKeyboardShortcuts);
              EXPECT_EQ(t.m_root->dialogHost().count(), 0);
@@ -290,9 +304,9 @@ TEST_F(ShortcutKeysTest, eachKeyRunsItsHandlerReadingTheStateWhenItFires)
         if (m_mask.active()) {
             m_mask.toggleActive();
         }
-        for (auto toggle : {&UIStateNotifier::toggleFrameBrowser, &UIStateNotifier::toggleTimecode,
-                            &UIStateNotifier::toggleMetadata, &UIStateNotifier::toggleFilterMenu,
-                            &UIStateNotifier::toggleSettings}) {
+        for (auto toggle :
+             {&UIStateNotifier::toggleFrameBrowser, &UIStateNotifier::toggleTimecode, &UIStateNotifier::toggleMetadata,
+              &UIStateNotifier::toggleFilterMenu, &UIStateNotifier::toggleSettings}) {
             (m_uiState.*toggle)(false);
         }
         if (m_uiState.state().isFullscreen) {

@@ -30,8 +30,8 @@ TEST(StringSimilarity, IsTheDiceCoefficientOfBigrams)
         {"", "", 1.0},
         {"", "cam", 0.0},
         {"ab", "ab", 1.0},
-        {"aa", "aaaa", 0.5},      // a repeated bigram counts once per occurrence
-        {"cam 2", "cam2", 1.0},   // white space at a word boundary goes
+        {"aa", "aaaa", 0.5},    // a repeated bigram counts once per occurrence
+        {"cam 2", "cam2", 1.0}, // white space at a word boundary goes
         // "studio(cam2)" and "studio(cam1)": 9 of 11 bigrams shared
         {"studio (cam 2)", "studio (cam 1)", 18.0 / 22.0},
     };
@@ -64,8 +64,7 @@ protected:
             m_done = std::move(done);
         };
         m_dialog = std::make_unique<SourceSelectorDialog>(
-            std::move(sources),
-            [this](bool stop, std::optional<int> index) { m_choices.emplace_back(stop, index); },
+            std::move(sources), [this](bool stop, std::optional<int> index) { m_choices.emplace_back(stop, index); },
             [this] { ++m_closed; });
         m_dialog->show();
         test::settle();
@@ -202,8 +201,8 @@ TEST_F(SourceSelectorDialogTest, AHundredThousandSourcesGetButtonsOnlyWhereTheyS
     EXPECT_EQ(m_dialog->buttonsCreated(), made);
 
     // Scrolled to the end, the same buttons show the last rows.
-    QScrollBar* vertical = qobject_cast<QAbstractScrollArea*>(m_dialog->sidewaysScrollBar().parentWidget())
-                               ->verticalScrollBar();
+    QScrollBar* vertical =
+        qobject_cast<QAbstractScrollArea*>(m_dialog->sidewaysScrollBar().parentWidget())->verticalScrollBar();
     vertical->setValue(vertical->maximum());
     test::settle();
     EXPECT_EQ(m_dialog->buttonsCreated(), made);

@@ -27,9 +27,8 @@ protected:
     void SetUp() override
     {
         m_service = std::make_unique<NdiService>(NdiLibrary::instance());
-        m_service->setSlotUpdate([](int, std::uint8_t* buffer, std::int32_t, std::int32_t) {
-            releaseNativeBuffer(buffer);
-        });
+        m_service->setSlotUpdate(
+            [](int, std::uint8_t* buffer, std::int32_t, std::int32_t) { releaseNativeBuffer(buffer); });
         m_busyWatch = m_state.listen([this] { m_busyChanges.push_back(m_state.busy()); });
     }
 
@@ -47,7 +46,8 @@ protected:
         ASSERT_TRUE(index);
         m_source = m_service->sourceAt(*index);
         // The callback runs for every frame until the worker stops: it counts into the fixture.
-        m_service->startVideoWorker(*m_source, [this](const LiveFrame&) { ++m_frames; }, VideoRenderState{});
+        m_service->startVideoWorker(
+            *m_source, [this](const LiveFrame&) { ++m_frames; }, VideoRenderState{});
         ASSERT_TRUE(waitFor([this] { return m_frames > 0; }));
     }
 
@@ -121,7 +121,7 @@ TEST_F(StillCaptureTest, AfterTheSourceStoppedByItselfACaptureSaysSo)
     auto failing = std::make_shared<std::atomic<bool>>(false);
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
-                                                              NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+                                                             NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
         if (failing->load()) {
             throw std::bad_alloc();
         }
@@ -145,8 +145,8 @@ TEST_F(StillCaptureTest, AfterTheSourceStoppedByItselfACaptureSaysSo)
 TEST_F(StillCaptureTest, SavesIntoTheSelectedFolderOrTheDateFolder)
 {
     openBars();
-    const QString today = formatDateStamp(
-        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
+    const QString today =
+        formatDateStamp(std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()));
     struct Case {
         QString selected;
         QString folder;
@@ -160,8 +160,8 @@ TEST_F(StillCaptureTest, SavesIntoTheSelectedFolderOrTheDateFolder)
         ASSERT_EQ(files.size(), 1) << c.folder.toStdString();
         EXPECT_THAT(files.front().toStdString(), ::testing::MatchesRegex("[0-9]{8}_[0-9]{6}\\.qrstill\\.gz"));
         const QString path = documents() + "/Quarvo/stills/" + c.folder + "/" + files.front();
-        EXPECT_EQ(savedLines().back(), "Saved frame at " + path.toStdString()
-                                           + " (1920x1080 qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_uyvy_422)");
+        EXPECT_EQ(savedLines().back(),
+                  "Saved frame at " + path.toStdString() + " (1920x1080 qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_uyvy_422)");
         const StillDecodeResult read = decodeReferenceFrameFile(path);
         ASSERT_TRUE(read.frame);
         EXPECT_EQ(read.frame->width, 1920);

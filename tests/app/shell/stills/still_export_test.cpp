@@ -65,7 +65,8 @@ std::vector<std::uint8_t> decodeTga(const QString& path)
     int width = 0;
     int height = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     EXPECT_NE(pixels, nullptr);
     std::vector<std::uint8_t> out(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
     stbi_image_free(pixels);
@@ -77,7 +78,8 @@ std::vector<int> jpegQuantisation(const std::vector<std::uint8_t>& bytes)
 {
     for (std::size_t i = 0; i + 4 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] == 0xDB) {
-            return {bytes.begin() + static_cast<std::ptrdiff_t>(i) + 5, bytes.begin() + static_cast<std::ptrdiff_t>(i) + 69};
+            return {bytes.begin() + static_cast<std::ptrdiff_t>(i) + 5,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(i) + 69};
         }
     }
     return {};
@@ -188,11 +190,11 @@ TEST_F(StillExportTest, RefusedPathsWriteNothing)
 TEST_F(StillExportTest, UnconvertibleFormatReportsTheResult)
 {
     EXPECT_FALSE(exportTo(still(qrw_rocl_pixfmt_rgb_888), file("still.png")));
-    EXPECT_THAT(m_log.messages(LogServices::gfx).back(), ::testing::StartsWith("Failed to convert reference frame for export\n"));
+    EXPECT_THAT(m_log.messages(LogServices::gfx).back(),
+                ::testing::StartsWith("Failed to convert reference frame for export\n"));
     EXPECT_EQ(reporter().events().back().level, "error");
-    EXPECT_EQ(reporter().events().back().message,
-              "Failed to convert reference frame for export: qrw_rocl_result_e::"
-              "\"qrw_rocl_result_e.qrw_rocl_res_format_not_supported\"");
+    EXPECT_EQ(reporter().events().back().message, "Failed to convert reference frame for export: qrw_rocl_result_e::"
+                                                  "\"qrw_rocl_result_e.qrw_rocl_res_format_not_supported\"");
     EXPECT_EQ(reporter().transactions().back().root->status, SpanStatus::internalError);
     EXPECT_FALSE(QFileInfo::exists(file("still.png")));
 }
@@ -226,8 +228,9 @@ TEST_F(StillExportTest, MessageBarTellsTheOutcome)
     blocker.close();
     exportAndWait(file("folder/still.png"));
     EXPECT_EQ(MessageBarService::of(window).currentText(), "Error exporting frame");
-    EXPECT_THAT(m_log.messages(LogServices::gfx).back(),
-                ::testing::StartsWith("Failed to write exported frame to " + file("folder/still.png").toStdString() + ": "));
+    EXPECT_THAT(
+        m_log.messages(LogServices::gfx).back(),
+        ::testing::StartsWith("Failed to write exported frame to " + file("folder/still.png").toStdString() + ": "));
     EXPECT_EQ(reporter().events().back().level, "error");
 
     MessageBarService::of(window).hideCurrent();

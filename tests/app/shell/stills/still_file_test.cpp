@@ -61,8 +61,14 @@ ReferenceFrame::Json sampleJson()
 TEST(Base64, EncodesAndDecodesTheStandardVectors)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xff\xfe\xfd", "//79"},
     };
     for (const auto& [plain, encoded] : cases) {
         const std::vector<std::uint8_t> bytes(plain.begin(), plain.end());
@@ -100,8 +106,8 @@ TEST(Base64, WholeAndStreamingDecodesAgree)
         }
     };
     const auto whole = [](const std::string& text) { return base64::decode(text); };
-    for (const std::string text : {"", "Zm9vYmFy", "Zm9vYg==", "Zm9vYmE=", "AAA=", "//79", "Zm9v\nAAA", "Zm-v",
-                                   "Zm_v", "Z===", "Zg==Zm9v", "Zm=v", "====", "Zm9v Zm9", "Zg=A"}) {
+    for (const std::string text : {"", "Zm9vYmFy", "Zm9vYg==", "Zm9vYmE=", "AAA=", "//79", "Zm9v\nAAA", "Zm-v", "Zm_v",
+                                   "Z===", "Zg==Zm9v", "Zm=v", "====", "Zm9v Zm9", "Zg=A"}) {
         EXPECT_EQ(outcome(whole, text), outcome(streamed, text)) << text;
     }
     EXPECT_EQ(outcome(whole, "Zm9v*m9v"), "error: Invalid base64: character 42 at offset 4");
@@ -110,9 +116,8 @@ TEST(Base64, WholeAndStreamingDecodesAgree)
 TEST(ReferenceFrame, JsonHasTheKeysInOrderAndMillisecondTimestamps)
 {
     const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 123'999), false);
-    EXPECT_EQ(frame.toJson().dump(),
-              R"({"width":6,"height":2,"format":7,"timestamp":1743761730123,"bytes":")"
-                  + base64::encode(frame.bytes) + R"(","thumbnail":null})");
+    EXPECT_EQ(frame.toJson().dump(), R"({"width":6,"height":2,"format":7,"timestamp":1743761730123,"bytes":")"
+                                         + base64::encode(frame.bytes) + R"(","thumbnail":null})");
 
     // Toward negative infinity before the epoch.
     ReferenceFrame early = frame;
@@ -263,9 +268,15 @@ TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
 {
     const StillTime time = at(2025, 4, 4, 10, 15, 30, 0);
     const std::pair<std::optional<QString>, QString> cases[] = {
-        {std::nullopt, "20250404"},     {QString(""), "20250404"},       {QString("2025040"), "20250404"},
-        {QString("20250404"), "20250404"}, {QString("123456789"), "20250404"}, {QString("1234567890"), "1234567890"},
-        {QString("2025-04-04"), "2025-04-04"}, {QString("Set A"), "Set A"}, {QString("x20250404"), "x20250404"},
+        {std::nullopt, "20250404"},
+        {QString(""), "20250404"},
+        {QString("2025040"), "20250404"},
+        {QString("20250404"), "20250404"},
+        {QString("123456789"), "20250404"},
+        {QString("1234567890"), "1234567890"},
+        {QString("2025-04-04"), "2025-04-04"},
+        {QString("Set A"), "Set A"},
+        {QString("x20250404"), "x20250404"},
     };
     for (const auto& [name, folder] : cases) {
         EXPECT_EQ(stillFolderName(name, time), folder) << name.value_or("none").toStdString();
@@ -343,7 +354,7 @@ TEST(StillFile, StillsThatCannotBeRenderedAreReadAndRefusedAtTheRender)
     const struct {
         const char* name;
         std::vector<std::uint8_t> file;
-        const char* problem;  // none: renderable
+        const char* problem; // none: renderable
     } cases[] = {
         {"format none", withKey("format", 0), "has no frame size"},
         {"short bytes", withKey("bytes", base64::encode(std::vector<std::uint8_t>(23))), "expected at least 24"},
@@ -398,8 +409,7 @@ TEST(StillFile, HostileFilesAreRefusedAfterInflatingLittle)
         {"gzip'd spaces", gzipText(std::string(64 << 20, ' ')), "whitespace"},
         {"deep nesting", gzipText(R"({"width":)" + std::string(20'000'000, '[')), "nested array"},
         {"nesting under an unknown key", gzipText(R"({"extra":{"a":1}})"), "nested object"},
-        {"bytes far beyond the frame's size", gzipText(sized + R"("bytes":")" + std::string(64 << 20, 'A')),
-         "exceeds"},
+        {"bytes far beyond the frame's size", gzipText(sized + R"("bytes":")" + std::string(64 << 20, 'A')), "exceeds"},
         {"a long key", gzipText("{\"" + std::string(64 << 20, 'k')), "too long"},
         {"a long number", gzipText(R"({"width":)" + std::string(64 << 20, '1')), "too long"},
         {"data after the gzip stream", concat(gzipText(sampleJson().dump()), {0x1f, 0x8b, 0, 0}), "after the gzip"},
@@ -510,8 +520,12 @@ TEST(StillFile, ContentIsTheCompactJsonOfTheRecord)
         std::size_t bytes;
         bool thumbnail;
     } cases[] = {
-        {"no bytes", 0, false},       {"one byte", 1, true},          {"two bytes", 2, false},
-        {"one group", 3, true},       {"one slice", kSlice, false},   {"a slice and a byte", kSlice + 1, true},
+        {"no bytes", 0, false},
+        {"one byte", 1, true},
+        {"two bytes", 2, false},
+        {"one group", 3, true},
+        {"one slice", kSlice, false},
+        {"a slice and a byte", kSlice + 1, true},
         {"slices and two bytes", 3 * kSlice + 2, false},
     };
     for (const auto& c : cases) {
@@ -550,7 +564,7 @@ TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
               static_cast<std::int64_t>(StillReader::kLargestFrameBytes));
 
     constexpr std::size_t kLargest = 100'000;
-    constexpr std::size_t kDeclaredFrame = 24;  // 6 x 2 UYVY
+    constexpr std::size_t kDeclaredFrame = 24; // 6 x 2 UYVY
     // What a sized read may keep beyond the frame: the rest of its bound.
     constexpr std::size_t kSlack = 64 * 1024;
     const auto bytesFirst = [](std::size_t bytes, const std::string& rest) {
@@ -561,7 +575,7 @@ TEST(StillFile, BytesAheadOfTheSizeAreBoundByTheFrame)
     const struct {
         const char* name;
         std::vector<std::uint8_t> file;
-        std::optional<std::size_t> kept;  // none: refused
+        std::optional<std::size_t> kept; // none: refused
         std::size_t capacity;
     } cases[] = {
         {"the largest frame, no frame declared", bytesFirst(kLargest, unsized), 0, 0},

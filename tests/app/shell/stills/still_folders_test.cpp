@@ -187,10 +187,11 @@ TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
     using Outcome = StillFolderCreation::Outcome;
     makeFolder("Existing");
     const std::pair<QString, Outcome> cases[] = {
-        {"Set A", Outcome::created},   {"Existing", Outcome::exists}, {"", Outcome::nothing},
-        {".", Outcome::invalid},       {"..", Outcome::invalid},      {"../x", Outcome::invalid},
-        {"a/b", Outcome::invalid},     {"/abs", Outcome::invalid},    {".hidden", Outcome::invalid},
-        {QString("a") + QChar(u'\0') + "b", Outcome::invalid},
+        {"Set A", Outcome::created},   {"Existing", Outcome::exists},
+        {"", Outcome::nothing},        {".", Outcome::invalid},
+        {"..", Outcome::invalid},      {"../x", Outcome::invalid},
+        {"a/b", Outcome::invalid},     {"/abs", Outcome::invalid},
+        {".hidden", Outcome::invalid}, {QString("a") + QChar(u'\0') + "b", Outcome::invalid},
     };
     for (const auto& [name, outcome] : cases) {
         const StillFolderCreation creation = createStillFolder(m_root, name);
@@ -216,7 +217,7 @@ TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
 TEST_F(StillFoldersTest, ListedFoldersTakeCapturesAndUnlistedOnesAreNotCreated)
 {
     makeFolder("a\\b");     // made outside the program
-    makeFolder(".outside");  // hidden, made outside the program
+    makeFolder(".outside"); // hidden, made outside the program
     EXPECT_EQ(createStillFolder(m_root, "Set A").outcome, StillFolderCreation::Outcome::created);
     EXPECT_EQ(createStillFolder(m_root, ".hidden").outcome, StillFolderCreation::Outcome::invalid);
     std::vector<QString> listed = listStillFolders(m_root);
@@ -234,11 +235,12 @@ TEST_F(StillFoldersTest, AChangeDuringARelistIsHeard)
 {
     makeFolder("Kept");
     startWatch();
-    write("Kept", 1);  // its event is queued, not yet read
-    m_watch->start();  // lists again at once
+    write("Kept", 1); // its event is queued, not yet read
+    m_watch->start(); // lists again at once
     ASSERT_TRUE(waitFor([&] {
-        return std::any_of(m_lists.begin(), m_lists.end(),
-                           [&](const StillFolderList& list) { return list.event && list.event->changedFolder == folder("Kept"); });
+        return std::any_of(m_lists.begin(), m_lists.end(), [&](const StillFolderList& list) {
+            return list.event && list.event->changedFolder == folder("Kept");
+        });
     }));
 }
 
@@ -248,8 +250,7 @@ TEST_F(StillFoldersTest, TheRootLosesTheTemporaryFilesOfAKilledRun)
     QFile file(stale);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    std::filesystem::last_write_time(stale.toStdString(),
-                                     userFileWrite::programStart() - std::chrono::hours(1));
+    std::filesystem::last_write_time(stale.toStdString(), userFileWrite::programStart() - std::chrono::hours(1));
     EXPECT_EQ(makeStillsRoot(m_documents.path()), m_root);
     EXPECT_FALSE(QFileInfo::exists(stale));
 }
@@ -293,8 +294,8 @@ TEST_F(StillFoldersTest, StillsAndFoldersListInNameOrder)
     for (const char* name : {"20250405", "Set B", "20250404", "Set A"}) {
         makeFolder(name);
     }
-    EXPECT_EQ(listStillFolders(m_root), (std::vector<QString>{folder("20250404"), folder("20250405"), folder("Set A"),
-                                                             folder("Set B")}));
+    EXPECT_EQ(listStillFolders(m_root),
+              (std::vector<QString>{folder("20250404"), folder("20250405"), folder("Set A"), folder("Set B")}));
     for (const int second : {9, 1, 5}) {
         write("Set A", second);
     }

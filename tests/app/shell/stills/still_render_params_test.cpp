@@ -13,10 +13,8 @@ TEST(StillRenderParams, ReferenceSizeFallsBackFromLiveToStillToFullHd)
         StillSize reference;
     };
     const Case cases[] = {
-        {{1920, 1080}, {3840, 2160}, {1920, 1080}},
-        {{0, 0}, {3840, 2160}, {3840, 2160}},
-        {{1920, 0}, {1280, 720}, {1280, 720}},
-        {{-1, 1080}, {0, 0}, {1920, 1080}},
+        {{1920, 1080}, {3840, 2160}, {1920, 1080}}, {{0, 0}, {3840, 2160}, {3840, 2160}},
+        {{1920, 0}, {1280, 720}, {1280, 720}},      {{-1, 1080}, {0, 0}, {1920, 1080}},
         {{0, 0}, {640, -5}, {1920, 1080}},
     };
     for (const Case& c : cases) {
@@ -77,8 +75,8 @@ TEST(StillRenderParams, EveryImageGoesToTheSlotAboveItsLiveSlotInUpdateOrder)
         const StillSlotImage& image = kStillSlotImages[i];
         EXPECT_EQ(image.slot, order[i]);
         EXPECT_EQ(image.index, index[i]) << image.slot;
-        const std::size_t size = image.frameSized ? std::size_t{1920} * 1080 * 4
-                                                  : static_cast<std::size_t>(image.width) * image.height * 4;
+        const std::size_t size =
+            image.frameSized ? std::size_t{1920} * 1080 * 4 : static_cast<std::size_t>(image.width) * image.height * 4;
         EXPECT_EQ(bytes[image.index], size) << image.slot;
     }
     EXPECT_EQ(bytes[2], 593'920u);

@@ -34,8 +34,8 @@ std::array<std::vector<std::uint8_t>, 10> liveRender(const StillRenderJob& job)
     const DstPointers dst{images[0].data(), images[1].data(), images[2].data(), images[3].data(), images[4].data(),
                           images[5].data(), images[6].data(), images[7].data(), images[8].data(), images[9].data()};
     const FrameSize size{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
-    EXPECT_EQ(RendererLibrary::instance().renderPipeline(0, frame.bytes.data(), size, frame.format, dst,
-                                                         job.colorSpace, job.mask, job.peaking, job.zebra),
+    EXPECT_EQ(RendererLibrary::instance().renderPipeline(0, frame.bytes.data(), size, frame.format, dst, job.colorSpace,
+                                                         job.mask, job.peaking, job.zebra),
               qrw_rocl_res_ok);
     return images;
 }

@@ -49,10 +49,10 @@ inline ReferenceFrame twoColourUyvy(std::int64_t width, std::int64_t height)
         for (std::int64_t x = 0; x < width; x += 2) {
             std::uint8_t* p = frame.bytes.data() + (y * width + x) * 2;
             const bool left = x < width / 2;
-            p[0] = left ? 90 : 54;   // U
-            p[1] = left ? 81 : 145;  // Y
-            p[2] = left ? 240 : 34;  // V
-            p[3] = left ? 81 : 145;  // Y
+            p[0] = left ? 90 : 54;  // U
+            p[1] = left ? 81 : 145; // Y
+            p[2] = left ? 240 : 34; // V
+            p[3] = left ? 81 : 145; // Y
         }
     }
     return frame;

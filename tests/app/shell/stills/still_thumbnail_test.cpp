@@ -93,7 +93,8 @@ TEST_F(StillThumbnailTest, FirstDisplayRendersShowsAndWritesBack)
         const std::optional<QImage> image = ask(entry);
         ASSERT_TRUE(image) << c.tail;
         EXPECT_EQ(image->size(), QSize(160, 90));
-        EXPECT_EQ(lines("Updated reference frame at ").back(), "Updated reference frame at " + entry->path.toStdString() + c.tail);
+        EXPECT_EQ(lines("Updated reference frame at ").back(),
+                  "Updated reference frame at " + entry->path.toStdString() + c.tail);
 
         const StillEntryPtr again = reread(entry->path);
         ASSERT_TRUE(again->frame.thumbnail) << c.tail;
@@ -194,7 +195,8 @@ TEST_F(StillThumbnailTest, FailedWriteBackNamesTheSystemsReason)
             const ScopedFileSystemCalls full(failingCall(call, ENOSPC));
             EXPECT_TRUE(ask(entry));
         }
-        const std::vector<std::string> failed = lines("Failed to update reference frame at " + entry->path.toStdString());
+        const std::vector<std::string> failed =
+            lines("Failed to update reference frame at " + entry->path.toStdString());
         ASSERT_EQ(failed.size(), before + 1);
         EXPECT_THAT(failed.back(), HasSubstr("No space left on device"));
         EXPECT_FALSE(reread(entry->path)->frame.thumbnail);
@@ -214,8 +216,7 @@ TEST_F(StillThumbnailTest, WorkersReadTheFrameFromTheFile)
     EXPECT_EQ(renderStillInWorker(StillRenderJob{entry}, passes).result, qrw_rocl_res_ok);
 
     QFile::remove(entry->path);
-    EXPECT_THAT(renderStillInWorker(StillRenderJob{entry}, passes).error.value_or(""),
-                HasSubstr("the file is gone"));
+    EXPECT_THAT(renderStillInWorker(StillRenderJob{entry}, passes).error.value_or(""), HasSubstr("the file is gone"));
 }
 
 // Native memory that runs out after `allocationsLeft` buffers.
@@ -234,12 +235,15 @@ TEST_F(StillThumbnailTest, WorkersOutOfMemoryGiveTheirFailureResult)
     };
     const struct {
         const char* name;
-        int buffers;  // the worker allocates one more
+        int buffers; // the worker allocates one more
         std::function<std::optional<std::string>()> run;
     } cases[] = {
-        {"thumbnail source", 0, [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
-        {"thumbnail pixels", 1, [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
-        {"export pixels", 1, [&] { return convertFrameToRgba(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"thumbnail source", 0,
+         [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"thumbnail pixels", 1,
+         [&] { return renderThumbnailInWorker(entry->frame, neverCalled, allocateUntilExhausted).error; }},
+        {"export pixels", 1,
+         [&] { return convertFrameToRgba(entry->frame, neverCalled, allocateUntilExhausted).error; }},
         {"still image", 5,
          [&] { return renderStillInWorker(StillRenderJob{entry}, neverCalled, allocateUntilExhausted).error; }},
     };

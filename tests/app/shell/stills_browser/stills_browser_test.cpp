@@ -89,7 +89,8 @@ TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
     // A date folder and a named one carry their own icons.
     for (int i = 0; i < combo.count(); ++i) {
         const uint expected = combo.itemText(i) == "20250404" ? 983684u : 62909u;
-        EXPECT_EQ(combo.itemData(i, DirectorySelector::kGlyphRole).toUInt(), expected) << combo.itemText(i).toStdString();
+        EXPECT_EQ(combo.itemData(i, DirectorySelector::kGlyphRole).toUInt(), expected)
+            << combo.itemText(i).toStdString();
     }
     EXPECT_TRUE(view->directorySelector().openButton()->isVisible());
 
@@ -153,9 +154,10 @@ TEST_F(StillsBrowserTest, NewFolderPopupCreatesSelectsAndRefuses)
     EXPECT_EQ(dialog->field().placeholderText(), "Enter Directory Name");
     EXPECT_FALSE(dialog->createButton().isEnabled());
 
-    const std::pair<const char*, const char*> refused[] = {
-        {"Set A", "Directory already exists"}, {"..", "Invalid directory name"}, {"../x", "Invalid directory name"},
-        {"a/b", "Invalid directory name"}};
+    const std::pair<const char*, const char*> refused[] = {{"Set A", "Directory already exists"},
+                                                           {"..", "Invalid directory name"},
+                                                           {"../x", "Invalid directory name"},
+                                                           {"a/b", "Invalid directory name"}};
     for (const auto& [name, error] : refused) {
         dialog->field().setText(name);
         QTest::keyClick(&dialog->field(), Qt::Key_Return);

@@ -70,8 +70,8 @@ public:
         large->setFont(buildAppTheme().text.bodyLarge.font());
         small = new QLabel(QStringLiteral("Body small"), this);
         small->setFont(buildAppTheme().text.bodySmall.font());
-        for (QWidget* w : std::initializer_list<QWidget*>{unchecked, checked, focused, slider, bubble, field, plain,
-                                                          large, small}) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{unchecked, checked, focused, slider, bubble, field, plain, large, small}) {
             column->addWidget(w);
         }
         bubble->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

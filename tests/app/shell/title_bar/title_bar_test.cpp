@@ -23,24 +23,16 @@ TEST(SourceStatus, derivedTextsFollowTheStatistics)
         std::string stats;
     };
     const std::vector<Case> cases{
-        {"before the first frame", nullptr, 0, 0, 0, 0, 0, 0, "No Source 0 x 0", 0.0, "000.0/0.0fps 00.00ms avg: 00.00ms 00.00fps (max)"},
+        {"before the first frame", nullptr, 0, 0, 0, 0, 0, 0, "No Source 0 x 0", 0.0,
+         "000.0/0.0fps 00.00ms avg: 00.00ms 00.00fps (max)"},
         {"a source without video (metadata only, or a format never rendered)", "Metadata Only", 0, 0, 0, 0, 0, 0,
          "Metadata Only (no video)", 0.0, "000.0/0.0fps 00.00ms avg: 00.00ms 00.00fps (max)"},
-        {"a running source",
-         "CAM 1", 1920, 1080, 25.0, 24.98, 12'350, 11'500,
-         "CAM 1 1920 x 1080",
-         1e6 / 12'350 / 25.0,
+        {"a running source", "CAM 1", 1920, 1080, 25.0, 24.98, 12'350, 11'500, "CAM 1 1920 x 1080", 1e6 / 12'350 / 25.0,
          "025.0/25.0fps 12.35ms avg: 11.50ms 86.96fps (max)"},
-        {"fps above the source's rate is shown as the rate",
-         "Bars 1080p59.94", 1920, 1080, 59.94, 120.0, 8'000, 8'000,
-         "Bars 1080p59.94 1920 x 1080",
-         1e6 / 8'000 / 59.94,
-         "059.9/59.9fps 08.00ms avg: 08.00ms 125.00fps (max)"},
-        {"a long render time is not cut",
-         "Slow", 3840, 2160, 29.97, 5.0, 150'000, 0,
-         "Slow 3840 x 2160",
-         1e6 / 150'000 / 29.97,
-         "005.0/30.0fps 150.00ms avg: 00.00ms 00.00fps (max)"},
+        {"fps above the source's rate is shown as the rate", "Bars 1080p59.94", 1920, 1080, 59.94, 120.0, 8'000, 8'000,
+         "Bars 1080p59.94 1920 x 1080", 1e6 / 8'000 / 59.94, "059.9/59.9fps 08.00ms avg: 08.00ms 125.00fps (max)"},
+        {"a long render time is not cut", "Slow", 3840, 2160, 29.97, 5.0, 150'000, 0, "Slow 3840 x 2160",
+         1e6 / 150'000 / 29.97, "005.0/30.0fps 150.00ms avg: 00.00ms 00.00fps (max)"},
         {"sources stopped: rate 0", nullptr, 720, 576, 0.0, 40.0, 5'000, 5'000, "No Source 720 x 576", 0.0,
          "000.0/0.0fps 05.00ms avg: 05.00ms 200.00fps (max)"},
     };
@@ -74,8 +66,9 @@ protected:
     TitleBarTest() : m_uiState(m_events)
     {
         test::widgetApp();
-        m_bar = std::make_unique<TitleBar>(m_uiState, TitleBar::Hooks{[this] { ++m_closeRequests; },
-                                                                      [](QWidget* parent) { return new QWidget(parent); }});
+        m_bar =
+            std::make_unique<TitleBar>(m_uiState, TitleBar::Hooks{[this] { ++m_closeRequests; },
+                                                                  [](QWidget* parent) { return new QWidget(parent); }});
         m_bar->resize(1280, TitleBar::barHeight);
         m_bar->show();
     }

@@ -11,9 +11,9 @@
 namespace qrw {
 namespace {
 
+using test::settle;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using test::settle;
 
 class ErrorNoticeTest : public ::testing::Test, public test::ToolbarFixture {
 protected:
@@ -119,8 +119,9 @@ TEST_F(ErrorNoticeTest, theMessageIsShownAsPlainTextEvenWhenEmpty)
 
 TEST_F(ErrorNoticeTest, aLongFormatNameIsBrokenSoItsEndShows)
 {
-    const std::string message = "Video worker: unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420,"
-                                " NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420";
+    const std::string message =
+        "Video worker: unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420,"
+        " NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420";
     logError(message);
     ASSERT_NE(m_bars->current(), nullptr);
     const MessageBar& bar = *m_bars->current();

@@ -80,8 +80,12 @@ public:
                 m_stills,
                 m_events,
                 m_logger,
-                [this](const MaskRect& rect, bool active) { m_sent.push_back({rect, active}); },
-                [this](int slot) { return slot == 0 ? m_slot0 : slot == 1 ? m_slot1 : std::nullopt; },
+                [this](const MaskRect& rect, bool active) {
+                    m_sent.push_back({rect, active});
+                },
+                [this](int slot) { return slot == 0   ? m_slot0
+                                          : slot == 1 ? m_slot1
+                                                      : std::nullopt; },
                 [this] {
                     ++m_fullscreenCalls;
                     m_uiState.toggleFullscreen();

@@ -57,14 +57,15 @@ int main(int argc, char** argv)
     f.m_window.resize(1300, 300);
     save(f.m_window, folder, "toolbar_overlay_on.png");
 
-    f.m_logger.addEntry("Failed to render frame: the OpenCL device was lost (CL_OUT_OF_RESOURCES)",
-                        LogServices::main, nullptr, LogLevel::error);
+    f.m_logger.addEntry("Failed to render frame: the OpenCL device was lost (CL_OUT_OF_RESOURCES)", LogServices::main,
+                        nullptr, LogLevel::error);
     save(f.m_window, folder, "toolbar_error_notice.png");
     // A long format name without spaces, broken inside the word.
     f.m_timer->fire();
-    f.m_logger.addEntry("Video worker: unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420, "
-                        "NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420",
-                        LogServices::main, nullptr, LogLevel::error);
+    f.m_logger.addEntry(
+        "Video worker: unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420, "
+        "NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420",
+        LogServices::main, nullptr, LogLevel::error);
     save(f.m_window, folder, "toolbar_error_notice_long.png");
 
     // The same in the themed root view, the notice inside the main screen.
@@ -83,8 +84,8 @@ int main(int argc, char** argv)
     f.m_uiState.setAppState(AppState::main);
     root.show();
     test::settle();
-    f.m_logger.addEntry("<b>Not markup</b>: the NDI source \"Studio 1\" stopped sending frames",
-                        LogServices::main, nullptr, LogLevel::error);
+    f.m_logger.addEntry("<b>Not markup</b>: the NDI source \"Studio 1\" stopped sending frames", LogServices::main,
+                        nullptr, LogLevel::error);
     save(root, folder, "toolbar_in_root.png");
     return 0;
 }

@@ -13,15 +13,16 @@
 namespace qrw {
 namespace {
 
-using ::testing::ElementsAreArray;
 using test::settle;
+using ::testing::ElementsAreArray;
 
 class ToolbarTest : public ::testing::Test, public test::ToolbarFixture {};
 
 const std::vector<QString> alwaysShown = {
-    "Select Source",     "Save Reference Frame", "Open Reference Frame Browser", "Toggle Rectangle Mask",
-    "Toggle Alpha Grid", "Toggle False Color",   "Toggle Timecode",              "Toggle Metadata",
-    "Toggle Color Filter Menu", "Toggle Settings",
+    "Select Source",         "Save Reference Frame", "Open Reference Frame Browser",
+    "Toggle Rectangle Mask", "Toggle Alpha Grid",    "Toggle False Color",
+    "Toggle Timecode",       "Toggle Metadata",      "Toggle Color Filter Menu",
+    "Toggle Settings",
 };
 
 TEST_F(ToolbarTest, startsWithoutTheOverlayAndResetButtonsAndShowsLogsOnlyWithLogging)
@@ -97,8 +98,7 @@ TEST_F(ToolbarTest, theSplitButtonNamesTheModeAPressSwitchesTo)
         const IconActionButton& split = m_toolbar->button(ToolbarButton::splitDirection);
         EXPECT_EQ(split.fields().label, c.label);
         EXPECT_EQ(static_cast<std::uint32_t>(split.glyph().codePoint), c.icon);
-        EXPECT_EQ(static_cast<std::uint32_t>(m_toolbar->button(ToolbarButton::flipSide).glyph().codePoint),
-                  c.flipIcon);
+        EXPECT_EQ(static_cast<std::uint32_t>(m_toolbar->button(ToolbarButton::flipSide).glyph().codePoint), c.flipIcon);
         m_toolbar->button(ToolbarButton::splitDirection).click();
         EXPECT_EQ(m_overlay.mode(), c.afterPress);
     }
@@ -291,10 +291,9 @@ TEST_F(ToolbarTest, rebuildsLeaveTheKeyboardFocusWhereItIs)
         for (std::size_t i = 0; i < std::size(changes); ++i) {
             changes[i]();
             settle();
-            EXPECT_TRUE(focused->hasFocus()) << "change " << i << " moved the focus to "
-                                             << (QApplication::focusWidget()
-                                                     ? QApplication::focusWidget()->metaObject()->className()
-                                                     : "nothing");
+            EXPECT_TRUE(focused->hasFocus())
+                << "change " << i << " moved the focus to "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         }
     }
 }

@@ -41,8 +41,8 @@ private:
         m_requests.push_back(pending.left(end));
         m_pending.erase(&socket);
         QByteArray response = "HTTP/1.1 " + QByteArray::number(m_status) + " Answer\r\n";
-        response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(m_body.size()) +
-                    "\r\nConnection: close\r\n\r\n";
+        response += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(m_body.size())
+                    + "\r\nConnection: close\r\n\r\n";
         socket.write(response + m_body);
         socket.disconnectFromHost();
     }

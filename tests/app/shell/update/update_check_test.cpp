@@ -242,9 +242,8 @@ TEST_F(UpdateCheckTest, noRequestWithoutAUsableAddressAndNoAnswerWithoutAReply)
         {"no address", [](QHostInfo&) {}, 200, valid, 0},
         {"an empty first address", [](QHostInfo& info) { info.setAddresses({QHostAddress()}); }, 200, valid, 0},
         // Larger than 64 KiB: the answer is dropped unread.
-        {"an oversized answer",
-         [](QHostInfo& info) { info.setAddresses({QHostAddress(QHostAddress::LocalHost)}); }, 200,
-         R"({"version":"9.0.0","date":")" + QByteArray(70 * 1024, 'x') + R"("})", 1},
+        {"an oversized answer", [](QHostInfo& info) { info.setAddresses({QHostAddress(QHostAddress::LocalHost)}); },
+         200, R"({"version":"9.0.0","date":")" + QByteArray(70 * 1024, 'x') + R"("})", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,4 +307,3 @@ TEST_F(UpdateCheckTest, theVersionLineShowsANewerVersionAsAPlainLinkToTheProduct
 
 } // namespace
 } // namespace qrw
-

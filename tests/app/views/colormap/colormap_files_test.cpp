@@ -130,23 +130,29 @@ TEST_F(ColormapFilesTest, LoadingLogsEachStepAndReportsTextThatIsNoJson)
         std::optional<Colormap> result;
         bool reported;
     } cases[] = {
-        {"missing", std::nullopt,
-         {{LogLevel::info, opening}, {LogLevel::error, "Provided file doesn't exist."}}, std::nullopt, false},
-        {"two stops", R"({"50": [0, 255, 0, 255], "0": [255, 0, 0, 255]})",
+        {"missing",
+         std::nullopt,
+         {{LogLevel::info, opening}, {LogLevel::error, "Provided file doesn't exist."}},
+         std::nullopt,
+         false},
+        {"two stops",
+         R"({"50": [0, 255, 0, 255], "0": [255, 0, 0, 255]})",
          {{LogLevel::info, opening}, {LogLevel::success, parsed}},
-         Colormap{{0, {1, 0, 0, 1}}, {50, {0, 1, 0, 1}}}, false},
-        {"a bad member", R"({"0": "red", "5": [1, 2, 3]})",
+         Colormap{{0, {1, 0, 0, 1}}, {50, {0, 1, 0, 1}}},
+         false},
+        {"a bad member",
+         R"({"0": "red", "5": [1, 2, 3]})",
          {{LogLevel::info, opening},
           {LogLevel::error, "Could not parse JSON (Color value is not a List)"},
           {LogLevel::success, parsed}},
-         Colormap{}, false},
-        {"a list", "[]",
-         {{LogLevel::info, opening}, {LogLevel::error, "Could not parse JSON (JSON structure mismatch)"}}, std::nullopt,
+         Colormap{},
          false},
-        {"no JSON", "{oops",
-         {{LogLevel::info, opening},
-          {LogLevel::error, ""}},
-         std::nullopt, true},
+        {"a list",
+         "[]",
+         {{LogLevel::info, opening}, {LogLevel::error, "Could not parse JSON (JSON structure mismatch)"}},
+         std::nullopt,
+         false},
+        {"no JSON", "{oops", {{LogLevel::info, opening}, {LogLevel::error, ""}}, std::nullopt, true},
     };
     for (const auto& c : cases) {
         QFile::remove(path);
@@ -211,7 +217,8 @@ TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneErr
         // Reading it would never end.
         {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
          " is not a regular file"},
-        {"ten megabytes, malformed", [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
+        {"ten megabytes, malformed",
+         [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
          " is larger than 1048576 bytes"},
     };
     int n = 0;
@@ -240,8 +247,8 @@ TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneErr
             }
         }
         ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-        EXPECT_EQ(errors[0].rfind("Could not load the colormap file " + path.toStdString() + "\n" +
-                                      path.toStdString() + c.error,
+        EXPECT_EQ(errors[0].rfind("Could not load the colormap file " + path.toStdString() + "\n" + path.toStdString()
+                                      + c.error,
                                   0),
                   0u)
             << errors[0];
@@ -282,7 +289,7 @@ TEST_F(ColormapFilesTest, StartSelectsTheStoredPresetAndKeepsDefaultForAnIndexOu
         int storedAfter;
         bool warned;
     } cases[] = {
-        {2, presets[2].stops, 2, false}, {1, presets[1].stops, 1, false}, {0, presets[0].stops, 0, false},
+        {2, presets[2].stops, 2, false}, {1, presets[1].stops, 1, false},   {0, presets[0].stops, 0, false},
         {7, defaultColormap(), 7, true}, {-1, defaultColormap(), -1, true},
     };
     for (const auto& c : cases) {
@@ -347,8 +354,8 @@ TEST_F(ColormapFilesTest, StartReadsTheStoredFileFromTheEventLoopAndForgetsAPath
         EXPECT_EQ(m_state.colormap(), c.expected) << c.name;
         EXPECT_EQ(m_settings.state().falseColorMapPath.has_value(), c.pathKept && c.path.has_value()) << c.name;
         EXPECT_THAT(watch->files(), ElementsAre(inFolder("broken.json"), inside)) << c.name;
-        const std::string unreadable = "Could not load the colormap file " + inFolder("broken.json").toStdString() +
-                                       "\nThe colormap file is not UTF-8 text.";
+        const std::string unreadable = "Could not load the colormap file " + inFolder("broken.json").toStdString()
+                                       + "\nThe colormap file is not UTF-8 text.";
         const bool loggedUnreadable = std::any_of(log.entries().begin(), log.entries().end(), [&](const LogEntry& e) {
             return e.level == LogLevel::error && e.category == LogServices::gfx && e.message.rfind(unreadable, 0) == 0;
         });
@@ -372,8 +379,11 @@ TEST_F(ColormapFilesTest, ListingKeepsJsonFilesOfTheFolderItselfByName)
     const struct {
         std::optional<QString> stored;
         bool kept;
-    } cases[] = {{inFolder("a.json"), true}, {inFolder("deeper/d.json"), false}, {inFolder("C.JSON"), false},
-                 {m_folder + "//a.json", false}, {std::nullopt, false}};
+    } cases[] = {{inFolder("a.json"), true},
+                 {inFolder("deeper/d.json"), false},
+                 {inFolder("C.JSON"), false},
+                 {m_folder + "//a.json", false},
+                 {std::nullopt, false}};
     for (const auto& c : cases) {
         AppSettings stored;
         if (c.stored) {

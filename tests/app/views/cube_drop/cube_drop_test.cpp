@@ -150,7 +150,8 @@ TEST_F(CubeDropTest, AnExistingTargetStaysAndTheSameFileTwiceIsCopiedOnce)
     writeFile(source("same.cube"), "dropped first");
     writeFile(source("other/same.cube"), "dropped second");
     std::vector<QStringList> copied;
-    QObject::connect(&copies(), &CubeCopyQueue::copied, [&copied](const QStringList& written) { copied.push_back(written); });
+    QObject::connect(&copies(), &CubeCopyQueue::copied,
+                     [&copied](const QStringList& written) { copied.push_back(written); });
     drop({QUrl::fromLocalFile(source("same.cube"))});
     drop({QUrl::fromLocalFile(source("other/same.cube"))});
     ASSERT_TRUE(waitForCopies());
@@ -199,7 +200,8 @@ TEST(CubeFileImport, AFolderThatCannotBeMadeEndsTheImportWithAnErrorLine)
     ASSERT_EQ(log.entries().size(), 1u);
     EXPECT_EQ(log.entries()[0].level, LogLevel::error);
     EXPECT_EQ(log.entries()[0].category, LogServices::gfx);
-    EXPECT_EQ(log.entries()[0].message.rfind("Could not create the LUT folder " + luts.filePath("blocked/luts").toStdString(), 0),
+    EXPECT_EQ(log.entries()[0].message.rfind(
+                  "Could not create the LUT folder " + luts.filePath("blocked/luts").toStdString(), 0),
               0u);
 }
 

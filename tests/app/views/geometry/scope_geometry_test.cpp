@@ -5,7 +5,8 @@
 namespace quarvo::geometry {
 namespace {
 
-TEST(ScopeGeometry, chromaWeightsAreTheStandardsScaledToStudioRange) {
+TEST(ScopeGeometry, chromaWeightsAreTheStandardsScaledToStudioRange)
+{
     // The vectorscope graticule's published table (Cb and Cr weights times 224 / 255).
     struct Case {
         ColorSpace space;
@@ -27,7 +28,8 @@ TEST(ScopeGeometry, chromaWeightsAreTheStandardsScaledToStudioRange) {
     }
 }
 
-TEST(ScopeGeometry, primariesAndWhiteAreTheStandardValues) {
+TEST(ScopeGeometry, primariesAndWhiteAreTheStandardValues)
+{
     struct Case {
         ColorSpace space;
         double values[6];
@@ -48,7 +50,8 @@ TEST(ScopeGeometry, primariesAndWhiteAreTheStandardValues) {
     EXPECT_DOUBLE_EQ(d65.y, 0.3290);
 }
 
-TEST(ScopeGeometry, rgbToXyzMapsWhiteToD65AndHasTheBt709LuminanceRow) {
+TEST(ScopeGeometry, rgbToXyzMapsWhiteToD65AndHasTheBt709LuminanceRow)
+{
     for (ColorSpace space : {ColorSpace::bt601, ColorSpace::bt709, ColorSpace::bt2020}) {
         const Matrix3 m = rgbToXyz(space);
         const double x = m.m[0][0] + m.m[0][1] + m.m[0][2];
@@ -65,7 +68,8 @@ TEST(ScopeGeometry, rgbToXyzMapsWhiteToD65AndHasTheBt709LuminanceRow) {
     EXPECT_NEAR(m.m[1][2], 0.0722, 5e-5);
 }
 
-TEST(ScopeGeometry, waveformColumnsAndParadeThirds) {
+TEST(ScopeGeometry, waveformColumnsAndParadeThirds)
+{
     struct Case {
         int k;
         std::uint32_t x, w;
@@ -74,8 +78,8 @@ TEST(ScopeGeometry, waveformColumnsAndParadeThirds) {
     // Thirds of 192 columns from 1, 194 and 387: the first and last frame
     // columns land on each third's first and last column.
     const Case cases[] = {
-        {0, 0, 1920, 1},     {0, 1919, 1920, 192}, {1, 0, 1920, 194},  {1, 1919, 1920, 385},
-        {2, 0, 1920, 387},   {2, 1919, 1920, 578}, {1, 2, 3, 321},     {0, 299, 300, 192},
+        {0, 0, 1920, 1},   {0, 1919, 1920, 192}, {1, 0, 1920, 194}, {1, 1919, 1920, 385},
+        {2, 0, 1920, 387}, {2, 1919, 1920, 578}, {1, 2, 3, 321},    {0, 299, 300, 192},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(paradeColumn(c.k, c.x, c.w), c.column) << c.k << " " << c.x << " " << c.w;
@@ -97,7 +101,8 @@ TEST(ScopeGeometry, waveformColumnsAndParadeThirds) {
     EXPECT_EQ(paradeThirdLeft(2) + paradeThirdWidth, waveformWidth - 1);
 }
 
-TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent) {
+TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent)
+{
     struct Case {
         int code;
         std::optional<int> row;
@@ -111,7 +116,8 @@ TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent) {
 // Each line runs through the middle of the row that its level's nearest
 // code lights: luma 100 % (235) on row 20, 0 % (16) on row 239; RGB 0 on
 // row 255; chroma +50 % (240) on row 15, 0 on row 127, -50 % (16) on row 239.
-TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes) {
+TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes)
+{
     struct Case {
         WaveformKind kind;
         WaveformScale scale;
@@ -145,9 +151,10 @@ TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes) {
         EXPECT_DOUBLE_EQ(graticuleLineCanvasY(c.kind, c.scale, c.line, c.component), c.canvasY);
         EXPECT_NEAR(graticuleLineValue(c.kind, c.scale, c.line, c.component), c.value, 0.006);
         // A value is drawn on its own line.
-        EXPECT_DOUBLE_EQ(graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line, c.component),
-                                           c.component) + waveformImageTop,
-                         graticuleLineCanvasY(c.kind, c.scale, c.line, c.component));
+        EXPECT_DOUBLE_EQ(
+            graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line, c.component), c.component)
+                + waveformImageTop,
+            graticuleLineCanvasY(c.kind, c.scale, c.line, c.component));
     }
     // Halves round up, as the renderer's conversions do.
     EXPECT_EQ(nearestCode(125.5), 126);
@@ -156,7 +163,8 @@ TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes) {
     EXPECT_EQ(nearestCode(-0.51), -1);
 }
 
-TEST(ScopeGeometry, squareScopePointsOfKnownColours) {
+TEST(ScopeGeometry, squareScopePointsOfKnownColours)
+{
     EXPECT_NEAR(chromaticityPoint(d65).x, 0.3127 * 256 / 0.9, 1e-9);
     EXPECT_NEAR(toSquareCanvas(chromaticityPoint({0.0, 0.0})).y, 266.0, 1e-9);
     const auto grey = chromaticityOf(128, 128, 128, ColorSpace::bt2020);

@@ -10,7 +10,8 @@
 namespace quarvo::geometry {
 namespace {
 
-TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints) {
+TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints)
+{
     struct Case {
         const char* name;
         Rgb color;
@@ -32,7 +33,8 @@ TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints) {
     }
 }
 
-TEST(VectorscopePoint, channelsAreRoundedToEightBitsFirst) {
+TEST(VectorscopePoint, channelsAreRoundedToEightBitsFirst)
+{
     // 0.5 x 255 = 127.5 rounds to 128; 0.498 x 255 = 126.99 to 127.
     const Point half = rgbToVectorscopePoint({0.5, 0, 0}, ColorSpace::bt709);
     const Point at128 = rgbToVectorscopePoint({128 / 255.0, 0, 0}, ColorSpace::bt709);
@@ -42,7 +44,8 @@ TEST(VectorscopePoint, channelsAreRoundedToEightBitsFirst) {
     EXPECT_DOUBLE_EQ(below.x, rgbToVectorscopePoint({127 / 255.0, 0, 0}, ColorSpace::bt709).x);
 }
 
-TEST(VectorscopePoint, agreesWithTheKernelsPointForEightBitColours) {
+TEST(VectorscopePoint, agreesWithTheKernelsPointForEightBitColours)
+{
     // The graticule's published weights against the point the kernel tests
     // check the traces against, over a lattice of 8-bit colours.
     for (ColorSpace space : {ColorSpace::bt601, ColorSpace::bt709, ColorSpace::bt2020}) {
@@ -60,7 +63,8 @@ TEST(VectorscopePoint, agreesWithTheKernelsPointForEightBitColours) {
     }
 }
 
-TEST(VectorscopeImage, sideAndCornerFollowTheZoomAboutTheCentre) {
+TEST(VectorscopeImage, sideAndCornerFollowTheZoomAboutTheCentre)
+{
     struct Case {
         double zoom;
         double from, to;
@@ -74,13 +78,14 @@ TEST(VectorscopeImage, sideAndCornerFollowTheZoomAboutTheCentre) {
     }
 }
 
-TEST(VectorscopeImage, storedScalesOutsideTheSliderStayBounded) {
+TEST(VectorscopeImage, storedScalesOutsideTheSliderStayBounded)
+{
     struct Case {
         double stored;
         double applied;
     };
-    const Case cases[] = {{7.5, 7.5}, {1e300, maxVectorscopeZoom}, {0.0, 0.0}, {-2.0, 0.0}, {NAN, 1.0},
-                          {INFINITY, maxVectorscopeZoom}};
+    const Case cases[] = {{7.5, 7.5}, {1e300, maxVectorscopeZoom},   {0.0, 0.0}, {-2.0, 0.0},
+                          {NAN, 1.0}, {INFINITY, maxVectorscopeZoom}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(boundedVectorscopeZoom(c.stored), c.applied) << c.stored;
         const SquareRect r = vectorscopeImageRect(c.stored);
@@ -90,7 +95,8 @@ TEST(VectorscopeImage, storedScalesOutsideTheSliderStayBounded) {
     }
 }
 
-TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameRay) {
+TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameRay)
+{
     const VectorscopeGraticule g = vectorscopeGraticule({1.0, ColorSpace::bt709, true, false});
     ASSERT_EQ(g.lines.size(), 1 + vectorscopeTargets.size());
     ASSERT_EQ(g.boxes.size(), 2 * vectorscopeTargets.size());
@@ -111,8 +117,8 @@ TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameR
         EXPECT_EQ(dim.size, 5);
         EXPECT_EQ(dim.color, (GraticuleColor{t.rgb, 0.5}));
         EXPECT_DOUBLE_EQ(dim.angle, full.angle);
-        const Point p75 = rgbToVectorscopePoint({rgbOfHex(t.rgb).r * 0.75, rgbOfHex(t.rgb).g * 0.75,
-                                                 rgbOfHex(t.rgb).b * 0.75}, ColorSpace::bt709);
+        const Point p75 = rgbToVectorscopePoint(
+            {rgbOfHex(t.rgb).r * 0.75, rgbOfHex(t.rgb).g * 0.75, rgbOfHex(t.rgb).b * 0.75}, ColorSpace::bt709);
         EXPECT_NEAR(dim.centre.x, p75.x - 128, 1e-6);
         EXPECT_NEAR(dim.centre.y, p75.y - 128, 1e-6);
         // The line runs from the target to the centre.
@@ -125,7 +131,8 @@ TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameR
     EXPECT_EQ(g.labels.size(), vectorscopeTargets.size()) << "I/Q labels without the SMPTE boxes";
 }
 
-TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches) {
+TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches)
+{
     struct Case {
         bool colored, smpte;
         std::size_t boxes, labels;
@@ -150,7 +157,8 @@ TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches) {
     }
 }
 
-TEST(VectorscopeGraticule, targetsMoveWithTheColourSpace) {
+TEST(VectorscopeGraticule, targetsMoveWithTheColourSpace)
+{
     const VectorscopeGraticule hd = vectorscopeGraticule({1.0, ColorSpace::bt709});
     const VectorscopeGraticule uhd = vectorscopeGraticule({1.0, ColorSpace::bt2020});
     // Red: Cr is the same, Cb differs.
@@ -158,7 +166,8 @@ TEST(VectorscopeGraticule, targetsMoveWithTheColourSpace) {
     EXPECT_GT(std::fabs(hd.boxes[0].centre.x - uhd.boxes[0].centre.x), 5.0);
 }
 
-TEST(VectorscopeGraticule, boxesContainTheirTargetsAtEveryZoom) {
+TEST(VectorscopeGraticule, boxesContainTheirTargetsAtEveryZoom)
+{
     for (double zoom : {0.5, 1.0, 2.0}) {
         const VectorscopeGraticule g = vectorscopeGraticule({zoom, ColorSpace::bt709});
         const VectorscopeBox& red = g.boxes[0];
@@ -180,14 +189,14 @@ TEST(VectorscopeGraticule, boxesContainTheirTargetsAtEveryZoom) {
 
 // The chromaticities of the CIE 1931 2-degree observer as the CIE publishes
 // them (four places), from both ends of the locus and around its green peak.
-TEST(SpectralLocus, wavelengthsLieOnThePublishedChromaticities) {
+TEST(SpectralLocus, wavelengthsLieOnThePublishedChromaticities)
+{
     struct Case {
         int nanometres;
         double x, y;
     };
-    const Case cases[] = {{380, 0.1741, 0.0050}, {460, 0.1440, 0.0297}, {520, 0.0743, 0.8338},
-                          {540, 0.2296, 0.7543}, {600, 0.6270, 0.3725}, {700, 0.7347, 0.2653},
-                          {780, 0.7347, 0.2653}};
+    const Case cases[] = {{380, 0.1741, 0.0050}, {460, 0.1440, 0.0297}, {520, 0.0743, 0.8338}, {540, 0.2296, 0.7543},
+                          {600, 0.6270, 0.3725}, {700, 0.7347, 0.2653}, {780, 0.7347, 0.2653}};
     for (const Case& c : cases) {
         const std::size_t i = static_cast<std::size_t>(c.nanometres - 380) / 5;
         ASSERT_EQ(standardObserver[i].nanometres, c.nanometres);
@@ -200,14 +209,15 @@ TEST(SpectralLocus, wavelengthsLieOnThePublishedChromaticities) {
     }
 }
 
-TEST(PlanckianLocus, telltaleRowsOfTheTable) {
+TEST(PlanckianLocus, telltaleRowsOfTheTable)
+{
     struct Case {
         std::size_t index;
         double kelvin, x, y;
     };
     const Case cases[] = {
-        {0, 1668, 0.5645270, 0.4029311},   {24, 2500, 0.4764589, 0.4137156},  {25, 2501, 0.4763689, 0.4137038},
-        {99, 8000, 0.2952319, 0.3048058},  {100, 8001, 0.2952225, 0.3047955}, {124, 25000, 0.2524730, 0.2522548},
+        {0, 1668, 0.5645270, 0.4029311},  {24, 2500, 0.4764589, 0.4137156},  {25, 2501, 0.4763689, 0.4137038},
+        {99, 8000, 0.2952319, 0.3048058}, {100, 8001, 0.2952225, 0.3047955}, {124, 25000, 0.2524730, 0.2522548},
     };
     const auto& table = planckianLocus();
     ASSERT_EQ(table.size(), 125u);
@@ -223,7 +233,8 @@ TEST(PlanckianLocus, telltaleRowsOfTheTable) {
     EXPECT_NEAR(table[112].kelvin, 16500.5, 1e-9);
 }
 
-TEST(PlanckianLocus, nearestEntryAndItsReadOut) {
+TEST(PlanckianLocus, nearestEntryAndItsReadOut)
+{
     std::vector<Chromaticity> points;
     for (const LocusEntry& e : planckianLocus()) {
         points.push_back(e.point);
@@ -254,7 +265,8 @@ TEST(PlanckianLocus, nearestEntryAndItsReadOut) {
     EXPECT_EQ(temperatureText(4999.4999), "4999K");
 }
 
-TEST(ChromaticityPlot, hoverMappingSitsBelowThePlottedPoint) {
+TEST(ChromaticityPlot, hoverMappingSitsBelowThePlottedPoint)
+{
     // The plot's pixel of a chromaticity reads back 0.0055 lower in y: 0.9 x 20 / 256 short of
     // 1 - 10 / 284.44.
     const Point at = chromaticityCanvasPoint(d65);
@@ -265,7 +277,8 @@ TEST(ChromaticityPlot, hoverMappingSitsBelowThePlottedPoint) {
     EXPECT_NEAR(chromaticityCanvasPoint({0.9, 0.9}).y, 10.0, 1e-9);
 }
 
-TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut) {
+TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut)
+{
     const ChromaticityGraticule plain = chromaticityGraticule(std::nullopt);
     EXPECT_EQ(plain.lines.size(), 2u + 2u * 19u);
     EXPECT_EQ(plain.axisLabels.size(), 20u);
@@ -290,7 +303,8 @@ TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut) {
     EXPECT_DOUBLE_EQ(hovered.readout->topLeft.y, hovered.dots[1].y - 20);
 }
 
-TEST(DiamondGraticule, outlinesBothDiamondsWithLabelsUnderTheCorners) {
+TEST(DiamondGraticule, outlinesBothDiamondsWithLabelsUnderTheCorners)
+{
     const DiamondGraticule g = diamondGraticule(diamondGraticuleItems);
     ASSERT_EQ(g.lines.size(), 9u);
     EXPECT_EQ(g.lines[0].from.x, 128);

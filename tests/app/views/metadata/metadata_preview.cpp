@@ -45,7 +45,8 @@ int main(int argc, char** argv)
     black.setColor(QPalette::Window, Qt::black);
     strip.setPalette(black);
 
-    for (auto [widget, name] : {std::pair<QWidget*, const char*>{&panel, "metadata_panel"}, {&strip, "timecode_strip"}}) {
+    for (auto [widget, name] :
+         {std::pair<QWidget*, const char*>{&panel, "metadata_panel"}, {&strip, "timecode_strip"}}) {
         widget->adjustSize();
         widget->show();
         QApplication::processEvents();

@@ -93,7 +93,8 @@ TEST(MetadataXmlSpans, ColoursNamesKeysAndValuesAndIndentsByDepth)
           {"/>\n</", kWhite},
           {"a", metadataNameColor},
           {">\n", kWhite}}},
-        {"two levels deep", "<a><b><c/></b></a>",
+        {"two levels deep",
+         "<a><b><c/></b></a>",
          {{"<", kWhite},
           {"a", metadataNameColor},
           {">\n <", kWhite},
@@ -127,8 +128,7 @@ TEST(MetadataXmlSpans, TextPastTheLimitIsCutAtAWholeCharacterAndItsLinesCounted)
         {"cut at a line's end", "<a/><b/><c/>", 5, "<a/>\n" + QString::fromStdString(metadataLeftOutLine(2))},
         {"cut inside a name", "<abc/><d/>", 3, "<ab\n" + QString::fromStdString(metadataLeftOutLine(2))},
         // "\xc3\xbc" is one character: it is shown whole or not at all.
-        {"cut inside a character", "<t>x\xc3\xbc</t>", 5,
-         "<t>x\n" + QString::fromStdString(metadataLeftOutLine(1))},
+        {"cut inside a character", "<t>x\xc3\xbc</t>", 5, "<t>x\n" + QString::fromStdString(metadataLeftOutLine(1))},
         {"a long text without line breaks", "<t>" + std::string(100, 'x') + "</t>", 10,
          "<t>xxxxxxx\n" + QString::fromStdString(metadataLeftOutLine(1))},
     };

@@ -45,30 +45,38 @@ TEST(MetadataXml, ParsesTheSendersShapes)
         Nodes expected;
     };
     const std::vector<Case> cases = {
-        {"attributes in both quote kinds and a text child", R"(<a x="1" y='2'>hello</a>)",
+        {"attributes in both quote kinds and a text child",
+         R"(<a x="1" y='2'>hello</a>)",
          {element(0, "a", {{"x", "\"1\""}, {"y", "'2'"}}, {text(1, "hello")})}},
-        {"self-closing children, a quoted value with a space re-joined", R"(<a><b/><c k="v w"/></a>)",
+        {"self-closing children, a quoted value with a space re-joined",
+         R"(<a><b/><c k="v w"/></a>)",
          {element(0, "a", {}, {element(1, "b"), element(1, "c", {{"k", "\"v w\""}})})}},
-        {"text before an element dropped, after the last one kept", "abc<x/> tail ",
+        {"text before an element dropped, after the last one kept",
+         "abc<x/> tail ",
          {element(0, "x"), text(0, " tail ")}},
         {"only blanks after the last element", "<x/>  \t ", {element(0, "x")}},
         {"an unclosed element ends the parse", "<a>no end", {}},
         {"an unclosed element keeps what came before it", "<x/><a>no end", {element(0, "x")}},
-        {"a bare word joins the next part into one key", R"(<a flag b="1"/>)",
+        {"a bare word joins the next part into one key",
+         R"(<a flag b="1"/>)",
          {element(0, "a", {{"flag b", "\"1\""}})}},
         {"an unquoted value closes its group at once", "<a k=v j=w/>", {element(0, "a", {{"k", "v"}, {"j", "w"}})}},
         {"a word without = at the end is dropped", R"(<a b="1" flag/>)", {element(0, "a", {{"b", "\"1\""}})}},
-        {"a line break becomes a space", "<a\nx=\"1\">one\ntwo</a>",
+        {"a line break becomes a space",
+         "<a\nx=\"1\">one\ntwo</a>",
          {element(0, "a", {{"x", "\"1\""}}, {text(1, "one two")})}},
         {"plain text only", "No XML Metadata", {text(0, "No XML Metadata")}},
         {"empty text", "", {}},
-        {"siblings and nesting", "<r><p><q>x</q></p><p/></r><s/>",
+        {"siblings and nesting",
+         "<r><p><q>x</q></p><p/></r><s/>",
          {element(0, "r", {}, {element(1, "p", {}, {element(2, "q", {}, {text(3, "x")})}), element(1, "p")}),
           element(0, "s")}},
-        {"a \"/>\" after the first \">\" belongs to a later tag", "<a>t<b/></a>",
+        {"a \"/>\" after the first \">\" belongs to a later tag",
+         "<a>t<b/></a>",
          {element(0, "a", {}, {element(1, "b")})}},
         {"the first closing tag of a name closes the element", "<e><e>x</e></e>", {element(0, "e")}},
-        {"a near miss of the closing tag is passed over", "<aa><b>t</b></a></aa>",
+        {"a near miss of the closing tag is passed over",
+         "<aa><b>t</b></a></aa>",
          {element(0, "aa", {}, {element(1, "b", {}, {text(2, "t")})})}},
         {"a > inside a value ends the tag there, leaving it unclosed", R"(<a v="<b>x</b>"/>)", {}},
     };
@@ -119,8 +127,8 @@ TEST(MetadataXml, StopsAtSixtyFourLevelsOfNesting)
     EXPECT_EQ(levels, kMaxMetadataXmlDepth);
     EXPECT_EQ(*node, text(kMaxMetadataXmlDepth, "x"));
 
-    for (const std::string& xml : {nested(kMaxMetadataXmlDepth + 1, "x"), nested(kMaxMetadataXmlDepth, "<s/>"),
-                                   nested(10000, "")}) {
+    for (const std::string& xml :
+         {nested(kMaxMetadataXmlDepth + 1, "x"), nested(kMaxMetadataXmlDepth, "<s/>"), nested(10000, "")}) {
         EXPECT_THROW(parseMetadataXml(xml), MetadataXmlError) << xml.substr(0, 40);
     }
 }
@@ -146,9 +154,8 @@ TEST(MetadataXml, ReadsEveryOneOfManySiblings)
 TEST(MetadataXml, TextFormsNameTypesLengthsAndIndices)
 {
     const Nodes nodes = parseMetadataXml(R"(<a x="1">hi</a>)");
-    EXPECT_EQ(toString(nodes.front()),
-              "<a List<MetadataXmlAttribute>(1) [\x1b[33m0\x1b[0m: x=\"1\"]>"
-              "List<MetadataXmlNode>(1) [\x1b[33m0\x1b[0m: hi]</a>");
+    EXPECT_EQ(toString(nodes.front()), "<a List<MetadataXmlAttribute>(1) [\x1b[33m0\x1b[0m: x=\"1\"]>"
+                                       "List<MetadataXmlNode>(1) [\x1b[33m0\x1b[0m: hi]</a>");
     EXPECT_EQ(nodeDepth(std::get<MetadataXmlElement>(nodes.front()).children.front()), 1);
 }
 

@@ -56,9 +56,7 @@ TEST(FalseColorLegendGeometry, BandsRunFromEachStopToTheNextAndTheLastToTheTop)
         Colormap colormap;
         std::vector<Band> bands; // bottom to top; for the default only its first two and last one
     } cases[] = {
-        {"Default",
-         defaultColormap(),
-         {{1180, 1181, kClear}, {1090, 1181, rgb(0x2B0E2B)}, {0, 70, rgb(0x800000)}}},
+        {"Default", defaultColormap(), {{1180, 1181, kClear}, {1090, 1181, rgb(0x2B0E2B)}, {0, 70, rgb(0x800000)}}},
         {"Clipping as Red", presets[1].stops, {{90, 1181, kClear}, {0, 90, rgb(0xFF0000)}}},
         {"Skin Tones",
          presets[2].stops,
@@ -71,7 +69,8 @@ TEST(FalseColorLegendGeometry, BandsRunFromEachStopToTheNextAndTheLastToTheTop)
           {0, 290, kClear}}},
         {"empty", {}, {{0, 1180, kClear}}},
         // Levels far off the scale are cut to a pixel beyond its edges.
-        {"off the scale", {{-1e30, {1, 1, 1, 1}}, {1e30, {0, 0, 1, 1}}},
+        {"off the scale",
+         {{-1e30, {1, 1, 1, 1}}, {1e30, {0, 0, 1, 1}}},
          {{1181, 1181, kClear}, {-1, 1182, rgb(0xFFFFFF)}, {0, -1, rgb(0x0000FF)}}},
     };
     for (const auto& c : cases) {

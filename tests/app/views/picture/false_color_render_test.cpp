@@ -53,10 +53,9 @@ std::array<std::uint8_t, 4> renderedFalseColor(std::uint8_t luma)
     DstPointers dst{};
     dst.img_rgba = picture.data();
     dst.img_false_color = falseColor.data();
-    const qrw_rocl_result_e result =
-        RendererLibrary::instance().renderPipeline(RendererService::kLiveInstance, uyvy.data(), {kWidth, kHeight},
-                                                   qrw_rocl_pixfmt_uyvy_422, dst, qrw_rocl_colorspace_bt709,
-                                                   MaskParams{}, PeakingParams{}, ZebraParams{});
+    const qrw_rocl_result_e result = RendererLibrary::instance().renderPipeline(
+        RendererService::kLiveInstance, uyvy.data(), {kWidth, kHeight}, qrw_rocl_pixfmt_uyvy_422, dst,
+        qrw_rocl_colorspace_bt709, MaskParams{}, PeakingParams{}, ZebraParams{});
     EXPECT_EQ(result, qrw_rocl_res_ok);
     return {falseColor[0], falseColor[1], falseColor[2], falseColor[3]};
 }

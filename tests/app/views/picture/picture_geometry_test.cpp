@@ -73,8 +73,8 @@ TEST(StillOverlayClip, CutFollowsTheDividerOnTheStillsSide)
         // A 1280 x 720 still over a 1920 x 1080 live frame fills the live frame.
         const StillClipLayout layout =
             stillClipLayout({1920, 1080}, QSizeF(1280, 720), {1280, 720}, c.mode, c.position, c.flipped);
-        const std::string name = std::string(enumText(c.mode)) + " at " + std::to_string(c.position) +
-                                 (c.flipped ? " flipped" : "");
+        const std::string name =
+            std::string(enumText(c.mode)) + " at " + std::to_string(c.position) + (c.flipped ? " flipped" : "");
         EXPECT_EQ(layout.box, QSizeF(1920, 1080)) << name;
         EXPECT_EQ(layout.image, QRectF(0, 0, 1920, 1080)) << name;
         EXPECT_EQ(layout.cut, c.cut) << name;
@@ -142,8 +142,8 @@ TEST(PictureBox, SixteenByNineBoxThenContainCentred)
 
 std::string text(const MaskState::Rect& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", "
+           + std::to_string(r.bottom) + ")";
 }
 
 TEST(MaskDrag, MovesAndResizesWithinTheFrameAndNeverTurnsInsideOut)
@@ -160,37 +160,87 @@ TEST(MaskDrag, MovesAndResizesWithinTheFrameAndNeverTurnsInsideOut)
     };
     const std::vector<Case> cases = {
         {"body moves by the pointer", MaskDragPart::body, start, {10, -20}, fullHd, {650, 340, 1290, 700}},
-        {"body stops at the right and bottom edges", MaskDragPart::body, start, {5000, 5000}, fullHd,
+        {"body stops at the right and bottom edges",
+         MaskDragPart::body,
+         start,
+         {5000, 5000},
+         fullHd,
          {1280, 720, 1920, 1080}},
-        {"body stops at the left and top edges", MaskDragPart::body, start, {-5000, -5000}, fullHd,
-         {0, 0, 640, 360}},
-        {"wider than the frame: right only to 0.01", MaskDragPart::body, {0, 0, 2000, 500}, {50, 0}, fullHd,
+        {"body stops at the left and top edges", MaskDragPart::body, start, {-5000, -5000}, fullHd, {0, 0, 640, 360}},
+        {"wider than the frame: right only to 0.01",
+         MaskDragPart::body,
+         {0, 0, 2000, 500},
+         {50, 0},
+         fullHd,
          {0.01, 0, 2000.01, 500}},
-        {"wider than the frame: left only to 0", MaskDragPart::body, {0.01, 0, 2000.01, 500}, {-50, 0}, fullHd,
+        {"wider than the frame: left only to 0",
+         MaskDragPart::body,
+         {0.01, 0, 2000.01, 500},
+         {-50, 0},
+         fullHd,
          {0, 0, 2000, 500}},
-        {"top-left handle resizes against the fixed corner", MaskDragPart::topLeft, start, {-40, 30}, fullHd,
+        {"top-left handle resizes against the fixed corner",
+         MaskDragPart::topLeft,
+         start,
+         {-40, 30},
+         fullHd,
          {600, 390, 1280, 720}},
-        {"top-left past the left edge widens to the right", MaskDragPart::topLeft, start, {-1000, 0}, fullHd,
+        {"top-left past the left edge widens to the right",
+         MaskDragPart::topLeft,
+         start,
+         {-1000, 0},
+         fullHd,
          {0, 360, 1640, 720}},
-        {"top-left past the bottom-right corner: width 0, corner moves on", MaskDragPart::topLeft, start,
-         {1000, 0}, fullHd, {1640, 360, 1640, 720}},
-        {"top-left corner stops at the frame edge", MaskDragPart::topLeft, start, {3000, 0}, fullHd,
+        {"top-left past the bottom-right corner: width 0, corner moves on",
+         MaskDragPart::topLeft,
+         start,
+         {1000, 0},
+         fullHd,
+         {1640, 360, 1640, 720}},
+        {"top-left corner stops at the frame edge",
+         MaskDragPart::topLeft,
+         start,
+         {3000, 0},
+         fullHd,
          {1920, 360, 1920, 720}},
         {"bottom-right handle resizes", MaskDragPart::bottomRight, start, {100, 50}, fullHd, {640, 360, 1380, 770}},
-        {"bottom-right stops at the frame edge", MaskDragPart::bottomRight, start, {5000, 5000}, fullHd,
+        {"bottom-right stops at the frame edge",
+         MaskDragPart::bottomRight,
+         start,
+         {5000, 5000},
+         fullHd,
          {640, 360, 1920, 1080}},
-        {"bottom-right beyond the top-left corner collapses there", MaskDragPart::bottomRight, start,
-         {-1000, -1000}, fullHd, {640, 360, 640, 360}},
-        {"640 x 360 source: bottom-right collapses", MaskDragPart::bottomRight, start, {10, 10}, {640, 360},
+        {"bottom-right beyond the top-left corner collapses there",
+         MaskDragPart::bottomRight,
+         start,
+         {-1000, -1000},
+         fullHd,
          {640, 360, 640, 360}},
-        {"640 x 360 source: body to 0.01 with its size", MaskDragPart::body, start, {1, 1}, {640, 360},
+        {"640 x 360 source: bottom-right collapses",
+         MaskDragPart::bottomRight,
+         start,
+         {10, 10},
+         {640, 360},
+         {640, 360, 640, 360}},
+        {"640 x 360 source: body to 0.01 with its size",
+         MaskDragPart::body,
+         start,
+         {1, 1},
+         {640, 360},
          {0.01, 0.01, 640.01, 360.01}},
-        {"1280 x 720 source: start rect already at the corner", MaskDragPart::body, start, {10, 10}, {1280, 720},
+        {"1280 x 720 source: start rect already at the corner",
+         MaskDragPart::body,
+         start,
+         {10, 10},
+         {1280, 720},
          start},
         {"no frame yet: body stays finite", MaskDragPart::body, start, {5, 5}, {0, 0}, {0.01, 0.01, 640.01, 360.01}},
-        {"no frame yet: top-left collapses at the origin", MaskDragPart::topLeft, start, {5, 5}, {0, 0},
-         {0, 0, 0, 0}},
-        {"no frame yet: bottom-right collapses", MaskDragPart::bottomRight, start, {5, 5}, {0, 0},
+        {"no frame yet: top-left collapses at the origin", MaskDragPart::topLeft, start, {5, 5}, {0, 0}, {0, 0, 0, 0}},
+        {"no frame yet: bottom-right collapses",
+         MaskDragPart::bottomRight,
+         start,
+         {5, 5},
+         {0, 0},
          {640, 360, 640, 360}},
         {"non-finite movement counts as none", MaskDragPart::body, start, {std::nan(""), INFINITY}, fullHd, start},
     };
@@ -214,9 +264,12 @@ TEST(MaskDrag, HandlesLieOverTheBody)
         std::optional<MaskDragPart> part;
     };
     const std::vector<Case> cases = {
-        {{960, 540}, MaskDragPart::body},       {{640, 360}, MaskDragPart::topLeft},
-        {{628, 352}, MaskDragPart::topLeft},    {{1290, 730}, MaskDragPart::bottomRight},
-        {{1270, 710}, MaskDragPart::bottomRight}, {{600, 540}, std::nullopt},
+        {{960, 540}, MaskDragPart::body},
+        {{640, 360}, MaskDragPart::topLeft},
+        {{628, 352}, MaskDragPart::topLeft},
+        {{1290, 730}, MaskDragPart::bottomRight},
+        {{1270, 710}, MaskDragPart::bottomRight},
+        {{600, 540}, std::nullopt},
         {{620, 340}, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -273,8 +326,8 @@ TEST(ColorMatrix, FilteredPixelsWithinOneCodeValueOfTheReference)
         for (int y = 0; y < source.height(); ++y) {
             for (int x = 0; x < source.width(); ++x) {
                 const QRgb in = source.pixel(x, y);
-                const Rgba out = referenceFilter(c.matrix, {double(qRed(in)), double(qGreen(in)), double(qBlue(in)),
-                                                            double(qAlpha(in))});
+                const Rgba out = referenceFilter(
+                    c.matrix, {double(qRed(in)), double(qGreen(in)), double(qBlue(in)), double(qAlpha(in))});
                 // Compared as stored: premultiplied.
                 const double alpha = out.a / 255.0;
                 const std::uint32_t got = reinterpret_cast<const std::uint32_t*>(filtered.constScanLine(y))[x];
@@ -287,9 +340,9 @@ TEST(ColorMatrix, FilteredPixelsWithinOneCodeValueOfTheReference)
                 for (const auto& [value, expected] : channels) {
                     if (std::abs(value - expected) > worst) {
                         worst = std::abs(value - expected);
-                        worstPixel = std::to_string(x) + "," + std::to_string(y) + " in " + std::to_string(qRed(in)) +
-                                     " " + std::to_string(qGreen(in)) + " " + std::to_string(qBlue(in)) +
-                                     " got " + std::to_string(value) + " expected " + std::to_string(expected);
+                        worstPixel = std::to_string(x) + "," + std::to_string(y) + " in " + std::to_string(qRed(in))
+                                     + " " + std::to_string(qGreen(in)) + " " + std::to_string(qBlue(in)) + " got "
+                                     + std::to_string(value) + " expected " + std::to_string(expected);
                     }
                 }
             }
@@ -321,8 +374,8 @@ TEST(ColorMatrix, PictureUsesTheFilterOnlyWhileOnAndFalseColourOff)
         bool falseColor;
         bool filtered;
     };
-    for (const Case& c : std::vector<Case>{{false, false, false}, {true, false, true}, {true, true, false},
-                                           {false, true, false}}) {
+    for (const Case& c :
+         std::vector<Case>{{false, false, false}, {true, false, true}, {true, true, false}, {false, true, false}}) {
         settings.colorFilterEnabled = c.enabled;
         EXPECT_EQ(pictureColorMatrix(settings, c.falseColor) == settings.colorFilter, c.filtered)
             << "enabled " << c.enabled << " false colour " << c.falseColor;

@@ -50,15 +50,13 @@ public:
         const auto connection = QObject::connect(host.get(), &host::Host::textureFrameUpdated,
                                                  [&copied, id](qint64 updated) { copied = copied || updated == id; });
         registry().updateFrame(slot, buffer, width, height);
-        const bool shown = pump([&] {
-            return (copied || !host->textureDrawn(id)) && registry().slot(slot)->read().buffer == buffer;
-        });
+        const bool shown =
+            pump([&] { return (copied || !host->textureDrawn(id)) && registry().slot(slot)->read().buffer == buffer; });
         QObject::disconnect(connection);
         if (!shown) {
             throw std::runtime_error("slot " + std::to_string(slot) + " did not show its frame");
         }
     }
-
 };
 
 // Seven 75 % bars: white, yellow, cyan, green, magenta, red, blue.

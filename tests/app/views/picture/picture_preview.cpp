@@ -58,8 +58,8 @@ int main(int argc, char** argv)
         OverlayState::instance().setActive(false);
         OverlayState::instance().toggleAlphaGrid(true);
         shoot("alpha_grid");
-        appSettingsHolder().setColorFilter({0.393, 0.769, 0.189, 0, 0, 0.349, 0.686, 0.168, 0, 0, 0.272, 0.534, 0.131,
-                                            0, 0, 0, 0, 0, 1, 0});
+        appSettingsHolder().setColorFilter(
+            {0.393, 0.769, 0.189, 0, 0, 0.349, 0.686, 0.168, 0, 0, 0.272, 0.534, 0.131, 0, 0, 0, 0, 0, 1, 0});
         appSettingsHolder().setColorFilterEnabled(true);
         shoot("alpha_grid_sepia_filter");
         OverlayState::instance().toggleFalseColor(true);

@@ -136,8 +136,8 @@ std::string text(const QColor& c)
 
 bool near(const QColor& got, const QColor& expected, int tolerance)
 {
-    return std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance &&
-           std::abs(got.blue() - expected.blue()) <= tolerance;
+    return std::abs(got.red() - expected.red()) <= tolerance && std::abs(got.green() - expected.green()) <= tolerance
+           && std::abs(got.blue() - expected.blue()) <= tolerance;
 }
 
 TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
@@ -159,7 +159,8 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
     OverlayState::instance().setActive(false);
 
     // The live frame is transparent in its bottom-right corner; the stills are half its size.
-    m_host->showFrame(0, W, H, [&](int x, int y) { return x > W * 3 / 4 && y > H * 3 / 4 ? QColor(0, 0, 0, 0) : live; });
+    m_host->showFrame(0, W, H,
+                      [&](int x, int y) { return x > W * 3 / 4 && y > H * 3 / 4 ? QColor(0, 0, 0, 0) : live; });
     m_host->showFrame(2, W, H, [&](int, int) { return falseColour; });
     m_host->showFrame(3, W / 2, H / 2, [&](int, int) { return stillFalseColour; });
     ASSERT_EQ(m_view->stack()->frameSize(), QSizeF(W, H));
@@ -170,8 +171,8 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
     const QColor inverted(255 - live.red(), 255 - live.green(), 255 - live.blue());
     const QColor darkened(qRound(live.red() * 0.3), qRound(live.green() * 0.3), qRound(live.blue() * 0.3));
     // Frame points: left, centre, right on the middle line, then top and bottom on the middle column.
-    const std::vector<QPointF> points = {{0.1 * W, 0.5 * H}, {0.5 * W, 0.5 * H}, {0.9 * W, 0.5 * H},
-                                         {0.5 * W, 0.1 * H}, {0.5 * W, 0.9 * H}};
+    const std::vector<QPointF> points = {
+        {0.1 * W, 0.5 * H}, {0.5 * W, 0.5 * H}, {0.9 * W, 0.5 * H}, {0.5 * W, 0.1 * H}, {0.5 * W, 0.9 * H}};
     struct Case {
         const char* name;
         std::function<void()> set;
@@ -185,14 +186,17 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
              OverlayState::instance().setSplitPosition(0.25);
          },
          {still, live, live, live, live}},
-        {"flipped: still right of the divider", [] { OverlayState::instance().setSideFlipped(true); },
+        {"flipped: still right of the divider",
+         [] { OverlayState::instance().setSideFlipped(true); },
          {live, still, still, still, still}},
-        {"horizontal split: still above", [] {
+        {"horizontal split: still above",
+         [] {
              OverlayState::instance().setSideFlipped(false);
              OverlayState::instance().setMode(OverlayMode::splitHorizontal);
          },
          {live, live, live, still, live}},
-        {"colour filter over live and still", [] {
+        {"colour filter over live and still",
+         [] {
              appSettingsHolder().setColorFilter(kInverted);
              appSettingsHolder().setColorFilterEnabled(true);
          },
@@ -203,7 +207,8 @@ TEST_F(PictureViewTest, LayersStillCutFalseColourFilterAndMask)
              ASSERT_TRUE(PictureHost::pump([&] { return m_host->host->textureImage(falseColourTexture) != nullptr; }));
          },
          {falseColour, falseColour, falseColour, stillFalseColour, falseColour}},
-        {"mask darkens outside only", [] {
+        {"mask darkens outside only",
+         [] {
              OverlayState::instance().toggleFalseColor(false);
              OverlayState::instance().setActive(false);
              appSettingsHolder().setColorFilterEnabled(false);
@@ -238,7 +243,8 @@ TEST_F(PictureViewTest, DragsMoveTheMaskAndTheDividerInFramePixels)
     constexpr int H = 180;
     AppEvents& events = AppEvents::instance();
     int reapplied = 0;
-    const HandlerId subscription = events.renderParametersChanged.subscribe([&reapplied](const NoArgs&) { ++reapplied; });
+    const HandlerId subscription =
+        events.renderParametersChanged.subscribe([&reapplied](const NoArgs&) { ++reapplied; });
 
     // The start rectangle is stored shortly after the view appears, and not sent.
     MaskState::instance().setRect({});
@@ -324,15 +330,17 @@ TEST_F(PictureViewTest, LegendSlidesOpenWithFalseColourAndTheBoxFollows)
     OverlayState::instance().toggleFalseColor(true);
     ASSERT_TRUE(PictureHost::pump([&] {
         test::settle();
-        return legend->width() == FalseColorLegend::kWidth &&
-               m_view->stack()->width() == wideStack - FalseColorLegend::kWidth;
-    })) << "legend " << legend->width() << ", box " << m_view->stack()->width();
+        return legend->width() == FalseColorLegend::kWidth
+               && m_view->stack()->width() == wideStack - FalseColorLegend::kWidth;
+    })) << "legend "
+        << legend->width() << ", box " << m_view->stack()->width();
     EXPECT_GE(m_view->stack()->displayRect().left(), 0);
     OverlayState::instance().toggleFalseColor(false);
     EXPECT_TRUE(PictureHost::pump([&] {
         test::settle();
         return legend->width() == 0 && m_view->stack()->width() == wideStack;
-    })) << "legend " << legend->width() << ", box " << m_view->stack()->width();
+    })) << "legend "
+        << legend->width() << ", box " << m_view->stack()->width();
 }
 
 // The generated "Bars 1080p59.94" source through the video worker and the
@@ -349,7 +357,8 @@ TEST_F(PictureViewTest, ShowsTheRenderedBarsOfTheGeneratedSource)
     int frames = 0;
     VideoRenderState render;
     render.scopeTypes = {ScopeTypes::luma};
-    service->startVideoWorker(service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
+    service->startVideoWorker(
+        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
     ASSERT_TRUE(PictureHost::pump([&frames] { return frames >= 5; }, 30s));
     bool paused = false;
     service->stopVideoWorker([&paused] { paused = true; });

@@ -110,7 +110,8 @@ std::vector<Rgb8> barsAt(double fraction)
     std::vector<Rgb8> bars;
     for (const geo::VectorscopeMark& t : geo::vectorscopeTargets) {
         const geo::Rgb c = geo::rgbOfHex(t.rgb);
-        bars.push_back({static_cast<int>(std::lround(c.r * 255 * fraction)), static_cast<int>(std::lround(c.g * 255 * fraction)),
+        bars.push_back({static_cast<int>(std::lround(c.r * 255 * fraction)),
+                        static_cast<int>(std::lround(c.g * 255 * fraction)),
                         static_cast<int>(std::lround(c.b * 255 * fraction))});
     }
     return bars;
@@ -142,7 +143,8 @@ TEST_F(SquareScopeTrace, EveryColourBarLiesInsideItsGraticuleBox)
         for (const bool full : {true, false}) {
             SCOPED_TRACE(full ? "100 % bars" : "75 % bars");
             const std::uint32_t w = 600, h = 8;
-            const Bytes image = renderSquare(frameOf({barsAt(full ? 1.0 : 0.75)}, w, h), w, h, c.renderer, Square::vector);
+            const Bytes image =
+                renderSquare(frameOf({barsAt(full ? 1.0 : 0.75)}, w, h), w, h, c.renderer, Square::vector);
             ASSERT_FALSE(image.empty()) << "the renderer failed";
             const std::vector<Pixel> trace = lit(image);
             ASSERT_FALSE(trace.empty());
@@ -190,8 +192,7 @@ TEST_F(SquareScopeTrace, Bt709PrimariesLandOnTheTriangleAndWhiteOnTheD65Dot)
 TEST_F(SquareScopeTrace, TheViewDrawsTheTraceWhereTheGraticuleIsAtEveryScale)
 {
     const std::uint32_t w = 600, h = 8;
-    const Bytes image =
-        renderSquare(frameOf({barsAt(0.75)}, w, h), w, h, qrw_rocl_colorspace_bt709, Square::vector);
+    const Bytes image = renderSquare(frameOf({barsAt(0.75)}, w, h), w, h, qrw_rocl_colorspace_bt709, Square::vector);
     ASSERT_FALSE(image.empty()) << "the renderer failed";
     const std::vector<Pixel> trace = lit(image);
     ASSERT_FALSE(trace.empty());
@@ -291,7 +292,8 @@ TEST_F(SquareScopeTrace, APickReachesTheRunningVideoWorkerThroughTheNdiService)
     ASSERT_TRUE(index);
     const AppSettings settings = AppSettingsNotifier::instance().state();
     ASSERT_EQ(settings.squareScopeType, SquareScopeTypes::vector);
-    ndi.startVideoWorker(ndi.sourceAt(*index), [](const LiveFrame&) {}, renderStateFrom(settings, {}, false));
+    ndi.startVideoWorker(
+        ndi.sourceAt(*index), [](const LiveFrame&) {}, renderStateFrom(settings, {}, false));
     constexpr auto bound = std::chrono::seconds(60);
     ASSERT_TRUE(test::pumpEvents(
         [&] { return ndi.hasVideoWorkerPort() && updates[TextureRegistry::kVectorscopeSlot] > 0; }, bound));

@@ -60,9 +60,7 @@ protected:
 
     SquareScopeSender recordSends()
     {
-        return [this](SquareScopeTypes kind) {
-            m_events.push_back("send " + std::string(enumText(kind)));
-        };
+        return [this](SquareScopeTypes kind) { m_events.push_back("send " + std::string(enumText(kind))); };
     }
 
     // A frame of that size arrives, as the live road reports it.
@@ -148,7 +146,8 @@ TEST_F(SquareScopeViewsTest, TheHeaderFitsItsCellCentredAndFullSizeWhereThereIsR
             ASSERT_EQ(panel.width(), cell.width);
             SquareScopeHeader& header = panel.header();
             EXPECT_EQ(header.scale() == 1.0, cell.fullSize) << header.scale();
-            EXPECT_EQ(header.geometry().height(), static_cast<int>(std::lround(SquareScopeHeader::height * header.scale())));
+            EXPECT_EQ(header.geometry().height(),
+                      static_cast<int>(std::lround(SquareScopeHeader::height * header.scale())));
             // Inside the frame's inset, the combo box too.
             const QRect inside = panel.rect().adjusted(1, 1, -1, -1);
             std::vector<QWidget*> parts{&header.dropdown(), &header.dropdown().combo()};
@@ -157,8 +156,8 @@ TEST_F(SquareScopeViewsTest, TheHeaderFitsItsCellCentredAndFullSizeWhereThereIsR
             }
             for (QWidget* part : parts) {
                 const QRect at(part->mapTo(&panel, QPoint(0, 0)), part->size());
-                EXPECT_TRUE(inside.contains(at)) << part->metaObject()->className() << " at " << at.x() << ","
-                                                 << at.y() << " " << at.width() << "x" << at.height();
+                EXPECT_TRUE(inside.contains(at)) << part->metaObject()->className() << " at " << at.x() << "," << at.y()
+                                                 << " " << at.width() << "x" << at.height();
             }
             const QRect combo(header.dropdown().combo().mapTo(&header, QPoint(0, 0)), header.dropdown().combo().size());
             EXPECT_NEAR(combo.center().x(), header.width() / 2.0, 2.0);
@@ -170,7 +169,8 @@ TEST_F(SquareScopeViewsTest, TheSentKindIsTheImageTheWorkerRenders)
 {
     for (SquareScopeTypes kind : {SquareScopeTypes::diamond, SquareScopeTypes::chroma, SquareScopeTypes::vector}) {
         VideoWorkerState state;
-        state.render.squareScopeType = kind == SquareScopeTypes::vector ? SquareScopeTypes::diamond : SquareScopeTypes::vector;
+        state.render.squareScopeType =
+            kind == SquareScopeTypes::vector ? SquareScopeTypes::diamond : SquareScopeTypes::vector;
         videoWorkerControl(state, squareScopeTypeMessage(kind));
         EXPECT_EQ(state.render.squareScopeType, kind);
     }
@@ -203,7 +203,8 @@ TEST_F(SquareScopeViewsTest, SliderSnapsToItsDivisionsAndReportsOnlyChanges)
         double t;
         double value;
     };
-    const Snap snaps[] = {{0.0, 0.5}, {1.0 / 9, 1.0}, {0.44, 2.5}, {0.52, 3.0}, {0.58, 3.0}, {1.0, 5.0}, {-1.0, 0.5}, {3.0, 5.0}};
+    const Snap snaps[] = {{0.0, 0.5},  {1.0 / 9, 1.0}, {0.44, 2.5}, {0.52, 3.0},
+                          {0.58, 3.0}, {1.0, 5.0},     {-1.0, 0.5}, {3.0, 5.0}};
     for (const Snap& s : snaps) {
         EXPECT_DOUBLE_EQ(VectorscopeScaleSlider::valueAt(s.t), s.value) << s.t;
     }
@@ -259,8 +260,9 @@ TEST_F(SquareScopeViewsTest, ScaleLabelsHaveAtLeastOneDecimalAndNoExponent)
         double value;
         const char* text;
     };
-    const Case cases[] = {{1.0, "Scale 1.0"}, {1.5, "Scale 1.5"}, {5.0, "Scale 5.0"}, {2.25, "Scale 2.25"},
-                          {100000.0, "Scale 100000.0"}, {0.0001, "Scale 0.0001"}, {-2.0, "Scale -2.0"}};
+    const Case cases[] = {{1.0, "Scale 1.0"},   {1.5, "Scale 1.5"},           {5.0, "Scale 5.0"},
+                          {2.25, "Scale 2.25"}, {100000.0, "Scale 100000.0"}, {0.0001, "Scale 0.0001"},
+                          {-2.0, "Scale -2.0"}};
     for (const Case& c : cases) {
         EXPECT_EQ(VectorscopeOptionsPopup::scaleLabel(c.value).toStdString(), c.text);
     }
@@ -476,15 +478,16 @@ TEST_F(SquareScopeViewsTest, HoverReadsTheNearestTemperatureAndLeavingClearsIt)
     view.setScale(2.0);
     view.hoverAt(QPointF(d65.x, d65.y));
     const auto first = view.hoverPoint();
-    QMouseEvent scaled(QEvent::MouseMove, QPointF(2 * d65.x, 2 * d65.y), view.mapToGlobal(QPointF(2 * d65.x, 2 * d65.y)),
-                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent scaled(QEvent::MouseMove, QPointF(2 * d65.x, 2 * d65.y),
+                       view.mapToGlobal(QPointF(2 * d65.x, 2 * d65.y)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &scaled);
     EXPECT_NEAR(view.hoverPoint()->x, first->x, 1e-9);
 
     const ChromaticityGraticulePainter none(std::nullopt);
     EXPECT_FALSE(ChromaticityGraticulePainter(std::nullopt).shouldRepaint(none));
     EXPECT_TRUE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(none));
-    EXPECT_FALSE(ChromaticityGraticulePainter(geometry::d65).shouldRepaint(ChromaticityGraticulePainter(geometry::d65)));
+    EXPECT_FALSE(
+        ChromaticityGraticulePainter(geometry::d65).shouldRepaint(ChromaticityGraticulePainter(geometry::d65)));
     // The label sits in the top right corner, also when its text grows.
     EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
     EXPECT_EQ(view.label().y(), 16);

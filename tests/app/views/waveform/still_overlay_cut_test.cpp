@@ -44,8 +44,7 @@ TEST(ParadeSplitClipper, EachThirdShowsTheStillsColumns)
         {"0", 0.0, false, true, columns({{0, 0}, {third, third}, {2 * third, 2 * third}})},
         {"0 flipped", 0.0, true, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
         {"0.25", 0.25, false, true, columns({{0, 48.333333333}, {193.333333333, 241.666666667}, {386.666666667, 435}})},
-        {"0.25 flipped", 0.25, true, true,
-         columns({{48.333333333, third}, {241.666666667, 2 * third}, {435, 580}})},
+        {"0.25 flipped", 0.25, true, true, columns({{48.333333333, third}, {241.666666667, 2 * third}, {435, 580}})},
         {"1", 1.0, false, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
         {"1 flipped", 1.0, true, true, columns({{third, third}, {2 * third, 2 * third}, {580, 580}})},
         // Any other split shows the whole still, wherever the divider is.
@@ -79,10 +78,8 @@ TEST(ParadeSplitClipper, ReclipsOnlyWhenTheCutChanges)
         bool reclip;
     };
     const Case cases[] = {
-        {"same", {0.5, false, 580, 256, true}, false},
-        {"position", {0.6, false, 580, 256, true}, true},
-        {"side", {0.5, true, 580, 256, true}, true},
-        {"direction", {0.5, false, 580, 256, false}, true},
+        {"same", {0.5, false, 580, 256, true}, false},      {"position", {0.6, false, 580, 256, true}, true},
+        {"side", {0.5, true, 580, 256, true}, true},        {"direction", {0.5, false, 580, 256, false}, true},
         {"size only", {0.5, false, 600, 276, true}, false},
     };
     for (const Case& c : cases) {

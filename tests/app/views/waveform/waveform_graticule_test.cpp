@@ -25,27 +25,87 @@ struct ScaleCase {
 };
 
 const std::vector<ScaleCase> scaleCases = {
-    {"luma %", geo::WaveformKind::luma, geo::WaveformScale::percentage, 11, 30.5, 249.5,
-     {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"rgb overlay %", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::percentage, 11, 10.5, 265.5,
-     {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"rgb parade %", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, 11, 10.5, 265.5,
-     {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"luma 8 bit", geo::WaveformKind::luma, geo::WaveformScale::bits, 9, 9.5, 265.5,
-     {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
-    {"rgb overlay 8 bit", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::bits, 9, 9.5, 265.5,
-     {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
-    {"rgb parade 8 bit", geo::WaveformKind::rgbParade, geo::WaveformScale::bits, 9, 9.5, 265.5,
-     {"256", "192", "128", "64", "0"}, {0, 2, 4, 6, 8}},
+    {"luma %",
+     geo::WaveformKind::luma,
+     geo::WaveformScale::percentage,
+     11,
+     30.5,
+     249.5,
+     {"100", "80", "60", "40", "20", "0"},
+     {0, 2, 4, 6, 8, 10}},
+    {"rgb overlay %",
+     geo::WaveformKind::rgbOverlayed,
+     geo::WaveformScale::percentage,
+     11,
+     10.5,
+     265.5,
+     {"100", "80", "60", "40", "20", "0"},
+     {0, 2, 4, 6, 8, 10}},
+    {"rgb parade %",
+     geo::WaveformKind::rgbParade,
+     geo::WaveformScale::percentage,
+     11,
+     10.5,
+     265.5,
+     {"100", "80", "60", "40", "20", "0"},
+     {0, 2, 4, 6, 8, 10}},
+    {"luma 8 bit",
+     geo::WaveformKind::luma,
+     geo::WaveformScale::bits,
+     9,
+     9.5,
+     265.5,
+     {"256", "192", "128", "64", "0"},
+     {0, 2, 4, 6, 8}},
+    {"rgb overlay 8 bit",
+     geo::WaveformKind::rgbOverlayed,
+     geo::WaveformScale::bits,
+     9,
+     9.5,
+     265.5,
+     {"256", "192", "128", "64", "0"},
+     {0, 2, 4, 6, 8}},
+    {"rgb parade 8 bit",
+     geo::WaveformKind::rgbParade,
+     geo::WaveformScale::bits,
+     9,
+     9.5,
+     265.5,
+     {"256", "192", "128", "64", "0"},
+     {0, 2, 4, 6, 8}},
     // The Y' third's scale, like luma's; the chroma thirds' lines follow.
-    {"yuv parade %", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, 11, 30.5, 249.5,
-     {"100", "80", "60", "40", "20", "0"}, {0, 2, 4, 6, 8, 10}},
-    {"yuv parade 8 bit", geo::WaveformKind::yuvParade, geo::WaveformScale::bits, 9, 9.5, 265.5,
-     {"128", "96", "64", "32", "0", "-32", "-64", "-96", "-128"}, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-    {"black level %", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::percentage, 16, 12.5, 265.5,
-     {"15", "12", "9", "6", "3", "0"}, {0, 3, 6, 9, 12, 15}},
-    {"black level 8 bit", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::bits, 20, 12.5, 265.5,
-     {"36", "30", "24", "18", "12", "6", "0"}, {1, 4, 7, 10, 13, 16, 19}},
+    {"yuv parade %",
+     geo::WaveformKind::yuvParade,
+     geo::WaveformScale::percentage,
+     11,
+     30.5,
+     249.5,
+     {"100", "80", "60", "40", "20", "0"},
+     {0, 2, 4, 6, 8, 10}},
+    {"yuv parade 8 bit",
+     geo::WaveformKind::yuvParade,
+     geo::WaveformScale::bits,
+     9,
+     9.5,
+     265.5,
+     {"128", "96", "64", "32", "0", "-32", "-64", "-96", "-128"},
+     {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"black level %",
+     geo::WaveformKind::rgbBlackLevel,
+     geo::WaveformScale::percentage,
+     16,
+     12.5,
+     265.5,
+     {"15", "12", "9", "6", "3", "0"},
+     {0, 3, 6, 9, 12, 15}},
+    {"black level 8 bit",
+     geo::WaveformKind::rgbBlackLevel,
+     geo::WaveformScale::bits,
+     20,
+     12.5,
+     265.5,
+     {"36", "30", "24", "18", "12", "6", "0"},
+     {1, 4, 7, 10, 13, 16, 19}},
 };
 
 bool studioRange(const ScaleCase& c)
@@ -100,7 +160,8 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
 // first separator to the right end.
 TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnScale)
 {
-    const WaveformGraticule g = waveformGraticule({geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, true, true});
+    const WaveformGraticule g =
+        waveformGraticule({geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, true, true});
     ASSERT_GE(g.lines.size(), 22u);
     const std::vector<GraticuleLine> chroma(g.lines.begin() + 11, g.lines.begin() + 22);
     for (int i = 0; i < 11; ++i) {
@@ -152,14 +213,14 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
     };
     const Case cases[] = {
         // Lines off: no scale lines, no limit lines, no separators; the labels stay.
-        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6,
-         0, 0},
+        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6, 0,
+         0},
         {"luma % lines off", geo::WaveformKind::luma, geo::WaveformScale::percentage, false, true, 0, 6, 0, 0},
         // Labels off: the lines run from 10 to 588 and the separators move with them.
         {"rgb parade % labels off", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, true, false, 13, 0,
          10, 588},
-        {"black level 8 bit labels off", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::bits, true, false, 20,
-         0, 10, 588},
+        {"black level 8 bit labels off", geo::WaveformKind::rgbBlackLevel, geo::WaveformScale::bits, true, false, 20, 0,
+         10, 588},
         {"everything off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -185,10 +246,18 @@ TEST(WaveformGraticule, LabelTextsTruncateTowardZero)
         const char* text;
     };
     const Case cases[] = {
-        {36.378947, "36"}, {30.315789, "30"}, {0.0, "0"},      {-0.0, "0"},     {-0.4, "0"},
-        {-10.0, "-10"},    {-127.6, "-127"},  {255.99, "255"},
+        {36.378947, "36"},
+        {30.315789, "30"},
+        {0.0, "0"},
+        {-0.0, "0"},
+        {-0.4, "0"},
+        {-10.0, "-10"},
+        {-127.6, "-127"},
+        {255.99, "255"},
         // A whole value that the division left a rounding error short.
-        {64.0 - 1e-12, "64"}, {-32.0 + 1e-12, "-32"}, {38.4 - 19 * (38.4 / 19), "0"},
+        {64.0 - 1e-12, "64"},
+        {-32.0 + 1e-12, "-32"},
+        {38.4 - 19 * (38.4 / 19), "0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(graticuleLabelText(c.value), c.text) << c.value;

@@ -84,8 +84,10 @@ TEST_F(WaveformViewsTest, EachKindShowsItsTexturesAndItsStillOverlay)
         bool paradeOverlay;
     };
     const Case cases[] = {
-        {ScopeTypes::luma, {4, 5, false}, false},      {ScopeTypes::rgbOverlayed, {6, 7, false}, false},
-        {ScopeTypes::rgbParade, {8, 9, true}, true},   {ScopeTypes::yuvParade, {12, 13, true}, true},
+        {ScopeTypes::luma, {4, 5, false}, false},
+        {ScopeTypes::rgbOverlayed, {6, 7, false}, false},
+        {ScopeTypes::rgbParade, {8, 9, true}, true},
+        {ScopeTypes::yuvParade, {12, 13, true}, true},
         {ScopeTypes::rgbBlackLevel, {14, 15, false}, false},
     };
     for (const Case& c : cases) {
@@ -150,7 +152,11 @@ TEST_F(WaveformViewsTest, StillTextureShowsOnlyInsideTheCut)
         {"divider at the left edge", false, OverlayMode::splitVertical, 0.0, false, {}},
         {"divider at the right edge flipped", false, OverlayMode::splitVertical, 1.0, true, {}},
         {"horizontal", false, OverlayMode::splitHorizontal, 0.25, true, {QRect(0, 0, 580, 256)}},
-        {"parade", true, OverlayMode::splitVertical, 0.25, false,
+        {"parade",
+         true,
+         OverlayMode::splitVertical,
+         0.25,
+         false,
          {QRect(0, 0, 48, 256), QRect(193, 0, 49, 256), QRect(387, 0, 48, 256)}},
         {"parade at the left edge", true, OverlayMode::splitVertical, 0.0, false, {}},
     };
@@ -186,17 +192,29 @@ TEST_F(WaveformViewsTest, PickingAKindSavesTheLayoutBeforeSendingTheSet)
     };
     const Case cases[] = {
         {"two slots with one kind send it once",
-         {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 0, ScopeTypes::rgbParade,
+         {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade},
+         0,
+         ScopeTypes::rgbParade,
          {ScopeTypes::rgbParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade},
          {ScopeTypes::rgbParade, ScopeTypes::rgbOverlayed}},
-        {"middle slot", {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 1,
-         ScopeTypes::rgbBlackLevel, {ScopeTypes::luma, ScopeTypes::rgbBlackLevel, ScopeTypes::rgbParade},
+        {"middle slot",
+         {ScopeTypes::luma, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade},
+         1,
+         ScopeTypes::rgbBlackLevel,
+         {ScopeTypes::luma, ScopeTypes::rgbBlackLevel, ScopeTypes::rgbParade},
          {ScopeTypes::luma, ScopeTypes::rgbBlackLevel, ScopeTypes::rgbParade}},
-        {"none counts as luma", {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade}, 2,
-         std::nullopt, {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::luma},
+        {"none counts as luma",
+         {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade},
+         2,
+         std::nullopt,
+         {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::luma},
          {ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::luma}},
-        {"all three alike", {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::yuvParade}, 2, ScopeTypes::luma,
-         {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma}, {ScopeTypes::luma}},
+        {"all three alike",
+         {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::yuvParade},
+         2,
+         ScopeTypes::luma,
+         {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma},
+         {ScopeTypes::luma}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,15 +331,19 @@ TEST_F(WaveformViewsTest, OptionsBelongToTheKindAndReachEverySlotShowingIt)
          [&] { return !popup->labelsSwitch().isChecked() && same.tile().canvasMargins() == QMargins(10, 10, 10, 10); }},
         {"lines off", [&] { popup->linesSwitch().click(); },
          [&](const AppSettings& s) { return !s.linesEnabled[parade]; },
-         [&] { return !popup->linesSwitch().isChecked() && linesOf(same).empty() && linesOf(first).empty()
-                      && !linesOf(other).empty(); }},
+         [&] {
+             return !popup->linesSwitch().isChecked() && linesOf(same).empty() && linesOf(first).empty()
+                    && !linesOf(other).empty();
+         }},
         {"8 bit", [&] { popup->bitsButton().click(); },
          [&](const AppSettings& s) { return s.scaleTypes[parade] == WFScaleTypes::bits; },
          [&] { return popup->bitsButton().styleSheet().contains(colorPrimary.name()); }},
         {"percent", [&] { popup->percentButton().click(); },
          [&](const AppSettings& s) { return s.scaleTypes[parade] == WFScaleTypes::percentage; },
-         [&] { return popup->percentButton().styleSheet().contains(colorPrimary.name())
-                      && popup->bitsButton().styleSheet().contains(colorDeepBlue.name()); }},
+         [&] {
+             return popup->percentButton().styleSheet().contains(colorPrimary.name())
+                    && popup->bitsButton().styleSheet().contains(colorDeepBlue.name());
+         }},
         {"labels on", [&] { popup->labelsSwitch().click(); },
          [&](const AppSettings& s) { return s.scaleEnabled[parade]; },
          [&] { return same.tile().canvasMargins() == QMargins(22, 10, 0, 10); }},
@@ -432,8 +454,8 @@ TEST(WaveformCanvasLayers, CopiedBoxGivesTheDrawnBoxPixels)
         QPoint at;
         double boxLeft;
     };
-    const Case cases[] = {{1.0, {0, 0}, 10}, {0.83, {37, 23}, 22}, {1.37, {5, 301}, 10}, {2.0, {13, 7}, 22},
-                          {0.6612, {301, 17}, 22}};
+    const Case cases[] = {
+        {1.0, {0, 0}, 10}, {0.83, {37, 23}, 22}, {1.37, {5, 301}, 10}, {2.0, {13, 7}, 22}, {0.6612, {301, 17}, 22}};
     for (const Case& c : cases) {
         SCOPED_TRACE("scale " + std::to_string(c.scale) + " at " + std::to_string(c.at.x()) + ", "
                      + std::to_string(c.at.y()));
@@ -455,8 +477,8 @@ TEST(WaveformCanvasLayers, CopiedBoxGivesTheDrawnBoxPixels)
                 painter.setClipRect(canvas->geometry());
                 painter.translate(c.at);
                 painter.scale(c.scale, c.scale);
-                WaveformBackgroundPainter(c.boxLeft).paint(painter, QSizeF(WaveformCanvas::logicalWidth,
-                                                                           WaveformCanvas::logicalHeight));
+                WaveformBackgroundPainter(c.boxLeft).paint(
+                    painter, QSizeF(WaveformCanvas::logicalWidth, WaveformCanvas::logicalHeight));
             }
             int differing = 0;
             for (int y = 0; y < shot.height(); ++y) {

@@ -87,13 +87,14 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     AppSettingsNotifier::instance().setSaveHook({});
     UIStateNotifier::instance().setTexturesInitialized(true);
     int frames = 0;
-    service->startVideoWorker(service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; },
-                              renderStateFrom(settings, {}, false));
+    service->startVideoWorker(
+        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, renderStateFrom(settings, {}, false));
     ASSERT_TRUE(pumpUntil([&] { return frames >= 3 && service->hasVideoWorkerPort(); }));
     EXPECT_EQ(registry.slot(TextureRegistry::kLumaSlot)->read().buffer, nullptr);
 
     {
-        WaveformSlot slot(0, nullptr, [&](const std::vector<ScopeTypes>& kinds) { broadcastScopeSet(*service, kinds); });
+        WaveformSlot slot(0, nullptr,
+                          [&](const std::vector<ScopeTypes>& kinds) { broadcastScopeSet(*service, kinds); });
         // Scale 2: the frame's inset of 1 around a 1200 x 612 column.
         slot.resize(1202, 614);
         slot.show();
@@ -113,7 +114,8 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         ASSERT_DOUBLE_EQ(slot.tile().scaledCanvas().scaleFactor(), 2.0);
 
         // The 75 % grey bar fills the first seventh of the picture's width.
-        const int code = static_cast<int>(std::lround(geo::studioYCbCr(191.25, 191.25, 191.25, geo::ColorSpace::bt709).y));
+        const int code =
+            static_cast<int>(std::lround(geo::studioYCbCr(191.25, 191.25, 191.25, geo::ColorSpace::bt709).y));
         const int left = slot.tile().canvasMargins().left();
         const int columns[] = {10, 40, 70};
         constexpr int searchRows = 20;
@@ -131,7 +133,8 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
             const QImage canvas = slot.tile().canvas().render(1.0);
             const QImage scaled = slot.grab().toImage();
             if (const QByteArray folder = qgetenv("QRW_SHOT_DIR"); !folder.isEmpty()) {
-                scaled.save(QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("bars_luma_%1.png").arg(int(scale))));
+                scaled.save(
+                    QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("bars_luma_%1.png").arg(int(scale))));
             }
             // Only the bar lies this close to 75 %: the ramp is near black in these
             // columns and the moving box at 100 %, which may saturate as brightly.
@@ -212,8 +215,8 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
             frame.insert(frame.end(), {byte(codes[1]), byte(codes[0]), byte(codes[2]), byte(codes[0])});
         }
     }
-    std::vector<std::uint8_t> picture(std::size_t{w} * h * 4), luma(std::size_t{geo::waveformWidth} * geo::waveformHeight * 4),
-        parade(luma.size());
+    std::vector<std::uint8_t> picture(std::size_t{w} * h * 4),
+        luma(std::size_t{geo::waveformWidth} * geo::waveformHeight * 4), parade(luma.size());
     DstPointers dst{};
     dst.img_rgba = picture.data();
     dst.wf_luma = luma.data();
@@ -272,17 +275,18 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
             }
             const geo::WaveformKind kind = geo::WaveformKind::yuvParade;
             traces.push_back({geo::paradeColumn(0, x, w), geo::graticuleLineCanvasY(kind, percent, steps - 1 - i)});
-            traces.push_back({geo::paradeColumn(1, x, w), geo::graticuleLineCanvasY(kind, percent, i, geo::YuvComponent::cb)});
             traces.push_back(
-                {geo::paradeColumn(2, x, w), geo::graticuleLineCanvasY(kind, percent, steps - 1 - i, geo::YuvComponent::cr)});
+                {geo::paradeColumn(1, x, w), geo::graticuleLineCanvasY(kind, percent, i, geo::YuvComponent::cb)});
+            traces.push_back({geo::paradeColumn(2, x, w),
+                              geo::graticuleLineCanvasY(kind, percent, steps - 1 - i, geo::YuvComponent::cr)});
         }
         for (const auto& [column, lineY] : traces) {
             const int x = left + column;
             const int row = static_cast<int>(std::floor(lineY));
             EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace on the line at column " << column;
             for (const int off : {row - 1, row + 1}) {
-                EXPECT_LT(brightness(canvas.pixel(x, off)), traceBrightness) << "trace beside the line at column "
-                                                                            << column << " row " << off;
+                EXPECT_LT(brightness(canvas.pixel(x, off)), traceBrightness)
+                    << "trace beside the line at column " << column << " row " << off;
             }
         }
     }
@@ -310,7 +314,8 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
     constexpr int spacing = 16;
     constexpr int traceGreen = 200;
     const auto traces = [](int shift) {
-        return [shift](int, int y) { return (y - shift) % spacing == 0 ? QColor(0, traceGreen, 0) : QColor(Qt::black); };
+        return
+            [shift](int, int y) { return (y - shift) % spacing == 0 ? QColor(0, traceGreen, 0) : QColor(Qt::black); };
     };
     test::widgetApp();
     AppSettings settings;
