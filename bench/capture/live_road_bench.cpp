@@ -297,7 +297,7 @@ public:
                 if (w != times->barsWidth || h != times->barsHeight) {
                     times->bars.clear();
                     for (std::uint32_t f = 0; f < 8; ++f) {
-                        times->bars.push_back(quarvo::bench::movingBarsUyvy(w, h, f));
+                        times->bars.push_back(qrw::bench::movingBarsUyvy(w, h, f));
                     }
                     times->barsWidth = w;
                     times->barsHeight = h;

@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 2;
     }
     for (unsigned long f = 0; f < n; ++f) {
-        const auto frame = quarvo::bench::movingBarsUyvy(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+        const auto frame = qrw::bench::movingBarsUyvy(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
                                                          static_cast<std::uint32_t>(f % 8));
         if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) {
             return 1;

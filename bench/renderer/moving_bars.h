@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quarvo::bench {
+namespace qrw::bench {
 
 inline std::vector<std::uint8_t> movingBarsUyvy(std::uint32_t w, std::uint32_t h, std::uint32_t frame)
 {
@@ -57,4 +57,4 @@ inline std::vector<std::uint8_t> movingBarsUyvy(std::uint32_t w, std::uint32_t h
     return out;
 }
 
-} // namespace quarvo::bench
+} // namespace qrw::bench

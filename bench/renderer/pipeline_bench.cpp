@@ -69,7 +69,7 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     // so their upload is copied.
     std::vector<std::vector<std::uint8_t>> frames;
     for (std::uint32_t f = 0; f < frameCount; ++f) {
-        frames.push_back(quarvo::bench::movingBarsUyvy(w, h, f));
+        frames.push_back(qrw::bench::movingBarsUyvy(w, h, f));
     }
     AlignedBytes picture(std::size_t{w} * h * 4), falseColor(std::size_t{w} * h * 4);
     std::vector<AlignedBytes> waveforms, scopes;

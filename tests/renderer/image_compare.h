@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
 struct Layout {
     std::size_t width = 1;    // elements per row, in pixels
@@ -64,4 +64,4 @@ template <typename T, typename U = std::uint8_t>
     return failure;
 }
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -24,10 +24,10 @@
 #include <tuple>
 #include <vector>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 namespace {
 
-namespace geo = quarvo::geometry;
+namespace geo = qrw::geometry;
 
 KernelHarness& harness()
 {
@@ -754,4 +754,4 @@ TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu)
 }
 
 } // namespace
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -20,7 +20,7 @@
 #error "QRW_KERNEL_SOURCE_PATH must name the kernel source"
 #endif
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
 namespace {
 
@@ -480,4 +480,4 @@ Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::
     return s.read<std::uint8_t>(out, std::size_t{w} * h * 4);
 }
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
 // What a kernel asks of the device, as the device reports it.
 struct KernelNeeds {
@@ -67,4 +67,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
-namespace geo = quarvo::geometry;
+namespace geo = qrw::geometry;
 
 namespace {
 
@@ -488,4 +488,4 @@ Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::
     return out;
 }
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
 using Bytes = std::vector<std::uint8_t>;
 using Counters = std::vector<std::uint32_t>;
@@ -91,4 +91,4 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
 Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std::uint32_t h, float threshold);
 Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::span<const FalseColorStop> stops);
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

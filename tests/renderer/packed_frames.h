@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 
 // A picture as video codes: Y' of every pixel, Cb and Cr of each pixel
 // pair (taken from its even pixel).
@@ -50,4 +50,4 @@ inline Bytes packUyvy(const std::vector<YcbcrPixel>& picture)
     return out;
 }
 
-} // namespace quarvo::reference
+} // namespace qrw::reference

@@ -848,7 +848,7 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
 TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem)
 {
     REQUIRE_DEVICE();
-    namespace ref = quarvo::reference;
+    namespace ref = qrw::reference;
     constexpr uint8_t id = 67;
     const uint32_t w = 97, h = 41;
     Bytes source = randomBytes(size_t{w} * h * 4, 67);

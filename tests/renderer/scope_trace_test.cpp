@@ -13,10 +13,10 @@
 #include <functional>
 #include <set>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 namespace {
 
-namespace geo = quarvo::geometry;
+namespace geo = qrw::geometry;
 
 #define REQUIRE_HARNESS()                                                                                              \
     if (!KernelHarness::shared())                                                                                      \
@@ -370,4 +370,4 @@ TEST(ScopeTraces, emptyBinsAreTransparent)
 }
 
 } // namespace
-} // namespace quarvo::reference
+} // namespace qrw::reference

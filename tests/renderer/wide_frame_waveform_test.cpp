@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace quarvo::reference {
+namespace qrw::reference {
 namespace {
 
 TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel)
@@ -40,4 +40,4 @@ TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel)
 }
 
 } // namespace
-} // namespace quarvo::reference
+} // namespace qrw::reference

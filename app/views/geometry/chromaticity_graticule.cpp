@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 // CIE 1931 2-degree standard observer (CIE 15): x-bar, y-bar, z-bar.
 const std::array<ColorMatching, spectralLocusSize> standardObserver{{
@@ -225,4 +225,4 @@ ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover)
     return g;
 }
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

@@ -6,7 +6,7 @@
 // and labels. Pure: the painter draws what this returns.
 
 #include "views/geometry/scope_geometry.h"
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <array>
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 // The plot spans x and y from 0 to chromaticitySpan over the image's square
 // (10, 10) to (266, 266); y grows upwards.
@@ -110,4 +110,4 @@ struct ChromaticityGraticule {
 
 ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover);
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

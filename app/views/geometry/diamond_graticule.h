@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 struct DiamondItem {
     Point point;
@@ -64,4 +64,4 @@ inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, dou
     return g;
 }
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

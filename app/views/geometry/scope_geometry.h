@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 // Same values as the renderer's qrw_rocl_colorspace_e (without "automatic").
 enum class ColorSpace : std::uint32_t { bt601 = 1, bt709 = 2, bt2020 = 3 };
@@ -505,4 +505,4 @@ constexpr Point lowerDiamondPoint(double r, double g)
             diamondCentre.y + r * diamondRedAxis.y + g * diamondLowerGreenAxis.y};
 }
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

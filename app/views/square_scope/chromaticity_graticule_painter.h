@@ -10,8 +10,6 @@ class QPainter;
 
 namespace qrw {
 
-namespace geometry = ::quarvo::geometry;
-
 // Draws the CIE 1931 plot over the chromaticity image on the 276 x 276
 // canvas: the geometry of chromaticityGraticule for the hovered point.
 // Repaints only when the hover point changes.

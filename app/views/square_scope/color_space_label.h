@@ -10,8 +10,6 @@
 
 namespace qrw {
 
-namespace geometry = ::quarvo::geometry;
-
 // The colour space of the vectorscope graticule and of the label, for these
 // settings and the size of the frame shown: a frozen frame keeps its own.
 YUVColorSpaces frameColorSpace(const AppSettings& settings, const ShownFrameSize& frame);

@@ -11,8 +11,6 @@ class QPainter;
 
 namespace qrw {
 
-namespace geometry = ::quarvo::geometry;
-
 // Draws the two diamonds' outline, the centre line and the corner labels on
 // a canvas of the diamond image's size. Its items are constant, so it never
 // repaints because its view was rebuilt.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/geometry/scope_geometry.h"
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <QColor>
 #include <QPointF>

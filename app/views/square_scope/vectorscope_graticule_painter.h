@@ -1,14 +1,12 @@
 #pragma once
 
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <QSizeF>
 
 class QPainter;
 
 namespace qrw {
-
-namespace geometry = ::quarvo::geometry;
 
 // Draws the vectorscope's scale over its image on the 276 x 276 canvas: the
 // geometry of vectorscopeGraticule, every stroke first with a dark outline.

@@ -11,8 +11,6 @@
 
 namespace qrw {
 
-namespace geometry = ::quarvo::geometry;
-
 // A canvas position.
 struct GraticulePoint {
     double x = 0.0;

@@ -41,7 +41,7 @@ TEST(DecimalCommaLocale, EveryNumberTextKeepsItsPointUnderTheUsersLocale)
     gpu.properties.deviceName = "Card";
     gpu.properties.deviceVendor = "Maker";
     gpu.score.total = 1.2345;
-    const auto graticule = quarvo::geometry::chromaticityGraticule(std::nullopt);
+    const auto graticule = qrw::geometry::chromaticityGraticule(std::nullopt);
 
     struct Case {
         const char* where;
@@ -53,7 +53,7 @@ TEST(DecimalCommaLocale, EveryNumberTextKeepsItsPointUnderTheUsersLocale)
         {"source information aspect", sourceInfoValueText(1.77777), "1.7778"},
         {"title bar statistics", frameStatsText(status), "025.0/25.0fps 12.35ms avg: 11.50ms 86.96fps (max)"},
         {"chromaticity axis label", graticule.axisLabels.at(2).text, "0.10"},
-        {"chromaticity temperature", quarvo::geometry::temperatureText(6503.6), "6504K"},
+        {"chromaticity temperature", qrw::geometry::temperatureText(6503.6), "6504K"},
         {"vectorscope scale", VectorscopeOptionsPopup::scaleLabel(1.5).toStdString(), "Scale 1.5"},
         {"GPU row", plainText(gpuDeviceRowRuns(gpu, false)).toStdString(), "Card  -  [Maker] - [Score: 1.23]"},
         {"LUT intensity log", "Set LUT intensity to " + textForm::real(0.0001) + ".", "Set LUT intensity to 0.0001."},

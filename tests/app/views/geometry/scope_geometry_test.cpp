@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 namespace {
 
 TEST(ScopeGeometry, chromaWeightsAreTheStandardsScaledToStudioRange)
@@ -182,4 +182,4 @@ TEST(ScopeGeometry, squareScopePointsOfKnownColours)
 }
 
 } // namespace
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

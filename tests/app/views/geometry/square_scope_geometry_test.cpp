@@ -1,13 +1,13 @@
 #include "views/geometry/chromaticity_graticule.h"
 #include "views/geometry/diamond_graticule.h"
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 namespace {
 
 TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints)
@@ -323,4 +323,4 @@ TEST(DiamondGraticule, outlinesBothDiamondsWithLabelsUnderTheCorners)
 }
 
 } // namespace
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

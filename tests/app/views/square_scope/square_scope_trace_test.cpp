@@ -19,7 +19,7 @@
 #include "diamond_view.h"
 #include "vectorscope_view.h"
 #include "views/geometry/chromaticity_graticule.h"
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@
 namespace qrw {
 namespace {
 
-namespace geo = ::quarvo::geometry;
+namespace geo = ::qrw::geometry;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int scopeSide = geo::squareScopeSize;

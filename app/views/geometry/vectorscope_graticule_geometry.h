@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 struct VectorscopeMark {
     std::string_view label;
@@ -131,4 +131,4 @@ constexpr Point vectorscopeCanvasPoint(Point relative, double zoom)
 // within `tolerance` canvas pixels.
 bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tolerance = 0.0);
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry

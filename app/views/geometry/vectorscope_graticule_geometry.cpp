@@ -1,9 +1,9 @@
-#include "views/geometry/vectorscope_graticule.h"
+#include "views/geometry/vectorscope_graticule_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace quarvo::geometry {
+namespace qrw::geometry {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tole
     return std::fabs(along) <= half && std::fabs(across) <= half;
 }
 
-} // namespace quarvo::geometry
+} // namespace qrw::geometry
