@@ -6,6 +6,7 @@
 #include "video_worker.h"
 
 #include <fmt/format.h>
+#include <qrw_native/native_handle.h>
 
 #include <chrono>
 #include <ctime>
@@ -111,6 +112,16 @@ MetadataFrameRead readMetadataFrame(const NDIlib_metadata_frame_t& frame)
     return {NdiMetadataMessage{std::move(text), frame.timecode}, {}};
 }
 
+namespace {
+
+struct FreeMetadataFrame {
+    const CaptureApi* api = nullptr;
+    NDIlib_recv_instance_t receiver = nullptr;
+    void operator()(NDIlib_metadata_frame_t* frame) const { api->freeMetadata(receiver, frame); }
+};
+
+} // namespace
+
 void metadataWorkerMain(WorkerContext& context, const MetadataWorkerStart& start, const CaptureApi& api)
 {
     bool ended = false;
@@ -124,8 +135,11 @@ void metadataWorkerMain(WorkerContext& context, const MetadataWorkerStart& start
         const std::uint32_t type = api.captureMetadata(start.receiver, &frame, kCaptureTimeoutMs);
         switch (frameTypeFromValue(type)) {
         case NDIlib_frame_type_metadata: {
+            // Freed also when the read throws.
+            NativeHandle<NDIlib_metadata_frame_t*, FreeMetadataFrame> captured(&frame,
+                                                                               FreeMetadataFrame{&api, start.receiver});
             MetadataFrameRead read = readMetadataFrame(frame);
-            api.freeMetadata(start.receiver, &frame);
+            captured.reset();
             if (!read.message) {
                 start.replyPort.send(workerLog("error", std::move(read.error)));
             } else if (start.mailbox->post(std::move(*read.message))) {

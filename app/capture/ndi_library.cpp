@@ -23,7 +23,11 @@ NdiLibrary& NdiLibrary::instance()
     return library;
 }
 
-NdiLibrary::NdiLibrary(std::string path) : m_library(std::move(path)) {}
+// The path is UTF-8; the library stays mapped until the process ends, so
+// nothing it handed out (texts, callbacks, driver state) outlives its code.
+NdiLibrary::NdiLibrary(std::string path)
+    : m_library(std::filesystem::path(std::u8string(path.begin(), path.end())), SharedLibrary::Lifetime::wholeProcess)
+{}
 
 const void* NdiLibrary::v5Load()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "native_library.h"
+#include "lazy_symbol.h"
 
 #include <ndi_abi.h>
 
@@ -50,7 +50,7 @@ public:
     void recvFreeMetadata(NDIlib_recv_instance_t receiver, const NDIlib_metadata_frame_t* metadata);
 
 private:
-    NativeLibrary m_library;
+    SharedLibrary m_library;
 
     LazySymbol<decltype(&NDIlib_v5_load)> m_v5Load{"NDIlib_v5_load"};
     LazySymbol<decltype(&NDIlib_is_supported_CPU)> m_isSupportedCpu{"NDIlib_is_supported_CPU"};

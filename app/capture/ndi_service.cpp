@@ -31,6 +31,9 @@ NdiService::~NdiService()
         killMetadataWorker();
         raiseDiscoveryStop();
         if (!joinRetired()) {
+            // A thread still inside the runtime keeps finder and receiver.
+            (void)m_finder.release();
+            (void)m_receiver.release();
             return;
         }
         releaseAll();
@@ -80,8 +83,8 @@ void NdiService::createFinderAndReceiver()
     m_findSettings->show_local_sources = true;
     m_findSettings->p_groups = nullptr;
     m_findSettings->p_extra_ips = nullptr;
-    m_finder = m_library.findCreate2(m_findSettings.get());
-    if (m_finder == nullptr) {
+    m_finder = {m_library.findCreate2(m_findSettings.get()), DestroyFinder{&m_library}};
+    if (!m_finder) {
         throw std::runtime_error("Could not create the NDI finder");
     }
     logInfo("Finder Instance Created", LogServices::ndi);
@@ -93,8 +96,8 @@ void NdiService::createFinderAndReceiver()
     m_receiverName = std::make_unique<std::string>(kReceiverName);
     m_receiverSettings->p_ndi_recv_name = m_receiverName->c_str();
     m_receiverSettings->source_to_connect_to = NDIlib_source_t{nullptr, nullptr};
-    m_receiver = m_library.recvCreateV3(m_receiverSettings.get());
-    if (m_receiver == nullptr) {
+    m_receiver = {m_library.recvCreateV3(m_receiverSettings.get()), DestroyReceiver{&m_library}};
+    if (!m_receiver) {
         throw std::runtime_error("Could not create the NDI receiver");
     }
     logInfo("Receiver Instance Created", LogServices::ndi);
@@ -168,9 +171,8 @@ void NdiService::dispose(std::function<void()> done)
 
 void NdiService::releaseAll()
 {
-    if (m_finder != nullptr) {
-        m_library.findDestroy(m_finder);
-        m_finder = nullptr;
+    if (m_finder) {
+        m_finder.reset();
         m_sourceArray = nullptr;
         m_sources.clear();
         logSuccess("Destroyed Finder Instance.", LogServices::ndi);
@@ -181,9 +183,8 @@ void NdiService::releaseAll()
     }
     m_receiverSettings.reset();
     m_receiverName.reset();
-    if (m_receiver != nullptr) {
-        m_library.recvDestroy(m_receiver);
-        m_receiver = nullptr;
+    if (m_receiver) {
+        m_receiver.reset();
         logSuccess("Destroyed Receiver Instance.", LogServices::ndi);
     }
     if (m_runtimeInitialized) {

@@ -10,6 +10,7 @@
 #include "video_worker.h"
 
 #include <ndi_abi.h>
+#include <qrw_native/native_handle.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,8 +102,8 @@ public:
     void setStrandedWorkerHandler(std::function<void()> handler) { m_onStranded = std::move(handler); }
     void setStopBounds(StopBounds bounds) { m_bounds = bounds; }
 
-    NDIlib_recv_instance_t receiver() const { return m_receiver; }
-    NDIlib_find_instance_t finder() const { return m_finder; }
+    NDIlib_recv_instance_t receiver() const { return m_receiver.get(); }
+    NDIlib_find_instance_t finder() const { return m_finder.get(); }
     const NDIlib_find_create_t* findSettings() const { return m_findSettings.get(); }
     const NDIlib_recv_create_v3_t* receiverSettings() const { return m_receiverSettings.get(); }
     const NDIlib_source_t* sourceArray() const { return m_sourceArray; }
@@ -170,8 +171,6 @@ private:
     void onRawFrameReply(const std::shared_ptr<RawRequest>& request, const WorkerMessage& message);
     void finishRawRequest(const std::shared_ptr<RawRequest>& request, std::optional<ReferenceFrame> frame);
     void finishAllRawRequests();
-    void pollVideo(int round, std::function<void()> done);
-    void pollMetadata(int round, std::function<void()> done);
     struct Retired {
         std::unique_ptr<Worker> worker;
         // Set while the worker is inside a render; none for other workers.
@@ -189,9 +188,18 @@ private:
     void logVersion();
     void releaseAll();
 
+    struct DestroyReceiver {
+        NdiLibrary* library = nullptr;
+        void operator()(NDIlib_recv_instance_t receiver) const { library->recvDestroy(receiver); }
+    };
+    struct DestroyFinder {
+        NdiLibrary* library = nullptr;
+        void operator()(NDIlib_find_instance_t finder) const { library->findDestroy(finder); }
+    };
+
     NdiLibrary& m_library;
-    NDIlib_recv_instance_t m_receiver = nullptr;
-    NDIlib_find_instance_t m_finder = nullptr;
+    NativeHandle<NDIlib_recv_instance_t, DestroyReceiver> m_receiver;
+    NativeHandle<NDIlib_find_instance_t, DestroyFinder> m_finder;
     std::unique_ptr<NDIlib_find_create_t> m_findSettings;
     std::unique_ptr<NDIlib_recv_create_v3_t> m_receiverSettings;
     std::unique_ptr<std::string> m_receiverName;

@@ -9,6 +9,7 @@
 #include "receive_port.h"
 #include "renderer_enums.h"
 #include "span_status.h"
+#include "worker_run.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -20,22 +21,6 @@
 namespace qrw {
 
 namespace {
-
-WorkerMessage onExitMessage()
-{
-    return WorkerMessage::text("onExit");
-}
-
-// The worker start pattern: exit notice and error list both go to the port.
-Worker::Options startOptions(const ReceivePort& port)
-{
-    Worker::Options options;
-    options.onExit = port.sendPort();
-    options.onError = port.sendPort();
-    options.exitMessage = onExitMessage();
-    options.paused = true;
-    return options;
-}
 
 // {"info" | "error" | "warning": text} logged in category ndi; false for other messages.
 bool logWorkerMessage(const WorkerMessage& message)
@@ -92,36 +77,23 @@ void later(const std::shared_ptr<bool>& alive, std::chrono::milliseconds delay, 
 
 } // namespace
 
-struct NdiService::DiscoveryRun {
-    std::unique_ptr<Worker> worker;
-    std::unique_ptr<ReceivePort> port;
+struct NdiService::DiscoveryRun : WorkerRun {
     std::shared_ptr<SourceListHandshake> handshake = std::make_shared<SourceListHandshake>();
     std::shared_ptr<PerformanceSpan> transaction;
     std::function<void()> onChange;
     std::function<void()> done;
 };
 
-struct NdiService::VideoRun {
-    std::unique_ptr<Worker> worker;
-    std::unique_ptr<ReceivePort> port;
-    std::optional<SendPort> workerPort;
+struct NdiService::VideoRun : WorkerRun {
     std::shared_ptr<BufferLedger> ledger = std::make_shared<BufferLedger>();
     std::shared_ptr<std::atomic<bool>> inRender = std::make_shared<std::atomic<bool>>(false);
     FrameCallback onFrame;
     NdiSource source;
-    // A stop was asked for: its end is no failure.
-    bool endAsked = false;
-    bool failed = false;
 };
 
-struct NdiService::MetadataRun {
-    std::unique_ptr<Worker> worker;
-    std::unique_ptr<ReceivePort> port;
-    std::optional<SendPort> workerPort;
+struct NdiService::MetadataRun : WorkerRun {
     MetadataCallback onMetadata;
     std::shared_ptr<MetadataMailbox> mailbox = std::make_shared<MetadataMailbox>();
-    bool endAsked = false;
-    bool failed = false;
 };
 
 struct NdiService::RawRequest {
@@ -158,12 +130,11 @@ void NdiService::updateSources(std::function<void()> onChange, std::function<voi
             onDiscoveryWorkerMessage(alive, message);
         }
     });
-    DiscoveryWorkerStart start{run->port->sendPort(), m_finder, m_searchTime};
-    run->worker = Worker::spawn([start, api = m_api, handshake = run->handshake](
-                                    WorkerContext& context) { discoveryWorkerMain(context, start, api, *handshake); },
-                                WorkerMessage(), startOptions(*run->port));
+    DiscoveryWorkerStart start{run->port->sendPort(), m_finder.get(), m_searchTime};
+    run->start([start, api = m_api, handshake = run->handshake](WorkerContext& context) {
+        discoveryWorkerMain(context, start, api, *handshake);
+    });
     m_discovery = run;
-    run->worker->resume();
     logInfo("Started Source Isolate", LogServices::ndi);
 }
 
@@ -228,7 +199,7 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
             onVideoWorkerMessage(alive, message);
         }
     });
-    VideoWorkerStart start{source.connectEntry(), m_receiver, run->port->sendPort(), render};
+    VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render};
     start.render.zebraEnabled = false;
     // A stop that has to kill the worker learns whether it is inside a render.
     CaptureApi api = m_api;
@@ -242,11 +213,10 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
         } inside(*inRender);
         return render(src, size, format, dst, colorSpace, mask, peaking, zebra);
     };
-    run->worker = Worker::spawn([start, source, api = std::move(api), ledger = run->ledger](
-                                    WorkerContext& context) { videoWorkerMain(context, start, api, ledger); },
-                                WorkerMessage(), startOptions(*run->port));
+    run->start([start, api = std::move(api), ledger = run->ledger](WorkerContext& context) {
+        videoWorkerMain(context, start, api, ledger);
+    });
     m_video = run;
-    run->worker->resume();
     logInfo("Started Video Isolate", LogServices::ndi);
 }
 
@@ -352,42 +322,19 @@ void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
 void NdiService::stopVideoWorker(std::function<void()> done)
 {
     crashReporter().addBreadcrumb("Stop NDI Frame Capture", "ndi");
-    // The worker's inbox is its control port: a stop right after the start
-    // reaches the worker even before the port's announcement has.
-    if (m_video) {
-        m_video->endAsked = true;
-        m_video->worker->inbox().send(WorkerMessage::text("end"));
-        m_stoppedSource.reset();
-    }
     if (!m_video) {
         if (done) {
             done();
         }
         return;
     }
-    pollVideo(0, std::move(done));
-}
-
-void NdiService::pollVideo(int round, std::function<void()> done)
-{
-    qDebug() << "waiting for video isolate to end";
-    if (round >= m_bounds.pollRounds) {
-        killVideoWorker();
-        logWarning("NDI capture isolate did not end in time! Terminating forcefully.", LogServices::ndi);
-        if (done) {
-            done();
-        }
-        return;
-    }
-    later(m_alive, m_bounds.pollInterval, [this, round, done = std::move(done)]() mutable {
-        if (!isVideoWorkerRunning()) {
-            if (done) {
-                done();
-            }
-            return;
-        }
-        pollVideo(round + 1, std::move(done));
-    });
+    m_video->askEnd();
+    m_stoppedSource.reset();
+    awaitWorkerEnd(m_alive,
+                   WorkerStopPoll{m_bounds.pollInterval, m_bounds.pollRounds, "waiting for video isolate to end",
+                                  "NDI capture isolate did not end in time! Terminating forcefully.",
+                                  [this] { return isVideoWorkerRunning(); }, [this] { killVideoWorker(); }},
+                   std::move(done));
 }
 
 void NdiService::killVideoWorker()
@@ -396,11 +343,10 @@ void NdiService::killVideoWorker()
     if (!run) {
         return;
     }
-    run->port->close();
-    run->worker->kill();
+    std::unique_ptr<Worker> worker = run->end();
     // Dropped messages and frames not yet handed on are released here.
     run->ledger->close();
-    retire(std::move(run->worker), run->inRender);
+    retire(std::move(worker), run->inRender);
     finishAllRawRequests();
 }
 
@@ -565,12 +511,9 @@ void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback o
             onMetadataWorkerMessage(alive, message);
         }
     });
-    MetadataWorkerStart start{run->port->sendPort(), m_receiver, run->mailbox};
-    run->worker =
-        Worker::spawn([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); },
-                      WorkerMessage(), startOptions(*run->port));
+    MetadataWorkerStart start{run->port->sendPort(), m_receiver.get(), run->mailbox};
+    run->start([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); });
     m_metadata = run;
-    run->worker->resume();
     logInfo("Started Metadata Isolate", LogServices::ndi);
 }
 
@@ -612,50 +555,26 @@ void NdiService::onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run
 
 void NdiService::stopMetadataWorker(std::function<void()> done)
 {
-    if (m_metadata) {
-        m_metadata->endAsked = true;
-        m_metadata->worker->inbox().send(WorkerMessage::text("end"));
-    }
     if (!m_metadata) {
         if (done) {
             done();
         }
         return;
     }
-    pollMetadata(0, std::move(done));
-}
-
-void NdiService::pollMetadata(int round, std::function<void()> done)
-{
-    qDebug() << "waiting for metadata isolate to end";
-    if (round >= m_bounds.pollRounds) {
-        killMetadataWorker();
-        logWarning("NDI metadata isolate did not end in time! Terminating forcefully.", LogServices::ndi);
-        if (done) {
-            done();
-        }
-        return;
-    }
-    later(m_alive, m_bounds.pollInterval, [this, round, done = std::move(done)]() mutable {
-        if (!isMetadataWorkerRunning()) {
-            if (done) {
-                done();
-            }
-            return;
-        }
-        pollMetadata(round + 1, std::move(done));
-    });
+    m_metadata->askEnd();
+    awaitWorkerEnd(m_alive,
+                   WorkerStopPoll{m_bounds.pollInterval, m_bounds.pollRounds, "waiting for metadata isolate to end",
+                                  "NDI metadata isolate did not end in time! Terminating forcefully.",
+                                  [this] { return isMetadataWorkerRunning(); }, [this] { killMetadataWorker(); }},
+                   std::move(done));
 }
 
 void NdiService::killMetadataWorker()
 {
     const std::shared_ptr<MetadataRun> run = std::exchange(m_metadata, nullptr);
-    if (!run) {
-        return;
+    if (run) {
+        retire(run->end());
     }
-    run->port->close();
-    run->worker->kill();
-    retire(std::move(run->worker));
 }
 
 bool NdiService::hasMetadataWorkerPort() const

@@ -12,7 +12,11 @@ RendererLibrary& RendererLibrary::instance()
     return library;
 }
 
-RendererLibrary::RendererLibrary(std::string path) : m_library(std::move(path)) {}
+// The path is UTF-8; the library stays mapped until the process ends, so
+// nothing it handed out (texts, callbacks, driver state) outlives its code.
+RendererLibrary::RendererLibrary(std::string path)
+    : m_library(std::filesystem::path(std::u8string(path.begin(), path.end())), SharedLibrary::Lifetime::wholeProcess)
+{}
 
 qrw_rocl_result_e RendererLibrary::setFalseColorMap(std::uint8_t rendererId, const FalseColorEntry* entries,
                                                     std::uint32_t count)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "native_library.h"
+#include "lazy_symbol.h"
 
 #include <qrw_renderer_opencl.h>
 
@@ -41,7 +41,7 @@ public:
     qrw_rocl_result_e updateLutIntensity(std::uint8_t rendererId, float intensity);
 
 private:
-    NativeLibrary m_library;
+    SharedLibrary m_library;
     LazySymbol<decltype(&SetFalseColorMap)> m_setFalseColorMap{"SetFalseColorMap"};
     LazySymbol<decltype(&GetCLDevices)> m_getClDevices{"GetCLDevices"};
     LazySymbol<decltype(&FreeDevicePointerList)> m_freeDevicePointerList{"FreeDevicePointerList"};

@@ -9,6 +9,8 @@
 #include "text_form.h"
 #include "video_frame_reader.h"
 
+#include <qrw_native/native_handle.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -106,29 +108,12 @@ std::int32_t toPixel(double value)
 }
 
 // Frees the captured frame when the round ends, however it ends.
-class CapturedFrame {
-public:
-    CapturedFrame(const CaptureApi& api, NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t& frame)
-        : m_api(api), m_receiver(receiver), m_frame(frame)
-    {}
-    ~CapturedFrame() { free(); }
-    CapturedFrame(const CapturedFrame&) = delete;
-    CapturedFrame& operator=(const CapturedFrame&) = delete;
-
-    void free()
-    {
-        if (m_held) {
-            m_held = false;
-            m_api.freeVideo(m_receiver, &m_frame);
-        }
-    }
-
-private:
-    const CaptureApi& m_api;
-    NDIlib_recv_instance_t m_receiver;
-    NDIlib_video_frame_v2_t& m_frame;
-    bool m_held = true;
+struct FreeVideoFrame {
+    const CaptureApi* api = nullptr;
+    NDIlib_recv_instance_t receiver = nullptr;
+    void operator()(NDIlib_video_frame_v2_t* frame) const { api->freeVideo(receiver, frame); }
 };
+using CapturedFrame = NativeHandle<NDIlib_video_frame_v2_t*, FreeVideoFrame>;
 
 void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const PackedVideoFrame& packed,
                    qrw_rocl_pixfmt_e format, const CaptureApi& api, BufferLedger& ledger)
@@ -160,7 +145,7 @@ void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const
 void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, BufferLedger& ledger,
                  NDIlib_video_frame_v2_t& frame)
 {
-    CapturedFrame captured(api, start.receiver, frame);
+    CapturedFrame captured(&frame, FreeVideoFrame{&api, start.receiver});
     const VideoFrameRead read = readVideoFrame(frame, api.allocate);
     if (!read.packed) {
         // A frame too large is named once for each size, not once per frame.
@@ -239,7 +224,7 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     const FrameSize size{static_cast<std::uint32_t>(packed.width()), static_cast<std::uint32_t>(packed.height())};
     const qrw_rocl_result_e rendered =
         api.renderLive(packed.data(), size, format, dst, render.colorSpace, mask, peaking, zebra);
-    captured.free();
+    captured.reset();
     if (rendered != qrw_rocl_res_ok) {
         // What the renderer left in the buffers is not shown: the slots keep their last image.
         start.replyPort.send(workerLog("error", "failed to render: [" + enumText(rendered) + "]"));

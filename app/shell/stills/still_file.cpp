@@ -109,7 +109,7 @@ std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame)
 {
     // Three bytes make four characters: slices of whole groups.
     constexpr std::size_t kSlice = 3 * (1 << 16);
-    ReferenceFrame::Json head = ReferenceFrame::Json::object();
+    StillJson head = StillJson::object();
     head["width"] = frame.width;
     head["height"] = frame.height;
     head["format"] = static_cast<std::int64_t>(frame.format);

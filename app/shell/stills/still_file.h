@@ -47,7 +47,7 @@ userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot);
 // The folder a still of `time` goes into, under the stills root.
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
 
-// The file's content: the compact JSON of toJson(), gzip'd as it is made,
+// The file's content: the compact JSON of toStillJson(), gzip'd as it is made,
 // a slice of the frame's base64 at a time, so no second copy of the whole
 // document is ever held.
 std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame);

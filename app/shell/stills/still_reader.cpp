@@ -16,7 +16,7 @@ namespace qrw {
 
 namespace {
 
-using Json = ReferenceFrame::Json;
+using Json = StillJson;
 
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr std::size_t kChunk = 1 << 16;
@@ -144,7 +144,7 @@ public:
     RecordParser(Inflater& in, const StillReader::Limits& limits) : m_in(in), m_limits(limits) {}
 
     // The object with placeholders for the two decoded strings.
-    Json parse(ReferenceFrame::DecodedBase64& decoded)
+    Json parse(DecodedStillBase64& decoded)
     {
         Json object = Json::object();
         skipWhitespace();
@@ -195,7 +195,7 @@ public:
     }
 
 private:
-    Json value(const std::string& key, ReferenceFrame::DecodedBase64& decoded)
+    Json value(const std::string& key, DecodedStillBase64& decoded)
     {
         const int c = m_in.peek();
         if (c == '"') {
@@ -317,7 +317,7 @@ private:
     }
 
     // Bytes read ahead of the size keep no more than a sized read would.
-    void boundEarlyBytes(ReferenceFrame::DecodedBase64& decoded) const
+    void boundEarlyBytes(DecodedStillBase64& decoded) const
     {
         if (!m_bytesAheadOfSize || !m_sized || !decoded.bytes) {
             return;
@@ -442,7 +442,7 @@ StillReader::Result StillReader::read(const Source& source, const Limits& limits
 {
     Result result;
     Json object;
-    ReferenceFrame::DecodedBase64 decoded;
+    DecodedStillBase64 decoded;
     std::optional<Inflater> in;
     try {
         in.emplace(source, limits.maxContentBytes);
@@ -454,7 +454,7 @@ StillReader::Result StillReader::read(const Source& source, const Limits& limits
     }
     result.inflatedBytes = in->inflated();
     try {
-        result.frame = ReferenceFrame::fromJson(object, std::move(decoded));
+        result.frame = fromStillJson(object, std::move(decoded));
     } catch (const std::exception& e) {
         result.error = e.what();
         result.recordError = true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pixel_format.h"
-#include "reference_frame.h"
+#include "still_json.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,9 +4,9 @@
 
 #include "handles.h"
 #include "qrw_host/message_hub.h"
-#include "qrw_host/shared_library.h"
 #include "qrw_host/texture_registry.h"
 #include "qrw_host/ui_dispatcher.h"
+#include "qrw_native/shared_library.h"
 
 namespace qrw::host {
 
@@ -65,7 +65,7 @@ void Host::registerPlugin(const std::string& name, QrwPluginRegisterFunction reg
 void Host::loadPlugin(const std::filesystem::path& library, const std::string& registerExport)
 {
     auto loaded = std::make_unique<SharedLibrary>(library);
-    auto* function = reinterpret_cast<QrwPluginRegisterFunction>(loaded->symbol(registerExport));
+    auto* function = reinterpret_cast<QrwPluginRegisterFunction>(loaded->symbol(registerExport.c_str()));
     if (!function)
         throw std::runtime_error(library.string() + " does not export " + registerExport);
     m_libraries.push_back(std::move(loaded));

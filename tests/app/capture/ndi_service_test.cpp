@@ -258,3 +258,27 @@ TEST_F(NdiServiceTest, CapturesTheDiscoveredSources)
 
 } // namespace
 } // namespace qrw
+
+namespace qrw {
+namespace {
+
+// A binding cannot go on without its function: the first call raises,
+// naming the export and the library, and so does every later one.
+TEST(LazySymbol, aMissingExportRaisesAtEachCallNamingItAndTheLibrary)
+{
+    const SharedLibrary library(NdiLibrary::kPath, SharedLibrary::Lifetime::wholeProcess);
+    LazySymbol<void (*)()> missing("NDIlib_no_such_function");
+    for (int call = 0; call < 2; ++call) {
+        try {
+            missing.get(library);
+            ADD_FAILURE() << "resolved a missing export";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), std::string("Export NDIlib_no_such_function not found in ") + NdiLibrary::kPath);
+        }
+    }
+    LazySymbol<bool (*)()> present("NDIlib_initialize");
+    EXPECT_NE(present.get(library), nullptr);
+}
+
+} // namespace
+} // namespace qrw

@@ -11,10 +11,13 @@
 #include "qrw_host_api/plugin_api.h"
 #include "qrw_host/texture_image.h"
 
+namespace qrw {
+class SharedLibrary;
+} // namespace qrw
+
 namespace qrw::host {
 
 class MessageHub;
-class SharedLibrary;
 class TextureRegistry;
 class UiDispatcher;
 

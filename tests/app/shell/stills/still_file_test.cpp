@@ -1,5 +1,5 @@
 #include "base64.h"
-#include "reference_frame.h"
+#include "still_json.h"
 #include "still_file.h"
 #include "still_gzip_codec.h"
 #include "still_reader.h"
@@ -53,9 +53,9 @@ std::vector<std::uint8_t> gzipText(const std::string& text)
     return stillGzipCodec::compress(text);
 }
 
-ReferenceFrame::Json sampleJson()
+StillJson sampleJson()
 {
-    return sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), false).toJson();
+    return toStillJson(sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), false));
 }
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors)
@@ -116,28 +116,28 @@ TEST(Base64, WholeAndStreamingDecodesAgree)
 TEST(ReferenceFrame, JsonHasTheKeysInOrderAndMillisecondTimestamps)
 {
     const ReferenceFrame frame = sampleFrame(at(2025, 4, 4, 10, 15, 30, 123'999), false);
-    EXPECT_EQ(frame.toJson().dump(), R"({"width":6,"height":2,"format":7,"timestamp":1743761730123,"bytes":")"
-                                         + base64::encode(frame.bytes) + R"(","thumbnail":null})");
+    EXPECT_EQ(toStillJson(frame).dump(), R"({"width":6,"height":2,"format":7,"timestamp":1743761730123,"bytes":")"
+                                             + base64::encode(frame.bytes) + R"(","thumbnail":null})");
 
     // Toward negative infinity before the epoch.
     ReferenceFrame early = frame;
     early.timestamp = StillTime(microseconds(-1));
-    EXPECT_EQ(early.toJson()["timestamp"], -1);
+    EXPECT_EQ(toStillJson(early)["timestamp"], -1);
 }
 
 TEST(ReferenceFrame, ReadsNumbersAndOptionalThumbnails)
 {
-    ReferenceFrame::Json json = sampleJson();
+    StillJson json = sampleJson();
     json["width"] = 6.9;
     json["height"] = 2.0;
     json.erase("thumbnail");
-    const ReferenceFrame frame = ReferenceFrame::fromJson(json);
+    const ReferenceFrame frame = fromStillJson(json);
     EXPECT_EQ(frame.width, 6);
     EXPECT_EQ(frame.height, 2);
     EXPECT_FALSE(frame.thumbnail);
 
     json["thumbnail"] = base64::encode(std::vector<std::uint8_t>(ReferenceFrame::kThumbnailBytes, 1));
-    EXPECT_EQ(ReferenceFrame::fromJson(json).thumbnail->size(), ReferenceFrame::kThumbnailBytes);
+    EXPECT_EQ(fromStillJson(json).thumbnail->size(), ReferenceFrame::kThumbnailBytes);
 }
 
 TEST(StillFile, RoundTripKeepsTheFrameToTheMillisecond)
@@ -299,13 +299,13 @@ TEST(StillFile, MissingFileIsNeitherFrameNorError)
 
 TEST(StillFile, MalformedContentGivesAnError)
 {
-    const auto withKey = [](const char* key, ReferenceFrame::Json value) {
-        ReferenceFrame::Json json = sampleJson();
+    const auto withKey = [](const char* key, StillJson value) {
+        StillJson json = sampleJson();
         json[key] = std::move(value);
         return gzipText(json.dump());
     };
     const auto withoutKey = [](const char* key) {
-        ReferenceFrame::Json json = sampleJson();
+        StillJson json = sampleJson();
         json.erase(key);
         return gzipText(json.dump());
     };
@@ -326,7 +326,7 @@ TEST(StillFile, MalformedContentGivesAnError)
         {"width as text", withKey("width", "6"), "\"width\" must be a number"},
         {"missing height", withoutKey("height"), "Missing key \"height\""},
         {"bytes as number", withKey("bytes", 5), "\"bytes\" must be a string"},
-        {"thumbnail as list", withKey("thumbnail", ReferenceFrame::Json::array()), "\"thumbnail\" must be a string"},
+        {"thumbnail as list", withKey("thumbnail", StillJson::array()), "\"thumbnail\" must be a string"},
         {"format 11", withKey("format", 11), "Invalid value for qrw_rocl_pixfmt_e"},
         {"timestamp beyond dates", withKey("timestamp", 8'640'000'000'000'001), "out of range"},
         {"bad base64 character", withKey("bytes", "AAAA*AAA"), "Invalid base64"},
@@ -346,8 +346,8 @@ TEST(StillFile, MalformedContentGivesAnError)
 // with the reason, and a thumbnail of the wrong size is not used.
 TEST(StillFile, StillsThatCannotBeRenderedAreReadAndRefusedAtTheRender)
 {
-    const auto withKey = [](const char* key, ReferenceFrame::Json value) {
-        ReferenceFrame::Json json = sampleJson();
+    const auto withKey = [](const char* key, StillJson value) {
+        StillJson json = sampleJson();
         json[key] = std::move(value);
         return gzipText(json.dump());
     };
@@ -433,7 +433,7 @@ TEST(StillFile, ReaderMemoryStaysAtTheFrameAndThumbnail)
     constexpr std::size_t kFrame = kSide * kSide * 4;
     constexpr std::size_t kConstant = 64 * 1024;
     const auto still = [](std::size_t bytes, std::size_t thumbnail, std::int64_t width) {
-        ReferenceFrame::Json json = sampleJson();
+        StillJson json = sampleJson();
         json["width"] = width;
         json["height"] = kSide;
         json["format"] = static_cast<int>(qrw_rocl_pixfmt_bgra_8888);
@@ -463,8 +463,8 @@ TEST(StillFile, ReaderMemoryStaysAtTheFrameAndThumbnail)
     }
     // A file written in another key order, bytes ahead of the size, reads
     // the same.
-    ReferenceFrame::Json reordered = ReferenceFrame::Json::object();
-    const ReferenceFrame::Json original = sampleJson();
+    StillJson reordered = StillJson::object();
+    const StillJson original = sampleJson();
     reordered["bytes"] = original["bytes"];
     for (const char* key : {"width", "height", "format", "timestamp", "thumbnail"}) {
         reordered[key] = original[key];
@@ -486,7 +486,7 @@ TEST(StillGzipCodec, DecompressionRefusesDataAfterTheStream)
 // What the program writes, and the little whitespace a hand edit adds, reads.
 TEST(StillFile, CompactFilesAndAFewSpacesRead)
 {
-    ReferenceFrame::Json noThumbnailKey = sampleJson();
+    StillJson noThumbnailKey = sampleJson();
     noThumbnailKey.erase("thumbnail");
     const ReferenceFrame withThumbnail = sampleFrame(at(2025, 4, 4, 10, 15, 30, 0), true);
     const struct {
@@ -495,7 +495,7 @@ TEST(StillFile, CompactFilesAndAFewSpacesRead)
         bool thumbnail;
     } cases[] = {
         {"compact", sampleJson().dump(), false},
-        {"thumbnail", withThumbnail.toJson().dump(), true},
+        {"thumbnail", toStillJson(withThumbnail).dump(), true},
         {"no thumbnail key", noThumbnailKey.dump(), false},
         {"indented", sampleJson().dump(2) + "\n", false},
     };
@@ -533,7 +533,7 @@ TEST(StillFile, ContentIsTheCompactJsonOfTheRecord)
         ReferenceFrame frame = sampleFrame(at(1969, 12, 31, 23, 59, 59, 999'999), c.thumbnail);
         frame.bytes.resize(c.bytes);
         std::iota(frame.bytes.begin(), frame.bytes.end(), std::uint8_t{0});
-        EXPECT_EQ(stillGzipCodec::decompress(stillFileContent(frame), maxStillJsonBytes()), frame.toJson().dump());
+        EXPECT_EQ(stillGzipCodec::decompress(stillFileContent(frame), maxStillJsonBytes()), toStillJson(frame).dump());
     }
 }
 
@@ -612,7 +612,7 @@ TEST(StillFile, UnknownMembersAreDroppedAndAListingKeepsNoFrame)
     for (int i = 0; i < 20'000; ++i) {
         json += R"(,"extra)" + std::to_string(i) + R"(":"x")";
     }
-    json += "," + frame.toJson().dump().substr(1);
+    json += "," + toStillJson(frame).dump().substr(1);
     const StillDecodeResult read = decodeReferenceFrameBytes(gzipText(json), maxStillJsonBytes());
     ASSERT_TRUE(read.frame) << read.error.value_or("");
     EXPECT_EQ(read.frame->width, frame.width);
@@ -627,7 +627,7 @@ TEST(StillFile, UnknownMembersAreDroppedAndAListingKeepsNoFrame)
     EXPECT_EQ(listed.frame->timestamp, frame.timestamp);
 
     // A listing still refuses a frame that is not base64.
-    ReferenceFrame::Json broken = frame.toJson();
+    StillJson broken = toStillJson(frame);
     broken["bytes"] = "A";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
