@@ -75,6 +75,19 @@ void later(const std::shared_ptr<bool>& alive, std::chrono::milliseconds delay, 
     });
 }
 
+// The run's UI-side port: its messages reach `handler` while the run lives,
+// and are dropped once it is gone.
+template <typename Run, typename Handler>
+void openPort(const std::shared_ptr<Run>& run, Handler handler)
+{
+    run->port = std::make_unique<ReceivePort>(
+        [weakRun = std::weak_ptr<Run>(run), handler = std::move(handler)](const WorkerMessage& message) {
+            if (const auto alive = weakRun.lock()) {
+                handler(alive, message);
+            }
+        });
+}
+
 } // namespace
 
 struct NdiService::DiscoveryRun : WorkerRun {
@@ -124,11 +137,8 @@ void NdiService::updateSources(std::function<void()> onChange, std::function<voi
     run->transaction = std::move(transaction);
     run->onChange = std::move(onChange);
     run->done = std::move(done);
-    std::weak_ptr<DiscoveryRun> weakRun = run;
-    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
-        if (const auto alive = weakRun.lock()) {
-            onDiscoveryWorkerMessage(alive, message);
-        }
+    openPort(run, [this](const std::shared_ptr<DiscoveryRun>& alive, const WorkerMessage& message) {
+        onDiscoveryWorkerMessage(alive, message);
     });
     DiscoveryWorkerStart start{run->port->sendPort(), m_finder.get(), m_searchTime};
     run->start([start, api = m_api, handshake = run->handshake](WorkerContext& context) {
@@ -193,11 +203,8 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
     run->onFrame = std::move(onFrame);
     run->source = source;
     m_stoppedSource.reset();
-    std::weak_ptr<VideoRun> weakRun = run;
-    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
-        if (const auto alive = weakRun.lock()) {
-            onVideoWorkerMessage(alive, message);
-        }
+    openPort(run, [this](const std::shared_ptr<VideoRun>& alive, const WorkerMessage& message) {
+        onVideoWorkerMessage(alive, message);
     });
     VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render};
     start.render.zebraEnabled = false;
@@ -505,11 +512,8 @@ void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback o
     killMetadataWorker();
     auto run = std::make_shared<MetadataRun>();
     run->onMetadata = std::move(onMetadata);
-    std::weak_ptr<MetadataRun> weakRun = run;
-    run->port = std::make_unique<ReceivePort>([this, weakRun](const WorkerMessage& message) {
-        if (const auto alive = weakRun.lock()) {
-            onMetadataWorkerMessage(alive, message);
-        }
+    openPort(run, [this](const std::shared_ptr<MetadataRun>& alive, const WorkerMessage& message) {
+        onMetadataWorkerMessage(alive, message);
     });
     MetadataWorkerStart start{run->port->sendPort(), m_receiver.get(), run->mailbox};
     run->start([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); });
