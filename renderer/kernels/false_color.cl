@@ -62,12 +62,13 @@ __kernel void create_false_color(uint width, uint height, __global const uchar* 
     ((__global uint*)falseColorImage)[i] = falseColorOfCode(yuv[i * 3], map, count);
 }
 #else
-// CPU shape. A pixel's colour depends on its luma code alone, so the table of the 256
-// codes is built once for many pixels: one group in many takes the pixels of
-// that many groups (the frame as one flat run of pixels, as both the Y'CbCr
-// and the image are laid out), builds the table in local memory and has each
-// item look up a run of at least FALSE_COLOR_RUN pixels, so that a unit holds
-// at least FALSE_COLOR_UNIT pixels whatever the group size (see unitOfGroup).
+// CPU shape: a pixel's colour depends on its luma code alone, so the table
+// of the 256 codes is built once for many pixels: one group in many takes the
+// pixels of that many groups (the frame as one flat run of pixels, as both
+// the Y'CbCr and the image are laid out), builds the table in local memory
+// and has each item look up a run of at least FALSE_COLOR_RUN pixels, so that
+// a unit holds at least FALSE_COLOR_UNIT pixels whatever the group size (see
+// unitOfGroup).
 #define FALSE_COLOR_RUN 32
 #define FALSE_COLOR_UNIT 4096
 // Needs (CPU shape): global (w, h) rounded up to (16, 8), local any (the host
