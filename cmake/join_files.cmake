@@ -1,11 +1,12 @@
 # cmake -DPARTS=<a;b;...> -DOUT=<file> -P join_files.cmake
-# Writes the parts one after the other into OUT, each with a line naming its
-# source file, so compiler messages about the joined file can be traced back.
+# Writes the parts one after the other into OUT, each after a #line marker
+# naming its source file, so that compiler and simulator messages give the
+# part's own file and line.
 set(text "")
 foreach(part IN LISTS PARTS)
   file(READ ${part} body)
   get_filename_component(base ${part} NAME)
-  string(APPEND text "// ---- ${base}\n${body}")
+  string(APPEND text "#line 1 \"${base}\"\n${body}")
   if(NOT body MATCHES "\n$")
     string(APPEND text "\n")
   endif()

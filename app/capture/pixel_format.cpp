@@ -6,11 +6,6 @@
 
 namespace qrw {
 
-namespace {
-constexpr std::int64_t kTenBitBlockPixels = 48;
-constexpr std::int64_t kTenBitBlockBytes = 128;
-} // namespace
-
 std::optional<std::int64_t> packedRowBytes(qrw_rocl_pixfmt_e format, std::int64_t width)
 {
     switch (format) {
@@ -28,7 +23,8 @@ std::optional<std::int64_t> packedRowBytes(qrw_rocl_pixfmt_e format, std::int64_
     case qrw_rocl_pixfmt_nv12:
         return width;
     case qrw_rocl_pixfmt_uyvy_10bit_422:
-        return (width + kTenBitBlockPixels - 1) / kTenBitBlockPixels * kTenBitBlockBytes;
+        // The renderer's own rule, which its kernels read by (callers pass no negative width).
+        return static_cast<std::int64_t>(tenBitRowBytes(static_cast<std::uint64_t>(width)));
     case qrw_rocl_pixfmt_none:
         break;
     }

@@ -6,26 +6,16 @@
 // compile. Exact 64-bit integer arithmetic, so no width and height of 32
 // bits rounds or wraps.
 
+#include "../kernels/pixel_rules.h"
 #include "qrw_renderer_opencl.h"
 
 #include <cstdint>
 
 namespace qrw {
 
-// A packed 10-bit 4:2:2 row: blocks of 48 pixels in 128 bytes.
-inline constexpr uint64_t tenBitBlockPixels = 48;
-inline constexpr uint64_t tenBitBlockBytes = 128;
-
-constexpr uint64_t tenBitRowBytes(uint64_t width)
-{
-    return (width + tenBitBlockPixels - 1) / tenBitBlockPixels * tenBitBlockBytes;
-}
-
-// 4:2:0: the luma plane, then half as many chroma bytes, rounded up.
-constexpr uint64_t nv12FrameBytes(uint64_t width, uint64_t height)
-{
-    return (3 * width * height + 1) / 2;
-}
+// The NV12 and packed 10-bit rules are the kernels' own (pixel_rules.h).
+using renderer::nv12FrameBytes;
+using renderer::tenBitRowBytes;
 
 // 0 for format 0 or above 10.
 constexpr uint64_t frameByteCount(uint32_t pixelFormat, uint32_t width, uint32_t height)

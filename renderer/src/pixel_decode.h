@@ -2,12 +2,12 @@
 
 // Per-pixel decodes shared by the CPU thumbnail renderer and the kernels' CPU
 // references: the limited-range YCbCr to RGB conversion, the 10-bit unpack and rounding
-// and the automatic colour-space rule (frame byte counts are in
-// frame_byte_count.h). All arithmetic is single precision in the written order; builds that include this header must
+// and the automatic colour-space rule. The coefficients and the 10-bit rule are
+// the kernels' own (pixel_rules.h); frame byte counts are in frame_byte_count.h. All arithmetic is single precision in the written order; builds that include this header must
 // not fuse multiply-adds (targets get -ffp-contract=off), so results are the
 // same bit for bit wherever it is used.
 
-#include "../kernels/ten_bit_code.h"
+#include "../kernels/pixel_rules.h"
 #include "frame_byte_count.h"
 #include "qrw_renderer_opencl.h"
 
@@ -38,17 +38,20 @@ struct YcbcrCoefficients {
     float kb;  // B from Cb
 };
 
-inline constexpr float lumaScale = 1.16438f; // 255 / 219, studio-range luma
-inline constexpr int lumaBlack = 16;
-inline constexpr int chromaZero = 128;
+inline constexpr float lumaScale = QRW_STUDIO_LUMA_SCALE; // 255 / 219, studio-range luma
+inline constexpr int lumaBlack = QRW_STUDIO_BLACK;
+inline constexpr int chromaZero = QRW_CHROMA_ZERO;
 
-// Indexed by colour space 1 to 3 (entry 0 unused).
-inline constexpr std::array<YcbcrCoefficients, 4> ycbcrCoefficients = {{
-    {0.0f, 0.0f, 0.0f, 0.0f},
-    {1.59603f, 0.39176f, 0.81297f, 2.01723f}, // BT.601
-    {1.79274f, 0.21325f, 0.53291f, 2.1124f},  // BT.709
-    {1.67867f, 0.18733f, 0.65042f, 2.14177f}, // BT.2020
-}};
+// The coefficients of colour space cs, by the kernels' rule (any value but 1
+// and 3 is BT.709).
+constexpr YcbcrCoefficients ycbcrCoefficientsOf(uint32_t cs)
+{
+    return {decodeCrToR(cs), decodeCbToG(cs), decodeCrToG(cs), decodeCbToB(cs)};
+}
+
+// Indexed by colour space 1 to 3 (entry 0 is BT.709, as the kernels take it).
+inline constexpr std::array<YcbcrCoefficients, 4> ycbcrCoefficients = {
+    {ycbcrCoefficientsOf(0), ycbcrCoefficientsOf(1), ycbcrCoefficientsOf(2), ycbcrCoefficientsOf(3)}};
 
 // SD sizes up to 720 x 576, HD up to 1920 x 1080.
 inline constexpr uint32_t sdMaxWidth = 720;
@@ -102,7 +105,7 @@ inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace)
     return {clampToByte(r), clampToByte(g), clampToByte(b)};
 }
 
-// 10-bit code to 8 bits, by the kernels' rule (ten_bit_code.h).
+// 10-bit code to 8 bits, by the kernels' rule.
 inline uint8_t tenBitTo8(uint32_t value)
 {
     return static_cast<uint8_t>(tenBitCodeToEight(value));
@@ -110,8 +113,8 @@ inline uint8_t tenBitTo8(uint32_t value)
 
 // Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes;
 // rows of whole 48-pixel blocks (tenBitRowBytes).
-inline constexpr uint32_t tenBitGroupPixels = 6;
-inline constexpr uint32_t tenBitGroupBytes = 16;
+inline constexpr uint32_t tenBitGroupPixels = QRW_TEN_BIT_GROUP_PIXELS;
+inline constexpr uint32_t tenBitGroupBytes = QRW_TEN_BIT_GROUP_BYTES;
 
 struct YcbcrCodes {
     uint32_t y;

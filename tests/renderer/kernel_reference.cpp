@@ -13,23 +13,6 @@ namespace geo = qrw::geometry;
 
 namespace {
 
-struct DecodeCoefficients {
-    float kr, kgb, kgr, kb;
-};
-
-// Limited-range Y'CbCr decode of the CPU thumbnails.
-DecodeCoefficients decodeCoefficients(std::uint32_t cs)
-{
-    switch (cs) {
-    case 1:
-        return {1.59603f, 0.39176f, 0.81297f, 2.01723f};
-    case 3:
-        return {1.67867f, 0.18733f, 0.65042f, 2.14177f};
-    default:
-        return {1.79274f, 0.21325f, 0.53291f, 2.1124f};
-    }
-}
-
 // Nearest code value, clamped; halves round up as on the device.
 std::uint8_t roundToByte(float v)
 {
@@ -38,10 +21,11 @@ std::uint8_t roundToByte(float v)
 
 void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint32_t cs)
 {
-    const DecodeCoefficients k = decodeCoefficients(cs);
-    const float yl = 1.16438f * (static_cast<float>(y) - 16.0f);
-    const float dcb = static_cast<float>(cb) - 128.0f;
-    const float dcr = static_cast<float>(cr) - 128.0f;
+    // The decode of the CPU thumbnails, with the device's rounding.
+    const qrw::renderer::YcbcrCoefficients k = qrw::renderer::ycbcrCoefficientsOf(cs);
+    const float yl = qrw::renderer::lumaScale * (static_cast<float>(y) - qrw::renderer::lumaBlack);
+    const float dcb = static_cast<float>(cb) - qrw::renderer::chromaZero;
+    const float dcr = static_cast<float>(cr) - qrw::renderer::chromaZero;
     out.rgba[i * 4 + 0] = roundToByte(yl + k.kr * dcr);
     out.rgba[i * 4 + 1] = roundToByte((yl - k.kgb * dcb) - k.kgr * dcr);
     out.rgba[i * 4 + 2] = roundToByte(yl + k.kb * dcb);

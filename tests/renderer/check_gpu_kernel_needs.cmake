@@ -1,0 +1,165 @@
+# cmake -DCLANG=<clang> -DCLC_DIR=<libclc bitcode folder> -DSOURCE=<kernel source>
+#       -DWORK=<folder> -P check_gpu_kernel_needs.cmake
+# Builds the GPU shape of the kernel source as GPU drivers do (clang with the
+# device library linked) for AMD (gfx1030 in wave32, gfx906 in wave64) and
+# NVIDIA (nvptx64), and fails when a kernel needs more than 1 KiB of private
+# memory an item or 16 KiB of local memory a group, or when a kernel of the
+# source is missing from a build. A CPU device's own answers cannot show
+# this: PoCL reports a fixed 1,024 private bytes for every kernel.
+#
+# Private bytes: amdgcn's private segment (scratch a lane, calls included);
+# nvptx64's .local depot of the kernel plus the largest of the functions it
+# calls. Local bytes: amdgcn's group segment; nvptx64's .shared arrays.
+cmake_minimum_required(VERSION 3.20)
+set(private_limit 1024)
+set(local_limit 16384)
+file(MAKE_DIRECTORY ${WORK})
+
+file(READ ${SOURCE} source)
+string(REGEX MATCHALL "__kernel[^;{]*void[ \t\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\n]*\\(" declarations "${source}")
+set(kernels "")
+foreach(declaration IN LISTS declarations)
+  string(REGEX REPLACE ".*[ \t\n]([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*\\($" "\\1" name "${declaration}")
+  list(APPEND kernels ${name})
+endforeach()
+list(REMOVE_DUPLICATES kernels)
+if(NOT kernels)
+  message(FATAL_ERROR "No kernel found in ${SOURCE}")
+endif()
+
+set(common -cl-std=CL1.2 -Xclang -finclude-default-header -O3 -DQRW_KERNEL_SHAPE_GPU -Wno-linker-warnings -S)
+
+# build(NAME OUTPUT ARGS...): the GPU shape's assembly for one target.
+function(build name output)
+  execute_process(COMMAND ${CLANG} ${common} ${ARGN} ${SOURCE} -o ${output}
+    RESULT_VARIABLE result ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${name}: the GPU shape did not build:\n${errors}")
+  endif()
+endfunction()
+
+# The file's lines as a list (';' taken out first: it separates list items).
+function(read_lines file out)
+  file(READ ${file} text)
+  string(REPLACE ";" " " text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+set(report "")
+# note(TARGET KERNEL PRIVATE LOCAL): records the figures, and a failure above a limit.
+macro(note target kernel private local)
+  string(APPEND report "  ${target} ${kernel}: ${private} private, ${local} local\n")
+  if(${private} GREATER private_limit)
+    string(APPEND failures "${target} ${kernel}: ${private} private bytes, above ${private_limit}\n")
+  endif()
+  if(${local} GREATER local_limit)
+    string(APPEND failures "${target} ${kernel}: ${local} local bytes, above ${local_limit}\n")
+  endif()
+  list(APPEND seen_${target} ${kernel})
+endmacro()
+
+foreach(cpu gfx1030 gfx906)
+  set(target amdgcn-${cpu})
+  build(${target} ${WORK}/${target}.s -target amdgcn-amd-amdhsa -mcpu=${cpu} -nogpulib
+    -Xclang -mlink-builtin-bitcode -Xclang ${CLC_DIR}/amdgcn--amdhsa.bc)
+  read_lines(${WORK}/${target}.s lines)
+  set(kernel "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*\\.amdhsa_kernel[ \t]+([A-Za-z0-9_]+)")
+      set(kernel ${CMAKE_MATCH_1})
+      set(local "")
+      set(private "")
+    elseif(kernel AND line MATCHES "^[ \t]*\\.amdhsa_group_segment_fixed_size[ \t]+([0-9]+)")
+      set(local ${CMAKE_MATCH_1})
+    elseif(kernel AND line MATCHES "^[ \t]*\\.amdhsa_private_segment_fixed_size[ \t]+([0-9]+)")
+      set(private ${CMAKE_MATCH_1})
+    elseif(kernel AND line MATCHES "^[ \t]*\\.end_amdhsa_kernel")
+      if(local STREQUAL "" OR private STREQUAL "")
+        message(FATAL_ERROR "${target} ${kernel}: no segment sizes in the assembly")
+      endif()
+      note(${target} ${kernel} ${private} ${local})
+      set(kernel "")
+    endif()
+  endforeach()
+endforeach()
+
+set(target nvptx64)
+build(${target} ${WORK}/${target}.ptx -target nvptx64-nvidia-nvcl
+  -Xclang -mlink-builtin-bitcode -Xclang ${CLC_DIR}/nvptx64--nvidiacl.bc)
+read_lines(${WORK}/${target}.ptx lines)
+set(functions "")
+set(entries "")
+set(current "")
+set(call_next FALSE)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^(\\.visible[ \t]+|\\.weak[ \t]+)?\\.(entry|func)[ \t]+(\\([^)]*\\)[ \t]*)?([A-Za-z_$][A-Za-z0-9_$]*)")
+    set(current ${CMAKE_MATCH_4})
+    list(APPEND functions ${current})
+    if(CMAKE_MATCH_2 STREQUAL "entry")
+      list(APPEND entries ${current})
+    endif()
+    set(depot_${current} 0)
+    set(shared_${current} 0)
+    set(calls_${current} "")
+  elseif(current AND line MATCHES "__local_depot[0-9]+\\[([0-9]+)\\]")
+    math(EXPR depot_${current} "${depot_${current}} + ${CMAKE_MATCH_1}")
+  elseif(current AND line MATCHES "^[ \t]*\\.shared[ \t].*\\[([0-9]+)\\]")
+    math(EXPR shared_${current} "${shared_${current}} + ${CMAKE_MATCH_1}")
+  elseif(current AND line MATCHES "^[ \t]*call(\\.uni)?[ \t]*(\\([^)]*\\),)?[ \t]*([A-Za-z_$][A-Za-z0-9_$]*)?")
+    if(CMAKE_MATCH_3)
+      list(APPEND calls_${current} ${CMAKE_MATCH_3})
+    else()
+      set(call_next TRUE)
+    endif()
+  elseif(call_next AND line MATCHES "^[ \t]*(\\([^)]*\\),)?[ \t]*([A-Za-z_$][A-Za-z0-9_$]*),")
+    list(APPEND calls_${current} ${CMAKE_MATCH_2})
+    set(call_next FALSE)
+  endif()
+endforeach()
+
+# Private bytes of a function and the deepest chain of its calls; functions
+# the module does not define (none, with the device library linked) count as
+# a failure.
+function(private_of name out)
+  if(NOT DEFINED depot_${name})
+    set(${out} "undefined function ${name}" PARENT_SCOPE)
+    return()
+  endif()
+  set(deepest 0)
+  foreach(callee IN LISTS calls_${name})
+    private_of(${callee} bytes)
+    if(NOT bytes MATCHES "^[0-9]+$")
+      set(${out} "${bytes}" PARENT_SCOPE)
+      return()
+    endif()
+    if(bytes GREATER deepest)
+      set(deepest ${bytes})
+    endif()
+  endforeach()
+  math(EXPR total "${depot_${name}} + ${deepest}")
+  set(${out} ${total} PARENT_SCOPE)
+endfunction()
+
+foreach(entry IN LISTS entries)
+  private_of(${entry} private)
+  if(NOT private MATCHES "^[0-9]+$")
+    string(APPEND failures "${target} ${entry}: calls an ${private}\n")
+    set(private 0)
+  endif()
+  note(${target} ${entry} ${private} ${shared_${entry}})
+endforeach()
+
+foreach(target amdgcn-gfx1030 amdgcn-gfx906 nvptx64)
+  foreach(kernel IN LISTS kernels)
+    if(NOT kernel IN_LIST seen_${target})
+      string(APPEND failures "${target} ${kernel}: not found in the build\n")
+    endif()
+  endforeach()
+endforeach()
+
+message("GPU shape of ${SOURCE}, bytes an item and a group:\n${report}")
+if(failures)
+  message(FATAL_ERROR "Kernels above a GPU's budget:\n${failures}")
+endif()
