@@ -2,12 +2,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qrw {
 
@@ -17,19 +19,51 @@ constexpr int dropdownPadding = 8;
 // Left and right of a centred entry's row.
 constexpr int entryPadding = 8;
 
-void drawCentredEntry(QPainter& painter, const QRect& box, const QIcon& icon, QSize iconSize, const QString& text,
-                      const QFont& font, const QColor& color)
+// Rounded up: a text as wide as its rounded advance can be a fraction wider.
+int textWidth(const QFont& font, const QString& text)
 {
-    const QFontMetrics metrics(font);
-    const CentredEntryRow row = centredEntryRow(box, iconSize, metrics.horizontalAdvance(text));
-    icon.paint(&painter, row.icon);
+    return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+// The text whole where it fits, else cut with an ellipsis where the look
+// puts it. Asked of the fractional advance, as the toolkit's own cut is:
+// the whole-pixel advance is rounded and cut texts that fit.
+QString fittedText(const QFont& font, const QString& text, Qt::TextElideMode elide, int width)
+{
+    if (textWidth(font, text) <= width) {
+        return text;
+    }
+    return QFontMetrics(font).elidedText(text, elide, width);
+}
+
+// A centred entry's row in the box and the text it draws there.
+struct CentredEntry {
+    CentredEntryRow row;
+    QString text;
+};
+
+CentredEntry centredEntry(const QRect& box, QSize iconSize, const QString& text, const QFont& font,
+                          Qt::TextElideMode elide)
+{
+    const CentredEntryRow row = centredEntryRow(box, iconSize, textWidth(font, text));
+    return {row, fittedText(font, text, elide, row.text.width())};
+}
+
+void drawCentredEntry(QPainter& painter, const QRect& box, const QIcon& icon, QSize iconSize, const QString& text,
+                      const QFont& font, const QColor& color, Qt::TextElideMode elide)
+{
+    const CentredEntry entry = centredEntry(box, iconSize, text, font, elide);
+    icon.paint(&painter, entry.row.icon);
     painter.save();
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(row.text, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(text, Qt::ElideRight, row.text.width()));
+    painter.drawText(entry.row.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                     entry.text);
     painter.restore();
 }
+
+// Wide enough for any text field a style gives a dropdown.
+constexpr int probeWidth = 1000;
 
 // The list's entries in the dropdown's look: aligned, and cut to the entry box.
 class EntryDelegate : public QStyledItemDelegate {
@@ -42,9 +76,10 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const DropdownItemLook& look = m_box.look();
         option->displayAlignment = (look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
-        if (look.boxWidth > 0) {
+        option->textElideMode = look.elide;
+        if (look.boxWidth > 0 && (!look.centred || option->icon.isNull())) {
             // The style sheet's font draws the list, not the view's.
-            option->text = QFontMetrics(look.style.font()).elidedText(option->text, Qt::ElideRight, look.boxWidth);
+            option->text = fittedText(look.style.font(), option->text, look.elide, look.boxWidth);
         }
     }
 
@@ -69,7 +104,8 @@ protected:
         drawCentredEntry(
             *painter, item.rect.adjusted(entryPadding, 0, -entryPadding, 0), icon, item.decorationSize, text,
             m_box.look().style.font(),
-            item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text),
+            m_box.look().elide);
     }
 
 private:
@@ -88,7 +124,10 @@ CentredEntryRow centredEntryRow(const QRect& box, QSize icon, int textWidth)
     return {iconRect, QRect(QPoint(textLeft, box.top()), QPoint(textRight, box.bottom()))};
 }
 
-DropdownBox::DropdownBox(QWidget* parent) : QComboBox(parent) {}
+DropdownBox::DropdownBox(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { refreshToolTips(); });
+}
 
 void DropdownBox::setLook(const DropdownItemLook& look)
 {
@@ -107,7 +146,48 @@ QString DropdownBox::shownText() const
     if (!drawsEntries()) {
         return text;
     }
-    return fontMetrics().elidedText(text, Qt::ElideRight, shownTextRect().width());
+    if (currentIndex() >= 0 && m_look.centred && !itemIcon(currentIndex()).isNull()) {
+        return centredEntry(shownTextRect(), iconSize(), text, font(), m_look.elide).text;
+    }
+    return fittedText(font(), text, m_look.elide, shownTextRect().width());
+}
+
+int DropdownBox::shownTextWidth(int index) const
+{
+    const int width = shownTextRect().width();
+    if (m_look.centred && index >= 0 && !itemIcon(index).isNull()) {
+        return std::max(0, width - iconSize().width() - kEntryIconGap);
+    }
+    return width;
+}
+
+QString DropdownBox::listedText(int index) const
+{
+    const QString text = itemText(index);
+    if (!drawsEntries()) {
+        return text;
+    }
+    if (m_look.centred && !itemIcon(index).isNull()) {
+        const QRect row = view()->visualRect(model()->index(index, modelColumn()));
+        return centredEntry(row.adjusted(entryPadding, 0, -entryPadding, 0), iconSize(), text, m_look.style.font(),
+                            m_look.elide)
+            .text;
+    }
+    return m_look.boxWidth > 0 ? fittedText(m_look.style.font(), text, m_look.elide, m_look.boxWidth) : text;
+}
+
+void DropdownBox::refreshToolTips()
+{
+    if (!drawsEntries()) {
+        return;
+    }
+    for (int i = 0; i < count(); ++i) {
+        const QString text = itemText(i);
+        const bool cut = fittedText(font(), text, m_look.elide, shownTextWidth(i)) != text;
+        setItemData(i, cut ? QVariant(text) : QVariant(), Qt::ToolTipRole);
+    }
+    const int current = currentIndex();
+    setToolTip(current >= 0 ? itemData(current, Qt::ToolTipRole).toString() : QString());
 }
 
 QRect DropdownBox::shownTextRect() const
@@ -127,11 +207,15 @@ QSize DropdownBox::boxSize(QSize toolkit) const
     if (m_look.boxWidth <= 0) {
         return toolkit;
     }
-    // As wide as one entry box, whatever the longest entry.
+    // As wide as one entry box, whatever the longest entry: the box is wider
+    // than its text field by what the style takes for padding and arrow,
+    // asked of the field itself, so the field holds the entry box under any
+    // style and style sheet.
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    const QSize content(m_look.boxWidth, fontMetrics().height());
-    return QSize(style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, this).width(), toolkit.height());
+    option.rect = QRect(0, 0, probeWidth, toolkit.height());
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    return {m_look.boxWidth + probeWidth - field.width(), toolkit.height()};
 }
 
 QSize DropdownBox::sizeHint() const
@@ -160,12 +244,18 @@ void DropdownBox::paintEvent(QPaintEvent* event)
     const bool hint = currentIndex() < 0;
     if (!hint && m_look.centred && !icon.isNull()) {
         drawCentredEntry(painter, shownTextRect(), icon, iconSize(), currentText(), font(),
-                         option.palette.color(QPalette::ButtonText));
+                         option.palette.color(QPalette::ButtonText), m_look.elide);
         return;
     }
     painter.setPen(option.palette.color(hint ? QPalette::PlaceholderText : QPalette::ButtonText));
     painter.drawText(shownTextRect(), (m_look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
                      shownText());
+}
+
+void DropdownBox::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    refreshToolTips();
 }
 
 void styleOptionDropdown(DropdownBox& combo, QHBoxLayout& padding, bool dense, const DropdownItemLook& look)

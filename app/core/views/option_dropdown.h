@@ -14,12 +14,15 @@
 namespace qrw {
 
 // How a dropdown shows its entries, in its list and while closed: their text
-// style, whether they are centred, and the width of the box each is cut to
-// with an ellipsis (0: as wide as the dropdown).
+// style, whether they are centred, the width of the box each is cut to with
+// an ellipsis (0: as wide as the dropdown; the closed box's text field is
+// never narrower), and where the ellipsis goes. A cut entry shows its whole
+// text as a tooltip.
 struct DropdownItemLook {
     TextStyle style = textThin();
     bool centred = false;
     int boxWidth = 0;
+    Qt::TextElideMode elide = Qt::ElideRight;
 };
 
 // Where a centred entry's icon and text go: the row of icon, gap and text
@@ -45,16 +48,25 @@ public:
     QString shownText() const;
     // Where that text is drawn.
     QRect shownTextRect() const;
+    // An entry's text as the open list draws it in its row: whole, or cut
+    // where it does not fit.
+    QString listedText(int index) const;
+    // Sets each entry's tooltip, and the closed box's, to the whole text of
+    // the entries that are cut; none for those shown whole.
+    void refreshToolTips();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool drawsEntries() const { return m_look.centred || m_look.boxWidth > 0; }
     QSize boxSize(QSize toolkit) const;
+    // Room for an entry's text beside its icon, in the closed box.
+    int shownTextWidth(int index) const;
 
     DropdownItemLook m_look;
 };
@@ -110,6 +122,7 @@ public:
         }
         m_combo->setCurrentIndex(current);
         m_combo->setEnabled(static_cast<bool>(m_fields.onChanged));
+        m_combo->refreshToolTips();
     }
 
     const Fields& fields() const { return m_fields; }

@@ -99,7 +99,8 @@ MainScreen::MainScreen(UIStateNotifier& uiState, AppSettingsNotifier& settings, 
     upper->setSpacing(0);
     buildPictureColumn(views, m_upperRow);
     upper->addWidget(m_pictureColumn, 1);
-    upper->addWidget(buildSidePanelArea(views, m_upperRow), 0);
+    m_sideArea = buildSidePanelArea(views, m_upperRow);
+    upper->addWidget(m_sideArea, 0);
 
     m_squareScope = views.squareScope(this);
     nameIfUnnamed(m_squareScope, QStringLiteral("squareScope"));
@@ -124,6 +125,7 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     m_pictureColumn = new QWidget(parent);
     m_pictureColumn->setObjectName(QStringLiteral("pictureColumn"));
     m_pictureColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_pictureColumn->setMinimumWidth(minimumPictureColumnWidth);
     QVBoxLayout* column = tightColumn(m_pictureColumn);
     m_toolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("toolbarSpacer"), m_pictureColumn);
     m_timecodeStrip = new AnimatedStrip(views.timecode(nullptr), {.centred = true}, ui.showTimecode, m_pictureColumn);
@@ -228,9 +230,20 @@ void MainScreen::layOut()
         lowerHeight += tallest;
     }
     const int upperHeight = std::max(0, height() - lowerHeight);
+    int partWidth = 0;
     for (const GridSpan& span : plan.upperRow) {
-        cellWidget(span.cell)->setGeometry(left(span), 0, widthOf(span), upperHeight);
+        int cellWidth = widthOf(span);
+        if (span.cell == GridCell::pictureAndPanels) {
+            partWidth = cellWidth;
+            // Shown panels too wide to leave the picture its least width lie
+            // over the cells to their right (the square scope), up to the
+            // screen's edge, rather than narrow the picture.
+            const int wanted = minimumPictureColumnWidth + m_sideArea->sizeHint().width();
+            cellWidth = std::max(cellWidth, std::min(wanted, width() - left(span)));
+        }
+        cellWidget(span.cell)->setGeometry(left(span), 0, cellWidth, upperHeight);
     }
+    m_upperRow->raise();
     int top = upperHeight;
     for (std::size_t row = 0; row < plan.lowerRows.size(); ++row) {
         for (const GridSpan& span : plan.lowerRows[row]) {
@@ -242,9 +255,11 @@ void MainScreen::layOut()
     }
     // Over the picture and the side panels only: in the wide layout the square
     // scope's header lies to their right, and a wider toolbar scrolls.
-    m_toolbarStrip->fitInto(m_upperRow->width());
+    m_toolbarStrip->fitInto(partWidth);
     m_toolbarStrip->move(0, 0);
     m_dropOverlay->setGeometry(rect());
+    m_toolbarStrip->raise();
+    m_dropOverlay->raise();
 }
 
 } // namespace qrw

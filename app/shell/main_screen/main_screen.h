@@ -90,6 +90,8 @@ private:
     AnimatedStrip* m_stillsStrip = nullptr;
     AnimatedStrip* m_sideToolbarSpacer = nullptr;
     SidePanelColumn* m_sideColumn = nullptr;
+    // The side panels below their toolbar spacer.
+    QWidget* m_sideArea = nullptr;
     QWidget* m_squareScope = nullptr;
     std::array<QWidget*, waveformSlotCount> m_slots{};
     ToolbarStrip* m_toolbarStrip = nullptr;

@@ -11,6 +11,9 @@ namespace qrw {
 inline constexpr double narrowAspectThreshold = 1.3;
 inline constexpr int wideGridColumns = 3;
 inline constexpr int narrowGridColumns = 2;
+// The side panels never leave the picture column narrower than this: a
+// panel that would narrows to the width left.
+inline constexpr int minimumPictureColumnWidth = 320;
 // Flex of the two parts of the wide upper row.
 inline constexpr int pictureAndPanelsFlex = 2;
 inline constexpr int squareScopeFlex = 1;

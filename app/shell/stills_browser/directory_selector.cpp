@@ -9,6 +9,7 @@
 #include "selected_directory_state.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,6 +22,16 @@ namespace qrw {
 namespace {
 
 constexpr int kEntryIconSize = 16;
+
+// The folder names the closed box shows whole: 24 widths of the digit 0,
+// as a text field's width is given in characters.
+constexpr int kShownNameCharacters = 24;
+
+int entryBoxWidth()
+{
+    const QFontMetrics metrics(textBody().font());
+    return kEntryIconSize + kEntryIconGap + metrics.horizontalAdvance(QString(kShownNameCharacters, QChar(u'0')));
+}
 
 bool isDateFolder(const QString& path)
 {
@@ -147,8 +158,9 @@ void DirectorySelector::refresh()
     }
     OptionDropdown<QString>::Fields fields;
     fields.hint = QStringLiteral("Select Directory");
-    // Each entry's row of icon, gap and name centred, as the hint is.
-    fields.look = {.style = textBody(), .centred = true};
+    // Each entry's row of icon, gap and name centred, as the hint is; a
+    // longer name keeps its start and its end (a date, a take number).
+    fields.look = {.style = textBody(), .centred = true, .boxWidth = entryBoxWidth(), .elide = Qt::ElideMiddle};
     fields.onChanged = [this](const QString& path) { m_selection.set(path); };
     for (const QString& path : *m_paths) {
         fields.items.push_back({path, QFileInfo(path).fileName()});
@@ -163,6 +175,8 @@ void DirectorySelector::refresh()
         m_dropdown->combo().setItemIcon(i, glyphIcon(glyph));
         m_dropdown->combo().setItemData(i, static_cast<uint>(glyph.codePoint), kGlyphRole);
     }
+    // A name is cut beside its icon.
+    m_dropdown->combo().refreshToolTips();
     m_second->setCurrentIndex(1);
 }
 

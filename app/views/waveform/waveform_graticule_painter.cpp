@@ -5,8 +5,79 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qrw {
+
+namespace {
+
+QFont labelFont(int pixelSize)
+{
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Thin);
+    return font;
+}
+
+double digitHeight(int pixelSize)
+{
+    return QFontMetricsF(labelFont(pixelSize)).tightBoundingRect(QStringLiteral("0123456789")).height();
+}
+
+// The least size whose digits are as high as wanted; hinting makes the
+// height step unevenly, so it is found by trying.
+int readablePixelSize()
+{
+    int size = graticuleLabelPixelSize;
+    while (size > 1 && digitHeight(size - 1) >= waveformScaleLabelMinimumDigitHeight) {
+        --size;
+    }
+    while (digitHeight(size) < waveformScaleLabelMinimumDigitHeight && size < 4 * graticuleLabelPixelSize) {
+        ++size;
+    }
+    return size;
+}
+
+// Between the digits of two labels one above the other.
+constexpr double labelGap = 2.0;
+
+// Labels closer than `pitch` would run into each other: every second one is
+// left out (every fourth, and so on), keeping the zero, or else the bottom
+// label, as the scales' own label steps do.
+std::vector<ScreenScaleLabel> thinnedToFit(std::vector<ScreenScaleLabel> labels, double pitch)
+{
+    if (labels.size() < 2) {
+        return labels;
+    }
+    double spacing = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        spacing = std::min(spacing, std::abs(labels[i].box.center().y() - labels[i - 1].box.center().y()));
+    }
+    std::size_t step = 1;
+    while (spacing * static_cast<double>(step) < pitch && step < labels.size()) {
+        step *= 2;
+    }
+    if (step == 1) {
+        return labels;
+    }
+    const auto zero =
+        std::find_if(labels.begin(), labels.end(), [](const ScreenScaleLabel& label) { return label.text == "0"; });
+    const std::size_t anchor =
+        zero != labels.end() ? static_cast<std::size_t>(zero - labels.begin()) : labels.size() - 1;
+    std::vector<ScreenScaleLabel> kept;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if ((i > anchor ? i - anchor : anchor - i) % step == 0) {
+            kept.push_back(std::move(labels[i]));
+        }
+    }
+    return kept;
+}
+
+} // namespace
 
 void WaveformGraticulePainter::paint(QPainter& painter, const QSizeF& size) const
 {
@@ -16,6 +87,45 @@ void WaveformGraticulePainter::paint(QPainter& painter, const QSizeF& size) cons
 WaveformGraticule WaveformGraticulePainter::graticule(double canvasWidth) const
 {
     return waveformGraticule(waveformGraticuleInput(m_settings, m_slot, canvasWidth));
+}
+
+int WaveformGraticulePainter::labelPixelSize(double scale)
+{
+    const int scaled = static_cast<int>(std::lround(graticuleLabelPixelSize * scale));
+    return std::max(scaled, readablePixelSize());
+}
+
+std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const WaveformGraticule& graticule,
+                                                                     const QTransform& toScreen)
+{
+    // The canvas is only scaled and moved; its vertical factor sizes the text.
+    const double scale = std::abs(toScreen.m22());
+    const int pixelSize = labelPixelSize(scale);
+    const QFontMetricsF metrics(labelFont(pixelSize));
+    // The digits' ink, from the baseline.
+    const QRectF digits = metrics.tightBoundingRect(QStringLiteral("0123456789"));
+    const double left = toScreen.map(QPointF(graticuleLabelLeft, 0.0)).x();
+    const double top = toScreen.map(QPointF(0.0, 0.0)).y();
+    const double bottom = toScreen.map(QPointF(0.0, geometry::waveformCanvasHeight)).y();
+    std::vector<ScreenScaleLabel> labels;
+    labels.reserve(graticule.labels.size());
+    for (const GraticuleLabel& label : graticule.labels) {
+        // Centred on its box's middle across, and its digits on its line,
+        // which lies as far below the box's top as the image below the canvas's.
+        const QPointF line = toScreen.map(
+            QPointF(label.topLeft.x + graticuleLabelWidth / 2.0, label.topLeft.y + geometry::waveformImageTop));
+        const QString text = QString::fromStdString(label.text);
+        const double width = std::max(metrics.horizontalAdvance(text), graticuleLabelWidth * scale);
+        // Wider than the margin: it starts at the canvas's edge, not past it.
+        const double boxLeft = std::max(left, line.x() - width / 2.0);
+        // Nor do its digits reach past the canvas's top or bottom.
+        const double inkTop = metrics.ascent() + digits.top();
+        const double inkBottom = metrics.ascent() + digits.bottom();
+        const double centred = line.y() - (inkTop + inkBottom) / 2.0;
+        const double boxTop = std::clamp(centred, top - inkTop, std::max(top - inkTop, bottom - inkBottom));
+        labels.push_back({text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
+    }
+    return thinnedToFit(std::move(labels), digits.height() + labelGap);
 }
 
 void WaveformGraticulePainter::paint(QPainter& painter, const WaveformGraticule& graticule)
@@ -30,16 +140,14 @@ void WaveformGraticulePainter::paint(QPainter& painter, const WaveformGraticule&
         painter.setPen(pen);
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
     }
-    QFont font;
-    font.setPixelSize(graticuleLabelPixelSize);
-    font.setWeight(QFont::Thin);
-    painter.setFont(font);
-    painter.setPen(graticuleLabelColor);
-    const double height = QFontMetricsF(font).height();
-    for (const GraticuleLabel& label : graticule.labels) {
-        const QRectF box(label.topLeft.x, label.topLeft.y, graticuleLabelWidth, height);
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                         QString::fromStdString(label.text));
+    const std::vector<ScreenScaleLabel> labels = screenLabels(graticule, painter.worldTransform());
+    // The clip, kept in device coordinates, stays the canvas's.
+    painter.setWorldTransform(QTransform());
+    painter.setPen(waveformScaleLabelColor);
+    for (const ScreenScaleLabel& label : labels) {
+        painter.setFont(labelFont(label.pixelSize));
+        painter.drawText(label.box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                         label.text);
     }
     painter.restore();
 }

@@ -4,18 +4,41 @@
 #include "waveform_graticule.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
+
+#include <vector>
 
 class QPainter;
+class QTransform;
 
 namespace qrw {
 
 inline const QColor graticuleLabelColor{0x9E, 0x9E, 0x9E};
 inline constexpr int graticuleLabelPixelSize = 11;
+// The scale's labels are drawn in the graticule's own white.
+inline const QColor waveformScaleLabelColor{Qt::white};
+// However small the tile is drawn, a label's digits stand at least this
+// many logical pixels high on screen.
+inline constexpr double waveformScaleLabelMinimumDigitHeight = 10.0;
+
+// One value label as it lands on screen: its text box and font size in
+// logical pixels of the paint device.
+struct ScreenScaleLabel {
+    QString text;
+    QRectF box;
+    int pixelSize = graticuleLabelPixelSize;
+};
 
 // Draws the scale of one waveform slot over its tile: the geometry of
 // waveformGraticule for the slot's kind and that kind's options. Holds no
 // state; every rebuild of the tile repaints it.
+//
+// The lines are drawn on the canvas, scaled with it, so each stays on its
+// trace row. The labels are drawn on screen instead: at the canvas size
+// scaled while that is large enough, else at the size that keeps their
+// digits readable, centred where the scaled label would be centred.
 class WaveformGraticulePainter {
 public:
     WaveformGraticulePainter(AppSettings settings, int slot) : m_settings(std::move(settings)), m_slot(slot) {}
@@ -26,6 +49,10 @@ public:
     bool shouldRepaint(const WaveformGraticulePainter&) const { return true; }
 
     static void paint(QPainter& painter, const WaveformGraticule& graticule);
+    // The labels as drawn through `toScreen`, the canvas's scale and place.
+    static std::vector<ScreenScaleLabel> screenLabels(const WaveformGraticule& graticule, const QTransform& toScreen);
+    // The font size, in logical pixels, of labels on a canvas drawn at `scale`.
+    static int labelPixelSize(double scale);
 
 private:
     AppSettings m_settings;

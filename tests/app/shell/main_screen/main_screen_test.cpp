@@ -375,6 +375,49 @@ TEST_F(MainScreenTest, stacksShownPanelsAtTheRightEdgeAndScrollsThem)
     EXPECT_EQ(screen.pictureColumn()->width(), upper->width() - column.width());
 }
 
+// In a window of 800 x 600 (568 below the title bar) a shown panel leaves
+// the picture column its 320 px: the panel lies over the square scope
+// instead, whole where the window is wide enough, and takes the clicks there.
+TEST_F(MainScreenTest, aSidePanelLeavesThePictureColumnItsLeastWidth)
+{
+    struct Case {
+        SidePanel panel;
+        std::function<void(UIStateNotifier&, bool)> show;
+    };
+    const Case cases[] = {
+        {SidePanel::settings, [](UIStateNotifier& ui, bool shown) { ui.toggleSettings(shown); }},
+        {SidePanel::colorFilterMenu, [](UIStateNotifier& ui, bool shown) { ui.toggleFilterMenu(shown); }},
+        {SidePanel::metadata, [](UIStateNotifier& ui, bool shown) { ui.toggleMetadata(shown); }},
+        {SidePanel::logs, [](UIStateNotifier& ui, bool shown) { ui.toggleLogs(shown); }}};
+    for (const Case& c : cases) {
+        const int width = sidePanelWidth(c.panel);
+        SCOPED_TRACE(width);
+        MainScreen& screen = build({800, 568});
+        c.show(m_ui, true);
+        finishAnimations();
+        EXPECT_GE(screen.pictureColumn()->width(), minimumPictureColumnWidth);
+        AnimatedStrip& strip = screen.sidePanel(c.panel);
+        ASSERT_EQ(strip.width(), width);
+        const QRect shown(strip.mapTo(&screen, QPoint(0, 0)), strip.size());
+        const QRect picture(screen.pictureColumn()->mapTo(&screen, QPoint(0, 0)), screen.pictureColumn()->size());
+        EXPECT_GE(shown.left(), picture.right() + 1) << "the panel covers the picture";
+        EXPECT_EQ(shown.intersected(screen.rect()).width(), std::min(width, 800 - minimumPictureColumnWidth));
+        // Over the square scope, the panel is on top.
+        const QPoint inside = shown.intersected(screen.rect()).center();
+        QWidget* hit = screen.childAt(inside);
+        EXPECT_TRUE(hit != nullptr && strip.isAncestorOf(hit))
+            << (hit ? hit->metaObject()->className() + (" " + hit->objectName().toStdString()) : "none");
+        c.show(m_ui, false);
+    }
+    // With room beside the picture, the panel stays in its part of the row.
+    MainScreen& wide = build({1600, 868});
+    m_ui.toggleMetadata(true);
+    finishAnimations();
+    const QWidget* upper = wide.pictureColumn()->parentWidget();
+    EXPECT_NEAR(upper->width(), 1600 * 2 / 3, 1);
+    EXPECT_EQ(wide.pictureColumn()->width(), upper->width() - wide.sidePanels().width());
+}
+
 TEST_F(MainScreenTest, animatesOnTheEaseInOutCurve)
 {
     // The cubic Bézier (0.42, 0), (0.58, 1) solved here by bisection on x.

@@ -21,6 +21,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cmath>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -420,6 +423,90 @@ TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
         EXPECT_LT(at(c.boxLeft + 100, 30).red(), 128);
         EXPECT_EQ(at(c.boxLeft + 100, 29), QColor(Qt::black));
         EXPECT_EQ(at(c.boxLeft + 100, 31), QColor(Qt::black));
+    }
+}
+
+// The labels as a person sees them in a window's waveform cell (a third of
+// the window in the wide layout): each a run of lit rows left of and over the
+// image's edge, its digits at least 10 px high and centred on a labelled line,
+// none run into the next, and each kind keeps its zero or bottom label.
+TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowSize)
+{
+    struct Case {
+        ScopeTypes kind;
+        WFScaleTypes scale;
+        const char* bottom;
+    };
+    const Case kinds[] = {{ScopeTypes::luma, WFScaleTypes::percentage, "0"},
+                          {ScopeTypes::yuvParade, WFScaleTypes::percentage, "0"},
+                          {ScopeTypes::yuvParade, WFScaleTypes::bits, "0"},
+                          {ScopeTypes::rgbBlackLevel, WFScaleTypes::bits, "0"}};
+    for (const int windowWidth : {1280, 800}) {
+        for (const Case& c : kinds) {
+            SCOPED_TRACE(std::to_string(windowWidth) + " " + enumText(c.kind) + " " + enumText(c.scale));
+            load({c.kind, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade});
+            AppSettingsNotifier::instance().setScaleType(c.kind, c.scale);
+            WaveformSlot slot(0, nullptr, recordSends());
+            const int cell = windowWidth / 3;
+            slot.resize(cell, cell * WaveformTile::columnHeight / WaveformTile::columnWidth + 2);
+            slot.show();
+            settle();
+            WaveformCanvas& canvas = slot.tile().canvas();
+            const double scale = canvas.scale();
+            ASSERT_LT(scale, 0.75) << "the cell shrinks the tile";
+            // On the frame's panel, as in the window.
+            const QImage shot = slot.grab(QRect(canvas.mapTo(&slot, QPoint(0, 0)), canvas.size())).toImage();
+            const WaveformGraticule graticule = canvas.graticule()->graticule(WaveformCanvas::logicalWidth);
+            // Lines carrying a label, on screen: a label's line is 10 below its top.
+            std::vector<double> labelled;
+            for (const GraticuleLabel& label : graticule.labels) {
+                labelled.push_back((label.topLeft.y + 10.0) * scale);
+            }
+            // The label column: the margin and the first columns of the image.
+            const int right = static_cast<int>((canvas.imageOrigin().x() + 24) * scale) + 12;
+            const auto lit = [&](int y) {
+                for (int x = 0; x < std::min(right, shot.width()); ++x) {
+                    if (qGray(shot.pixel(x, y)) > 100) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            struct Run {
+                int top;
+                int bottom;
+            };
+            std::vector<Run> runs;
+            for (int y = 0; y < shot.height(); ++y) {
+                if (!lit(y)) {
+                    continue;
+                }
+                if (!runs.empty() && runs.back().bottom == y - 1) {
+                    runs.back().bottom = y;
+                } else {
+                    runs.push_back({y, y});
+                }
+            }
+            ASSERT_GE(runs.size(), 3u);
+            for (const Run& run : runs) {
+                const int height = run.bottom - run.top + 1;
+                EXPECT_GE(height, 10) << "label at row " << run.top;
+                EXPECT_LE(height, 16) << "two labels run together at row " << run.top;
+                const double middle = (run.top + run.bottom) / 2.0;
+                const auto nearest = std::min_element(labelled.begin(), labelled.end(), [&](double a, double b) {
+                    return std::abs(a - middle) < std::abs(b - middle);
+                });
+                EXPECT_LE(std::abs(*nearest - middle), 2.0) << "label at row " << run.top << " beside no line";
+            }
+            // The bottom-most kept label is the kind's zero, on its own line.
+            const auto zero = std::find_if(graticule.labels.begin(), graticule.labels.end(),
+                                           [&](const GraticuleLabel& l) { return l.text == c.bottom; });
+            ASSERT_NE(zero, graticule.labels.end());
+            const double zeroRow = (zero->topLeft.y + 10.0) * scale;
+            EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const Run& run) {
+                return std::abs((run.top + run.bottom) / 2.0 - zeroRow) <= 2.0;
+            })) << "no label on the zero line";
+        }
     }
 }
 
