@@ -18,9 +18,7 @@ if [ $have_all -eq 1 ]; then
 fi
 
 if ! command -v npm >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends npm
+  bash "$(dirname "${BASH_SOURCE[0]}")/debian-packages.sh" npm
 fi
 mkdir -p "$fonts"
 work=$(mktemp -d)

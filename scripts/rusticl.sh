@@ -28,11 +28,7 @@ sudo=""
 for icd in mesa.icd rusticl.icd; do
   $sudo dpkg-divert --quiet --local --rename --divert "/etc/OpenCL/$icd.not-for-tests" --add "/etc/OpenCL/vendors/$icd"
 done
-if [ "$(dpkg-query -W -f='${db:Status-Status}' mesa-opencl-icd 2>/dev/null || true)" != installed ]; then
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends \
-    mesa-opencl-icd
-fi
+bash "$(dirname "${BASH_SOURCE[0]}")/debian-packages.sh" mesa-opencl-icd
 echo libRusticlOpenCL.so.1 > "$logs/vendors/rusticl.icd"
 
 # llvmpipe reports a CPU device; the renderer takes one only when asked.

@@ -9,19 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 shift || true
 
-missing=()
-for pkg in $(grep -v '^#' "$root/scripts/packages.txt"); do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
-
+bash "$root/scripts/debian-packages.sh" "@$root/scripts/packages.txt"
 bash "$root/scripts/fetch-assets.sh"
 cmake -S "$root" -B "$build" -G Ninja "$@"
 targets=()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the ordinary build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: the ordinary build (the slow tests too,
+# but for the long soaks), then the same tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the ones that cross threads under
+# ThreadSanitizer.
 # QRW_WERROR=ON turns warnings into errors (CI sets it).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,6 +11,9 @@ jobs=$(nproc)
 
 "$root/scripts/setup.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRW_WERROR="$werror"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -LE slow
+# The slow tests but the ten minutes of source switches, which runs by hand
+# (README).
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" -L slow -E 'SwitchingSources'
 
 "$root/scripts/setup.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=address,undefined -DQRW_BUILD_BENCH=OFF
@@ -20,12 +25,15 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   bash "$root/scripts/ctest-sanitized.sh" "$root/build-asan" -j "$jobs" -LE slow
 
 # The host and the plug-in share pixel memory between the UI thread and the
-# raster thread: their tests run once more under ThreadSanitizer. Only their
-# targets are built (label tsan); Debian's Qt is not instrumented, and the
-# hand-off between those threads uses standard-library locks that it sees.
+# raster thread; the core's worker, its inbox and its port, and the capture's
+# video worker and buffer ledger hand frames and messages between threads:
+# their tests run once more under ThreadSanitizer. Only their targets are
+# built (label tsan). Debian's Qt is not instrumented: reports with a frame in
+# Qt's core library are suppressed (scripts/tsan.supp says why).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=thread -DQRW_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target pixel_surface_plugin quarvo_host_codec_tests \
-  quarvo_host_tests quarvo_pixel_surface_tests
-TSAN_OPTIONS=second_deadlock_stack=1 \
+  quarvo_host_tests quarvo_pixel_surface_tests quarvo_core_worker_tests quarvo_video_road_values_tests \
+  quarvo_live_road_tests
+TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
   ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L tsan -LE slow

@@ -18,20 +18,9 @@ triple=x86_64-w64-mingw32
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 start=$(date +%s)
 
-missing=()
-for pkg in g++-mingw-w64-x86-64-posix wine64 ocl-icd-libopencl1 opencl-c-headers opencl-clhpp-headers \
-  libfmt-dev googletest qt6-base-dev nlohmann-json3-dev zlib1g-dev libpng-dev libtiff-dev libgif-dev \
-  libstb-dev ninja-build; do
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)
-  [ "$status" = installed ] || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash "$root/scripts/debian-packages.sh" g++-mingw-w64-x86-64-posix wine64 ocl-icd-libopencl1 opencl-c-headers \
+  opencl-clhpp-headers libfmt-dev googletest qt6-base-dev nlohmann-json3-dev zlib1g-dev libpng-dev libtiff-dev \
+  libgif-dev libstb-dev ninja-build
 
 # --- The Windows forms of the libraries the tree builds against -------------
 mkdir -p "$deps/include" "$deps/lib/cmake/fmt"

@@ -1,4 +1,5 @@
-# Script mode: writes the build facts source (see build_facts.cmake).
+# Script mode: writes the build facts source (see build_facts.cmake); with
+# FIXED set, the facts that no commit or install file changes.
 function(cpp_string out value)
   string(REPLACE "\\" "\\\\" value "${value}")
   string(REPLACE "\"" "\\\"" value "${value}")
@@ -8,7 +9,10 @@ endfunction()
 
 set(digests "{")
 set(first TRUE)
-file(STRINGS ${ENTRIES_FILE} lines)
+set(lines "")
+if(NOT FIXED)
+  file(STRINGS ${ENTRIES_FILE} lines)
+endif()
 foreach(line IN LISTS lines)
   string(FIND "${line}" "=" eq)
   string(SUBSTRING "${line}" 0 ${eq} name)
@@ -41,7 +45,8 @@ endif()
 # The build's time: SOURCE_DATE_EPOCH when the build sets it, else the time of
 # the source commit, so that rebuilding one commit writes the same source.
 set(timestamp_ms -1)
-if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+if(FIXED)
+elseif(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
   set(timestamp_ms "$ENV{SOURCE_DATE_EPOCH}000")
 elseif(SOURCE_DIR AND GIT AND NOT commit STREQUAL "0000000000000000000000000000000000000000")
   execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct HEAD

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 
@@ -127,6 +128,11 @@ struct KernelHarness::State {
         queue.finish();
     }
     cl::Kernel kernel(const char* name) { return cl::Kernel(program, name); }
+    // Runs one of the square scopes' accumulators, whose arguments are the
+    // frame's buffers, the counters, the frame size and the mask, then the
+    // colour space where the kernel takes one.
+    Counters countSquareScope(const char* name, std::initializer_list<cl::Buffer> frame, std::uint32_t w,
+                              std::uint32_t h, const MaskRect& mask, std::optional<std::uint32_t> cs = {});
 };
 
 KernelHarness::KernelHarness(std::unique_ptr<State> state) : m_state(std::move(state)) {}
@@ -321,57 +327,46 @@ WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& a
     return images;
 }
 
+Counters KernelHarness::State::countSquareScope(const char* name, std::initializer_list<cl::Buffer> frame,
+                                                std::uint32_t w, std::uint32_t h, const MaskRect& mask,
+                                                std::optional<std::uint32_t> cs)
+{
+    cl::Buffer acc = zeroed(scopeCounters * 16);
+    cl::Kernel k = kernel(name);
+    cl_uint arg = 0;
+    for (const cl::Buffer& buffer : frame) {
+        k.setArg(arg++, buffer);
+    }
+    k.setArg(arg++, acc);
+    k.setArg(arg++, cl_uint{w});
+    k.setArg(arg++, cl_uint{h});
+    k.setArg(arg++, activeOf(mask));
+    k.setArg(arg++, rectOf(mask));
+    if (cs) {
+        k.setArg(arg, cl_uint{*cs});
+    }
+    run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
+    return sumCopies(read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+}
+
 Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
 {
     State& s = *m_state;
-    cl::Buffer rgba = s.input(f.rgba);
-    cl::Buffer yuv = s.input(f.yuv);
-    cl::Buffer acc = s.zeroed(scopeCounters * 16);
-    cl::Kernel k = s.kernel("accumulate_uv_scope");
-    k.setArg(0, rgba);
-    k.setArg(1, yuv);
-    k.setArg(2, acc);
-    k.setArg(3, cl_uint{w});
-    k.setArg(4, cl_uint{h});
-    k.setArg(5, activeOf(mask));
-    k.setArg(6, rectOf(mask));
-    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
-    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+    return s.countSquareScope("accumulate_uv_scope", {s.input(f.rgba), s.input(f.yuv)}, w, h, mask);
 }
 
 Counters KernelHarness::accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
                                            std::uint32_t cs)
 {
     State& s = *m_state;
-    cl::Buffer rgba = s.input(f.rgba);
-    cl::Buffer acc = s.zeroed(scopeCounters * 16);
-    cl::Kernel k = s.kernel("accumulate_xyz_scope");
-    k.setArg(0, rgba);
-    k.setArg(1, acc);
-    k.setArg(2, cl_uint{w});
-    k.setArg(3, cl_uint{h});
-    k.setArg(4, activeOf(mask));
-    k.setArg(5, rectOf(mask));
-    k.setArg(6, cl_uint{cs});
-    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
-    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+    return s.countSquareScope("accumulate_xyz_scope", {s.input(f.rgba)}, w, h, mask, cs);
 }
 
 Counters KernelHarness::accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h,
                                                const MaskRect& mask)
 {
     State& s = *m_state;
-    cl::Buffer rgba = s.input(f.rgba);
-    cl::Buffer acc = s.zeroed(scopeCounters * 16);
-    cl::Kernel k = s.kernel("accumulate_diamond_scope");
-    k.setArg(0, rgba);
-    k.setArg(1, acc);
-    k.setArg(2, cl_uint{w});
-    k.setArg(3, cl_uint{h});
-    k.setArg(4, activeOf(mask));
-    k.setArg(5, rectOf(mask));
-    s.run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
-    return sumCopies(s.read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+    return s.countSquareScope("accumulate_diamond_scope", {s.input(f.rgba)}, w, h, mask);
 }
 
 ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters& xyz, const Counters& diamond,

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test frames in the renderer's 4:2:2 layouts, built from video codes.
+// Test frames in the renderer's Y'CbCr layouts, built from video codes.
 
 #include "renderer/kernel_reference.h"
 
@@ -46,6 +46,34 @@ inline Bytes packUyvy(const std::vector<YcbcrPixel>& picture)
     for (std::size_t i = 0; i + 1 < picture.size(); i += 2) {
         out.insert(out.end(), {static_cast<std::uint8_t>(picture[i].cb), static_cast<std::uint8_t>(picture[i].y),
                                static_cast<std::uint8_t>(picture[i].cr), static_cast<std::uint8_t>(picture[i + 1].y)});
+    }
+    return out;
+}
+
+// YUYV of an even number of pixels; the codes are 8-bit.
+inline Bytes packYuyv(const std::vector<YcbcrPixel>& picture)
+{
+    Bytes out;
+    for (std::size_t i = 0; i + 1 < picture.size(); i += 2) {
+        out.insert(out.end(), {static_cast<std::uint8_t>(picture[i].y), static_cast<std::uint8_t>(picture[i].cb),
+                               static_cast<std::uint8_t>(picture[i + 1].y), static_cast<std::uint8_t>(picture[i].cr)});
+    }
+    return out;
+}
+
+// NV12 of even width and height: the Y' plane, then Cb and Cr of each 2 x 2
+// block (taken from its top-left pixel); the codes are 8-bit.
+inline Bytes packNv12(const std::vector<YcbcrPixel>& picture, std::uint32_t w, std::uint32_t h)
+{
+    Bytes out;
+    for (const YcbcrPixel& p : picture) {
+        out.push_back(static_cast<std::uint8_t>(p.y));
+    }
+    for (std::uint32_t y = 0; y < h; y += 2) {
+        for (std::uint32_t x = 0; x < w; x += 2) {
+            const YcbcrPixel& p = picture[std::size_t{y} * w + x];
+            out.insert(out.end(), {static_cast<std::uint8_t>(p.cb), static_cast<std::uint8_t>(p.cr)});
+        }
     }
     return out;
 }

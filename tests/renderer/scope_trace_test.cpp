@@ -2,6 +2,7 @@
 // device's convert, accumulate and image kernels, and every lit pixel is
 // checked against the scope geometry the graticule painters use.
 
+#include "renderer/image_compare.h"
 #include "renderer/kernel_harness.h"
 #include "renderer/kernel_reference.h"
 #include "renderer/packed_frames.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 
 namespace qrw::reference {
@@ -351,6 +353,93 @@ TEST(ScopeTraces, diamondCornersAreHitByTheirColours)
         const auto got = lit(s.squares[scDiamond], scopeN);
         EXPECT_EQ(std::set<Pixel>(got.begin(), got.end()), std::set<Pixel>(c.expected.begin(), c.expected.end()))
             << c.name;
+    }
+}
+
+// One picture written in every format that holds it exactly: the same
+// R'G'B' in the six RGB layouts, the same codes (chroma shared by each 2 x 2
+// block, 10-bit codes four times the 8-bit ones) in the four Y'CbCr layouts.
+// Each format must give the first one's converted frame, waveforms and scopes.
+TEST(ScopeTraces, onePictureMeasuresTheSameInEveryFormatThatHoldsIt)
+{
+    REQUIRE_HARNESS();
+    constexpr std::uint32_t w = 192, h = 64, cs = 2;
+    std::mt19937 random(48);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<std::array<int, 3>> rgb(std::size_t{w} * h);
+    for (auto& pixel : rgb) {
+        pixel = {byte(random), byte(random), byte(random)};
+    }
+    std::vector<YcbcrPixel> codes(std::size_t{w} * h);
+    for (std::uint32_t y = 0; y < h; y += 2) {
+        for (std::uint32_t x = 0; x < w; x += 2) {
+            const std::uint32_t cb = 16 + byte(random) % 225, cr = 16 + byte(random) % 225;
+            for (std::uint32_t i : {y * w + x, y * w + x + 1, (y + 1) * w + x, (y + 1) * w + x + 1}) {
+                codes[i] = {16 + static_cast<std::uint32_t>(byte(random)) % 220, cb, cr};
+            }
+        }
+    }
+    // Lays the RGB picture out: `order` gives the source byte of each of the
+    // channels R, G, B, and A (255) or X (0, which the renderer ignores).
+    const auto packRgb = [&](std::array<int, 4> order, int pixelBytes, bool bottomUp, std::uint8_t fourth) {
+        Bytes out(std::size_t{w} * h * pixelBytes);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                const auto& c = rgb[std::size_t{bottomUp ? h - 1 - y : y} * w + x];
+                const std::size_t at = (std::size_t{y} * w + x) * pixelBytes;
+                for (int k = 0; k < 3; ++k) {
+                    out[at + order[k]] = static_cast<std::uint8_t>(c[k]);
+                }
+                if (pixelBytes == 4) {
+                    out[at + order[3]] = fourth;
+                }
+            }
+        }
+        return out;
+    };
+    std::vector<YcbcrPixel> tenBit;
+    for (const YcbcrPixel& p : codes) {
+        tenBit.push_back({p.y * 4, p.cb * 4, p.cr * 4});
+    }
+    struct Written {
+        const char* name;
+        PixelFormat format;
+        Bytes bytes;
+    };
+    const std::vector<Written> families[] = {
+        {{"rgba_8888", PixelFormat::rgba8888, packRgb({0, 1, 2, 3}, 4, false, 255)},
+         {"bgra_8888", PixelFormat::bgra8888, packRgb({2, 1, 0, 3}, 4, false, 255)},
+         {"argb_8888", PixelFormat::argb8888, packRgb({1, 2, 3, 0}, 4, false, 255)},
+         {"bgrx_8888", PixelFormat::bgrx8888, packRgb({2, 1, 0, 3}, 4, false, 0)},
+         {"bgr_888_inverse_y", PixelFormat::bgr888InverseY, packRgb({2, 1, 0, 0}, 3, true, 0)},
+         {"rgb_888", PixelFormat::rgb888, packRgb({0, 1, 2, 0}, 3, false, 0)}},
+        {{"uyvy_422", PixelFormat::uyvy422, packUyvy(codes)},
+         {"yuyv_422", PixelFormat::yuyv422, packYuyv(codes)},
+         {"nv12", PixelFormat::nv12, packNv12(codes, w, h)},
+         {"uyvy_10bit_422", PixelFormat::uyvy10bit422, packTenBit(tenBit, w, h)}},
+    };
+    for (const std::vector<Written>& family : families) {
+        KernelHarness& k = *KernelHarness::shared();
+        const Converted first = k.convert(family.front().format, family.front().bytes, w, h, cs);
+        const Scopes firstScopes = render(family.front().format, family.front().bytes, w, h, cs);
+        for (const Written& written : family) {
+            SCOPED_TRACE(testing::Message() << written.name << " against " << family.front().name);
+            ASSERT_EQ(written.bytes.size(), frameBytes(written.format, w, h));
+            const Converted frame = k.convert(written.format, written.bytes, w, h, cs);
+            EXPECT_TRUE(agrees(first.rgba, frame.rgba, {w, 4}, 0));
+            EXPECT_TRUE(agrees(first.yuv, frame.yuv, {w, 3}, 0));
+            const Scopes scopes = render(written.format, written.bytes, w, h, cs);
+            for (int i = 0; i < waveformImageCount; ++i) {
+                EXPECT_TRUE(agrees(firstScopes.waveforms[i], scopes.waveforms[i], {waveformW, 4}, 0))
+                    << "waveform " << i;
+            }
+            for (int i = 0; i < scopeImageCount; ++i) {
+                EXPECT_TRUE(agrees(firstScopes.squares[i], scopes.squares[i], {scopeN, 4}, 0)) << "scope " << i;
+            }
+        }
+        // A picture that lit nothing would agree everywhere.
+        EXPECT_FALSE(lit(firstScopes.waveforms[wfLuma], waveformW).empty());
+        EXPECT_FALSE(lit(firstScopes.squares[scVector], scopeN).empty());
     }
 }
 

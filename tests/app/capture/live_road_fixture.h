@@ -39,6 +39,21 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     return test::pumpEvents(done, timeout);
 }
 
+// A 4 x 2 BGRA frame at 50 frames a second over `pixels`, its rows `stride`
+// bytes apart: what the stand-in captures hand the worker.
+inline NDIlib_video_frame_v2_t smallBgraFrame(std::uint8_t* pixels, int stride)
+{
+    NDIlib_video_frame_v2_t frame{};
+    frame.xres = 4;
+    frame.yres = 2;
+    frame.FourCC = NDIlib_FourCC_video_type_BGRA;
+    frame.frame_rate_N = 50;
+    frame.frame_rate_D = 1;
+    frame.p_data = pixels;
+    frame.line_stride_in_bytes = stride;
+    return frame;
+}
+
 // The slots as the road fills them: the last buffer of each slot is kept
 // (and released when replaced), like the texture slots do.
 class SlotRecorder {

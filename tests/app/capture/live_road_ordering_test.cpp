@@ -269,14 +269,7 @@ TEST_F(LiveRoadTest, AChangeSentWhileTheCaptureWaitsAppliesToTheFrameItReturns)
             return static_cast<std::uint32_t>(NDIlib_frame_type_none);
         }
         ++*captures;
-        *frame = NDIlib_video_frame_v2_t{};
-        frame->xres = 4;
-        frame->yres = 2;
-        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
-        frame->frame_rate_N = 50;
-        frame->frame_rate_D = 1;
-        frame->p_data = pixels->data();
-        frame->line_stride_in_bytes = 16;
+        *frame = smallBgraFrame(pixels->data(), 16);
         return static_cast<std::uint32_t>(NDIlib_frame_type_video);
     };
     api.freeVideo = [](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {};
@@ -324,14 +317,7 @@ TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)
             std::this_thread::sleep_for(5ms);
             return static_cast<std::uint32_t>(NDIlib_frame_type_none);
         }
-        *frame = NDIlib_video_frame_v2_t{};
-        frame->xres = 4;
-        frame->yres = 2;
-        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
-        frame->frame_rate_N = 50;
-        frame->frame_rate_D = 1;
-        frame->p_data = pixels->data();
-        frame->line_stride_in_bytes = 16;
+        *frame = smallBgraFrame(pixels->data(), 16);
         frame->timestamp = (*sent)++;
         std::lock_guard lock(*eventsMutex);
         events->push_back({true, frame->timestamp});

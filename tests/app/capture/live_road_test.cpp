@@ -147,14 +147,7 @@ TEST_F(LiveRoadTest, PaddedRowsAndFailedRendersWithAStandIn)
     }
     api.captureVideo = [pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
         std::this_thread::sleep_for(20ms);
-        *frame = NDIlib_video_frame_v2_t{};
-        frame->xres = 4;
-        frame->yres = 2;
-        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
-        frame->frame_rate_N = 50;
-        frame->frame_rate_D = 1;
-        frame->p_data = pixels->data();
-        frame->line_stride_in_bytes = 24;
+        *frame = smallBgraFrame(pixels->data(), 24);
         return static_cast<std::uint32_t>(NDIlib_frame_type_video);
     };
     api.freeVideo = [frees](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) { ++*frees; };

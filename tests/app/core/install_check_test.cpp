@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -144,28 +143,6 @@ TEST(BuildInfo, parsesItsEmbeddedTexts)
         ADD_FAILURE() << "accepted";
     } catch (const FormatError& e) {
         EXPECT_EQ(std::string(e.what()), "Value is not a string: 5");
-    }
-}
-
-TEST(BuildInfo, factsOfThisBuild)
-{
-    test::testApp();
-    EXPECT_EQ(appVersion(), "2.1.2-beta");
-    EXPECT_TRUE(std::regex_match(std::string(sourceCommit()), std::regex("[0-9a-f]{40}")));
-    const BuildInfo& info = BuildInfo::current();
-    const std::string line = buildLine(info);
-    EXPECT_EQ(line.rfind("AppVersion: 2.1.2-beta\n", 0), 0u);
-    EXPECT_NE(line.find("GitCommit: " + std::string(sourceCommit()) + "\n"), std::string::npos);
-    EXPECT_NE(line.find("BuildMode: release\n"), std::string::npos);
-    // The digests describe what the build staged: every staged file matches.
-    // The tests run in the installation folder.
-    for (const auto& [path, digest] : info.installFileDigests) {
-        SCOPED_TRACE(path);
-        EXPECT_TRUE(std::regex_match(digest, std::regex("[0-9a-f]{32}")));
-        const QString staged = QDir::currentPath() + "/" + QString::fromStdString(path);
-        if (QFile::exists(staged)) {
-            EXPECT_EQ(fileMd5Hex(staged), digest);
-        }
     }
 }
 

@@ -66,6 +66,7 @@
 #include <QWheelEvent>
 
 #include <chrono>
+#include <functional>
 #include <map>
 
 namespace qrw {
@@ -91,7 +92,6 @@ void shoot(QWidget& window, const char* name)
 }
 
 bool logged(const std::string& text);
-bool panelsLookedAt();
 
 // The key of the source selector, pressed where the focus is.
 void pressSourceKey(QWidget& window)
@@ -422,181 +422,74 @@ constexpr auto kStopBound = 2 * NdiService::kStopPollRounds * NdiService::kStopP
 
 // ---- False colour -------------------------------------------------------
 // The key c colours the running picture by level with the default colormap
-// and slides the legend in beside it; c again takes both away. Its own steps,
-// one a tick, between the first frames and the layout shots.
-class FalseColourCheck {
-public:
-    // True once done; its outcome is then in `reached`.
-    bool finished(MainWindowManager& window, std::vector<std::string>& reached)
-    {
-        // The view has no meta-object of its own: found by name.
-        auto* picture = dynamic_cast<PictureView*>(window.findChild<QWidget*>("pictureView"));
-        if (picture == nullptr) {
-            reached.push_back("false_colour: no picture view");
-            return true;
-        }
-        const auto waited = std::chrono::steady_clock::now() - m_since;
-        switch (m_step) {
-        case 0:
-            pressKey(Qt::Key_C, window);
-            next();
-            return false;
-        case 1:
-            // The legend's slide, then frames rendered with the table.
-            if (picture->legend()->width() == FalseColorLegend::kWidth && waited > std::chrono::seconds(1)) {
-                m_fault = pictureFault(*picture) + legendFault(*picture->legend());
-                if (m_fault.empty() || waited > std::chrono::seconds(15)) {
-                    shoot(window, "run_false_colour");
-                    pressKey(Qt::Key_C, window);
-                    next();
-                }
-            }
-            return false;
-        default:
-            if (picture->legend()->width() != 0 && waited < std::chrono::seconds(5)) {
-                return false;
-            }
-            reached.push_back(m_fault.empty() ? "false_colour" : "false_colour:" + m_fault);
-            return true;
-        }
-    }
+// and slides the legend in beside it; c again takes both away.
 
-private:
-    static void pressKey(Qt::Key key, QWidget& window)
-    {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        QTest::keyClick(target, key);
+// The bars, the ramp and black in the default colormap's colours: nearly
+// every pixel of the picture is one of them, and at least five of them
+// cover a fair share each.
+std::string falseColourPictureFault(PictureView& picture)
+{
+    const QRect shown = picture.stack()->displayRect().toAlignedRect().adjusted(2, 2, -2, -2);
+    const QImage image = picture.stack()->grab().toImage().copy(shown).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || image.width() < 50) {
+        return " no picture shown";
     }
-
-    void next()
-    {
-        ++m_step;
-        m_since = std::chrono::steady_clock::now();
+    std::map<QRgb, std::int64_t> counts;
+    for (const ColormapStop& stop : defaultColormap()) {
+        const Rgba8 c = colorToRgba8(stop.color);
+        counts[qRgb(c.red, c.green, c.blue)] = 0;
     }
-
-    // The bars, the ramp and black in the default colormap's colours: nearly
-    // every pixel of the picture is one of them, and at least five of them
-    // cover a fair share each.
-    static std::string pictureFault(PictureView& picture)
-    {
-        const QRect shown = picture.stack()->displayRect().toAlignedRect().adjusted(2, 2, -2, -2);
-        const QImage image = picture.stack()->grab().toImage().copy(shown).convertToFormat(QImage::Format_RGB32);
-        if (image.isNull() || image.width() < 50) {
-            return " no picture shown";
-        }
-        std::map<QRgb, std::int64_t> counts;
-        for (const ColormapStop& stop : defaultColormap()) {
-            const Rgba8 c = colorToRgba8(stop.color);
-            counts[qRgb(c.red, c.green, c.blue)] = 0;
-        }
-        std::int64_t matched = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const auto found = counts.find(row[x] | 0xFF000000u);
-                if (found != counts.end()) {
-                    ++found->second;
-                    ++matched;
-                }
+    std::int64_t matched = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const auto found = counts.find(row[x] | 0xFF000000u);
+            if (found != counts.end()) {
+                ++found->second;
+                ++matched;
             }
         }
-        const std::int64_t total = std::int64_t{image.width()} * image.height();
-        const auto wide = std::count_if(counts.begin(), counts.end(),
-                                        [total](const auto& count) { return count.second * 200 >= total; });
-        if (matched * 10 < total * 9 || wide < 5) {
-            return " picture has " + std::to_string(matched * 100 / total) + " % colormap pixels in "
-                   + std::to_string(wide) + " colours";
-        }
-        return {};
     }
+    const std::int64_t total = std::int64_t{image.width()} * image.height();
+    const auto wide =
+        std::count_if(counts.begin(), counts.end(), [total](const auto& count) { return count.second * 200 >= total; });
+    if (matched * 10 < total * 9 || wide < 5) {
+        return " picture has " + std::to_string(matched * 100 / total) + " % colormap pixels in " + std::to_string(wide)
+               + " colours";
+    }
+    return {};
+}
 
-    // The legend's band at 95 IRE and a label beside the scale.
-    static std::string legendFault(FalseColorLegend& legend)
-    {
-        const QImage image = legend.grab().toImage();
-        const int at95 = static_cast<int>(legendLevelY(95, image.height()));
-        if (image.pixelColor(70, at95).rgb() != qRgb(0xFF, 0x8B, 0x00)) {
-            return " legend band at 95 IRE is " + image.pixelColor(70, at95).name().toStdString();
-        }
-        const int at50 = static_cast<int>(legendLevelY(50, image.height()));
-        for (int y = at50 - 12; y < at50 + 8; ++y) {
-            for (int x = 0; x < 31; ++x) {
-                if (qGray(image.pixel(x, y)) > 160) {
-                    return {};
-                }
+// The legend's band at 95 IRE and a label beside the scale.
+std::string legendFault(FalseColorLegend& legend)
+{
+    const QImage image = legend.grab().toImage();
+    const int at95 = static_cast<int>(legendLevelY(95, image.height()));
+    if (image.pixelColor(70, at95).rgb() != qRgb(0xFF, 0x8B, 0x00)) {
+        return " legend band at 95 IRE is " + image.pixelColor(70, at95).name().toStdString();
+    }
+    const int at50 = static_cast<int>(legendLevelY(50, image.height()));
+    for (int y = at50 - 12; y < at50 + 8; ++y) {
+        for (int x = 0; x < 31; ++x) {
+            if (qGray(image.pixel(x, y)) > 160) {
+                return {};
             }
         }
-        return " no label at 50 IRE";
     }
-
-    int m_step = 0;
-    std::chrono::steady_clock::time_point m_since = std::chrono::steady_clock::now();
-    std::string m_fault;
-};
-// ---- end of false colour --------------------------------------------------
+    return " no label at 50 IRE";
+}
 
 // ---- The metadata panel, the timecode strip and the logs panel ---------------
 // While the source runs, the metadata panel, the timecode strip and the logs
 // panel are switched on: the metadata panel must list the source and its
 // frames and show the stand-in's metadata as XML, the strip a time that
 // moves on, the logs panel the run's log up to its newest entry at its end.
-// Then all go off again, and the script below goes on.
 
 constexpr auto kPanelsBound = std::chrono::seconds(30);
 
-class PanelsCheck : public QObject {
+// What the panels lack; it remembers the first time shown, to see it move on.
+class PanelsLook {
 public:
-    PanelsCheck()
-    {
-        m_timer.setInterval(100);
-        connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
-        m_timer.start();
-    }
-    bool done() const { return m_done; }
-    // Empty when everything was seen.
-    std::vector<std::string> faults;
-
-private:
-    void tick()
-    {
-        MainWindowManager* window = findWindow();
-        if (m_done || window == nullptr || sourceStatsProvider().read().width <= 0) {
-            return;
-        }
-        if (!m_on) {
-            // Opening the logs panel resets the counters the run's end checks.
-            if (AppLogger::instance().fatalsSinceReset() != 0) {
-                m_fatalsBefore = AppLogger::instance().fatalsSinceReset();
-            }
-            uiStateHolder().toggleMetadata(true);
-            uiStateHolder().toggleTimecode(true);
-            uiStateHolder().toggleLogs(true);
-            m_on = true;
-            m_since = std::chrono::steady_clock::now();
-            return;
-        }
-        std::vector<std::string> missing = look(*window);
-        if (missing.empty() || std::chrono::steady_clock::now() - m_since > kPanelsBound) {
-            shoot(*window, "run_metadata");
-            if (auto* screen = window->findChild<MainScreen*>()) {
-                // The logs panel stands below the metadata panel in the scrolled column.
-                if (auto* logs = window->findChild<LogsPanel*>()) {
-                    screen->sidePanels().ensureWidgetVisible(logs, 0, 0);
-                    QApplication::processEvents();
-                    shoot(*window, "run_logs");
-                }
-            }
-            faults = std::move(missing);
-            if (m_fatalsBefore != 0) {
-                faults.push_back(std::to_string(m_fatalsBefore) + " fatal entries before the logs panel opened");
-            }
-            uiStateHolder().toggleMetadata(false);
-            uiStateHolder().toggleTimecode(false);
-            uiStateHolder().toggleLogs(false);
-            m_done = true;
-        }
-    }
-
     std::vector<std::string> look(MainWindowManager& window)
     {
         std::vector<std::string> missing;
@@ -645,301 +538,379 @@ private:
         return missing;
     }
 
-    QTimer m_timer;
-    bool m_on = false;
-    bool m_done = false;
-    std::int64_t m_fatalsBefore = 0;
+private:
     QString m_firstTime;
-    std::chrono::steady_clock::time_point m_since;
 };
 
-PanelsCheck* g_panelsCheck = nullptr;
+// ---- The run as a list of named steps ---------------------------------------
 
-bool panelsLookedAt()
+// One step of the run: it waits until `check` finds nothing wrong, or until its
+// time-out, then records its name (with what was still wrong) and acts. An
+// action may add a fault of its own, and may run the event loop.
+struct Step {
+    std::string name;
+    std::function<std::string(MainWindowManager&)> check;
+    std::function<std::string(MainWindowManager&)> act;
+    std::chrono::seconds timeOut;
+};
+
+std::string ready(MainWindowManager&)
 {
-    return g_panelsCheck == nullptr || g_panelsCheck->done();
+    return {};
 }
 
-// ---- end of the metadata panel, timecode strip and logs panel ------------------
+std::string joined(const std::string& a, const std::string& b)
+{
+    return a.empty() ? b : b.empty() ? a : a + "; " + b;
+}
 
-// ---- stills: b opens the browser, q captures the running source, the
-// still appears as a tile with its thumbnail, a tap lays it over the picture.
-class StillsSteps {
+// Runs the steps in order on a 100 ms tick once the window exists; the whole
+// run is bounded too, so that a run that stalls closes the window.
+class StepRunner : public QObject {
 public:
-    // True once the block has ended, passed or not; what it reached is in `reached`.
-    bool tick(MainWindowManager& window, std::vector<std::string>& reached)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (m_step == 0) {
-            m_since = now;
-        }
-        if (now - m_since > std::chrono::seconds(40)) {
-            reached.push_back("stills: timed out at step " + std::to_string(m_step));
-            return true;
-        }
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
-        auto* browser = window.findChild<StillsBrowser*>();
-        switch (m_step) {
-        case 0:
-            QTest::keyClick(target, Qt::Key_B);
-            QTest::keyClick(target, Qt::Key_Q);
-            ++m_step;
-            return false;
-        case 1: {
-            StillTile* tile = browser ? firstTile(*browser) : nullptr;
-            if (tile != nullptr && browser->height() > 50 && tile->thumbnail().image()) {
-                shoot(window, "run_stills");
-                QTest::mouseClick(tile, Qt::LeftButton);
-                m_tapped = tile->entry();
-                ++m_step;
-            }
-            return false;
-        }
-        case 2:
-            if (OverlayState::instance().active() && selectedStillState().read() == m_tapped) {
-                QApplication::processEvents();
-                shoot(window, "run_still_overlay");
-                reached.push_back("still shown");
-                return true;
-            }
-            return false;
-        default:
-            return true;
-        }
-    }
-
-private:
-    static StillTile* firstTile(StillsBrowser& browser)
-    {
-        const std::vector<StillTile*> tiles = browser.stillsList().tiles();
-        return tiles.empty() ? nullptr : tiles.front();
-    }
-
-    int m_step = 0;
-    std::chrono::steady_clock::time_point m_since;
-    StillEntryPtr m_tapped;
-};
-
-// One step of the script a tick; each waits for its condition.
-class Script : public QObject {
-public:
-    Script()
+    explicit StepRunner(std::vector<Step> steps) : m_steps(std::move(steps))
     {
         m_timer.setInterval(100);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start();
         m_started = std::chrono::steady_clock::now();
     }
+    // Each step's name, followed by ": " and its faults where it had any.
     std::vector<std::string> reached;
-    std::vector<std::string> squareScope{"not looked at"};
 
 private:
     void tick()
     {
         MainWindowManager* window = findWindow();
-        if (std::chrono::steady_clock::now() - m_started > std::chrono::seconds(150)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_started > std::chrono::seconds(150)) {
             reached.push_back("timeout");
+            m_timer.stop();
             if (window) {
                 window->close();
             } else {
                 QApplication::exit(2);
             }
-            m_timer.stop();
             return;
         }
-        if (window == nullptr) {
+        if (window == nullptr || m_next >= m_steps.size()) {
             return;
         }
-        switch (m_step) {
-        case 0:
-            if (uiStateHolder().state().appState == AppState::main) {
-                shoot(*window, "run_main");
-                reached.push_back("main");
-                pressSourceKey(*window);
-                ++m_step;
-            }
-            break;
-        case 1:
-            // Names carry their machine, "HOST (Bars 1080p59.94)": typed into
-            // the search, the source sorts first.
-            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
-                dialog->searchField().setText(QString::fromLatin1(kSource));
-                const std::vector<QString> shown = dialog->shownNames();
-                if (!shown.empty() && shown.front().contains(QString::fromLatin1(kSource))) {
-                    QApplication::processEvents();
-                    shoot(*window, "run_selector");
-                    reached.push_back("listed");
-                    window->findChild<QPushButton*>(shown.front())->click();
-                    m_chosen = std::chrono::steady_clock::now();
-                    ++m_step;
-                }
-            }
-            break;
-        case 2:
-            // Frames for a while, so the shots show the picture and its scopes;
-            // a renderer on the CPU may take long for the first one.
-            if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(3)
-                && ((sourceStatsProvider().read().width > 0 && panelsLookedAt())
-                    || std::chrono::steady_clock::now() - m_chosen > kFirstFrameBound)) {
-                if (!m_falseColour.finished(*window, reached)) {
-                    break;
-                }
-                reached.push_back("running");
-                shoot(*window, "run_source");
-                // Its waits run the event loop: no tick meanwhile.
-                m_timer.stop();
-                squareScope = squareScopeFaults(*window);
-                m_timer.start();
-                window->resize(kLayoutShots[0].size);
-                m_chosen = std::chrono::steady_clock::now();
-                m_step = kLayoutStep;
-            }
-            break;
-        case kLayoutStep:
-        case kLayoutStep + 1:
-        case kLayoutStep + 2:
-        case kLayoutStep + 3:
-        case kLayoutStep + 4: {
-            // A tick after the resize, so the layout pass has run.
-            const int index = m_step - kLayoutStep;
-            const LayoutShot& shot = kLayoutShots[index];
-            std::string fault = gridFault(*window, shot.narrow);
-            if (fault.empty() && shot.narrow) {
-                fault = squareHeaderFault(*window);
-            }
-            if (fault.empty() && shot.sidePanels) {
-                fault = sidePanelFault(*window);
-            }
-            if (fault.empty()) {
-                fault = toolbarFault(*window);
-            }
-            if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                shoot(*window, shot.name);
-                reached.push_back(fault.empty() ? shot.name : shot.name + (": " + fault));
-                if (shot.sidePanels) {
-                    showSidePanels(false);
-                }
-                if (index + 1 < kLayoutShotCount) {
-                    window->resize(kLayoutShots[index + 1].size);
-                    if (const std::int64_t fatals = showSidePanels(kLayoutShots[index + 1].sidePanels); fatals != 0) {
-                        reached.push_back(std::to_string(fatals) + " fatal entries before the side panels opened");
-                    }
-                    ++m_step;
-                } else {
-                    // The overview in the smallest window, opened by its key.
-                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_H);
-                    m_step = kShortcutsStep;
-                }
-                m_chosen = std::chrono::steady_clock::now();
-            }
-            break;
+        if (m_next == 0 && m_since == std::chrono::steady_clock::time_point{}) {
+            m_since = now;
         }
-        case kShortcutsStep:
-            if (auto* overview = window->findChild<KeyboardShortcutsDialog*>(); overview && overview->isVisible()) {
-                std::string fault = shortcutsFault(*window, *overview);
-                if (fault.empty() || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                    shoot(*window, "run_shortcuts_800x600");
-                    reached.push_back(fault.empty() ? "shortcuts" : "shortcuts: " + fault);
-                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_H);
-                    ++m_step;
-                    m_chosen = std::chrono::steady_clock::now();
-                }
-            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                reached.push_back("no shortcut overview");
-                m_step = kStillsStep;
-            }
-            break;
-        case kShortcutsStep + 1:
-            if (window->findChild<KeyboardShortcutsDialog*>() == nullptr
-                || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                if (window->findChild<KeyboardShortcutsDialog*>() != nullptr) {
-                    reached.push_back("the overview stays open");
-                }
-                // The stills are looked at in the window of the side panels' shot.
-                window->resize(kLayoutShots[kLayoutShotCount - 2].size);
-                m_step = kStillsStep;
-                m_chosen = std::chrono::steady_clock::now();
-            }
-            break;
-        case kStillsStep:
-            if (m_stills.tick(*window, reached)) {
-                pressSourceKey(*window);
-                m_chosen = std::chrono::steady_clock::now();
-                m_step = kNoVideoStep;
-            }
-            break;
-        case kNoVideoStep:
-            // A source whose format is never rendered: the 1080p picture stays.
-            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
-                dialog->searchField().setText(QString::fromLatin1(kNoVideoSource));
-                const std::vector<QString> shown = dialog->shownNames();
-                if (!shown.empty() && shown.front().contains(QString::fromLatin1(kNoVideoSource))) {
-                    window->findChild<QPushButton*>(shown.front())->click();
-                    m_chosen = std::chrono::steady_clock::now();
-                    ++m_step;
-                }
-            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                reached.push_back("no selector for the source without video");
-                pressSourceKey(*window);
-                m_step = 5;
-            }
-            break;
-        case kNoVideoStep + 1: {
-            const bool refused = logged("unsupported pixel format");
-            std::string fault = noVideoFault(*window);
-            if ((refused && fault.empty() && std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(2))
-                || std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(15)) {
-                if (!refused) {
-                    fault = "no frame refused";
-                }
-                shoot(*window, "run_no_video");
-                reached.push_back(fault.empty() ? "no video" : "no video: " + fault);
-                pressSourceKey(*window);
-                m_chosen = std::chrono::steady_clock::now();
-                m_step = 5;
-            }
-            break;
+        const Step& step = m_steps[m_next];
+        const std::string fault = step.check(*window);
+        if (!fault.empty() && now - m_since < step.timeOut) {
+            return;
         }
-        case 5:
-            if (auto* dialog = window->findChild<SourceSelectorDialog*>()) {
-                dialog->findChild<QPushButton*>("stopButton")->click();
-                m_chosen = std::chrono::steady_clock::now();
-                ++m_step;
-            } else if (std::chrono::steady_clock::now() - m_chosen > std::chrono::seconds(5)) {
-                reached.push_back("no selector for the stop");
-                window->close();
-                m_step = 7;
-            }
-            break;
-        case 6:
-            // The stop ends each worker within its own poll bound; under load
-            // both may use all of it before the line is logged.
-            if (logged("All sources stopped.") || std::chrono::steady_clock::now() - m_chosen > kStopBound) {
-                shoot(*window, "run_stopped");
-                const std::string fault = staleMarkFault(*window, SignalState::stopped);
-                reached.push_back(fault.empty() ? "stopped" : "stopped: " + fault);
-                window->close();
-                ++m_step;
-            }
-            break;
-        default:
-            break;
-        }
+        m_timer.stop();
+        const std::string after = step.act ? step.act(*window) : std::string();
+        const std::string faults = joined(fault, after);
+        reached.push_back(faults.empty() ? step.name : step.name + ": " + faults);
+        ++m_next;
+        m_since = std::chrono::steady_clock::now();
+        m_timer.start();
     }
 
-    static constexpr int kLayoutStep = 10;
-    static_assert(kLayoutShotCount == 5, "one case of the step switch per layout shot");
-    static constexpr int kShortcutsStep = 50;
-    static constexpr int kNoVideoStep = 60;
-    static constexpr int kStillsStep = 100;
-
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
     QTimer m_timer;
-    FalseColourCheck m_falseColour;
-    StillsSteps m_stills;
-    int m_step = 0;
     std::chrono::steady_clock::time_point m_started;
-    std::chrono::steady_clock::time_point m_chosen;
+    std::chrono::steady_clock::time_point m_since;
 };
+
+void pressKey(Qt::Key key, QWidget& window)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, key);
+}
+
+// Types `name` into the open source selector's search: empty once the source
+// is listed first (names carry their machine, "HOST (Bars 1080p59.94)").
+std::string sourceListedFirst(MainWindowManager& window, const char* name)
+{
+    auto* dialog = window.findChild<SourceSelectorDialog*>();
+    if (dialog == nullptr) {
+        return "no source selector";
+    }
+    dialog->searchField().setText(QString::fromLatin1(name));
+    const std::vector<QString> shown = dialog->shownNames();
+    if (shown.empty() || !shown.front().contains(QString::fromLatin1(name))) {
+        return "the source is not listed first";
+    }
+    return {};
+}
+
+std::string pickFirstSource(MainWindowManager& window)
+{
+    auto* dialog = window.findChild<SourceSelectorDialog*>();
+    const std::vector<QString> shown = dialog != nullptr ? dialog->shownNames() : std::vector<QString>{};
+    QPushButton* button = shown.empty() ? nullptr : window.findChild<QPushButton*>(shown.front());
+    if (button == nullptr) {
+        return "nothing to pick";
+    }
+    button->click();
+    return {};
+}
+
+PictureView* pictureOf(MainWindowManager& window)
+{
+    // The view has no meta-object of its own: found by name.
+    return dynamic_cast<PictureView*>(window.findChild<QWidget*>("pictureView"));
+}
+
+StillTile* firstTile(MainWindowManager& window)
+{
+    auto* browser = window.findChild<StillsBrowser*>();
+    if (browser == nullptr || browser->height() <= 50) {
+        return nullptr;
+    }
+    const std::vector<StillTile*> tiles = browser->stillsList().tiles();
+    return tiles.empty() || !tiles.front()->thumbnail().image() ? nullptr : tiles.front();
+}
+
+// The run's state the steps share.
+struct RunState {
+    PanelsLook panels;
+    std::vector<std::string> squareScope{"not looked at"};
+    StillEntryPtr tapped;
+};
+
+std::vector<Step> wholeRun(RunState& run)
+{
+    using std::chrono::seconds;
+    std::vector<Step> steps{
+        {"main",
+         [](MainWindowManager&) {
+             return uiStateHolder().state().appState == AppState::main ? std::string() : "not in the main phase";
+         },
+         [](MainWindowManager& window) {
+             shoot(window, "run_main");
+             pressSourceKey(window);
+             return std::string();
+         },
+         seconds(60)},
+        {"listed", [](MainWindowManager& window) { return sourceListedFirst(window, kSource); },
+         [](MainWindowManager& window) {
+             QApplication::processEvents();
+             shoot(window, "run_selector");
+             return pickFirstSource(window);
+         },
+         seconds(30)},
+        // Opening the logs panel resets the counters the run's end checks.
+        {"panels on",
+         [](MainWindowManager&) {
+             return sourceStatsProvider().read().width > 0 ? std::string() : "no frame has arrived";
+         },
+         [](MainWindowManager&) {
+             const std::int64_t fatals = AppLogger::instance().fatalsSinceReset();
+             uiStateHolder().toggleMetadata(true);
+             uiStateHolder().toggleTimecode(true);
+             uiStateHolder().toggleLogs(true);
+             return fatals == 0 ? std::string()
+                                : std::to_string(fatals) + " fatal entries before the logs panel opened";
+         },
+         kFirstFrameBound},
+        {"panels",
+         [&run](MainWindowManager& window) {
+             std::string missing;
+             for (const std::string& fault : run.panels.look(window)) {
+                 missing = joined(missing, fault);
+             }
+             return missing;
+         },
+         [](MainWindowManager& window) {
+             shoot(window, "run_metadata");
+             if (auto* screen = window.findChild<MainScreen*>()) {
+                 // The logs panel stands below the metadata panel in the scrolled column.
+                 if (auto* logs = window.findChild<LogsPanel*>()) {
+                     screen->sidePanels().ensureWidgetVisible(logs, 0, 0);
+                     QApplication::processEvents();
+                     shoot(window, "run_logs");
+                 }
+             }
+             uiStateHolder().toggleMetadata(false);
+             uiStateHolder().toggleTimecode(false);
+             uiStateHolder().toggleLogs(false);
+             return std::string();
+         },
+         kPanelsBound},
+        {"false colour on", ready,
+         [](MainWindowManager& window) {
+             pressKey(Qt::Key_C, window);
+             return std::string();
+         },
+         seconds(1)},
+        // The legend's slide, then frames rendered with the table.
+        {"false_colour",
+         [](MainWindowManager& window) {
+             PictureView* picture = pictureOf(window);
+             if (picture == nullptr) {
+                 return std::string("no picture view");
+             }
+             if (picture->legend()->width() != FalseColorLegend::kWidth) {
+                 return std::string("the legend is not in");
+             }
+             const std::string fault = falseColourPictureFault(*picture) + legendFault(*picture->legend());
+             return fault.empty() ? fault : fault.substr(1);
+         },
+         [](MainWindowManager& window) {
+             shoot(window, "run_false_colour");
+             pressKey(Qt::Key_C, window);
+             return std::string();
+         },
+         seconds(15)},
+        {"false colour off",
+         [](MainWindowManager& window) {
+             PictureView* picture = pictureOf(window);
+             return picture != nullptr && picture->legend()->width() == 0 ? std::string() : "the legend stays";
+         },
+         nullptr, seconds(5)},
+        {"running", ready,
+         [&run](MainWindowManager& window) {
+             shoot(window, "run_source");
+             run.squareScope = squareScopeFaults(window);
+             window.resize(kLayoutShots[0].size);
+             return std::string();
+         },
+         seconds(1)},
+    };
+    // A tick after each resize, so the layout pass has run.
+    for (int index = 0; index < kLayoutShotCount; ++index) {
+        const LayoutShot& shot = kLayoutShots[index];
+        steps.push_back({shot.name,
+                         [&shot](MainWindowManager& window) {
+                             std::string fault = gridFault(window, shot.narrow);
+                             if (fault.empty() && shot.narrow) {
+                                 fault = squareHeaderFault(window);
+                             }
+                             if (fault.empty() && shot.sidePanels) {
+                                 fault = sidePanelFault(window);
+                             }
+                             return fault.empty() ? toolbarFault(window) : fault;
+                         },
+                         [&shot, index](MainWindowManager& window) {
+                             shoot(window, shot.name);
+                             if (shot.sidePanels) {
+                                 showSidePanels(false);
+                             }
+                             if (index + 1 == kLayoutShotCount) {
+                                 // The overview in the smallest window, opened by its key.
+                                 pressKey(Qt::Key_H, window);
+                                 return std::string();
+                             }
+                             window.resize(kLayoutShots[index + 1].size);
+                             const std::int64_t fatals = showSidePanels(kLayoutShots[index + 1].sidePanels);
+                             return fatals == 0
+                                        ? std::string()
+                                        : std::to_string(fatals) + " fatal entries before the side panels opened";
+                         },
+                         seconds(5)});
+    }
+    const std::vector<Step> rest{
+        {"shortcuts",
+         [](MainWindowManager& window) {
+             auto* overview = window.findChild<KeyboardShortcutsDialog*>();
+             if (overview == nullptr || !overview->isVisible()) {
+                 return std::string("no shortcut overview");
+             }
+             return shortcutsFault(window, *overview);
+         },
+         [](MainWindowManager& window) {
+             shoot(window, "run_shortcuts_800x600");
+             pressKey(Qt::Key_H, window);
+             return std::string();
+         },
+         seconds(5)},
+        {"overview closed",
+         [](MainWindowManager& window) {
+             return window.findChild<KeyboardShortcutsDialog*>() == nullptr ? std::string() : "the overview stays open";
+         },
+         [](MainWindowManager& window) {
+             // The stills are looked at in the window of the side panels' shot.
+             window.resize(kLayoutShots[kLayoutShotCount - 2].size);
+             return std::string();
+         },
+         seconds(5)},
+        // b opens the browser, q captures the running source, the still
+        // appears as a tile with its thumbnail, a tap lays it over the picture.
+        {"stills browser", ready,
+         [](MainWindowManager& window) {
+             pressKey(Qt::Key_B, window);
+             pressKey(Qt::Key_Q, window);
+             return std::string();
+         },
+         seconds(1)},
+        {"still captured",
+         [](MainWindowManager& window) {
+             return firstTile(window) != nullptr ? std::string() : "no tile with its thumbnail";
+         },
+         [&run](MainWindowManager& window) {
+             StillTile* tile = firstTile(window);
+             if (tile == nullptr) {
+                 return std::string();
+             }
+             shoot(window, "run_stills");
+             QTest::mouseClick(tile, Qt::LeftButton);
+             run.tapped = tile->entry();
+             return std::string();
+         },
+         seconds(40)},
+        {"still shown",
+         [&run](MainWindowManager&) {
+             return run.tapped && OverlayState::instance().active() && selectedStillState().read() == run.tapped
+                        ? std::string()
+                        : "the still is not laid over the picture";
+         },
+         [](MainWindowManager& window) {
+             QApplication::processEvents();
+             shoot(window, "run_still_overlay");
+             pressSourceKey(window);
+             return std::string();
+         },
+         seconds(40)},
+        // A source whose format is never rendered: the 1080p picture stays.
+        {"no video selected", [](MainWindowManager& window) { return sourceListedFirst(window, kNoVideoSource); },
+         pickFirstSource, seconds(5)},
+        {"no video",
+         [](MainWindowManager& window) {
+             return logged("unsupported pixel format") ? noVideoFault(window) : "no frame refused";
+         },
+         [](MainWindowManager& window) {
+             shoot(window, "run_no_video");
+             pressSourceKey(window);
+             return std::string();
+         },
+         seconds(15)},
+        {"stop",
+         [](MainWindowManager& window) {
+             return window.findChild<SourceSelectorDialog*>() != nullptr ? std::string() : "no source selector";
+         },
+         [](MainWindowManager& window) {
+             auto* stop = window.findChild<QPushButton*>("stopButton");
+             if (stop == nullptr) {
+                 return std::string("no stop button");
+             }
+             stop->click();
+             return std::string();
+         },
+         seconds(5)},
+        // The stop ends each worker within its own poll bound; under load both
+        // may use all of it before the line is logged.
+        {"stopped",
+         [](MainWindowManager&) { return logged("All sources stopped.") ? std::string() : "the stop is not logged"; },
+         [](MainWindowManager& window) {
+             shoot(window, "run_stopped");
+             const std::string fault = staleMarkFault(window, SignalState::stopped);
+             window.close();
+             return fault;
+         },
+         std::chrono::duration_cast<seconds>(kStopBound) + seconds(1)},
+    };
+    steps.insert(steps.end(), rest.begin(), rest.end());
+    return steps;
+}
 
 bool logged(const std::string& text)
 {
@@ -957,20 +928,22 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     char name[] = "quarvo";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    PanelsCheck panels;
-    g_panelsCheck = &panels;
     // Stills of earlier runs would stand in the browser before this run's capture.
     QDir(knownFolders::documents() + "/Quarvo/stills").removeRecursively();
-    Script script;
+    RunState run;
+    StepRunner steps(wholeRun(run));
     AppEntryOptions options;
     options.installFolder = QStringLiteral(QRW_STAGE_FOLDER);
     options.showBox = [](const std::string& text, int) { ADD_FAILURE() << "start failed: " << text; };
 
     EXPECT_EQ(runApp(app, options), 0);
-    EXPECT_THAT(script.reached, ::testing::ElementsAre("main", "listed", "false_colour", "running", "run_wide",
-                                                       "run_narrow", "run_narrow_900", "run_side_panels", "run_800x600",
-                                                       "shortcuts", "still shown", "no video", "stopped"));
-    EXPECT_THAT(script.squareScope, ::testing::IsEmpty());
+    EXPECT_THAT(steps.reached,
+                ::testing::ElementsAre("main", "listed", "panels on", "panels", "false colour on", "false_colour",
+                                       "false colour off", "running", "run_wide", "run_narrow", "run_narrow_900",
+                                       "run_side_panels", "run_800x600", "shortcuts", "overview closed",
+                                       "stills browser", "still captured", "still shown", "no video selected",
+                                       "no video", "stop", "stopped"));
+    EXPECT_THAT(run.squareScope, ::testing::IsEmpty());
     for (const char* line :
          {"File integrity check passed.", "Initialized textures.", "Loaded settings.", "Initialization complete.",
           "(Bars 1080p59.94)", "Started Video Isolate", "Saved frame at ", "Updated reference frame at ",
@@ -979,11 +952,6 @@ TEST(WholeRun, StartsSelectsASourceAndClosesCleanly)
     }
     EXPECT_EQ(AppLogger::instance().fatalsSinceReset(), 0);
     EXPECT_EQ(uiStateHolder().state().appState, AppState::shutdown);
-
-    // The metadata panel, the timecode strip and the logs panel.
-    EXPECT_TRUE(panels.done());
-    EXPECT_THAT(panels.faults, ::testing::IsEmpty());
-    g_panelsCheck = nullptr;
 }
 
 } // namespace

@@ -51,6 +51,20 @@ protected:
         return view;
     }
 
+    // `count` black 2 x 2 stills in `folder`, one second apart.
+    void writeStills(const QString& folder, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ReferenceFrame frame;
+            frame.width = 2;
+            frame.height = 2;
+            frame.format = qrw_rocl_pixfmt_rgb_888;
+            frame.bytes.assign(12, 0);
+            frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + i));
+            writeReferenceFrameFile(m_documents.path(), folder, frame);
+        }
+    }
+
     QTemporaryDir m_documents;
     QString m_root = *makeStillsRoot(m_documents.path());
     SelectedDirectoryState m_selection;
@@ -72,14 +86,7 @@ TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
 {
     ASSERT_TRUE(QDir(m_root).mkdir("20250404"));
     ASSERT_TRUE(QDir(m_root).mkdir("Interviews"));
-    writeReferenceFrameFile(m_documents.path(), QString("Interviews"), [] {
-        ReferenceFrame frame;
-        frame.width = 2;
-        frame.height = 2;
-        frame.format = qrw_rocl_pixfmt_rgb_888;
-        frame.bytes.assign(12, 0);
-        return frame;
-    }());
+    writeStills("Interviews", 1);
     const auto view = browser();
     QComboBox& combo = view->directorySelector().dropdown().combo();
     ASSERT_EQ(combo.count(), 2);
@@ -108,15 +115,7 @@ TEST_F(StillsBrowserTest, TilesShowWhileTheRestLoad)
 {
     ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
     constexpr int kStills = 4;
-    for (int i = 0; i < kStills; ++i) {
-        ReferenceFrame frame;
-        frame.width = 2;
-        frame.height = 2;
-        frame.format = qrw_rocl_pixfmt_rgb_888;
-        frame.bytes.assign(12, 0);
-        frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + i));
-        writeReferenceFrameFile(m_documents.path(), QString("Set A"), frame);
-    }
+    writeStills("Set A", kStills);
     const auto view = browser();
     ASSERT_EQ(m_selection.read(), m_root + "/Set A");
     struct Seen {
@@ -183,15 +182,7 @@ TEST_F(StillsBrowserTest, CloseButtonClosesTheStrip)
 TEST_F(StillsBrowserTest, NoTileLiesUnderTheCloseButton)
 {
     ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
-    for (int i = 0; i < 40; ++i) {
-        ReferenceFrame frame;
-        frame.width = 2;
-        frame.height = 2;
-        frame.format = qrw_rocl_pixfmt_rgb_888;
-        frame.bytes.assign(12, 0);
-        frame.timestamp = StillTime(std::chrono::seconds(1'743'761'700 + i));
-        writeReferenceFrameFile(m_documents.path(), QString("Set A"), frame);
-    }
+    writeStills("Set A", 40);
     const auto view = browser();
     view->listState().reload();
     ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().read().loading; }, 30s));

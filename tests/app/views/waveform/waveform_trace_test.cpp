@@ -293,6 +293,16 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
 }
 
 // Counts the paint events a widget gets.
+// Luma in every slot, without the graticule lines over the pixels looked at.
+void showLumaWithoutLines()
+{
+    AppSettings settings;
+    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma};
+    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
+    AppSettingsNotifier::instance().setLoaded(settings);
+    AppSettingsNotifier::instance().setSaveHook({});
+}
+
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
@@ -318,11 +328,7 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
             [shift](int, int y) { return (y - shift) % spacing == 0 ? QColor(0, traceGreen, 0) : QColor(Qt::black); };
     };
     test::widgetApp();
-    AppSettings settings;
-    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma};
-    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
-    AppSettingsNotifier::instance().setLoaded(settings);
-    AppSettingsNotifier::instance().setSaveHook({});
+    showLumaWithoutLines();
     OverlayState& overlay = OverlayState::instance();
     overlay.setActive(false);
     test::PictureHost host;
@@ -397,12 +403,7 @@ TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
 {
     constexpr int traceGreen = 200;
     test::widgetApp();
-    AppSettings settings;
-    settings.scopeLayout = {ScopeTypes::luma, ScopeTypes::luma, ScopeTypes::luma};
-    // No graticule line over the pixels looked at.
-    settings.linesEnabled[static_cast<std::size_t>(ScopeTypes::luma)] = false;
-    AppSettingsNotifier::instance().setLoaded(settings);
-    AppSettingsNotifier::instance().setSaveHook({});
+    showLumaWithoutLines();
     OverlayState& overlay = OverlayState::instance();
     overlay.setMode(OverlayMode::splitVertical);
     overlay.setSplitPosition(0.5);
