@@ -11,17 +11,17 @@
 // Runs on the caller's thread under the instance's frame lock, then its LUT
 // lock and false-colour lock, all held until it returns.
 
+#include "render_images.h"
 #include "renderer_instance.h"
 
 #include <cstdint>
 
 namespace qrw::renderer {
 
-inline constexpr uint32_t waveformWidth = 580;
-inline constexpr uint32_t waveformHeight = 256;
-inline constexpr uint32_t scopeSize = 256;
-inline constexpr uint64_t waveformImageBytes = uint64_t{waveformWidth} * waveformHeight * 4; // 593,920
-inline constexpr uint64_t scopeImageBytes = uint64_t{scopeSize} * scopeSize * 4;             // 262,144
+inline constexpr uint32_t waveformWidth = waveformImageWidth;
+inline constexpr uint32_t waveformHeight = waveformImageHeight;
+inline constexpr uint32_t scopeSize = squareScopeImageSide;
+inline constexpr uint64_t scopeImageBytes = squareScopeImageBytes;
 inline constexpr uint64_t waveformAccumulatorBytes = uint64_t{waveformWidth} * waveformHeight * 3 * 4;
 inline constexpr uint64_t scopeAccumulatorBytes = uint64_t{scopeSize} * scopeSize * 4 * 4;
 // Work-group height of the waveform kernels.
