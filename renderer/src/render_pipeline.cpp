@@ -19,15 +19,13 @@ float waveformGain(uint32_t height)
     return 1080.0f / static_cast<float>(height) * 8.0f + 1.0f;
 }
 
-namespace {
-
 // Makes `buffer` anew; a buffer that cannot be made is left none so that it
 // is never handed to a kernel, and the next render tries again. One larger
 // than the device allocates is never asked for: drivers differ in how they
 // refuse it, and some only fail at the first use.
-bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes,
-                int line)
+bool RendererInstance::makeBuffer(cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes, int line)
 {
+    RendererInstance& in = *this;
     if (!in.fitsAllocation(bytes)) {
         buffer = cl::Buffer();
         logClError(CL_INVALID_BUFFER_SIZE, line);
@@ -45,25 +43,31 @@ bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_m
 }
 
 // The buffers whose size follows the frame's.
-void dropFrameBuffers(RendererInstance& in)
+void RendererInstance::dropFrameBuffers()
 {
+    RendererInstance& in = *this;
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
     }
     in.m_rgbaBehind = false;
 }
 
+namespace {
+
 constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
 constexpr cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
 constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 
-bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize)
+} // namespace
+
+bool RendererInstance::makeFrameBuffers(uint64_t sourceBytes, bool makeSource, bool sameSize)
 {
+    RendererInstance& in = *this;
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
     const auto frameBuffer = [&](cl::Buffer& b, const char* name, cl_mem_flags flags, uint64_t bytes, bool make) {
         if (ok && make) {
-            ok = makeBuffer(in, b, name, flags, bytes, __LINE__);
+            ok = in.makeBuffer(b, name, flags, bytes, __LINE__);
         }
     };
     frameBuffer(in.m_source, "source", readOnly, sourceBytes, makeSource);
@@ -87,7 +91,7 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
     if (!ok) {
         // The size is already recorded, so buffers left from an older size
         // would pass for this one at the next render: all are made again.
-        dropFrameBuffers(in);
+        in.dropFrameBuffers();
     }
     return ok;
 }
@@ -96,9 +100,10 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
 // be made. The upload and the read-backs stay: moving such a buffer from or
 // to the very memory it was made over only makes that memory current, which
 // PoCL does without a copy.
-cl::Buffer sharedOr(RendererInstance& in, bool share, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
-                    const void* caller)
+cl::Buffer RendererInstance::sharedOr(bool share, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
+                                      const void* caller)
 {
+    RendererInstance& in = *this;
     if (!share) {
         return own;
     }
@@ -111,6 +116,8 @@ cl::Buffer sharedOr(RendererInstance& in, bool share, const cl::Buffer& own, cl_
     }
     return shared;
 }
+
+namespace {
 
 struct MaskRect {
     cl_int left, top, width, height;
@@ -169,10 +176,11 @@ uint32_t missingKernel(const char* message)
 
 } // namespace
 
-uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize size, uint32_t pixelFormat,
-                        const DstPointers& dst, uint32_t colorSpace, const MaskParams& mask,
-                        const PeakingParams& peaking, const ZebraParams& zebra)
+uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32_t pixelFormat, const DstPointers& dst,
+                                  uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
+                                  const ZebraParams& zebra)
 {
+    RendererInstance& in = *this;
     if (srcData == nullptr) {
         logErrorText("src_data is nullptr");
         return qrw_rocl_res_invalid_parameters;
@@ -210,11 +218,11 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         ~DropWhenDone()
         {
             if (drop) {
-                dropFrameBuffers(in);
+                in.dropFrameBuffers();
             }
         }
     } const dropWhenDone{in, uint64_t{w} * h > in.m_keptFramePixels};
-    if (!makeFrameBuffers(in, sourceBytes, makeSource, sameSize)) {
+    if (!in.makeFrameBuffers(sourceBytes, makeSource, sameSize)) {
         return qrw_rocl_res_cl_error;
     }
     const uint64_t pixels = uint64_t{w} * h;
@@ -242,7 +250,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     t.frameBytes = sourceBytes;
     t.width = w;
     t.height = h;
-    t.source = sharedOr(in, plan.sourceInPlace, in.m_source, readOnly, sourceBytes, srcData);
+    t.source = in.sharedOr(plan.sourceInPlace, in.m_source, readOnly, sourceBytes, srcData);
     if (plan.sourceInPlace && t.source() == in.m_source()) {
         request.sourceShareRefused = true;
         plan = makeRenderPlan(request, device);
@@ -252,9 +260,9 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         &in.m_wfRgbBlacks, &in.m_wfYuvParade,     &in.m_scVector, &in.m_scChroma, &in.m_scDiamond};
     for (size_t i = 1; i < renderImageCount; ++i) {
         const RenderImage& image = renderImages[i];
-        t.images[i] = sharedOr(in, plan.imageInPlace[i], *own[i], writeOnly, image.bytes(w, h), dst.*image.member);
+        t.images[i] = in.sharedOr(plan.imageInPlace[i], *own[i], writeOnly, image.bytes(w, h), dst.*image.member);
     }
-    t.rgba = sharedOr(in, plan.rgbaInPlace, in.m_rgba, readWrite, pixels * 4, dst.img_rgba);
+    t.rgba = in.sharedOr(plan.rgbaInPlace, in.m_rgba, readWrite, pixels * 4, dst.img_rgba);
     // The picture drawn straight into the caller's buffer saves its read-back;
     // a pixel read converts the source into `rgba` again.
     in.m_rgbaBehind = t.rgba() != in.m_rgba();
@@ -328,7 +336,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
     t.applyLut = &applyLut;
     // The looks draw on a copy of the picture.
-    t.composite = sharedOr(in, plan.compositeInPlace, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
+    t.composite = in.sharedOr(plan.compositeInPlace, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
     const cl::Buffer& composite = t.composite;
     noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(cl_uint{in.m_lutSize})(
         cl_float{in.m_lutIntensity.load()}));
@@ -369,8 +377,9 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     return executeRenderPlan(in, plan, t, dst, clock);
 }
 
-cl_int convertIntoRgba(RendererInstance& in)
+cl_int RendererInstance::convertIntoRgba()
 {
+    RendererInstance& in = *this;
     if (!in.m_rgbaBehind) {
         return CL_SUCCESS;
     }

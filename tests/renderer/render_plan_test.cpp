@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace qrw::renderer {
@@ -217,6 +218,11 @@ const Case cases[] = {
      alignment,
      {false, false, false, true, false, allClears, {true, true, false, false, false, false, false, true, true, true}}},
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RenderPlanCases : public ::testing::TestWithParam<Case> {};
 
