@@ -95,7 +95,7 @@ inline constexpr std::array<RenderImage, renderImageCount> renderImages = {
     render_image_detail::square(&DstPointers::sc_diamond, 18, SquareScopeImage::diamond),
 };
 
-// The image that comes `index`-th in slot order.
+// The image that comes `index`-th in slot order (`index` below renderImageCount).
 constexpr const RenderImage& renderImageInSlotOrder(std::size_t index)
 {
     for (const RenderImage& image : renderImages) {

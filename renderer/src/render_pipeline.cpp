@@ -263,8 +263,8 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         t.images[i] = in.sharedOr(plan.imageInPlace[i], *own[i], writeOnly, image.bytes(w, h), dst.*image.member);
     }
     t.rgba = in.sharedOr(plan.rgbaInPlace, in.m_rgba, readWrite, pixels * 4, dst.img_rgba);
-    // The picture drawn straight into the caller's buffer saves its read-back;
-    // a pixel read converts the source into `rgba` again.
+    // A picture drawn straight into the caller's buffer leaves `rgba` behind:
+    // a pixel read converts the source into it again.
     in.m_rgbaBehind = t.rgba() != in.m_rgba();
     in.m_convertedSpace = space;
     t.accumulators = {&in.m_wfAccA, &in.m_wfAccB, &in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc};
