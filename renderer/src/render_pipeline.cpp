@@ -7,10 +7,8 @@
 #include "render_plan.h"
 #include "render_stage_clock.h"
 
-#include <algorithm>
 #include <array>
 #include <mutex>
-#include <vector>
 
 namespace qrw::renderer {
 
