@@ -7,6 +7,7 @@
 #include "native_buffer.h"
 #include "pixel_format.h"
 #include "receive_port.h"
+#include "render_images.h"
 #include "renderer_enums.h"
 #include "span_status.h"
 #include "worker_run.h"
@@ -310,10 +311,9 @@ void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
         if (buffer == nullptr) {
             continue;
         }
-        const bool picture = i < 2;
-        const bool square = i == 5 || i == 8 || i == 9;
-        const std::int32_t w = picture ? width : (square ? 256 : 580);
-        const std::int32_t h = picture ? height : 256;
+        const RenderImage& image = renderImageInSlotOrder(i);
+        const std::int32_t w = image.frameSized() ? width : static_cast<std::int32_t>(image.width);
+        const std::int32_t h = image.frameSized() ? height : static_cast<std::int32_t>(image.height);
         if (m_slotUpdate) {
             m_slotUpdate(kLiveSlots[i], buffer, w, h);
         } else {

@@ -5,6 +5,7 @@
 #include "native_buffer.h"
 #include "packed_video_frame.h"
 #include "pixel_format.h"
+#include "render_images.h"
 #include "renderer_enums.h"
 #include "text_form.h"
 #include "video_frame_reader.h"
@@ -23,8 +24,17 @@ namespace {
 
 constexpr std::uint32_t kCaptureTimeoutMs = 200;
 constexpr std::chrono::milliseconds kPausedWait{20};
-constexpr std::size_t kWaveformBytes = 580 * 256 * 4;
-constexpr std::size_t kSquareScopeBytes = 256 * 256 * 4;
+
+// The renderer's image table names the waveforms and square scopes in the
+// order of the settings' kinds.
+static_assert(static_cast<int>(WaveformImage::luma) == static_cast<int>(ScopeTypes::luma)
+              && static_cast<int>(WaveformImage::rgbOverlaid) == static_cast<int>(ScopeTypes::rgbOverlayed)
+              && static_cast<int>(WaveformImage::rgbParade) == static_cast<int>(ScopeTypes::rgbParade)
+              && static_cast<int>(WaveformImage::yuvParade) == static_cast<int>(ScopeTypes::yuvParade)
+              && static_cast<int>(WaveformImage::rgbBlackLevel) == static_cast<int>(ScopeTypes::rgbBlackLevel));
+static_assert(static_cast<int>(SquareScopeImage::vector) == static_cast<int>(SquareScopeTypes::vector)
+              && static_cast<int>(SquareScopeImage::chroma) == static_cast<int>(SquareScopeTypes::chroma)
+              && static_cast<int>(SquareScopeImage::diamond) == static_cast<int>(SquareScopeTypes::diamond));
 
 constexpr std::array<const char*, 10> kBufferKeys = {"pRGBA",   "pFalseC",    "pWF",         "pWFRgb",  "pWFParade",
                                                      "pVScope", "pYUVParade", "pBlacklevel", "pChroma", "pDiamond"};
@@ -174,20 +184,26 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     result.renderStartTime = epochMicros();
 
     const VideoRenderState& render = state.render;
-    const auto pictureBytes = static_cast<std::size_t>(packed.width()) * static_cast<std::size_t>(packed.height()) * 4;
-    const auto has = [&render](ScopeTypes type) { return render.scopeTypes.count(type) != 0; };
-    const std::array<std::size_t, 10> sizes = {
-        pictureBytes,
-        pictureBytes,
-        has(ScopeTypes::luma) ? kWaveformBytes : 0,
-        has(ScopeTypes::rgbOverlayed) ? kWaveformBytes : 0,
-        has(ScopeTypes::rgbParade) ? kWaveformBytes : 0,
-        render.squareScopeType == SquareScopeTypes::vector ? kSquareScopeBytes : 0,
-        has(ScopeTypes::yuvParade) ? kWaveformBytes : 0,
-        has(ScopeTypes::rgbBlackLevel) ? kWaveformBytes : 0,
-        render.squareScopeType == SquareScopeTypes::chroma ? kSquareScopeBytes : 0,
-        render.squareScopeType == SquareScopeTypes::diamond ? kSquareScopeBytes : 0,
+    const auto wanted = [&render](const RenderImage& image) {
+        switch (image.kind) {
+        case RenderImageKind::picture:
+        case RenderImageKind::falseColor:
+            return true;
+        case RenderImageKind::waveform:
+            return render.scopeTypes.count(static_cast<ScopeTypes>(image.waveform)) != 0;
+        case RenderImageKind::squareScope:
+            return render.squareScopeType == static_cast<SquareScopeTypes>(image.squareScope);
+        }
+        return false;
     };
+    // In slot order, the order of the frame's buffers.
+    std::array<std::size_t, 10> sizes{};
+    for (const RenderImage& image : renderImages) {
+        if (wanted(image)) {
+            sizes[image.slotIndex()] = static_cast<std::size_t>(
+                image.bytes(static_cast<std::uint32_t>(packed.width()), static_cast<std::uint32_t>(packed.height())));
+        }
+    }
     std::array<NativeBuffer, 10> owned;
     for (std::size_t i = 0; i < owned.size(); ++i) {
         if (sizes[i] == 0) {
@@ -201,8 +217,10 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
         }
     }
 
-    const DstPointers dst{owned[0].get(), owned[1].get(), owned[2].get(), owned[3].get(), owned[4].get(),
-                          owned[7].get(), owned[6].get(), owned[5].get(), owned[8].get(), owned[9].get()};
+    DstPointers dst{};
+    for (const RenderImage& image : renderImages) {
+        dst.*image.member = owned[image.slotIndex()].get();
+    }
     MaskParams mask{};
     mask.active = render.maskActive ? 1 : 0;
     mask.left = toPixel(render.maskRect.left);

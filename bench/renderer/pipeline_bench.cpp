@@ -13,6 +13,7 @@
 
 #include "in_place_alignment.h"
 #include "qrw_renderer_opencl.h"
+#include "render_images.h"
 #include "render_stage_clock.h"
 
 #include <sys/resource.h>
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr std::size_t waveformBytes = 580 * 256 * 4;
-constexpr std::size_t scopeBytes = 256 * 256 * 4;
 constexpr std::uint32_t frameCount = 8;
 
 struct FreeAligned {
@@ -71,22 +70,30 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     for (std::uint32_t f = 0; f < frameCount; ++f) {
         frames.push_back(qrw::bench::movingBarsUyvy(w, h, f));
     }
-    AlignedBytes picture(std::size_t{w} * h * 4), falseColor(std::size_t{w} * h * 4);
-    std::vector<AlignedBytes> waveforms, scopes;
-    for (int i = 0; i < 5; ++i)
-        waveforms.emplace_back(waveformBytes);
-    for (int i = 0; i < 3; ++i)
-        scopes.emplace_back(scopeBytes);
-    DstPointers dst{picture.data(),
-                    falseColor.data(),
-                    waveforms[0].data(),
-                    waveforms[1].data(),
-                    waveforms[2].data(),
-                    nullptr,
-                    nullptr,
-                    scopes[0].data(),
-                    nullptr,
-                    nullptr};
+    // The live case's images: picture, false colour, luma, RGB and parade waveforms, vectorscope.
+    const auto live = [](const qrw::RenderImage& image) {
+        using qrw::RenderImageKind;
+        using qrw::WaveformImage;
+        switch (image.kind) {
+        case RenderImageKind::picture:
+        case RenderImageKind::falseColor:
+            return true;
+        case RenderImageKind::waveform:
+            return image.waveform == WaveformImage::luma || image.waveform == WaveformImage::rgbOverlaid
+                   || image.waveform == WaveformImage::rgbParade;
+        case RenderImageKind::squareScope:
+            return image.squareScope == qrw::SquareScopeImage::vector;
+        }
+        return false;
+    };
+    std::vector<AlignedBytes> images;
+    DstPointers dst{};
+    for (const qrw::RenderImage& image : qrw::renderImages) {
+        if (wanted == Wanted::everything || live(image)) {
+            images.emplace_back(static_cast<std::size_t>(image.bytes(w, h)));
+            dst.*image.member = images.back().data();
+        }
+    }
     using qrw::renderer::RenderStage;
     std::mutex stagesMutex;
     std::vector<qrw::renderer::RenderStageTimes> stages;
@@ -95,12 +102,6 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
             std::lock_guard lock(stagesMutex);
             stages.push_back(done);
         });
-    }
-    if (wanted == Wanted::everything) {
-        dst.wf_rgb_blacks = waveforms[3].data();
-        dst.wf_yuv_parade = waveforms[4].data();
-        dst.sc_chroma = scopes[1].data();
-        dst.sc_diamond = scopes[2].data();
     }
     const FalseColorEntry stops[] = {
         {0.0f, {80, 39, 81, 255}}, {50.0f, {98, 185, 70, 255}}, {100.0f, {255, 0, 0, 255}}};
@@ -122,7 +123,7 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
             state.SkipWithError("RenderPipeline failed");
             return;
         }
-        benchmark::DoNotOptimize(picture.data());
+        benchmark::DoNotOptimize(dst.img_rgba);
         ++f;
     }
     state.SetItemsProcessed(state.iterations());

@@ -119,7 +119,7 @@ RendererLookup DeviceManager::getRenderer(uint8_t rendererId)
         return {qrw_rocl_res_no_device_selected, nullptr};
     }
     std::shared_ptr<RendererInstance> created = m_factory(m_selectedDevice.get());
-    if (!created->m_programLoaded) {
+    if (!created->programLoaded()) {
         const uint32_t result = created->loadProgram();
         if (result != qrw_rocl_res_ok) {
             logErrorMessage(formatWithResult("Failed to load program: {}", static_cast<qrw_rocl_result_e>(result)));
@@ -129,7 +129,7 @@ RendererLookup DeviceManager::getRenderer(uint8_t rendererId)
         }
     }
     if (rendererId == stillRendererId) {
-        created->m_keptFramePixels = largestLiveFramePixels;
+        created->keepFrameBuffersUpTo(largestLiveFramePixels);
     }
     m_renderers.emplace(rendererId, created);
     return {qrw_rocl_res_ok, std::move(created)};

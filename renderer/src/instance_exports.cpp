@@ -6,8 +6,7 @@
 
 #include "device_manager.h"
 #include "export_guard.h"
-#include "instance_tables.h"
-#include "render_pipeline.h"
+#include "renderer_instance.h"
 
 using qrw::renderer::DeviceManager;
 using qrw::renderer::guardedExport;
@@ -30,8 +29,7 @@ uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_data, FrameSize s
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        return qrw::renderer::renderPipeline(*lookup.instance, src_data, size, pixelFormat, dst_pointers, colorSpace,
-                                             mask, peaking, zebra);
+        return lookup.instance->render(src_data, size, pixelFormat, dst_pointers, colorSpace, mask, peaking, zebra);
     });
 }
 
@@ -42,7 +40,7 @@ uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size)
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        return qrw::renderer::updateLut(*lookup.instance, lut, size);
+        return lookup.instance->updateLut(lut, size);
     });
 }
 
@@ -53,7 +51,7 @@ uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity)
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        lookup.instance->m_lutIntensity.store(intensity);
+        lookup.instance->setLutIntensity(intensity);
         return static_cast<uint32_t>(qrw_rocl_res_ok);
     });
 }
@@ -65,7 +63,7 @@ uint32_t ToggleLUT(uint8_t rendererId, bool enabled)
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        lookup.instance->m_lutEnabled.store(enabled);
+        lookup.instance->setLutEnabled(enabled);
         return static_cast<uint32_t>(qrw_rocl_res_ok);
     });
 }
@@ -77,7 +75,7 @@ uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaO
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        return qrw::renderer::getPixelData(*lookup.instance, x, y, rgbaOut, yuvOut);
+        return lookup.instance->pixelData(x, y, rgbaOut, yuvOut);
     });
 }
 
@@ -88,7 +86,7 @@ uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, ui
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;
         }
-        return qrw::renderer::setFalseColorMap(*lookup.instance, entries, count);
+        return lookup.instance->setFalseColorMap(entries, count);
     });
 }
 

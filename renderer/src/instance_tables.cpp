@@ -1,4 +1,4 @@
-#include "instance_tables.h"
+#include "renderer_instance.h"
 
 #include "log_messages.h"
 #include "render_pipeline.h"
@@ -11,14 +11,14 @@ namespace {
 
 // Makes `buffer` anew for `bytes` (none when that fails: 0 bytes, or more
 // than the device allocates, for instance).
-void remake(cl::Buffer& buffer, const RendererInstance& in, uint64_t bytes)
+void remake(cl::Buffer& buffer, const RendererInstance& in, const cl::Context& context, uint64_t bytes)
 {
     buffer = cl::Buffer();
     if (!in.fitsAllocation(bytes)) {
         return;
     }
     cl_int err = CL_SUCCESS;
-    cl::Buffer made(in.m_context, CL_MEM_READ_ONLY, static_cast<size_t>(bytes), nullptr, &err);
+    cl::Buffer made(context, CL_MEM_READ_ONLY, static_cast<size_t>(bytes), nullptr, &err);
     if (err == CL_SUCCESS) {
         buffer = std::move(made);
     }
@@ -29,15 +29,16 @@ constexpr uint32_t largestLutSize = 1'000'000;
 
 } // namespace
 
-uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size)
+uint32_t RendererInstance::updateLut(const float* lut, uint32_t size)
 {
+    RendererInstance& in = *this;
     std::lock_guard lock(in.m_lutLock);
     if (size > largestLutSize) {
         return qrw_rocl_res_cl_error;
     }
     const uint64_t bytes = uint64_t{size} * size * size * 3 * sizeof(float);
     if (in.m_lut() == nullptr || size != in.m_lutSize) {
-        remake(in.m_lut, in, bytes);
+        remake(in.m_lut, in, in.m_context, bytes);
         in.m_lutSize = in.m_lut() != nullptr ? size : 0;
     }
     if (in.m_lut() == nullptr || lut == nullptr) {
@@ -47,8 +48,9 @@ uint32_t updateLut(RendererInstance& in, const float* lut, uint32_t size)
     return err == CL_SUCCESS ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
-uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, uint32_t count)
+uint32_t RendererInstance::setFalseColorMap(const FalseColorEntry* entries, uint32_t count)
 {
+    RendererInstance& in = *this;
     std::lock_guard lock(in.m_falseColorLock);
     if (entries == nullptr && count != 0) {
         // Nothing to copy from: the table in force stays as it was.
@@ -57,7 +59,7 @@ uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, 
     const uint64_t bytes = uint64_t{count} * sizeof(FalseColorEntry);
     in.m_falseColorHost.assign(entries, entries + count);
     if (in.m_falseColorMap() == nullptr || count != in.m_falseColorCount) {
-        remake(in.m_falseColorMap, in, bytes);
+        remake(in.m_falseColorMap, in, in.m_context, bytes);
         in.m_falseColorCount = in.m_falseColorMap() != nullptr ? count : 0;
     }
     if (in.m_falseColorMap() == nullptr) {
@@ -68,8 +70,9 @@ uint32_t setFalseColorMap(RendererInstance& in, const FalseColorEntry* entries, 
     return err == CL_SUCCESS ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
 }
 
-uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut)
+uint32_t RendererInstance::pixelData(uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut)
 {
+    RendererInstance& in = *this;
     if (in.m_pixelReadBusy.exchange(true)) {
         return qrw_rocl_res_ok; // another read of this instance is running
     }
@@ -92,7 +95,7 @@ uint32_t getPixelData(RendererInstance& in, uint32_t x, uint32_t y, uint8_t* rgb
                 }
             }
             if (result == qrw_rocl_res_ok && rgbaOut != nullptr) {
-                cl_int err = convertIntoRgba(in);
+                cl_int err = in.convertIntoRgba();
                 if (err == CL_SUCCESS) {
                     err = in.m_queueTransfer.enqueueReadBuffer(in.m_rgba, CL_TRUE, static_cast<size_t>(index * 4), 4,
                                                                rgbaOut);

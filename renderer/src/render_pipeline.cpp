@@ -3,12 +3,12 @@
 #include "log_messages.h"
 #include "pixel_decode.h"
 #include "render_commands.h"
+#include "render_executor.h"
+#include "render_plan.h"
 #include "render_stage_clock.h"
 
-#include <algorithm>
 #include <array>
 #include <mutex>
-#include <vector>
 
 namespace qrw::renderer {
 
@@ -17,15 +17,13 @@ float waveformGain(uint32_t height)
     return 1080.0f / static_cast<float>(height) * 8.0f + 1.0f;
 }
 
-namespace {
-
 // Makes `buffer` anew; a buffer that cannot be made is left none so that it
 // is never handed to a kernel, and the next render tries again. One larger
 // than the device allocates is never asked for: drivers differ in how they
 // refuse it, and some only fail at the first use.
-bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes,
-                int line)
+bool RendererInstance::makeBuffer(cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes, int line)
 {
+    RendererInstance& in = *this;
     if (!in.fitsAllocation(bytes)) {
         buffer = cl::Buffer();
         logClError(CL_INVALID_BUFFER_SIZE, line);
@@ -43,25 +41,31 @@ bool makeBuffer(RendererInstance& in, cl::Buffer& buffer, const char* name, cl_m
 }
 
 // The buffers whose size follows the frame's.
-void dropFrameBuffers(RendererInstance& in)
+void RendererInstance::dropFrameBuffers()
 {
+    RendererInstance& in = *this;
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
     }
     in.m_rgbaBehind = false;
 }
 
+namespace {
+
 constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
 constexpr cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
 constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 
-bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSource, bool sameSize)
+} // namespace
+
+bool RendererInstance::makeFrameBuffers(uint64_t sourceBytes, bool makeSource, bool sameSize)
 {
+    RendererInstance& in = *this;
     const uint64_t pixels = uint64_t{in.m_width} * in.m_height;
     bool ok = true;
     const auto frameBuffer = [&](cl::Buffer& b, const char* name, cl_mem_flags flags, uint64_t bytes, bool make) {
         if (ok && make) {
-            ok = makeBuffer(in, b, name, flags, bytes, __LINE__);
+            ok = in.makeBuffer(b, name, flags, bytes, __LINE__);
         }
     };
     frameBuffer(in.m_source, "source", readOnly, sourceBytes, makeSource);
@@ -85,24 +89,20 @@ bool makeFrameBuffers(RendererInstance& in, uint64_t sourceBytes, bool makeSourc
     if (!ok) {
         // The size is already recorded, so buffers left from an older size
         // would pass for this one at the next render: all are made again.
-        dropFrameBuffers(in);
+        in.dropFrameBuffers();
     }
     return ok;
 }
 
-// On a CPU device the device reads and writes the caller's memory in place
-// where it starts on the device's base alignment (the kernels' vector
-// accesses rely on it): the convert reads the caller's frame and the images
-// are drawn straight into the caller's buffers, through buffers made over
-// that memory for this render. The upload and the read-backs stay: moving
-// such a buffer from or to the very memory it was made over only makes that
-// memory current, which PoCL does without a copy. Elsewhere, and where such
-// a buffer cannot be made, the instance's own buffer is used and copied.
-cl::Buffer inPlaceOr(RendererInstance& in, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
-                     const void* caller)
+// A buffer over the caller's memory for this render, or `own` where none can
+// be made. The upload and the read-backs stay: moving such a buffer from or
+// to the very memory it was made over only makes that memory current, which
+// PoCL does without a copy.
+cl::Buffer RendererInstance::sharedOr(bool share, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes,
+                                      const void* caller)
 {
-    const auto at = reinterpret_cast<uintptr_t>(caller);
-    if (!in.m_cpuDevice || caller == nullptr || in.m_baseAlignment == 0 || at % in.m_baseAlignment != 0) {
+    RendererInstance& in = *this;
+    if (!share) {
         return own;
     }
     cl::Buffer shared;
@@ -114,6 +114,8 @@ cl::Buffer inPlaceOr(RendererInstance& in, const cl::Buffer& own, cl_mem_flags f
     }
     return shared;
 }
+
+namespace {
 
 struct MaskRect {
     cl_int left, top, width, height;
@@ -164,107 +166,19 @@ ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Bu
     return args;
 }
 
-size_t roundUp(size_t value, size_t multiple)
-{
-    return (value + multiple - 1) / multiple * multiple;
-}
-
-// Frame-sized global sizes are rounded up to whole groups of a common shape:
-// a frame of awkward (prime) size would otherwise leave a driver that needs
-// uniform groups (OpenCL 1.2) only groups of a few items. Every kernel skips
-// the items past its frame.
-constexpr size_t lineGroupItems = 256;
-constexpr size_t tileAcross = 16;
-constexpr size_t tileDown = 8;
-
-cl::NDRange tiledRange(size_t across, size_t down)
-{
-    return cl::NDRange(roundUp(across, tileAcross), roundUp(down, tileDown));
-}
-
-cl::NDRange convertRange(uint32_t w, uint32_t h)
-{
-    return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), lineGroupItems));
-}
-
 uint32_t missingKernel(const char* message)
 {
     logErrorText(message);
     return qrw_rocl_res_kernel_not_found;
 }
 
-size_t largestDivisorAtMost(size_t n, size_t limit)
-{
-    for (size_t d = std::min(n, limit); d > 1; --d) {
-        if (n % d == 0) {
-            return d;
-        }
-    }
-    return 1;
-}
-
-// create_false_color gets groups of whole stretches of a few rows that
-// divide its global size exactly; sizes too awkward for such a group leave
-// the choice to the device. Its CPU shape shares one table of the 256 luma
-// codes among many groups of any size.
-cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const std::array<size_t, 3>& extent)
-{
-    constexpr size_t rowItems = 256;
-    constexpr size_t groupItems = 1024;
-    const size_t limit = std::min(groupItems, kernelLimit);
-    const size_t across = largestDivisorAtMost(global[0], std::min({rowItems, limit, extent[0]}));
-    const size_t down = largestDivisorAtMost(global[1], std::min(extent[1], std::max<size_t>(1, limit / across)));
-    if (across * down < rowItems) {
-        return cl::NullRange;
-    }
-    return cl::NDRange(across, down);
-}
-
-// Collects the first enqueue failure; once one failed nothing more is enqueued.
-class Enqueuer {
-public:
-    bool failed() const { return m_failed; }
-
-    // Runs one enqueue unless an earlier one failed; on failure logs the
-    // OpenCL error and the command's message.
-    template <typename Enqueue>
-    void operator()(fmt::format_string<int32_t> message, int line, Enqueue&& enqueue)
-    {
-        if (m_failed) {
-            return;
-        }
-        const cl_int err = enqueue();
-        if (err != CL_SUCCESS) {
-            m_failed = true;
-            logClError(err, line);
-            logErrorMessage(formatWithCode(message, err));
-        }
-    }
-
-private:
-    bool m_failed = false;
-};
-
-std::vector<cl::Event> join(std::initializer_list<const cl::Event*> events, const std::vector<cl::Event>& more = {})
-{
-    std::vector<cl::Event> out;
-    for (const cl::Event* e : events) {
-        if ((*e)() != nullptr) {
-            out.push_back(*e);
-        }
-    }
-    for (const cl::Event& e : more) {
-        out.push_back(e);
-    }
-    return out;
-}
-
 } // namespace
 
-uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize size, uint32_t pixelFormat,
-                        const DstPointers& dst, uint32_t colorSpace, const MaskParams& mask,
-                        const PeakingParams& peaking, const ZebraParams& zebra)
+uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32_t pixelFormat, const DstPointers& dst,
+                                  uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
+                                  const ZebraParams& zebra)
 {
+    RendererInstance& in = *this;
     if (srcData == nullptr) {
         logErrorText("src_data is nullptr");
         return qrw_rocl_res_invalid_parameters;
@@ -302,45 +216,60 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         ~DropWhenDone()
         {
             if (drop) {
-                dropFrameBuffers(in);
+                in.dropFrameBuffers();
             }
         }
     } const dropWhenDone{in, uint64_t{w} * h > in.m_keptFramePixels};
-    if (!makeFrameBuffers(in, sourceBytes, makeSource, sameSize)) {
+    if (!in.makeFrameBuffers(sourceBytes, makeSource, sameSize)) {
         return qrw_rocl_res_cl_error;
     }
     const uint64_t pixels = uint64_t{w} * h;
     const float gain = waveformGain(h);
     const cl_uchar maskActive = mask.active != 0 ? 1 : 0;
     const MaskRect rect{mask.left, mask.top, mask.width, mask.height};
-    const bool peakingOn = peaking.enabled != 0;
-    const bool zebraOn = zebra.enabled != 0;
-    const cl::Buffer source = inPlaceOr(in, in.m_source, readOnly, sourceBytes, srcData);
-    const cl::Buffer falseColorImage = inPlaceOr(in, in.m_falseColorImage, writeOnly, pixels * 4, dst.img_false_color);
-    const cl::Buffer waveformImages[5] = {
-        inPlaceOr(in, in.m_wfLuma, writeOnly, waveformImageBytes, dst.wf_luma),
-        inPlaceOr(in, in.m_wfRgb, writeOnly, waveformImageBytes, dst.wf_rgb),
-        inPlaceOr(in, in.m_wfRgbParade, writeOnly, waveformImageBytes, dst.wf_rgb_parade),
-        inPlaceOr(in, in.m_wfRgbBlacks, writeOnly, waveformImageBytes, dst.wf_rgb_blacks),
-        inPlaceOr(in, in.m_wfYuvParade, writeOnly, waveformImageBytes, dst.wf_yuv_parade)};
-    const cl::Buffer scopeImages[3] = {inPlaceOr(in, in.m_scVector, writeOnly, scopeImageBytes, dst.sc_vector),
-                                       inPlaceOr(in, in.m_scChroma, writeOnly, scopeImageBytes, dst.sc_chroma),
-                                       inPlaceOr(in, in.m_scDiamond, writeOnly, scopeImageBytes, dst.sc_diamond)};
 
     std::unique_lock lutLock(in.m_lutLock);
-    // The looks draw on a copy of the picture; without one, the picture is
-    // read straight from `rgba`, which saves the frame's copy.
-    const bool lutOn = in.m_lutEnabled.load() && in.m_lut() != nullptr;
-    const bool pictureFromRgba = in.m_leanCommands && !lutOn && !peakingOn && !zebraOn;
-    // A CPU device then also draws the picture straight into the caller's
-    // buffer and saves its read-back, where the frame was uploaded into the
-    // instance's own source buffer: a pixel read converts that source into
-    // `rgba` again.
-    const cl::Buffer rgba = pictureFromRgba && source() == in.m_source()
-                                ? inPlaceOr(in, in.m_rgba, readWrite, pixels * 4, dst.img_rgba)
-                                : in.m_rgba;
-    in.m_rgbaBehind = rgba() != in.m_rgba();
+    RenderRequest request;
+    request.pixelFormat = pixelFormat;
+    request.dst = dst;
+    request.source = srcData;
+    request.lut = in.m_lutEnabled.load() && in.m_lut() != nullptr;
+    request.peaking = peaking.enabled != 0;
+    request.zebra = zebra.enabled != 0;
+    // Both waveform kernels need whole groups of one column of rows.
+    const cl::NDRange waveformGroup(1, waveformGroupRows);
+    const DeviceClass device{in.m_cpuDevice, in.m_baseAlignment, in.m_leanCommands,
+                             in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)
+                                 && in.fitsGroup(KernelId::createWaveformImages, waveformGroup)};
+    RenderPlan plan = makeRenderPlan(request, device);
+
+    PlanTargets t;
+    t.frame = srcData;
+    t.frameBytes = sourceBytes;
+    t.width = w;
+    t.height = h;
+    t.source = in.sharedOr(plan.sourceInPlace, in.m_source, readOnly, sourceBytes, srcData);
+    if (plan.sourceInPlace && t.source() == in.m_source()) {
+        request.sourceShareRefused = true;
+        plan = makeRenderPlan(request, device);
+    }
+    const std::array<cl::Buffer*, renderImageCount> own = {
+        nullptr,           &in.m_falseColorImage, &in.m_wfLuma,   &in.m_wfRgb,    &in.m_wfRgbParade,
+        &in.m_wfRgbBlacks, &in.m_wfYuvParade,     &in.m_scVector, &in.m_scChroma, &in.m_scDiamond};
+    for (size_t i = 1; i < renderImageCount; ++i) {
+        const RenderImage& image = renderImages[i];
+        t.images[i] = in.sharedOr(plan.imageInPlace[i], *own[i], writeOnly, image.bytes(w, h), dst.*image.member);
+    }
+    t.rgba = in.sharedOr(plan.rgbaInPlace, in.m_rgba, readWrite, pixels * 4, dst.img_rgba);
+    // A picture drawn straight into the caller's buffer leaves `rgba` behind:
+    // a pixel read converts the source into it again.
+    in.m_rgbaBehind = t.rgba() != in.m_rgba();
     in.m_convertedSpace = space;
+    t.accumulators = {&in.m_wfAccA, &in.m_wfAccB, &in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc};
+    const cl::Buffer& falseColorImage = t.images[1];
+    const cl::Buffer* waveformImages = &t.images[2];
+    const cl::Buffer* scopeImages = &t.images[7];
+    const cl::Buffer& rgba = t.rgba;
 
     // Every argument is set before anything is enqueued.
     cl_int argError = CL_SUCCESS;
@@ -349,16 +278,18 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
             argError = args.error();
         }
     };
-    KernelEntry& convert = in.kernel(convertKernelFor(pixelFormat));
+    KernelEntry& convert = in.kernel(plan.convert);
     if (convert.kernel() == nullptr) {
         return missingKernel("No kernel found for the specified format");
     }
-    noteArgs(convertArgs(convert.kernel, source, rgba, in.m_yuv, w, h, space));
+    t.convert = &convert;
+    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
+    t.accumulateWaveforms = &accumulateWaveforms;
     noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(cl_uint{h})(
         maskActive)(rect));
 
@@ -366,6 +297,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (createWaveforms.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
+    t.createWaveforms = &createWaveforms;
     noteArgs(ArgSetter(createWaveforms.kernel)(in.m_wfAccA)(in.m_wfAccB)(waveformImages[0])(waveformImages[1])(
         waveformImages[2])(waveformImages[3])(waveformImages[4])(cl_uint{w})(cl_uint{space})(cl_float{gain}));
 
@@ -386,11 +318,13 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         return missingKernel("Missing render kernel dia scope");
     }
     noteArgs(ArgSetter(diamondScope.kernel)(rgba)(in.m_diamondAcc)(cl_uint{w})(cl_uint{h})(maskActive)(rect));
+    t.accumulateScopes = {&uvScope, &xyzScope, &diamondScope};
 
     KernelEntry& createScopes = in.kernel(KernelId::createScopeImages);
     if (createScopes.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
+    t.createScopes = &createScopes;
     noteArgs(ArgSetter(createScopes.kernel)(in.m_uvAcc)(in.m_xyzAcc)(in.m_diamondAcc)(scopeImages[0])(scopeImages[1])(
         scopeImages[2])(cl_uint{w})(cl_float{gain}));
 
@@ -398,13 +332,16 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (applyLut.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
-    const cl::Buffer composite =
-        pictureFromRgba ? in.m_composite : inPlaceOr(in, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
+    t.applyLut = &applyLut;
+    // The looks draw on a copy of the picture.
+    t.composite = in.sharedOr(plan.compositeInPlace, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
+    const cl::Buffer& composite = t.composite;
     noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(cl_uint{in.m_lutSize})(
         cl_float{in.m_lutIntensity.load()}));
 
     KernelEntry& applyPeaking = in.kernel(KernelId::applyFocusPeaking);
-    if (peakingOn) {
+    t.applyPeaking = &applyPeaking;
+    if (plan.peaking) {
         if (applyPeaking.kernel() == nullptr) {
             return missingKernel("Missing render kernel");
         }
@@ -415,7 +352,8 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     }
 
     KernelEntry& applyZebra = in.kernel(KernelId::applyZebra);
-    if (zebraOn) {
+    t.applyZebra = &applyZebra;
+    if (plan.zebra) {
         if (applyZebra.kernel() == nullptr) {
             return missingKernel("Missing render kernel");
         }
@@ -426,6 +364,7 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
     if (falseColor.kernel() == nullptr) {
         return missingKernel("Missing render kernel");
     }
+    t.falseColor = &falseColor;
     std::unique_lock falseColorLock(in.m_falseColorLock);
     noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(rgba).buffer(in.m_falseColorMap)(
         cl_uint{in.m_falseColorCount})(falseColorImage));
@@ -433,263 +372,12 @@ uint32_t renderPipeline(RendererInstance& in, const uint8_t* srcData, FrameSize 
         logClError(argError, __LINE__);
         return qrw_rocl_res_cl_error;
     }
-
-    cl::CommandQueue& kq = in.m_queueKernels;
-    cl::CommandQueue& tq = in.m_queueTransfer;
-    RenderCommands& commands = *in.m_commands;
-    const std::vector<cl::Event> none;
-    Enqueuer enqueue;
-
-    cl::Event written;
-    enqueue("Error writing to src buffer: {}", __LINE__,
-            [&] { return commands.write(tq, source, static_cast<size_t>(sourceBytes), srcData, none, &written); });
-    cl::Event filled[5];
-    const std::pair<cl::Buffer*, uint64_t> accumulators[5] = {{&in.m_wfAccA, waveformAccumulatorBytes},
-                                                              {&in.m_wfAccB, waveformAccumulatorBytes},
-                                                              {&in.m_uvAcc, scopeAccumulatorBytes},
-                                                              {&in.m_xyzAcc, scopeAccumulatorBytes},
-                                                              {&in.m_diamondAcc, scopeAccumulatorBytes}};
-    // Both waveform kernels need whole groups of one column of rows. A device
-    // or kernel that cannot hold one gets no waveform command at all (no
-    // driver is left to judge a group it cannot run), but every other image
-    // of the frame is still made; the render then answers as for a failed
-    // enqueue, and says why once for the instance.
-    const cl::NDRange waveformGroup(1, waveformGroupRows);
-    const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup);
-    const bool waveformsRun = accumulateFits && in.fitsGroup(KernelId::createWaveformImages, waveformGroup);
-    if (!waveformsRun && !in.m_waveformGroupReported) {
-        in.m_waveformGroupReported = true;
-        logClError(CL_INVALID_WORK_GROUP_SIZE, __LINE__);
-        logErrorMessage(
-            accumulateFits
-                ? formatWithCode("Error executing create waveform images kernel: {}", CL_INVALID_WORK_GROUP_SIZE)
-                : formatWithCode("Error executing accumulate waveforms kernel: {}", CL_INVALID_WORK_GROUP_SIZE));
-    }
-    // The scope kernels run only for the scopes asked for, and only the
-    // accumulators that a kernel of this frame counts into are cleared (the
-    // images of the others are made from stale counts but never read back).
-    const bool counted[5] = {waveformsRun, waveformsRun, dst.sc_vector != nullptr, dst.sc_chroma != nullptr,
-                             dst.sc_diamond != nullptr};
-    for (int i = 0; i < 5; ++i) {
-        if (in.m_leanCommands && !counted[i]) {
-            continue;
-        }
-        enqueue("Error filling buffer: {}", __LINE__, [&] {
-            return commands.fillZero(tq, *accumulators[i].first, static_cast<size_t>(accumulators[i].second), {},
-                                     &filled[i]);
-        });
-    }
-
-    // Drivers may hold a queue's commands until it is flushed: each queue is
-    // flushed before the other queue's commands wait on what it holds.
-    const auto flushTransfers = [&](int line) {
-        enqueue("Error flushing the transfer queue: {}", line, [&] { return commands.flush(tq); });
-    };
-    const auto flushKernels = [&](int line) {
-        enqueue("Error flushing the kernel queue: {}", line, [&] { return commands.flush(kq); });
-    };
-    flushTransfers(__LINE__);
-
-    cl::Event converted;
-    enqueue("Error executing kernel convert kernel: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&written});
-        return commands.run(kq, convert.kernel, convertRange(w, h), cl::NullRange, wait, &converted);
-    });
-    flushKernels(__LINE__);
-    cl::Event copied;
-    if (!pictureFromRgba) {
-        enqueue("Error copying RGBA data to composite buffer: {}", __LINE__, [&] {
-            const std::vector<cl::Event> wait = join({&converted});
-            return commands.copy(tq, rgba, composite, static_cast<size_t>(pixels * 4), wait, &copied);
-        });
-        flushTransfers(__LINE__);
-    }
-
-    const cl::NDRange frameRange = tiledRange(w, h);
-    std::vector<cl::Event> lookEvents;
-    const auto look = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel) {
-        enqueue(message, line, [&] {
-            const std::vector<cl::Event> wait = join({&copied}, lookEvents);
-            cl::Event done;
-            const cl_int err = commands.run(kq, kernel, frameRange, cl::NullRange, wait, &done);
-            if (err == CL_SUCCESS) {
-                lookEvents.push_back(done);
-            }
-            return err;
-        });
-    };
-    if (lutOn) {
-        look("Error executing apply LUT kernel: {}", __LINE__, applyLut.kernel);
-    }
-    if (peakingOn) {
-        look("Error executing apply focus peaking kernel: {}", __LINE__, applyPeaking.kernel);
-    }
-    if (zebraOn) {
-        look("Error executing apply zebra kernel: {}", __LINE__, applyZebra.kernel);
-    }
-
-    cl::Event falseColored;
-    enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&converted});
-        return commands.run(kq, falseColor.kernel, frameRange,
-                            falseColorGroup(frameRange, falseColor.maxGroupItems, in.m_maxGroupExtent), wait,
-                            &falseColored);
-    });
-    cl::Event accumulated;
-    cl::Event waveforms;
-    if (waveformsRun) {
-        enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
-            const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
-            const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
-            return commands.run(kq, accumulateWaveforms.kernel, global, waveformGroup, wait, &accumulated);
-        });
-        enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
-            const std::vector<cl::Event> wait = join({&accumulated});
-            return commands.run(kq, createWaveforms.kernel, cl::NDRange(waveformWidth, waveformHeight), waveformGroup,
-                                wait, &waveforms);
-        });
-    }
-
-    std::vector<cl::Event> scopeEvents;
-    const cl::NDRange scopeRange = tiledRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
-    const auto scope = [&](fmt::format_string<int32_t> message, int line, cl::Kernel& kernel, const cl::Event& fill) {
-        enqueue(message, line, [&] {
-            const std::vector<cl::Event> wait = join({&converted, &fill});
-            cl::Event done;
-            const cl_int err = commands.run(kq, kernel, scopeRange, cl::NullRange, wait, &done);
-            if (err == CL_SUCCESS) {
-                scopeEvents.push_back(done);
-            }
-            return err;
-        });
-    };
-    if (dst.sc_vector != nullptr) {
-        scope("Error executing accumulate uv scope kernel: {}", __LINE__, uvScope.kernel, filled[2]);
-    }
-    if (dst.sc_chroma != nullptr) {
-        scope("Error executing accumulate xyz scope kernel: {}", __LINE__, xyzScope.kernel, filled[3]);
-    }
-    if (dst.sc_diamond != nullptr) {
-        scope("Error executing accumulate dia scope kernel: {}", __LINE__, diamondScope.kernel, filled[4]);
-    }
-    cl::Event scopes;
-    enqueue("Error executing create scopes kernel: {}", __LINE__, [&] {
-        // It reads all three accumulators, the unrequested ones too: their
-        // clears on the transfer queue must be done first.
-        const std::vector<cl::Event> wait = join({&filled[2], &filled[3], &filled[4]}, scopeEvents);
-        return commands.run(kq, createScopes.kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, wait, &scopes);
-    });
-
-    flushKernels(__LINE__);
-
-    std::vector<cl::Event> reads;
-    const auto readBack = [&](fmt::format_string<int32_t> message, int line, const cl::Buffer& b, uint64_t bytes,
-                              uint8_t* target, const std::vector<cl::Event>& wait) {
-        if (target != nullptr) {
-            enqueue(message, line, [&] {
-                cl::Event done;
-                const cl_int err = commands.read(tq, b, static_cast<size_t>(bytes), target, wait, &done);
-                if (err == CL_SUCCESS) {
-                    reads.push_back(done);
-                }
-                return err;
-            });
-        }
-    };
-    if (pictureFromRgba) {
-        readBack("Error reading from rgba buffer: {}", __LINE__, rgba, pixels * 4, dst.img_rgba, join({&converted}));
-    } else {
-        readBack("Error reading from rgba buffer: {}", __LINE__, composite, pixels * 4, dst.img_rgba,
-                 join({&copied}, lookEvents));
-    }
-    readBack("Error reading from false color buffer: {}", __LINE__, falseColorImage, pixels * 4, dst.img_false_color,
-             join({&falseColored}));
-    if (waveformsRun) {
-        const std::vector<cl::Event> afterWaveforms = join({&waveforms});
-        readBack("Error reading from wf luma buffer: {}", __LINE__, waveformImages[0], waveformImageBytes, dst.wf_luma,
-                 afterWaveforms);
-        readBack("Error reading from wf rgb buffer: {}", __LINE__, waveformImages[1], waveformImageBytes, dst.wf_rgb,
-                 afterWaveforms);
-        readBack("Error reading from wf rgb parade buffer: {}", __LINE__, waveformImages[2], waveformImageBytes,
-                 dst.wf_rgb_parade, afterWaveforms);
-        readBack("Error reading from wf rgb blacks buffer: {}", __LINE__, waveformImages[3], waveformImageBytes,
-                 dst.wf_rgb_blacks, afterWaveforms);
-        readBack("Error reading from wf yuv parade buffer: {}", __LINE__, waveformImages[4], waveformImageBytes,
-                 dst.wf_yuv_parade, afterWaveforms);
-    }
-    const std::vector<cl::Event> afterScopes = join({&scopes});
-    readBack("Error reading from sc vector buffer: {}", __LINE__, scopeImages[0], scopeImageBytes, dst.sc_vector,
-             afterScopes);
-    readBack("Error reading from sc chroma buffer: {}", __LINE__, scopeImages[1], scopeImageBytes, dst.sc_chroma,
-             afterScopes);
-    readBack("Error reading from sc diamond buffer: {}", __LINE__, scopeImages[2], scopeImageBytes, dst.sc_diamond,
-             afterScopes);
-
-    if (clock.active()) {
-        clock.watch(RenderStage::upload, {written});
-        clock.watch(RenderStage::clear, std::vector<cl::Event>(filled, filled + 5));
-        clock.watch(RenderStage::convert, {converted});
-        clock.watch(RenderStage::copy, {copied});
-        clock.watch(RenderStage::falseColor, {falseColored});
-        clock.watch(RenderStage::waveformAccumulate, {accumulated});
-        clock.watch(RenderStage::waveformImages, {waveforms});
-        clock.watch(RenderStage::scopeAccumulate, scopeEvents);
-        clock.watch(RenderStage::scopeImages, {scopes});
-    }
-
-    flushTransfers(__LINE__);
-    // After a failure the queues may hold commands that were never flushed,
-    // and each queue's may wait on the other's: both are flushed before the
-    // waits (a failure here shows again in the finish).
-    if (enqueue.failed()) {
-        commands.flush(tq);
-        commands.flush(kq);
-    }
-
-    // Both queues are finished: afterwards nothing reads src_data or writes a
-    // caller's buffer, whatever happened above, and no kernel is left running
-    // (PoCL builds a kernel's group code when it first runs, and a process that
-    // ends meanwhile crashes in that build).
-    const cl_int kernelsFinished = commands.finish(kq);
-    const cl_int transfersFinished = commands.finish(tq);
-    clock.finish();
-    if (enqueue.failed()) {
-        return qrw_rocl_res_cl_error;
-    }
-    // A command that was enqueued can still fail on the device.
-    const auto failedOnDevice = [&](fmt::format_string<int32_t> message, int line, cl_int err) {
-        logClError(err, line);
-        logErrorMessage(formatWithCode(message, err));
-        return qrw_rocl_res_cl_error;
-    };
-    if (kernelsFinished != CL_SUCCESS) {
-        return failedOnDevice("Error finishing the kernel queue: {}", __LINE__, kernelsFinished);
-    }
-    if (transfersFinished != CL_SUCCESS) {
-        return failedOnDevice("Error finishing the transfer queue: {}", __LINE__, transfersFinished);
-    }
-    std::vector<const cl::Event*> issued = {&written,     &converted, &copied, &falseColored,
-                                            &accumulated, &waveforms, &scopes};
-    for (const cl::Event& e : filled)
-        issued.push_back(&e);
-    for (const std::vector<cl::Event>* list : {&lookEvents, &scopeEvents, &reads}) {
-        for (const cl::Event& e : *list)
-            issued.push_back(&e);
-    }
-    for (const cl::Event* e : issued) {
-        if ((*e)() == nullptr) {
-            continue;
-        }
-        const cl_int status = commands.status(*e);
-        if (status < 0) {
-            return failedOnDevice("Error executing render command: {}", __LINE__, status);
-        }
-    }
-    return waveformsRun ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
+    return executeRenderPlan(in, plan, t, dst, clock);
 }
 
-cl_int convertIntoRgba(RendererInstance& in)
+cl_int RendererInstance::convertIntoRgba()
 {
+    RendererInstance& in = *this;
     if (!in.m_rgbaBehind) {
         return CL_SUCCESS;
     }

@@ -8,7 +8,8 @@
 // under the manager's lock; afterwards the instance's own locks govern it,
 // always taken in the order m_frameLock, m_lutLock, m_falseColorLock. Callers
 // hold it by shared reference for a whole call, so it is destroyed only when
-// the last user has let go.
+// the last user has let go. The fields are its own: the exports call its
+// methods, and only the render's executor and the tests' probe see them.
 
 #ifndef CL_HPP_TARGET_OPENCL_VERSION
 #define CL_HPP_TARGET_OPENCL_VERSION 200
@@ -124,6 +125,9 @@ cl_command_queue_properties transferQueueProperties(cl_device_type type);
 std::string readTextFile(const std::string& path);
 
 class RenderCommands;
+class RenderStageClock;
+struct RenderPlan;
+struct PlanTargets;
 
 class RendererInstance {
 public:
@@ -156,6 +160,45 @@ public:
         return bytes <= m_maxAllocBytes && bytes <= std::numeric_limits<size_t>::max();
     }
 
+    // One frame in, every scope image out (render_pipeline.cpp): under the
+    // frame lock, then the LUT lock and the false-colour lock.
+    uint32_t render(const uint8_t* srcData, FrameSize size, uint32_t pixelFormat, const DstPointers& dst,
+                    uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
+                    const ZebraParams& zebra);
+
+    // The tables and the pixel read (instance_tables.cpp). The uploads take
+    // the LUT or false-colour lock, so a running render finishes with the
+    // table it started with; the pixel read takes the frame lock.
+    uint32_t updateLut(const float* lut, uint32_t size);
+    uint32_t setFalseColorMap(const FalseColorEntry* entries, uint32_t count);
+    uint32_t pixelData(uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut);
+
+    // Read by the next render.
+    void setLutIntensity(float intensity) { m_lutIntensity.store(intensity); }
+    void setLutEnabled(bool enabled) { m_lutEnabled.store(enabled); }
+
+    bool programLoaded() const { return m_programLoaded; }
+    // Frames above this many pixels leave no frame buffers behind once their
+    // render is done.
+    void keepFrameBuffersUpTo(uint64_t pixels) { m_keptFramePixels = pixels; }
+
+private:
+    friend uint32_t executeRenderPlan(RendererInstance& instance, const RenderPlan& plan, const PlanTargets& targets,
+                                      const DstPointers& dst, RenderStageClock& clock);
+    // The tests' view of the fields (tests/renderer/renderer_instance_probe.h).
+    friend struct RendererInstanceProbe;
+
+    // The frame buffers (render_pipeline.cpp).
+    bool makeBuffer(cl::Buffer& buffer, const char* name, cl_mem_flags flags, uint64_t bytes, int line);
+    void dropFrameBuffers();
+    bool makeFrameBuffers(uint64_t sourceBytes, bool makeSource, bool sameSize);
+    cl::Buffer sharedOr(bool share, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes, const void* caller);
+    // Converts the last frame's source into `rgba` again where the last
+    // render drew its picture into the caller's memory instead
+    // (m_rgbaBehind); under the frame lock. CL_SUCCESS when `rgba` holds the
+    // last frame.
+    cl_int convertIntoRgba();
+
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
     cl::Context m_context;
@@ -163,14 +206,14 @@ public:
     cl::CommandQueue m_queueTransfer; // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands; // how a render reaches the queues
     cl_device_type m_deviceType = 0;            // CL_DEVICE_TYPE, read with the queues
-    // A CPU device uses the caller's memory in place (see render_pipeline.cpp).
+    // A CPU device uses the caller's memory in place (see render_plan.h).
     bool m_cpuDevice = false;
     // A render moves fewer bytes: no picture copy without a look, no clear of
     // an accumulator that no kernel of the frame counts into. Tests switch it
     // off to compare both command sets on one device.
     bool m_leanCommands = true;
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
-    // caller memory at such an address is used in place (see render_pipeline.cpp).
+    // caller memory at such an address is used in place (see render_plan.h).
     size_t m_baseAlignment = 0;
     // CL_DEVICE_MAX_MEM_ALLOC_SIZE, read with the queues (no limit when unread).
     uint64_t m_maxAllocBytes = std::numeric_limits<uint64_t>::max();

@@ -5,7 +5,7 @@
 // compares the files byte for byte.
 
 #include "qrw_renderer_opencl.h"
-#include "render_pipeline.h"
+#include "render_images.h"
 #include "source_profile.h"
 #include "test_pattern.h"
 
@@ -33,30 +33,17 @@ int main(int argc, char** argv)
     const auto width = static_cast<std::uint32_t>(profile->width);
     const auto height = static_cast<std::uint32_t>(profile->height);
 
-    using qrw::renderer::scopeImageBytes;
-    using qrw::renderer::waveformImageBytes;
-    const std::uint64_t pictureBytes = std::uint64_t{width} * height * 4;
-    const struct {
-        const char* name;
-        std::uint64_t bytes;
-    } outputs[] = {
-        {"img_rgba", pictureBytes},
-        {"img_false_color", pictureBytes},
-        {"wf_luma", waveformImageBytes},
-        {"wf_rgb", waveformImageBytes},
-        {"wf_rgb_parade", waveformImageBytes},
-        {"wf_rgb_blacks", waveformImageBytes},
-        {"wf_yuv_parade", waveformImageBytes},
-        {"sc_vector", scopeImageBytes},
-        {"sc_chroma", scopeImageBytes},
-        {"sc_diamond", scopeImageBytes},
-    };
+    // File names in renderImages order.
+    const char* const names[qrw::renderImageCount] = {"img_rgba",      "img_false_color", "wf_luma",       "wf_rgb",
+                                                      "wf_rgb_parade", "wf_rgb_blacks",   "wf_yuv_parade", "sc_vector",
+                                                      "sc_chroma",     "sc_diamond"};
     std::vector<std::vector<std::uint8_t>> images;
-    for (const auto& output : outputs) {
-        images.emplace_back(output.bytes, 0);
+    images.reserve(qrw::renderImageCount);
+    DstPointers dst{};
+    for (const qrw::RenderImage& image : qrw::renderImages) {
+        images.emplace_back(image.bytes(width, height), 0);
+        dst.*image.member = images.back().data();
     }
-    const DstPointers dst{images[0].data(), images[1].data(), images[2].data(), images[3].data(), images[4].data(),
-                          images[5].data(), images[6].data(), images[7].data(), images[8].data(), images[9].data()};
     const std::uint32_t result =
         RenderPipeline(0, frame.data(), FrameSize{width, height}, qrw_rocl_pixfmt_uyvy_422, dst,
                        qrw_rocl_colorspace_bt709, MaskParams{}, PeakingParams{}, ZebraParams{});
@@ -66,10 +53,10 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     for (std::size_t i = 0; i < images.size(); ++i) {
-        std::ofstream file(folder / (std::string(outputs[i].name) + ".raw"), std::ios::binary);
+        std::ofstream file(folder / (std::string(names[i]) + ".raw"), std::ios::binary);
         file.write(reinterpret_cast<const char*>(images[i].data()), static_cast<std::streamsize>(images[i].size()));
         if (!file) {
-            std::fprintf(stderr, "cannot write %s\n", outputs[i].name);
+            std::fprintf(stderr, "cannot write %s\n", names[i]);
             return 1;
         }
     }

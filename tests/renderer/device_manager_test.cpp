@@ -1,3 +1,4 @@
+#include "renderer_instance_probe.h"
 #include "device_manager.h"
 
 #include "device_type.h"
@@ -58,7 +59,7 @@ struct CountingFactory {
             ++*calls;
             devices->push_back(device);
             auto instance = std::make_shared<RendererInstance>(cl::Device());
-            instance->m_programLoaded = true;
+            probe(*instance).m_programLoaded = true;
             return instance;
         };
     }
@@ -309,19 +310,19 @@ TEST_F(DeviceSelection, selectingResetsEveryInstanceEvenForTheSameDevice)
 {
     std::shared_ptr<RendererInstance> held = m_manager.getRenderer(0).instance;
     std::weak_ptr<RendererInstance> other = m_manager.getRenderer(1).instance;
-    held->m_lutEnabled = true;
+    probe(*held).m_lutEnabled = true;
     ASSERT_FALSE(other.expired());
 
     LogCapture log;
     EXPECT_EQ(m_manager.selectDevice(0), qrw_rocl_res_ok);
     EXPECT_EQ(LogCapture::texts(qrw_com_log_level_info), std::vector<std::string>{"Selected device: Vendor - A"});
     EXPECT_TRUE(other.expired()) << "an instance nobody holds goes at once";
-    EXPECT_TRUE(held->m_lutEnabled) << "a held instance lives on until its call ends";
+    EXPECT_TRUE(probe(*held).m_lutEnabled) << "a held instance lives on until its call ends";
 
     const RendererLookup fresh = m_manager.getRenderer(0);
     ASSERT_EQ(fresh.result, qrw_rocl_res_ok);
     EXPECT_NE(fresh.instance, held);
-    EXPECT_FALSE(fresh.instance->m_lutEnabled);
+    EXPECT_FALSE(probe(*fresh.instance).m_lutEnabled);
     EXPECT_EQ(*m_factory.calls, 3);
 }
 

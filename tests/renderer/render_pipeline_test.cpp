@@ -4,6 +4,7 @@
 // instances of one test never carry state into another. Every render goes
 // through commands that submit only what a flush submits, as GPU drivers do.
 
+#include "renderer_instance_probe.h"
 #include "qrw_renderer_opencl.h"
 
 #include "command_queue.h"
@@ -132,11 +133,11 @@ uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t
 {
     testing::LazyRenderCommands* lazy = nullptr;
     if (const auto in = DeviceManager::instance().getRenderer(id).instance) {
-        lazy = dynamic_cast<testing::LazyRenderCommands*>(in->m_commands.get());
+        lazy = dynamic_cast<testing::LazyRenderCommands*>(probe(*in).m_commands.get());
         if (lazy == nullptr) {
-            auto wrapped = std::make_unique<testing::LazyRenderCommands>(std::move(in->m_commands));
+            auto wrapped = std::make_unique<testing::LazyRenderCommands>(std::move(probe(*in).m_commands));
             lazy = wrapped.get();
-            in->m_commands = std::move(wrapped);
+            probe(*in).m_commands = std::move(wrapped);
         }
     }
     const uint32_t result = RenderPipeline(id, source, size, format, dst, colorSpace, mask, peaking, zebra);
@@ -217,28 +218,31 @@ TEST(RenderPipeline, remakesOnlyTheBuffersTheFrameChanges)
         // Held copies keep the old handles alive, so a new buffer cannot reuse one.
         std::vector<cl::Buffer> before;
         if (in) {
-            before = {in->m_source, in->m_rgba, in->m_yuv, in->m_composite, in->m_falseColorImage};
+            before = {probe(*in).m_source, probe(*in).m_rgba, probe(*in).m_yuv, probe(*in).m_composite,
+                      probe(*in).m_falseColorImage};
         }
         ASSERT_EQ(render(id, source, s.w, s.h, s.format, d), 0u);
         in = instanceOf(id);
-        EXPECT_EQ(bufferBytes(in->m_source), s.sourceBytes);
-        EXPECT_EQ(bufferBytes(in->m_rgba), size_t{s.w} * s.h * 4);
-        EXPECT_EQ(bufferBytes(in->m_yuv), size_t{s.w} * s.h * 3);
+        EXPECT_EQ(bufferBytes(probe(*in).m_source), s.sourceBytes);
+        EXPECT_EQ(bufferBytes(probe(*in).m_rgba), size_t{s.w} * s.h * 4);
+        EXPECT_EQ(bufferBytes(probe(*in).m_yuv), size_t{s.w} * s.h * 3);
         if (!before.empty()) {
-            EXPECT_EQ(in->m_source() != before[0](), s.newSource);
-            const cl::Buffer* now[] = {&in->m_rgba, &in->m_yuv, &in->m_composite, &in->m_falseColorImage};
+            EXPECT_EQ(probe(*in).m_source() != before[0](), s.newSource);
+            const cl::Buffer* now[] = {&probe(*in).m_rgba, &probe(*in).m_yuv, &probe(*in).m_composite,
+                                       &probe(*in).m_falseColorImage};
             for (int i = 0; i < 4; ++i) {
                 EXPECT_EQ((*now[i])() != before[i + 1](), s.newFrameBuffers) << "frame buffer " << i;
             }
         }
-        const std::vector<cl::Buffer> nowFixed = {in->m_wfAccA,     in->m_wfAccB, in->m_uvAcc,       in->m_xyzAcc,
-                                                  in->m_diamondAcc, in->m_wfLuma, in->m_wfYuvParade, in->m_scVector};
+        const std::vector<cl::Buffer> nowFixed = {
+            probe(*in).m_wfAccA,     probe(*in).m_wfAccB, probe(*in).m_uvAcc,       probe(*in).m_xyzAcc,
+            probe(*in).m_diamondAcc, probe(*in).m_wfLuma, probe(*in).m_wfYuvParade, probe(*in).m_scVector};
         if (fixed.empty()) {
             fixed = nowFixed;
-            EXPECT_EQ(bufferBytes(in->m_wfAccA), 1'781'760u);
-            EXPECT_EQ(bufferBytes(in->m_uvAcc), 1'048'576u);
-            EXPECT_EQ(bufferBytes(in->m_wfLuma), waveformBytes);
-            EXPECT_EQ(bufferBytes(in->m_scVector), scopeBytes);
+            EXPECT_EQ(bufferBytes(probe(*in).m_wfAccA), 1'781'760u);
+            EXPECT_EQ(bufferBytes(probe(*in).m_uvAcc), 1'048'576u);
+            EXPECT_EQ(bufferBytes(probe(*in).m_wfLuma), waveformBytes);
+            EXPECT_EQ(bufferBytes(probe(*in).m_scVector), scopeBytes);
         }
         for (size_t i = 0; i < fixed.size(); ++i) {
             EXPECT_EQ(nowFixed[i](), fixed[i]()) << "fixed buffer " << i << " was remade";
@@ -268,7 +272,7 @@ TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender)
         testing::FailingRenderCommands::Plan plan;
         plan.buffer = c.creation;
         plan.code = CL_INVALID_BUFFER_SIZE;
-        in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        probe(*in).m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
         const Bytes bgra(size_t{w} * h * 4, 40);
         Destinations failed(w, h, true);
         {
@@ -279,15 +283,15 @@ TEST(RenderPipeline, aFailedBufferOfANewSizeIsMadeAgainByTheNextRender)
             EXPECT_NE(errors.front().find("[-61] CL_INVALID_BUFFER_SIZE"), std::string::npos) << errors.front();
         }
 
-        in->m_commands = std::make_unique<RenderCommands>();
+        probe(*in).m_commands = std::make_unique<RenderCommands>();
         const Bytes nv12 = randomBytes(frameByteCount(qrw_rocl_pixfmt_nv12, w, h), 5);
         Destinations d(w, h, true);
         ASSERT_EQ(render(c.id, nv12, w, h, qrw_rocl_pixfmt_nv12, d), 0u);
-        EXPECT_EQ(bufferBytes(in->m_source), frameByteCount(qrw_rocl_pixfmt_nv12, w, h));
-        EXPECT_EQ(bufferBytes(in->m_rgba), size_t{w} * h * 4);
-        EXPECT_EQ(bufferBytes(in->m_yuv), size_t{w} * h * 3);
-        EXPECT_EQ(bufferBytes(in->m_composite), size_t{w} * h * 4);
-        EXPECT_EQ(bufferBytes(in->m_falseColorImage), size_t{w} * h * 4);
+        EXPECT_EQ(bufferBytes(probe(*in).m_source), frameByteCount(qrw_rocl_pixfmt_nv12, w, h));
+        EXPECT_EQ(bufferBytes(probe(*in).m_rgba), size_t{w} * h * 4);
+        EXPECT_EQ(bufferBytes(probe(*in).m_yuv), size_t{w} * h * 3);
+        EXPECT_EQ(bufferBytes(probe(*in).m_composite), size_t{w} * h * 4);
+        EXPECT_EQ(bufferBytes(probe(*in).m_falseColorImage), size_t{w} * h * 4);
         Bytes expected(size_t{w} * h * 4);
         ASSERT_EQ(RenderThumbnail(nv12.data(), {w, h}, expected.data(), {w, h}, qrw_rocl_pixfmt_nv12, 0), 0u);
         size_t off = 0;
@@ -337,7 +341,7 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount)
         ASSERT_EQ(renderFrame(id, frame.data(), {size.width, size.height}, qrw_rocl_pixfmt_nv12, dst, 0, MaskParams{},
                               PeakingParams{}, ZebraParams{}),
                   0u);
-        EXPECT_EQ(bufferBytes(instanceOf(id)->m_source), exact);
+        EXPECT_EQ(bufferBytes(probe(*instanceOf(id)).m_source), exact);
     }
 }
 
@@ -395,7 +399,7 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo)
         plan.enqueue = n;
         auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
         auto* seen = commands.get();
-        in->m_commands = std::move(commands);
+        probe(*in).m_commands = std::move(commands);
         Destinations d(w, h, true);
         LogCapture log;
         EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 2u);
@@ -407,11 +411,11 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo)
     }
     auto passing = std::make_unique<testing::FailingRenderCommands>(testing::FailingRenderCommands::Plan{});
     const auto* counted = passing.get();
-    in->m_commands = std::move(passing);
+    probe(*in).m_commands = std::move(passing);
     Destinations d(w, h, true);
     EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, looks), 0u);
     EXPECT_EQ(counted->enqueues(), static_cast<int>(std::size(messages)));
-    in->m_commands = std::make_unique<RenderCommands>();
+    probe(*in).m_commands = std::make_unique<RenderCommands>();
 }
 
 // A flush that fails ends the render like a failed enqueue: the render
@@ -440,7 +444,7 @@ TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo)
         plan.flush = c.flush;
         auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
         const auto* seen = commands.get();
-        in->m_commands = std::move(commands);
+        probe(*in).m_commands = std::move(commands);
         Destinations d(w, h, true);
         {
             LogCapture log;
@@ -451,7 +455,7 @@ TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo)
             EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
             EXPECT_EQ(errors[1], c.message);
         }
-        in->m_commands = std::make_unique<RenderCommands>();
+        probe(*in).m_commands = std::make_unique<RenderCommands>();
         Destinations again(w, h, true);
         EXPECT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
         EXPECT_EQ(again.picture, source);
@@ -489,7 +493,7 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
         testing::FailingRenderCommands::Plan plan;
         plan.finish = c.finish;
         plan.status = c.status;
-        in->m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
+        probe(*in).m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
         Destinations d(w, h, true);
         LogCapture log;
         // 16 bytes past a page lies on no CPU device's base alignment.
@@ -499,7 +503,7 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
         ASSERT_EQ(errors.size(), 2u);
         EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], c.message);
-        in->m_commands = std::make_unique<RenderCommands>();
+        probe(*in).m_commands = std::make_unique<RenderCommands>();
     }
 }
 
@@ -528,10 +532,10 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
         SCOPED_TRACE(c.name);
         testing::LazyRenderCommands lazy(std::make_unique<RenderCommands>());
         cl::Buffer from, to;
-        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), from), CL_SUCCESS);
-        ASSERT_EQ(lazy.makeBuffer(in->m_context, CL_MEM_READ_WRITE, pattern.size(), to), CL_SUCCESS);
-        cl::CommandQueue& tq = in->m_queueTransfer;
-        cl::CommandQueue& kq = in->m_queueKernels;
+        ASSERT_EQ(lazy.makeBuffer(probe(*in).m_context, CL_MEM_READ_WRITE, pattern.size(), from), CL_SUCCESS);
+        ASSERT_EQ(lazy.makeBuffer(probe(*in).m_context, CL_MEM_READ_WRITE, pattern.size(), to), CL_SUCCESS);
+        cl::CommandQueue& tq = probe(*in).m_queueTransfer;
+        cl::CommandQueue& kq = probe(*in).m_queueKernels;
         cl::Event written, copied, read;
         Bytes back(pattern.size());
         ASSERT_EQ(lazy.write(tq, from, pattern.size(), pattern.data(), {}, &written), CL_SUCCESS);
@@ -592,12 +596,12 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
         for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
             ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
         }
-        ASSERT_LT(in->m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
+        ASSERT_LT(probe(*in).m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
         KernelEntry& entry = in->kernel(c.kernel);
         const size_t keptItems = entry.maxGroupItems;
-        const size_t keptExtent = in->m_maxGroupExtent[1];
+        const size_t keptExtent = probe(*in).m_maxGroupExtent[1];
         entry.maxGroupItems = std::min(keptItems, c.kernelItems);
-        in->m_maxGroupExtent[1] = std::min(keptExtent, c.extentY);
+        probe(*in).m_maxGroupExtent[1] = std::min(keptExtent, c.extentY);
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE(::testing::Message() << "frame " << frame);
             Destinations d(w, h, true);
@@ -620,7 +624,7 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
             }
         }
         entry.maxGroupItems = keptItems;
-        in->m_maxGroupExtent[1] = keptExtent;
+        probe(*in).m_maxGroupExtent[1] = keptExtent;
         Destinations again(w, h, true);
         EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, again), 0u);
         for (int i = 0; i < 5; ++i)
@@ -680,7 +684,7 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear)
         SCOPED_TRACE(everything ? "every scope asked for" : "no scope asked for");
         auto commands = std::make_unique<RecordingRenderCommands>();
         auto* seen = commands.get();
-        in->m_commands = std::move(commands);
+        probe(*in).m_commands = std::move(commands);
         Destinations d(w, h, everything);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
         const size_t clears = everything ? 5u : 2u;
@@ -692,7 +696,7 @@ TEST(RenderPipeline, scopeImagesWaitForEveryAccumulatorClear)
             EXPECT_NE(std::find(scopes->second.begin(), scopes->second.end(), seen->fills[i]), scopes->second.end())
                 << "clear " << i;
         }
-        in->m_commands = std::make_unique<RenderCommands>();
+        probe(*in).m_commands = std::make_unique<RenderCommands>();
     }
 }
 
@@ -709,7 +713,7 @@ TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups)
     const Bytes source = randomBytes(size_t{w} * h * 4, 75);
     auto commands = std::make_unique<RecordingRenderCommands>();
     const auto* seen = commands.get();
-    in->m_commands = std::move(commands);
+    probe(*in).m_commands = std::move(commands);
     Looks looks;
     looks.zebra.enabled = 1;
     looks.zebra.threshold = 2.0f; // above every level: nothing striped
@@ -746,7 +750,7 @@ TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups)
             EXPECT_EQ(global[1] % 8, 0u) << global[1];
         }
     }
-    in->m_commands = std::make_unique<RenderCommands>();
+    probe(*in).m_commands = std::make_unique<RenderCommands>();
 }
 
 // No buffer larger than the device allocates (CL_DEVICE_MAX_MEM_ALLOC_SIZE,
@@ -773,9 +777,9 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation)
         SCOPED_TRACE(c.name);
         const auto in = instanceOf(c.id);
         ASSERT_NE(in, nullptr);
-        const uint64_t deviceLimit = in->m_maxAllocBytes;
+        const uint64_t deviceLimit = probe(*in).m_maxAllocBytes;
         ASSERT_GT(deviceLimit, uint64_t{64} << 20) << "the device's own limit was read";
-        in->m_maxAllocBytes = c.limit;
+        probe(*in).m_maxAllocBytes = c.limit;
         const Bytes uyvy = randomBytes(size_t{c.w} * c.h * 2, c.id);
         {
             Destinations d(c.w, c.h, true);
@@ -786,7 +790,7 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation)
             EXPECT_NE(errors[0].find("[-61] CL_INVALID_BUFFER_SIZE"), std::string::npos) << errors[0];
             EXPECT_EQ(errors[1], c.message);
         }
-        in->m_maxAllocBytes = deviceLimit;
+        probe(*in).m_maxAllocBytes = deviceLimit;
         Destinations d(c.w, c.h, true);
         EXPECT_EQ(render(c.id, uyvy, c.w, c.h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
         Bytes expected(size_t{c.w} * c.h * 4);
@@ -800,16 +804,16 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation)
     // The tables likewise: a LUT of 431,244 bytes above the limit is not uploaded.
     constexpr uint8_t id = 76;
     const auto in = instanceOf(id);
-    const uint64_t deviceLimit = in->m_maxAllocBytes;
+    const uint64_t deviceLimit = probe(*in).m_maxAllocBytes;
     std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
-    in->m_maxAllocBytes = 431'243;
+    probe(*in).m_maxAllocBytes = 431'243;
     EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 2u);
-    EXPECT_EQ(in->m_lut(), nullptr);
-    EXPECT_EQ(in->m_lutSize, 0u);
-    in->m_maxAllocBytes = 431'244;
+    EXPECT_EQ(probe(*in).m_lut(), nullptr);
+    EXPECT_EQ(probe(*in).m_lutSize, 0u);
+    probe(*in).m_maxAllocBytes = 431'244;
     EXPECT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
-    EXPECT_EQ(bufferBytes(in->m_lut), 431'244u);
-    in->m_maxAllocBytes = deviceLimit;
+    EXPECT_EQ(bufferBytes(probe(*in).m_lut), 431'244u);
+    probe(*in).m_maxAllocBytes = deviceLimit;
 }
 
 // The still instance keeps the buffers of frames up to a live frame's size
@@ -820,8 +824,8 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
     REQUIRE_DEVICE();
     const auto still = instanceOf(stillRendererId);
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(still->m_keptFramePixels, largestLiveFramePixels);
-    EXPECT_EQ(instanceOf(78)->m_keptFramePixels, std::numeric_limits<uint64_t>::max()) << "another instance";
+    EXPECT_EQ(probe(*still).m_keptFramePixels, largestLiveFramePixels);
+    EXPECT_EQ(probe(*instanceOf(78)).m_keptFramePixels, std::numeric_limits<uint64_t>::max()) << "another instance";
     struct Step {
         uint32_t w, h;
         bool kept;
@@ -833,11 +837,11 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
         Destinations d(s.w, s.h, false);
         ASSERT_EQ(render(stillRendererId, source, s.w, s.h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
         EXPECT_EQ(d.picture, source);
-        for (const cl::Buffer* b :
-             {&still->m_source, &still->m_rgba, &still->m_yuv, &still->m_composite, &still->m_falseColorImage}) {
+        for (const cl::Buffer* b : {&probe(*still).m_source, &probe(*still).m_rgba, &probe(*still).m_yuv,
+                                    &probe(*still).m_composite, &probe(*still).m_falseColorImage}) {
             EXPECT_EQ((*b)() != nullptr, s.kept);
         }
-        EXPECT_NE(still->m_wfAccA(), nullptr) << "the buffers of fixed size stay";
+        EXPECT_NE(probe(*still).m_wfAccA(), nullptr) << "the buffers of fixed size stay";
         uint8_t rgba[4] = {};
         EXPECT_EQ(GetPixelData(stillRendererId, 1, 1, rgba, nullptr), s.kept ? 0u : 5u);
     }
@@ -1018,7 +1022,7 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         uint8_t id;
         bool lean, cpu;
     };
-    const bool cpuDevice = instanceOf(80)->m_cpuDevice;
+    const bool cpuDevice = probe(*instanceOf(80)).m_cpuDevice;
     std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
     if (cpuDevice)
         sets.push_back({"lean, as on a CPU device", 82, true, true});
@@ -1031,13 +1035,13 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
     for (const Commands& set : sets) {
         instances.push_back(instanceOf(set.id));
         RendererInstance& in = *instances.back();
-        in.m_leanCommands = set.lean;
+        probe(in).m_leanCommands = set.lean;
         if (!set.cpu) {
             // A GPU's transfer queue runs in order.
-            in.m_cpuDevice = false;
+            probe(in).m_cpuDevice = false;
             cl_int err = CL_SUCCESS;
-            in.m_queueTransfer =
-                cl::CommandQueue(createCommandQueue(in.m_context(), in.m_device(), 0, QueueEntryPoint::openCl1, &err));
+            probe(in).m_queueTransfer = cl::CommandQueue(
+                createCommandQueue(probe(in).m_context(), probe(in).m_device(), 0, QueueEntryPoint::openCl1, &err));
             ASSERT_EQ(err, CL_SUCCESS);
         }
         ASSERT_EQ(UpdateLUT(set.id, lut.data(), 2), 0u);
@@ -1092,7 +1096,7 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
                 plan.shared = frame.failedShare;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
-            in.m_commands = std::move(commands);
+            probe(in).m_commands = std::move(commands);
             const auto offsetOf = [&](size_t i) {
                 const bool aligned =
                     frame.memory == Memory::aligned || (frame.memory == Memory::mixed && i % 2 == 0 && i != 10);
@@ -1106,7 +1110,7 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
             } else {
                 EXPECT_GT(counted->sharesAsked(), 0) << set.name << ": caller memory not used in place";
             }
-            in.m_commands = std::make_unique<RenderCommands>();
+            probe(in).m_commands = std::make_unique<RenderCommands>();
         }
         for (size_t k = 1; k < sets.size(); ++k) {
             SCOPED_TRACE(sets[k].name);
@@ -1175,13 +1179,13 @@ TEST(UpdateLut, makesBuffersBySizeAndRejectsWhatCannotBeUploaded)
     std::vector<float> lut(33 * 33 * 33 * 3, 0.5f);
     ASSERT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
     auto in = instanceOf(id);
-    const cl::Buffer first = in->m_lut;
+    const cl::Buffer first = probe(*in).m_lut;
     EXPECT_EQ(bufferBytes(first), 431'244u);
     ASSERT_EQ(UpdateLUT(id, lut.data(), 33), 0u);
-    EXPECT_EQ(in->m_lut(), first()) << "same size reuses the buffer";
+    EXPECT_EQ(probe(*in).m_lut(), first()) << "same size reuses the buffer";
     ASSERT_EQ(UpdateLUT(id, lut.data(), 17), 0u);
-    EXPECT_EQ(bufferBytes(in->m_lut), 58'956u);
-    EXPECT_EQ(in->m_lutSize, 17u);
+    EXPECT_EQ(bufferBytes(probe(*in).m_lut), 58'956u);
+    EXPECT_EQ(probe(*in).m_lutSize, 17u);
     EXPECT_EQ(UpdateLUT(id, lut.data(), 0), 2u);
     EXPECT_EQ(UpdateLUT(id, nullptr, 17), 2u);
 }
@@ -1196,8 +1200,8 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables)
                                      {100.0f, {255, 0, 0, 255}}};
     ASSERT_EQ(SetFalseColorMap(id, stops, 7), 0u);
     auto in = instanceOf(id);
-    EXPECT_EQ(in->m_falseColorCount, 7u);
-    EXPECT_EQ(bufferBytes(in->m_falseColorMap), 56u);
+    EXPECT_EQ(probe(*in).m_falseColorCount, 7u);
+    EXPECT_EQ(bufferBytes(probe(*in).m_falseColorMap), 56u);
 
     // A flat luma field of Y' 235 (100 IRE) takes the last stop. The frame is
     // wide enough for work groups that share one table of the 256 codes.
@@ -1212,9 +1216,9 @@ TEST(SetFalseColorMap, uploadsTheStopsAndRefusesNullOrEmptyTables)
     }
 
     EXPECT_EQ(SetFalseColorMap(id, nullptr, 3), 7u) << "a null table with a count is never read";
-    EXPECT_EQ(in->m_falseColorCount, 7u) << "the table in force stays";
+    EXPECT_EQ(probe(*in).m_falseColorCount, 7u) << "the table in force stays";
     EXPECT_EQ(SetFalseColorMap(id, stops, 0), 2u);
-    EXPECT_EQ(in->m_falseColorCount, 0u);
+    EXPECT_EQ(probe(*in).m_falseColorCount, 0u);
     // Without stops the false colour is transparent, not the last table's.
     ASSERT_EQ(render(id, uyvy, w, h, qrw_rocl_pixfmt_uyvy_422, d), 0u);
     EXPECT_EQ(d.falseColor, Bytes(d.falseColor.size(), 0));
@@ -1235,7 +1239,8 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
     EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(source.end() - 4, source.end()));
     const auto in = instanceOf(id);
     uint8_t expectedYuv[3] = {};
-    ASSERT_EQ(in->m_queueTransfer.enqueueReadBuffer(in->m_yuv, CL_TRUE, 6'220'797, 3, expectedYuv), CL_SUCCESS);
+    ASSERT_EQ(probe(*in).m_queueTransfer.enqueueReadBuffer(probe(*in).m_yuv, CL_TRUE, 6'220'797, 3, expectedYuv),
+              CL_SUCCESS);
     EXPECT_EQ(Bytes(yuv, yuv + 3), Bytes(expectedYuv, expectedYuv + 3));
     EXPECT_EQ(GetPixelData(id, 1920, 0, rgba, yuv), 6u);
     EXPECT_EQ(GetPixelData(id, 0, 1080, rgba, yuv), 6u);
@@ -1251,7 +1256,7 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
                                [&](size_t i) { return i == 10 ? frameOffset : size_t{0}; }),
                   0u);
         EXPECT_EQ(placed.picture, next);
-        EXPECT_EQ(in->m_rgbaBehind, in->m_cpuDevice && frameOffset != 0) << "the picture drawn in place";
+        EXPECT_EQ(probe(*in).m_rgbaBehind, probe(*in).m_cpuDevice && frameOffset != 0) << "the picture drawn in place";
         ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
         EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
         ASSERT_EQ(GetPixelData(id, 7, 3, rgba, nullptr), 0u);
@@ -1259,11 +1264,11 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
     }
 
     // While a read of the instance runs, a second one answers at once and writes nothing.
-    in->m_pixelReadBusy.store(true);
+    probe(*in).m_pixelReadBusy.store(true);
     uint8_t untouched[4] = {9, 9, 9, 9};
     EXPECT_EQ(GetPixelData(id, 0, 0, untouched, nullptr), 0u);
     EXPECT_EQ(Bytes(untouched, untouched + 4), Bytes({9, 9, 9, 9}));
-    in->m_pixelReadBusy.store(false);
+    probe(*in).m_pixelReadBusy.store(false);
 }
 
 TEST(GetPixelData, concurrentReadsNeverCorruptThePixel)
@@ -1322,7 +1327,7 @@ TEST(KernelSource, missingThenBrokenThenPresentIsTriedAgainOnEveryCall)
     }
     folder.writeKernelSource(full);
     EXPECT_EQ(ToggleLUT(id, true), 0u);
-    EXPECT_TRUE(instanceOf(id)->m_lutEnabled.load());
+    EXPECT_TRUE(probe(*instanceOf(id)).m_lutEnabled.load());
 }
 
 TEST(KernelSource, missingLooksAreReportedOnlyWhenSwitchedOn)
@@ -1383,10 +1388,10 @@ TEST(SelectDevice, startsEveryInstanceAfresh)
     uint8_t rgba[4] = {};
     EXPECT_EQ(GetPixelData(id, 0, 0, rgba, nullptr), 6u) << "no frame on the fresh instance";
     const auto fresh = instanceOf(id);
-    EXPECT_FALSE(fresh->m_lutEnabled.load());
-    EXPECT_EQ(fresh->m_lutIntensity.load(), 1.0f);
-    EXPECT_EQ(fresh->m_falseColorCount, 0u);
-    EXPECT_EQ(fresh->m_lut(), nullptr);
+    EXPECT_FALSE(probe(*fresh).m_lutEnabled.load());
+    EXPECT_EQ(probe(*fresh).m_lutIntensity.load(), 1.0f);
+    EXPECT_EQ(probe(*fresh).m_falseColorCount, 0u);
+    EXPECT_EQ(probe(*fresh).m_lut(), nullptr);
 }
 
 // Every format the CPU thumbnails take converts to the same picture on the

@@ -1,3 +1,4 @@
+#include "renderer_instance_probe.h"
 #include "renderer_instance.h"
 
 #include "log_capture.h"
@@ -50,26 +51,26 @@ protected:
 TEST_F(RendererInstanceOnDevice, startsEmptyWithContextAndQueues)
 {
     RendererInstance instance(m_device);
-    EXPECT_NE(instance.m_context(), nullptr);
-    EXPECT_NE(instance.m_queueKernels(), nullptr);
-    EXPECT_NE(instance.m_queueTransfer(), nullptr);
-    EXPECT_NE(instance.m_queueKernels(), instance.m_queueTransfer());
+    EXPECT_NE(probe(instance).m_context(), nullptr);
+    EXPECT_NE(probe(instance).m_queueKernels(), nullptr);
+    EXPECT_NE(probe(instance).m_queueTransfer(), nullptr);
+    EXPECT_NE(probe(instance).m_queueKernels(), probe(instance).m_queueTransfer());
     cl_command_queue_properties kernels = 1;
-    ASSERT_EQ(instance.m_queueKernels.getInfo(CL_QUEUE_PROPERTIES, &kernels), CL_SUCCESS);
+    ASSERT_EQ(probe(instance).m_queueKernels.getInfo(CL_QUEUE_PROPERTIES, &kernels), CL_SUCCESS);
     EXPECT_EQ(kernels, 0u) << "in order, no profiling";
     cl_command_queue_properties transfer = 1;
-    ASSERT_EQ(instance.m_queueTransfer.getInfo(CL_QUEUE_PROPERTIES, &transfer), CL_SUCCESS);
+    ASSERT_EQ(probe(instance).m_queueTransfer.getInfo(CL_QUEUE_PROPERTIES, &transfer), CL_SUCCESS);
     EXPECT_EQ(transfer, transferQueueProperties(m_device.getInfo<CL_DEVICE_TYPE>())) << "no profiling";
-    EXPECT_EQ(instance.m_lutSize, 0u);
-    EXPECT_FALSE(instance.m_lutEnabled);
-    EXPECT_EQ(instance.m_lutIntensity, 1.0f);
-    EXPECT_EQ(instance.m_falseColorCount, 0u);
-    EXPECT_FALSE(instance.m_programLoaded);
-    EXPECT_FALSE(instance.m_pixelReadBusy);
-    EXPECT_EQ(instance.m_source(), nullptr);
+    EXPECT_EQ(probe(instance).m_lutSize, 0u);
+    EXPECT_FALSE(probe(instance).m_lutEnabled);
+    EXPECT_EQ(probe(instance).m_lutIntensity, 1.0f);
+    EXPECT_EQ(probe(instance).m_falseColorCount, 0u);
+    EXPECT_FALSE(probe(instance).m_programLoaded);
+    EXPECT_FALSE(probe(instance).m_pixelReadBusy);
+    EXPECT_EQ(probe(instance).m_source(), nullptr);
     for (size_t i = 0; i < kernelCount; ++i) {
-        EXPECT_STREQ(instance.m_kernels[i].name, kernelNames[i]);
-        EXPECT_EQ(instance.m_kernels[i].kernel(), nullptr);
+        EXPECT_STREQ(probe(instance).m_kernels[i].name, kernelNames[i]);
+        EXPECT_EQ(probe(instance).m_kernels[i].kernel(), nullptr);
     }
 }
 
@@ -174,7 +175,7 @@ TEST_F(RendererInstanceOnDevice, missingOrEmptySourceAnswers8AndIsReadAgain)
     EXPECT_TRUE(LogCapture::entries().empty()) << "the manager logs this, not the instance";
     m_folder.writeKernelSource("__kernel void apply_zebra(__global uchar* p) { p[0] = 1; }\n");
     EXPECT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
-    EXPECT_TRUE(instance.m_programLoaded);
+    EXPECT_TRUE(probe(instance).m_programLoaded);
 }
 
 TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines)
@@ -187,7 +188,7 @@ TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines)
     for (size_t i = 0; i < kernelCount; ++i) {
         const bool defined =
             i == static_cast<size_t>(KernelId::convertUyvy422) || i == static_cast<size_t>(KernelId::createFalseColor);
-        EXPECT_EQ(instance.m_kernels[i].kernel() != nullptr, defined) << kernelNames[i];
+        EXPECT_EQ(probe(instance).m_kernels[i].kernel() != nullptr, defined) << kernelNames[i];
     }
     EXPECT_EQ(instance.kernel(KernelId::convertUyvy422).kernel.getInfo<CL_KERNEL_FUNCTION_NAME>(),
               "convert_uyvy_422_to_rgba_yuv");
@@ -202,7 +203,7 @@ TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog)
     const uint32_t result = instance.loadProgram();
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, qrw_rocl_res_kernel_not_built);
-    EXPECT_FALSE(instance.m_programLoaded);
+    EXPECT_FALSE(probe(instance).m_programLoaded);
     const auto errors = LogCapture::texts(qrw_com_log_level_error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("OpenCL Error: [-11] CL_BUILD_PROGRAM_FAILURE\non line ", 0), 0u) << errors[0];
@@ -224,7 +225,7 @@ TEST(RendererInstance, withoutDeviceBuildFails)
 TEST(RendererInstance, destructionWaitsForTheFrameLock)
 {
     auto instance = std::make_shared<RendererInstance>(cl::Device());
-    std::unique_lock render(instance->m_frameLock); // a render in progress
+    std::unique_lock render(probe(*instance).m_frameLock); // a render in progress
     std::atomic<bool> destroyed{false};
     std::thread lastUser([&destroyed, held = std::move(instance)]() mutable {
         held.reset();

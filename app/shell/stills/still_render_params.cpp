@@ -1,15 +1,23 @@
 #include "still_render_params.h"
 
+#include "render_images.h"
+
 namespace qrw {
 
 namespace {
 
 constexpr StillSize kFallbackReference{1920, 1080};
-constexpr std::int32_t kWaveformWidth = 580;
-constexpr std::int32_t kWaveformHeight = 256;
-constexpr std::int32_t kSquareScopeSide = 256;
-constexpr std::size_t kWaveformBytes = std::size_t{kWaveformWidth} * kWaveformHeight * 4;
-constexpr std::size_t kSquareScopeBytes = std::size_t{kSquareScopeSide} * kSquareScopeSide * 4;
+
+// The still's slots are updated in DstPointers order but for the YUV parade,
+// which comes before the black level.
+constexpr std::array<std::size_t, 10> kUpdateOrder = {0, 1, 2, 3, 4, 6, 5, 7, 8, 9};
+
+StillSlotImage slotImage(std::size_t index)
+{
+    const RenderImage& image = renderImages[index];
+    return {image.stillSlot(), index, image.frameSized(), static_cast<std::int32_t>(image.width),
+            static_cast<std::int32_t>(image.height)};
+}
 
 bool isEmpty(StillSize size)
 {
@@ -24,20 +32,13 @@ std::int32_t truncated(double value)
 
 } // namespace
 
-// DstPointers order: img_rgba, img_false_color, wf_luma, wf_rgb, wf_rgb_parade,
-// wf_rgb_blacks, wf_yuv_parade, sc_vector, sc_chroma, sc_diamond.
-const std::array<StillSlotImage, 10> kStillSlotImages = {{
-    {1, 0, true, 0, 0},
-    {3, 1, true, 0, 0},
-    {5, 2, false, kWaveformWidth, kWaveformHeight},
-    {7, 3, false, kWaveformWidth, kWaveformHeight},
-    {9, 4, false, kWaveformWidth, kWaveformHeight},
-    {13, 6, false, kWaveformWidth, kWaveformHeight},
-    {15, 5, false, kWaveformWidth, kWaveformHeight},
-    {11, 7, false, kSquareScopeSide, kSquareScopeSide},
-    {17, 8, false, kSquareScopeSide, kSquareScopeSide},
-    {19, 9, false, kSquareScopeSide, kSquareScopeSide},
-}};
+const std::array<StillSlotImage, 10> kStillSlotImages = [] {
+    std::array<StillSlotImage, 10> images{};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        images[i] = slotImage(kUpdateOrder[i]);
+    }
+    return images;
+}();
 
 StillSize stillReferenceSize(StillSize live, StillSize still)
 {
@@ -78,8 +79,11 @@ Rgba8 stillPeakingColor(const std::vector<int>& rgba)
 std::array<std::size_t, 10> stillImageBytes(StillSize still)
 {
     const std::size_t picture = static_cast<std::size_t>(still.width) * static_cast<std::size_t>(still.height) * 4;
-    return {picture,        picture,        kWaveformBytes,    kWaveformBytes,    kWaveformBytes,
-            kWaveformBytes, kWaveformBytes, kSquareScopeBytes, kSquareScopeBytes, kSquareScopeBytes};
+    std::array<std::size_t, 10> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = renderImages[i].frameSized() ? picture : static_cast<std::size_t>(renderImages[i].bytes(0, 0));
+    }
+    return bytes;
 }
 
 } // namespace qrw

@@ -10,6 +10,8 @@
 // Canvas coordinates: the waveform tile is 600 x 276 with the image's top-left
 // corner at (left margin, 10); square scopes are 276 x 276 with the image at (10, 10).
 
+#include <render_images.h>
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -130,8 +132,8 @@ constexpr double ire(double lumaCode)
 // ---------------------------------------------------------------------------
 // Waveform images.
 
-inline constexpr int waveformWidth = 580;
-inline constexpr int waveformHeight = 256;
+inline constexpr int waveformWidth = static_cast<int>(waveformImageWidth);
+inline constexpr int waveformHeight = static_cast<int>(waveformImageHeight);
 inline constexpr int paradeParts = 3;
 // Each parade component takes a third of 192 columns. A dark column lies
 // before the first, between each two (the separators, 193 and 386) and after
@@ -336,7 +338,7 @@ constexpr double paradeSeparatorOffset(int border)
 // ---------------------------------------------------------------------------
 // Square scopes (256 x 256 images on 276 x 276 canvases).
 
-inline constexpr int squareScopeSize = 256;
+inline constexpr int squareScopeSize = static_cast<int>(squareScopeImageSide);
 inline constexpr double squareCanvasSize = 276.0;
 inline constexpr double squareImageOffset = 10.0;
 

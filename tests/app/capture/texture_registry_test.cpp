@@ -1,4 +1,5 @@
 #include "native_buffer.h"
+#include "render_images.h"
 #include "support/pump_events.h"
 #include "texture_registry.h"
 
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -315,6 +317,34 @@ TEST_F(TextureRegistryTest, RegistrationFailsWithoutThePlugin)
     EXPECT_FALSE(done);
     EXPECT_THAT(*failure, ::testing::HasSubstr("RegisterTexture of slot 0 failed"));
     EXPECT_EQ(TextureRegistry::instance()->slot(0), nullptr);
+}
+
+// The registry shows each image of a render in the slot the renderer's image
+// table gives it, which is where the capture engine and the stills send it.
+TEST(TextureSlots, AreTheSlotsOfTheRenderersImages)
+{
+    using Member = std::uint8_t* DstPointers::*;
+    const std::pair<int, Member> imageSlots[] = {
+        {TextureRegistry::kPictureSlot, &DstPointers::img_rgba},
+        {TextureRegistry::kFalseColorSlot, &DstPointers::img_false_color},
+        {TextureRegistry::kLumaSlot, &DstPointers::wf_luma},
+        {TextureRegistry::kRgbOverlaySlot, &DstPointers::wf_rgb},
+        {TextureRegistry::kRgbParadeSlot, &DstPointers::wf_rgb_parade},
+        {TextureRegistry::kVectorscopeSlot, &DstPointers::sc_vector},
+        {TextureRegistry::kYuvParadeSlot, &DstPointers::wf_yuv_parade},
+        {TextureRegistry::kRgbBlackLevelSlot, &DstPointers::wf_rgb_blacks},
+        {TextureRegistry::kChromaticitySlot, &DstPointers::sc_chroma},
+        {TextureRegistry::kDiamondSlot, &DstPointers::sc_diamond},
+    };
+    for (const auto& [slot, member] : imageSlots) {
+        const Member wanted = member;
+        const auto image = std::find_if(renderImages.begin(), renderImages.end(),
+                                        [wanted](const RenderImage& i) { return i.member == wanted; });
+        ASSERT_NE(image, renderImages.end()) << slot;
+        EXPECT_EQ(image->slot, slot);
+        EXPECT_EQ(image->stillSlot(), slot + 1);
+        EXPECT_LT(image->stillSlot(), TextureRegistry::kSlotCount);
+    }
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+#pragma once
+
+// Enqueues a render plan on the instance's two queues (the kernel queue in
+// order), orders the commands by events, flushes each queue before the other
+// waits on it, waits once at the end and sweeps the commands' status. The
+// kernels' arguments are set by the caller; everything runs under the
+// instance's frame lock.
+
+#include "render_plan.h"
+#include "render_stage_clock.h"
+#include "renderer_instance.h"
+
+#include <array>
+#include <cstdint>
+
+namespace qrw::renderer {
+
+// The buffers and kernels a plan's commands use, the caller's memory
+// already in place where the plan says so.
+struct PlanTargets {
+    const uint8_t* frame = nullptr; // the caller's frame
+    uint64_t frameBytes = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    cl::Buffer source;
+    cl::Buffer rgba;
+    cl::Buffer composite;
+    // In renderImages order; the picture's entry is unused (rgba or composite).
+    std::array<cl::Buffer, renderImageCount> images;
+    std::array<cl::Buffer*, accumulatorCount> accumulators{};
+
+    KernelEntry* convert = nullptr;
+    KernelEntry* accumulateWaveforms = nullptr;
+    KernelEntry* createWaveforms = nullptr;
+    // In SquareScopeImage order.
+    std::array<KernelEntry*, 3> accumulateScopes{};
+    KernelEntry* createScopes = nullptr;
+    KernelEntry* applyLut = nullptr;
+    KernelEntry* applyPeaking = nullptr;
+    KernelEntry* applyZebra = nullptr;
+    KernelEntry* falseColor = nullptr;
+};
+
+size_t roundUp(size_t value, size_t multiple);
+
+// Frame-sized global sizes are rounded up to whole groups of a common shape:
+// a frame of awkward (prime) size would otherwise leave a driver that needs
+// uniform groups (OpenCL 1.2) only groups of a few items. Every kernel skips
+// the items past its frame.
+inline constexpr size_t lineGroupItems = 256;
+inline constexpr size_t tileAcross = 16;
+inline constexpr size_t tileDown = 8;
+
+// The 2-D kernels' global size over `across` x `down` items.
+cl::NDRange tiledRange(size_t across, size_t down);
+// The convert's global size: one item per pixel.
+cl::NDRange convertRange(uint32_t w, uint32_t h);
+
+// The render's answer: 0, or 2 when a command failed or the waveforms could
+// not run.
+uint32_t executeRenderPlan(RendererInstance& instance, const RenderPlan& plan, const PlanTargets& targets,
+                           const DstPointers& dst, RenderStageClock& clock);
+
+} // namespace qrw::renderer

@@ -1,0 +1,279 @@
+#include "render_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace qrw::renderer {
+namespace {
+
+// Caller memory on and off a base alignment of 128 bytes; the plan only
+// looks at the addresses.
+constexpr size_t alignment = 128;
+alignas(alignment) uint8_t memory[32 * alignment];
+
+uint8_t* callerMemory(size_t image, bool aligned)
+{
+    return memory + image * 2 * alignment + (aligned ? 0 : 64);
+}
+
+enum class Look { none, lut, peaking, zebra };
+enum class Wanted { everything, pictureAlone, live };
+
+// The images the application asks for live: picture, false colour, luma
+// waveform, vectorscope.
+bool wantedImage(Wanted wanted, size_t image)
+{
+    switch (wanted) {
+    case Wanted::everything:
+        return true;
+    case Wanted::pictureAlone:
+        return image == 0;
+    case Wanted::live:
+        return image == 0 || image == 1 || image == 2 || image == 7;
+    }
+    return false;
+}
+
+struct Case {
+    const char* name;
+    bool cpu;
+    Look look;
+    bool sourceAligned;
+    bool imagesAligned;
+    Wanted wanted;
+    bool sourceShareRefused = false;
+    bool lean = true;
+    bool waveformGroupFits = true;
+    size_t baseAlignment = alignment;
+
+    struct Expected {
+        bool sourceInPlace, rgbaInPlace, compositeInPlace, copyToComposite, imagesInPlace;
+        std::array<bool, accumulatorCount> clears;
+        std::array<bool, renderImageCount> readBacks;
+    } expected;
+};
+
+constexpr std::array<bool, accumulatorCount> allClears = {true, true, true, true, true};
+constexpr std::array<bool, accumulatorCount> waveformClears = {true, true, false, false, false};
+constexpr std::array<bool, renderImageCount> allImages = {true, true, true, true, true, true, true, true, true, true};
+constexpr std::array<bool, renderImageCount> pictureAlone = {true};
+constexpr std::array<bool, renderImageCount> liveImages = {true,  true,  true, false, false,
+                                                           false, false, true, false, false};
+
+const Case cases[] = {
+    {"a GPU copies everything",
+     false,
+     Look::none,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {false, false, false, false, false, allClears, allImages}},
+    {"a GPU under a look draws on the composite",
+     false,
+     Look::lut,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {false, false, false, true, false, allClears, allImages}},
+    // The caller's frame is used in place, so the convert cannot draw into
+    // the caller's picture: a pixel read could not convert the frame again.
+    {"a CPU device reads the aligned frame in place",
+     true,
+     Look::none,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {true, false, false, false, true, allClears, allImages}},
+    {"a CPU device draws the picture in place when the frame is off the alignment",
+     true,
+     Look::none,
+     false,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {false, true, false, false, true, allClears, allImages}},
+    {"a CPU device draws the picture in place when the frame cannot be shared",
+     true,
+     Look::none,
+     true,
+     true,
+     Wanted::everything,
+     true,
+     true,
+     true,
+     alignment,
+     {false, true, false, false, true, allClears, allImages}},
+    {"a CPU device under peaking draws the looks into the caller's picture",
+     true,
+     Look::peaking,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {true, false, true, true, true, allClears, allImages}},
+    {"a CPU device under zebra copies what is off the alignment",
+     true,
+     Look::zebra,
+     false,
+     false,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     alignment,
+     {false, false, false, true, false, allClears, allImages}},
+    {"a CPU device copies images off the alignment",
+     true,
+     Look::none,
+     false,
+     false,
+     Wanted::live,
+     false,
+     true,
+     true,
+     alignment,
+     {false, false, false, false, false, {true, true, true, false, false}, liveImages}},
+    {"a CPU device whose alignment is unknown uses nothing in place",
+     true,
+     Look::none,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     true,
+     true,
+     0,
+     {false, false, false, false, false, allClears, allImages}},
+    {"the full commands copy the picture and clear every accumulator",
+     true,
+     Look::none,
+     false,
+     true,
+     Wanted::pictureAlone,
+     false,
+     false,
+     true,
+     alignment,
+     {false, false, true, true, false, allClears, pictureAlone}},
+    {"the picture alone clears only the waveforms' accumulators",
+     false,
+     Look::none,
+     true,
+     true,
+     Wanted::pictureAlone,
+     false,
+     true,
+     true,
+     alignment,
+     {false, false, false, false, false, waveformClears, pictureAlone}},
+    {"a refused waveform group reads back no waveform",
+     false,
+     Look::none,
+     true,
+     true,
+     Wanted::live,
+     false,
+     true,
+     false,
+     alignment,
+     {false,
+      false,
+      false,
+      false,
+      false,
+      {false, false, true, false, false},
+      {true, true, false, false, false, false, false, true, false, false}}},
+    {"a refused waveform group under the full commands still clears all",
+     false,
+     Look::zebra,
+     true,
+     true,
+     Wanted::everything,
+     false,
+     false,
+     false,
+     alignment,
+     {false, false, false, true, false, allClears, {true, true, false, false, false, false, false, true, true, true}}},
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RenderPlanCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
+{
+    const Case& c = GetParam();
+    RenderRequest request;
+    request.pixelFormat = qrw_rocl_pixfmt_uyvy_422;
+    request.source = callerMemory(renderImageCount, c.sourceAligned);
+    request.sourceShareRefused = c.sourceShareRefused;
+    request.lut = c.look == Look::lut;
+    request.peaking = c.look == Look::peaking;
+    request.zebra = c.look == Look::zebra;
+    for (size_t i = 0; i < renderImageCount; ++i) {
+        if (wantedImage(c.wanted, i)) {
+            request.dst.*renderImages[i].member = callerMemory(i, c.imagesAligned);
+        }
+    }
+    const DeviceClass device{c.cpu, c.baseAlignment, c.lean, c.waveformGroupFits};
+    const RenderPlan plan = makeRenderPlan(request, device);
+
+    EXPECT_EQ(plan.convert, KernelId::convertUyvy422);
+    EXPECT_EQ(plan.sourceInPlace, c.expected.sourceInPlace);
+    EXPECT_EQ(plan.rgbaInPlace, c.expected.rgbaInPlace);
+    EXPECT_EQ(plan.compositeInPlace, c.expected.compositeInPlace);
+    EXPECT_EQ(plan.copyToComposite, c.expected.copyToComposite);
+    EXPECT_FALSE(plan.rgbaInPlace && plan.compositeInPlace) << "one buffer over the caller's picture at most";
+    for (size_t i = 1; i < renderImageCount; ++i) {
+        EXPECT_EQ(plan.imageInPlace[i], c.expected.imagesInPlace && wantedImage(c.wanted, i)) << "image " << i;
+    }
+    EXPECT_EQ(plan.lut, request.lut);
+    EXPECT_EQ(plan.peaking, request.peaking);
+    EXPECT_EQ(plan.zebra, request.zebra);
+    EXPECT_EQ(plan.waveforms, c.waveformGroupFits);
+    EXPECT_EQ(plan.clears, c.expected.clears);
+    EXPECT_EQ(plan.readBacks, c.expected.readBacks);
+    for (size_t s = 0; s < plan.squareScopes.size(); ++s) {
+        EXPECT_EQ(plan.squareScopes[s], wantedImage(c.wanted, 7 + s)) << "square scope " << s;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RenderPlanCases, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p) {
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
+                                     name += *p;
+                                 }
+                             }
+                             return name;
+                         });
+
+} // namespace
+} // namespace qrw::renderer
