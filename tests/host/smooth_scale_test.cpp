@@ -150,6 +150,16 @@ TEST(SmoothScale, TheCopyReducesAFrameForThePlaceItWasDrawn)
         EXPECT_EQ(image.reduced.pixels.constBits(), made.constBits()) << "the view made the pixels again";
         EXPECT_LE(largestChannelDifference(painter.pixels, view.pixels), 1);
     }
+    // Drawn at 1:1 afterwards, the next copies make no reduction.
+    const std::vector<std::uint8_t> rgba = patternBytes(64, 36, true, 3);
+    TextureImage image;
+    image.place = std::make_shared<ReducedPlace>();
+    image.place->set(QRectF(0, 0, 40, 24));
+    image.assignRgba(rgba.data(), 64, 36);
+    EXPECT_TRUE(image.reduced.made);
+    draw(image, {64, 36}, {0, 0}, 1.0, QRectF(0, 0, 64, 36), true);
+    image.assignRgba(rgba.data(), 64, 36);
+    EXPECT_FALSE(image.reduced.made);
 }
 
 // Scales the reduction does not make (enlarging, more than halving) and

@@ -93,6 +93,10 @@ void TextureView::paint(QPainter& painter, const QRectF& target, const TextureIm
         return;
     painter.save();
     if (quality != FilterQuality::low || !drawReduced(painter, target, *image, frame)) {
+        // Drawn another way now: the copies need not reduce the next frames.
+        if (image->place) {
+            image->place->set(QRectF());
+        }
         painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FilterQuality::low);
         painter.drawImage(target, frame);
     }
