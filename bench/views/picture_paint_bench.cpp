@@ -7,6 +7,7 @@
 #include "app_settings_notifier.h"
 #include "color_matrix.h"
 #include "picture_view.h"
+#include "scope_image_draw.h"
 #include "waveform_slot.h"
 
 #include <QHBoxLayout>
@@ -118,6 +119,25 @@ void BM_ColorMatrixApply(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ColorMatrixApply)->Unit(benchmark::kMillisecond);
+
+// The peak reduction of a 580 x 256 waveform image to a tile of the default
+// 1280 x 720 window (413 x 183 device pixels): the fast path (1) and the
+// byte-at-a-time reference (0).
+void BM_PeakDownscale(benchmark::State& state)
+{
+    QImage image(580, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixelColor(x, y, QColor(x % 256, y, (x * y) % 256));
+        }
+    }
+    const QSize tile(413, 183);
+    for (auto _ : state) {
+        const QImage reduced = state.range(0) != 0 ? peakDownscale(image, tile) : peakDownscaleReference(image, tile);
+        benchmark::DoNotOptimize(reduced.constBits());
+    }
+}
+BENCHMARK(BM_PeakDownscale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void sizes(benchmark::internal::Benchmark* b)
 {

@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QRW_PEAK_SSE2 1
+#endif
 
 namespace qrw {
 
@@ -40,6 +47,63 @@ bool isFourByte(QImage::Format format)
     }
 }
 
+// The 32-bit image to reduce, and the reduced size (at most its own).
+struct Reduction {
+    QImage source;
+    int outWidth = 0;
+    int outHeight = 0;
+};
+
+Reduction prepare(const QImage& image, QSize size)
+{
+    Reduction r;
+    r.source = isFourByte(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    r.outWidth = std::min(size.width(), r.source.width());
+    r.outHeight = std::min(size.height(), r.source.height());
+    return r;
+}
+
+// out[b] = max(out[b], in[b]) for `count` bytes.
+void maxBytes(uchar* __restrict out, const uchar* __restrict in, std::size_t count)
+{
+    std::size_t b = 0;
+#ifdef QRW_PEAK_SSE2
+    for (; b + 16 <= count; b += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + b));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm_max_epu8(a, c));
+    }
+#endif
+    for (; b < count; ++b) {
+        out[b] = std::max(out[b], in[b]);
+    }
+}
+
+// The per-channel maximum of the `count` pixels from `in`.
+std::uint32_t maxPixel(const uchar* in, int count)
+{
+#ifdef QRW_PEAK_SSE2
+    std::int32_t first;
+    std::memcpy(&first, in, bytesPerPixel);
+    __m128i peak = _mm_cvtsi32_si128(first);
+    for (int c = 1; c < count; ++c) {
+        std::int32_t next;
+        std::memcpy(&next, in + static_cast<std::size_t>(c) * bytesPerPixel, bytesPerPixel);
+        peak = _mm_max_epu8(peak, _mm_cvtsi32_si128(next));
+    }
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(peak));
+#else
+    uchar peak[bytesPerPixel];
+    std::memcpy(peak, in, bytesPerPixel);
+    for (int c = 1; c < count; ++c) {
+        maxBytes(peak, in + static_cast<std::size_t>(c) * bytesPerPixel, bytesPerPixel);
+    }
+    std::uint32_t word;
+    std::memcpy(&word, peak, bytesPerPixel);
+    return word;
+#endif
+}
+
 } // namespace
 
 QImage peakDownscale(const QImage& image, QSize size)
@@ -47,12 +111,52 @@ QImage peakDownscale(const QImage& image, QSize size)
     if (image.isNull() || size.isEmpty()) {
         return {};
     }
-    const QImage source =
-        isFourByte(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const Reduction r = prepare(image, size);
+    const QImage& source = r.source;
     const int inWidth = source.width();
     const int inHeight = source.height();
-    const int outWidth = std::min(size.width(), inWidth);
-    const int outHeight = std::min(size.height(), inHeight);
+    const auto rowBytes = static_cast<std::size_t>(inWidth) * bytesPerPixel;
+    const bool sameWidth = r.outWidth == inWidth;
+    std::vector<Span> columns;
+    columns.reserve(static_cast<std::size_t>(r.outWidth));
+    for (int x = 0; x < r.outWidth; ++x) {
+        columns.push_back(spanOf(x, inWidth, r.outWidth));
+    }
+    // One row reduced vertically at a time, then across.
+    std::vector<uchar> row(sameWidth ? 0 : rowBytes);
+    QImage result(r.outWidth, r.outHeight, source.format());
+    for (int y = 0; y < r.outHeight; ++y) {
+        const Span span = spanOf(y, inHeight, r.outHeight);
+        uchar* peak = sameWidth ? result.scanLine(y) : row.data();
+        std::memcpy(peak, source.constScanLine(span.first), rowBytes);
+        for (int s = span.first + 1; s < span.last; ++s) {
+            maxBytes(peak, source.constScanLine(s), rowBytes);
+        }
+        if (sameWidth) {
+            continue;
+        }
+        auto* out = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
+        for (int x = 0; x < r.outWidth; ++x) {
+            const Span c = columns[static_cast<std::size_t>(x)];
+            const std::uint32_t pixel =
+                maxPixel(peak + static_cast<std::size_t>(c.first) * bytesPerPixel, c.last - c.first);
+            std::memcpy(out + x, &pixel, sizeof pixel);
+        }
+    }
+    return result;
+}
+
+QImage peakDownscaleReference(const QImage& image, QSize size)
+{
+    if (image.isNull() || size.isEmpty()) {
+        return {};
+    }
+    const Reduction r = prepare(image, size);
+    const QImage& source = r.source;
+    const int inWidth = source.width();
+    const int inHeight = source.height();
+    const int outWidth = r.outWidth;
+    const int outHeight = r.outHeight;
     const auto rowBytes = static_cast<std::size_t>(inWidth) * bytesPerPixel;
 
     QImage rows(inWidth, outHeight, source.format());

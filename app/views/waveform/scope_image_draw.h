@@ -20,6 +20,8 @@ namespace qrw {
 // pixel the per-channel maximum of the source pixels it covers. 32-bit
 // images keep their format; others are converted to ARGB32 premultiplied.
 QImage peakDownscale(const QImage& image, QSize size);
+// The same reduction a byte at a time, kept to check the fast one against.
+QImage peakDownscaleReference(const QImage& image, QSize size);
 
 // Draws `image` into `target` (painter coordinates): nearest sampling where
 // it covers at least one device pixel per image pixel, the peak reduction on

@@ -2,6 +2,10 @@
 
 #include <QColor>
 
+#include <optional>
+
+#include "qrw_host/smooth_scale.h"
+
 namespace qrw::host {
 
 namespace {
@@ -32,12 +36,39 @@ void TextureImage::assignRgba(const std::uint8_t* rgba, std::size_t newWidth, st
 {
     width = newWidth;
     height = newHeight;
+    reduced.made = false;
     pixels.resize(width * height);
-    bool allOpaque = true;
-    for (std::size_t y = 0; y < height; ++y) {
-        allOpaque = convertRow(rgba + y * width * 4, pixels.data() + y * width, width) && allOpaque;
+    const QSize frame(static_cast<int>(width), static_cast<int>(height));
+    const QRectF device = place ? place->get() : QRectF();
+    std::optional<SmoothReducer> reducer;
+    if (!device.isEmpty() && smoothScaleApplies(frame, device)) {
+        const QRect covered = coveredPixels(device);
+        reducer.emplace(frame, device, covered);
+        if (reduced.pixels.size() != covered.size() || reduced.pixels.depth() != 32) {
+            reduced.pixels = QImage(covered.size(), QImage::Format_ARGB32_Premultiplied);
+        }
     }
+    bool allOpaque = true;
+    std::size_t converted = 0;
+    const auto convertTo = [&](std::size_t last) {
+        for (; converted <= last && converted < height; ++converted) {
+            allOpaque = convertRow(rgba + converted * width * 4, pixels.data() + converted * width, width) && allOpaque;
+        }
+    };
+    // Each reduced row right after the rows it blends, while they are hot.
+    for (int row = 0; reducer && row < reducer->rows(); ++row) {
+        convertTo(static_cast<std::size_t>(reducer->bottomRow(row)));
+        reducer->reduceRow(row, pixels.data() + static_cast<std::size_t>(reducer->topRow(row)) * width,
+                           pixels.data() + static_cast<std::size_t>(reducer->bottomRow(row)) * width,
+                           reinterpret_cast<std::uint32_t*>(reduced.pixels.scanLine(row)));
+    }
+    convertTo(height);
     opaque = allOpaque;
+    if (reducer) {
+        reduced.pixels.reinterpretAsFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        reduced.device = device;
+        reduced.made = true;
+    }
 }
 
 TextureImage TextureImage::fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height)

@@ -11,6 +11,8 @@ struct TextureRegistry::Texture {
     void* userData;
     // Images return here when their last reader drops them.
     std::shared_ptr<TextureImagePool> pool = std::make_shared<TextureImagePool>();
+    // Where the views draw it reduced; the copy makes those pixels too.
+    std::shared_ptr<ReducedPlace> place = std::make_shared<ReducedPlace>();
     bool queued = false;                       // guarded by m_mutex
     bool drawn = true;                         // guarded by m_mutex
     bool stale = false;                        // guarded by m_mutex: marked while not drawn
@@ -208,6 +210,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
         const std::size_t count = lent.width * lent.height;
         if (count > 0) {
             target = texture->pool->take(count);
+            target->place = texture->place;
             target->assignRgba(lent.buffer, lent.width, lent.height);
         }
     }

@@ -4,6 +4,10 @@
 #include <QPainter>
 
 #include "qrw_host/host.h"
+#include "qrw_host/smooth_scale.h"
+
+#include <QPaintEngine>
+#include <QTransform>
 
 namespace qrw::host {
 
@@ -41,6 +45,44 @@ QSize TextureView::sizeHint() const
     return QSize(static_cast<int>(image->width), static_cast<int>(image->height));
 }
 
+namespace {
+
+// Draws the smooth reduction of `frame` into `target` from the image's own
+// reduced copy, made on the first repaint of a frame, as an unscaled copy of
+// device pixels; false where the painter's own drawing is needed.
+bool drawReduced(QPainter& painter, const QRectF& target, const TextureImage& image, const QImage& frame)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
+        return false;
+    }
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) {
+        return false;
+    }
+    const QRectF device = toDevice.mapRect(target);
+    if (!smoothScaleApplies(frame, device)) {
+        return false;
+    }
+    const QRect covered = coveredPixels(device);
+    if (image.place) {
+        image.place->set(device);
+    }
+    if (!image.reduced.made || image.reduced.device != device) {
+        smoothScale(frame, device, covered, image.reduced.pixels);
+        image.reduced.device = device;
+        image.reduced.made = true;
+    }
+    // World coordinates whose device position is the covered corner, unscaled.
+    const QTransform worldToDevice = painter.worldTransform().inverted() * toDevice;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setWorldTransform(QTransform::fromTranslate(covered.left(), covered.top()) * worldToDevice.inverted());
+    painter.drawImage(QPointF(0, 0), image.reduced.pixels);
+    return true;
+}
+
+} // namespace
+
 void TextureView::paint(QPainter& painter, const QRectF& target, const TextureImage* image, FilterQuality quality)
 {
     if (!image)
@@ -50,8 +92,14 @@ void TextureView::paint(QPainter& painter, const QRectF& target, const TextureIm
     if (frame.isNull())
         return;
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FilterQuality::low);
-    painter.drawImage(target, frame);
+    if (quality != FilterQuality::low || !drawReduced(painter, target, *image, frame)) {
+        // Drawn another way now: the copies need not reduce the next frames.
+        if (image->place) {
+            image->place->set(QRectF());
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FilterQuality::low);
+        painter.drawImage(target, frame);
+    }
     painter.restore();
 }
 

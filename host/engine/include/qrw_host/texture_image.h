@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -32,6 +34,27 @@ struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
+// The device rectangle a texture was last drawn smoothly reduced into,
+// written by the UI thread at each such draw and read by the raster thread's
+// copy of the next frame.
+class ReducedPlace {
+public:
+    void set(const QRectF& device)
+    {
+        std::lock_guard lock(m_mutex);
+        m_device = device;
+    }
+    QRectF get() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_device;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QRectF m_device;
+};
+
 // The raster side's own copy of a texture's pixels, held in the format the
 // painter draws fastest: width x height premultiplied 32-bit ARGB words
 // (QImage::Format_ARGB32_Premultiplied), rows without padding. The copy
@@ -44,9 +67,24 @@ struct TextureImage {
     std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;
     // Every alpha is 255: the image draws as RGB32, copied rather than blended.
     bool opaque = false;
+    // The pixels as last drawn smoothly at a reduced size, and the device
+    // rectangle they were drawn into: repaints of the same frame reuse them.
+    // Touched only by the UI thread while it holds the image; a new copy into
+    // the image marks them stale and keeps their storage for the next frame.
+    struct Reduced {
+        QRectF device;
+        QImage pixels;
+        bool made = false;
+    };
+    mutable Reduced reduced;
+    // Where the texture's views last drew it smoothly reduced, shared by the
+    // images of one texture: the copy makes the reduced pixels for that place
+    // while the frame's rows are still in the cache. Null: no reduction.
+    std::shared_ptr<ReducedPlace> place;
 
     // Replaces the pixels with width x height RGBA bytes, rows without padding;
-    // keeps the storage when the size does not change.
+    // keeps the storage when the size does not change. Makes the reduced
+    // pixels too where `place` names a reduction.
     void assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight);
     static TextureImage fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height);
 

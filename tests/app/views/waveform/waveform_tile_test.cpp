@@ -23,7 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -636,6 +637,53 @@ TEST(ScopeImageDraw, EveryOnePixelTraceSurvivesAnyScale)
                 const int between = static_cast<int>(std::floor((t + spacing / 2.0 + 0.5) * c.scale));
                 EXPECT_EQ(green(between), 0) << "a trace spreads past " << t;
             }
+        }
+    }
+}
+
+// The fast reduction against the byte-at-a-time one, on seeded noise: sizes
+// around the 16-byte steps and their tails, one-pixel outputs, one axis kept,
+// a request larger than the image, and a format that is converted first.
+TEST(ScopeImageDraw, FastPeakReductionGivesTheReferencePixels)
+{
+    struct Case {
+        QSize in;
+        QSize out;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {{1, 1}, {1, 1}, QImage::Format_RGBA8888},
+        {{7, 5}, {1, 1}, QImage::Format_ARGB32_Premultiplied},
+        {{5, 9}, {3, 4}, QImage::Format_RGBA8888},
+        {{17, 3}, {16, 3}, QImage::Format_RGB32},
+        {{33, 40}, {33, 13}, QImage::Format_ARGB32},
+        {{33, 40}, {11, 40}, QImage::Format_RGBA8888},
+        {{579, 256}, {190, 87}, QImage::Format_RGBA8888_Premultiplied},
+        {{1920, 256}, {637, 241}, QImage::Format_ARGB32_Premultiplied},
+        {{64, 64}, {100, 30}, QImage::Format_RGBX8888},
+        {{31, 29}, {12, 10}, QImage::Format_RGB888},
+    };
+    std::uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in.width() << "x" << c.in.height() << " to " << c.out.width() << "x"
+                                        << c.out.height() << " format " << c.format);
+        QImage image(c.in, c.format);
+        for (int y = 0; y < image.height(); ++y) {
+            uchar* line = image.scanLine(y);
+            for (qsizetype b = 0; b < image.bytesPerLine(); ++b) {
+                seed = seed * 1664525u + 1013904223u;
+                line[b] = static_cast<uchar>(seed >> 24);
+            }
+        }
+        const QImage fast = peakDownscale(image, c.out);
+        const QImage reference = peakDownscaleReference(image, c.out);
+        ASSERT_EQ(fast.size(), reference.size());
+        ASSERT_EQ(fast.format(), reference.format());
+        for (int y = 0; y < fast.height(); ++y) {
+            ASSERT_EQ(std::memcmp(fast.constScanLine(y), reference.constScanLine(y),
+                                  static_cast<std::size_t>(fast.width()) * 4),
+                      0)
+                << "row " << y;
         }
     }
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+
+#include <cstdint>
+#include <vector>
+
+namespace qrw::host {
+
+// The raster painter's smooth drawing of a premultiplied 32-bit image
+// reduced by a factor between 1 and 2 across, made in one pass of our own
+// instead of the painter's: the painter samples through generic spans that
+// it splits over its thread pool, and repeats that on every repaint. The
+// sampling is the painter's own: 16.16 fixed-point positions from each device
+// pixel's centre, rows blended first with 8-bit weights, then columns, edge
+// pixels repeated, every step truncated.
+
+// The device pixels an aliased fill of `device` covers: those whose centres
+// lie inside it.
+QRect coveredPixels(const QRectF& device);
+
+// Whether `image` drawn into `device` (device pixels) is a reduction this
+// path makes: RGB32 or ARGB32 premultiplied, at least one device pixel, and
+// between 1 and 2 image pixels per device pixel across, with no edge on a
+// row or column of pixel centres (where the painter's rounding decides).
+bool smoothScaleApplies(const QImage& image, const QRectF& device);
+// The same for a frame of that size in either format.
+bool smoothScaleApplies(QSize frame, const QRectF& device);
+
+// One such reduction, a row at a time, so that a copy can reduce the rows of
+// a frame while they are still in the cache. Output row r blends source rows
+// topRow(r) and bottomRow(r), which never decrease with r.
+class SmoothReducer {
+public:
+    SmoothReducer(QSize frame, const QRectF& device, const QRect& covered);
+
+    int rows() const { return static_cast<int>(m_rows.size()); }
+    int topRow(int row) const { return m_rows[static_cast<std::size_t>(row)].top; }
+    int bottomRow(int row) const { return m_rows[static_cast<std::size_t>(row)].bottom; }
+    // Writes output row `row` from its two source rows (frame width pixels each).
+    void reduceRow(int row, const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t* out);
+
+private:
+    struct Row {
+        int top;
+        int bottom;
+        int weight;
+    };
+    int m_width;
+    int m_columns;
+    std::vector<int> m_left;
+    std::vector<std::uint16_t> m_weights;
+    std::vector<Row> m_rows;
+    std::vector<std::uint16_t> m_mix;
+};
+
+// Writes into `into` the pixels `covered` (device pixels) of `image` drawn
+// smoothly into `device`, in the image's format; `covered` lies inside
+// coveredPixels(device). `into` keeps its storage when it has that size and
+// format already.
+void smoothScale(const QImage& image, const QRectF& device, const QRect& covered, QImage& into);
+
+} // namespace qrw::host
