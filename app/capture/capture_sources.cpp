@@ -294,12 +294,7 @@ void broadcastColorSpaceOverride(NdiService& ndi, qrw_rocl_colorspace_e colorSpa
 
 WorkerMessage scopeSetMessage(const std::vector<ScopeTypes>& kinds)
 {
-    WorkerMessage::List values;
-    values.reserve(kinds.size());
-    for (const ScopeTypes kind : kinds) {
-        values.push_back(WorkerMessage::enumValue(kScopeTypesEnum, enumIndex(kind)));
-    }
-    return WorkerMessage::set(std::move(values));
+    return videoControlMessage(ScopeTypesChange{{kinds.begin(), kinds.end()}});
 }
 
 void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds)
@@ -311,7 +306,7 @@ void broadcastScopeSet(NdiService& ndi, const std::vector<ScopeTypes>& kinds)
 
 WorkerMessage squareScopeTypeMessage(SquareScopeTypes kind)
 {
-    return WorkerMessage::enumValue(kSquareScopeTypesEnum, enumIndex(kind));
+    return videoControlMessage(SquareScopeChange{kind});
 }
 
 void broadcastSquareScopeType(NdiService& ndi, SquareScopeTypes kind)

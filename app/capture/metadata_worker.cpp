@@ -1,6 +1,7 @@
 #include "metadata_worker.h"
 #include "local_time.h"
 
+#include "end_capture.h"
 #include "metadata_mailbox.h"
 #include "ndi_enums.h"
 #include "video_worker.h"
@@ -26,22 +27,6 @@ std::string localText(std::int64_t micros, const char* pattern)
 }
 } // namespace
 
-WorkerMessage NdiMetadataMessage::toMessage() const
-{
-    WorkerMessage::Map map;
-    map.emplace("metadataText", WorkerMessage::text(text));
-    map.emplace("metadataTimecode", WorkerMessage::integer(timecode));
-    return WorkerMessage::map(std::move(map));
-}
-
-std::optional<NdiMetadataMessage> NdiMetadataMessage::fromMessage(const WorkerMessage& message)
-{
-    if (!hasShape(message, {{"metadataText", MessageKind::text}, {"metadataTimecode", MessageKind::integer}})) {
-        return std::nullopt;
-    }
-    return NdiMetadataMessage{message.find("metadataText")->asText(), message.find("metadataTimecode")->asInteger()};
-}
-
 std::string NdiMetadataMessage::toString() const
 {
     const std::int64_t micros = timecode / 10;
@@ -50,7 +35,7 @@ std::string NdiMetadataMessage::toString() const
 
 void metadataWorkerControl(bool& ended, const WorkerMessage& message)
 {
-    if (message.isText("end")) {
+    if (message.objectOf<EndCapture>() != nullptr) {
         ended = true;
     }
 }

@@ -17,8 +17,6 @@ struct NdiMetadataMessage {
     std::string text;
     std::int64_t timecode = 0;
 
-    WorkerMessage toMessage() const;
-    static std::optional<NdiMetadataMessage> fromMessage(const WorkerMessage& message);
     // "[dd.MM.yyyy-HH:mm]: " and the text, in local time.
     std::string toString() const;
 };
@@ -46,7 +44,7 @@ struct MetadataFrameRead {
 };
 MetadataFrameRead readMetadataFrame(const NDIlib_metadata_frame_t& frame);
 
-// "end" sets `ended`; everything else is ignored.
+// An EndCapture sets `ended`; everything else is ignored.
 void metadataWorkerControl(bool& ended, const WorkerMessage& message);
 
 // Captures only metadata frames on the receiver the video worker connected.

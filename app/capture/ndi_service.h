@@ -1,6 +1,5 @@
 #pragma once
 
-#include "buffer_ledger.h"
 #include "capture_api.h"
 #include "live_frame.h"
 #include "metadata_worker.h"
@@ -139,6 +138,7 @@ public:
     // worker ends first or after kSingleFrameTimeout.
     void getSingleFrame(SingleFrameDone done);
 
+    // To the running video worker; dropped without one.
     void send(const WorkerMessage& message);
     void sendMask(const MaskRect& rect, bool active);
     void sendPeaking(bool enabled, qrw_rocl_edge_detection_method_e method, std::uint32_t argb, double threshold,
@@ -167,7 +167,7 @@ private:
     void onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& run, const WorkerMessage& message);
     void onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, const WorkerMessage& message);
     void onMetadataWorkerMessage(const std::shared_ptr<MetadataRun>& run, const WorkerMessage& message);
-    void handleFrame(VideoRun& run, const VideoFrameResult& frame);
+    void handleFrame(VideoRun& run, VideoFrameResult& frame);
     void onRawFrameReply(const std::shared_ptr<RawRequest>& request, const WorkerMessage& message);
     void finishRawRequest(const std::shared_ptr<RawRequest>& request, std::optional<ReferenceFrame> frame);
     void finishAllRawRequests();

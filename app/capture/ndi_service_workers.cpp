@@ -4,7 +4,6 @@
 #include "crash_reporter.h"
 #include "discovery_worker.h"
 #include "metadata_mailbox.h"
-#include "native_buffer.h"
 #include "pixel_format.h"
 #include "receive_port.h"
 #include "render_images.h"
@@ -99,7 +98,7 @@ struct NdiService::DiscoveryRun : WorkerRun {
 };
 
 struct NdiService::VideoRun : WorkerRun {
-    std::shared_ptr<BufferLedger> ledger = std::make_shared<BufferLedger>();
+    std::shared_ptr<FrameWindow> window = std::make_shared<FrameWindow>();
     std::shared_ptr<std::atomic<bool>> inRender = std::make_shared<std::atomic<bool>>(false);
     FrameCallback onFrame;
     NdiSource source;
@@ -112,8 +111,6 @@ struct NdiService::MetadataRun : WorkerRun {
 
 struct NdiService::RawRequest {
     std::unique_ptr<ReceivePort> port;
-    SendPort replyPort;
-    std::shared_ptr<BufferLedger> ledger;
     SingleFrameDone done;
 };
 
@@ -221,8 +218,8 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
         } inside(*inRender);
         return render(src, size, format, dst, colorSpace, mask, peaking, zebra);
     };
-    run->start([start, api = std::move(api), ledger = run->ledger](WorkerContext& context) {
-        videoWorkerMain(context, start, api, ledger);
+    run->start([start, api = std::move(api), window = run->window](WorkerContext& context) {
+        videoWorkerMain(context, start, api, window);
     });
     m_video = run;
     logInfo("Started Video Isolate", LogServices::ndi);
@@ -231,9 +228,9 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
 void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, const WorkerMessage& message)
 {
     if (run != m_video) {
-        return; // a replaced worker: its buffers went with its ledger
+        return; // a replaced worker: its frames' images go with their messages
     }
-    if (const std::optional<VideoFrameResult> frame = VideoFrameResult::fromMessage(message)) {
+    if (VideoFrameResult* frame = message.objectOf<VideoFrameResult>()) {
         handleFrame(*run, *frame);
         return;
     }
@@ -269,7 +266,7 @@ void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, cons
     logInfo("Received from Video Isolate: " + messageText(message), LogServices::ndi);
 }
 
-void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
+void NdiService::handleFrame(VideoRun& run, VideoFrameResult& frame)
 {
     // Every frame counts in the statistics, also one whose images are skipped.
     const auto report = [&run, &frame] {
@@ -290,39 +287,36 @@ void NdiService::handleFrame(VideoRun& run, const VideoFrameResult& frame)
         live.aspectRatio = frame.aspectRatio.value_or(0.0);
         run.onFrame(live);
     };
-    const BufferLedger::Frame buffers = frame.allocated();
-    if (run.ledger->hasNewerFrame(buffers)) {
+    // Images not handed to the slots are freed with the message.
+    if (run.window->hasNewer(frame.ticket)) {
         // The UI fell behind: the newest frame's images win.
-        run.ledger->releaseFrame(buffers);
+        run.window->drop(frame.ticket);
         report();
         return;
     }
-    if (!run.ledger->takeFrame(buffers)) {
+    if (!run.window->take(frame.ticket)) {
         report();
         return;
     }
     if (run.workerPort) {
-        run.workerPort->send(WorkerMessage::text("pause"));
+        run.workerPort->send(videoControlMessage(PauseCapture{}));
     }
     const auto width = static_cast<std::int32_t>(frame.width);
     const auto height = static_cast<std::int32_t>(frame.height);
     for (std::size_t i = 0; i < frame.buffers.size(); ++i) {
-        std::uint8_t* buffer = frame.buffers[i];
-        if (buffer == nullptr) {
+        if (!frame.buffers[i]) {
             continue;
         }
         const RenderImage& image = renderImageInSlotOrder(i);
         const std::int32_t w = image.frameSized() ? width : static_cast<std::int32_t>(image.width);
         const std::int32_t h = image.frameSized() ? height : static_cast<std::int32_t>(image.height);
         if (m_slotUpdate) {
-            m_slotUpdate(kLiveSlots[i], buffer, w, h);
-        } else {
-            releaseNativeBuffer(buffer);
+            m_slotUpdate(kLiveSlots[i], frame.buffers[i].release(), w, h);
         }
     }
     report();
     if (run.workerPort) {
-        run.workerPort->send(WorkerMessage::text("resume"));
+        run.workerPort->send(videoControlMessage(ResumeCapture{}));
     }
 }
 
@@ -350,9 +344,9 @@ void NdiService::killVideoWorker()
     if (!run) {
         return;
     }
+    // The closed port drops the frames not yet handed on, and their images with them.
     std::unique_ptr<Worker> worker = run->end();
-    // Dropped messages and frames not yet handed on are released here.
-    run->ledger->close();
+    run->window->close();
     retire(std::move(worker), run->inRender);
     finishAllRawRequests();
 }
@@ -375,7 +369,6 @@ void NdiService::getSingleFrame(SingleFrameDone done)
         return;
     }
     auto request = std::make_shared<RawRequest>();
-    request->ledger = m_video->ledger;
     request->done = std::move(done);
     std::weak_ptr<RawRequest> weakRequest = request;
     request->port = std::make_unique<ReceivePort>([this, weakRequest](const WorkerMessage& message) {
@@ -383,11 +376,8 @@ void NdiService::getSingleFrame(SingleFrameDone done)
             onRawFrameReply(alive, message);
         }
     });
-    request->replyPort = request->port->sendPort();
     m_rawRequests.push_back(request);
-    WorkerMessage::Map map;
-    map.emplace("getFrame", WorkerMessage::port(request->replyPort));
-    m_video->workerPort->send(WorkerMessage::map(std::move(map)));
+    m_video->workerPort->send(videoControlMessage(RawFrameRequest{request->port->sendPort()}));
     later(m_alive, kSingleFrameTimeout, [this, weakRequest] {
         if (const auto alive = weakRequest.lock()) {
             finishRawRequest(alive, std::nullopt);
@@ -397,11 +387,10 @@ void NdiService::getSingleFrame(SingleFrameDone done)
 
 void NdiService::onRawFrameReply(const std::shared_ptr<RawRequest>& request, const WorkerMessage& message)
 {
-    const std::optional<RawFrameMessage> raw = RawFrameMessage::fromMessage(message);
-    if (!raw || !request->ledger->takeRaw(raw->address, request->replyPort)) {
+    const RawFrameMessage* raw = message.objectOf<RawFrameMessage>();
+    if (raw == nullptr) {
         return;
     }
-    NativeBuffer copy(raw->address);
     const std::optional<std::int64_t> bytes = frameByteSize(raw->format, raw->width, raw->height);
     if (!bytes) {
         logError("Unsupported format: " + enumText(raw->format), LogServices::ndi);
@@ -413,7 +402,7 @@ void NdiService::onRawFrameReply(const std::shared_ptr<RawRequest>& request, con
     frame.height = raw->height;
     frame.format = raw->format;
     frame.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-    frame.bytes.assign(copy.get(), copy.get() + *bytes);
+    frame.bytes.assign(raw->pixels.get(), raw->pixels.get() + *bytes);
     finishRawRequest(request, std::move(frame));
 }
 
@@ -426,9 +415,8 @@ void NdiService::finishRawRequest(const std::shared_ptr<RawRequest>& requestRef,
         return;
     }
     m_rawRequests.erase(it);
+    // A copy still on its way is dropped, and freed, with the port's messages.
     request->port->close();
-    // A copy that is still on its way is released rather than left behind.
-    request->ledger->releaseRawFor(request->replyPort);
     if (auto done = std::exchange(request->done, {})) {
         done(std::move(frame));
     }
@@ -450,44 +438,23 @@ void NdiService::send(const WorkerMessage& message)
 
 void NdiService::sendMask(const MaskRect& rect, bool active)
 {
-    WorkerMessage::Map map;
-    map.emplace("mTop", WorkerMessage::real(rect.top));
-    map.emplace("mLeft", WorkerMessage::real(rect.left));
-    map.emplace("mWidth", WorkerMessage::real(rect.right - rect.left));
-    map.emplace("mHeight", WorkerMessage::real(rect.bottom - rect.top));
-    map.emplace("mActive", WorkerMessage::boolean(active));
-    send(WorkerMessage::map(std::move(map)));
+    send(videoControlMessage(MaskChange{rect, active}));
 }
 
 void NdiService::sendPeaking(bool enabled, qrw_rocl_edge_detection_method_e method, std::uint32_t argb,
                              double threshold, double gain)
 {
-    WorkerMessage::Map peaking;
-    peaking.emplace("enabled", WorkerMessage::boolean(enabled));
-    peaking.emplace("threshold", WorkerMessage::real(threshold));
-    peaking.emplace("color", WorkerMessage::integer(argb));
-    peaking.emplace("edgeDetectionMethod", WorkerMessage::enumValue(kEdgeDetectionEnum, method));
-    peaking.emplace("gain", WorkerMessage::real(gain));
-    WorkerMessage::Map map;
-    map.emplace("peaking", WorkerMessage::map(std::move(peaking)));
-    send(WorkerMessage::map(std::move(map)));
+    send(videoControlMessage(PeakingChange{enabled, threshold, argb, method, gain}));
 }
 
 void NdiService::sendZebra(double threshold)
 {
-    WorkerMessage::Map zebra;
-    zebra.emplace("enabled", WorkerMessage::boolean(false));
-    zebra.emplace("threshold", WorkerMessage::real(threshold));
-    WorkerMessage::Map map;
-    map.emplace("zebra", WorkerMessage::map(std::move(zebra)));
-    send(WorkerMessage::map(std::move(map)));
+    send(videoControlMessage(ZebraChange{false, threshold}));
 }
 
 void NdiService::sendColorSpaceOverride(qrw_rocl_colorspace_e colorSpace)
 {
-    WorkerMessage::Map map;
-    map.emplace("colorSpaceOverride", WorkerMessage::integer(static_cast<std::int64_t>(colorSpace)));
-    send(WorkerMessage::map(std::move(map)));
+    send(videoControlMessage(ColorSpaceChange{colorSpace}));
 }
 
 std::uint64_t NdiService::metadataMessageCount() const

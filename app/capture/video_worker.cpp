@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <variant>
 
 namespace qrw {
 
@@ -36,75 +37,18 @@ static_assert(static_cast<int>(SquareScopeImage::vector) == static_cast<int>(Squ
               && static_cast<int>(SquareScopeImage::chroma) == static_cast<int>(SquareScopeTypes::chroma)
               && static_cast<int>(SquareScopeImage::diamond) == static_cast<int>(SquareScopeTypes::diamond));
 
-constexpr std::array<const char*, 10> kBufferKeys = {"pRGBA",   "pFalseC",    "pWF",         "pWFRgb",  "pWFParade",
-                                                     "pVScope", "pYUVParade", "pBlacklevel", "pChroma", "pDiamond"};
-
 // What each buffer holds, for the out-of-memory line.
 constexpr std::array<const char*, 10> kBufferNames = {
     "picture",     "false colour", "luminance waveform", "RGB waveform", "RGB parade",
     "vectorscope", "YUV parade",   "RGB black level",    "chromaticity", "diamond"};
 
-bool isOf(const WorkerMessage* value, MessageKind kind)
-{
-    return value != nullptr && value->is(kind);
-}
-
-bool isOfOrNull(const WorkerMessage* value, MessageKind kind)
-{
-    return value != nullptr && (value->is(kind) || value->is(MessageKind::null));
-}
-
-bool isEnumOf(const WorkerMessage& value, std::string_view name, std::size_t count)
-{
-    return value.is(MessageKind::enumValue) && value.asEnum().enumName == name && value.asEnum().index >= 0
-           && static_cast<std::size_t>(value.asEnum().index) < count;
-}
-
-bool isScopeSet(const WorkerMessage& message)
-{
-    if (!message.is(MessageKind::set)) {
-        return false;
-    }
-    const auto& values = message.asSet();
-    return std::all_of(values.begin(), values.end(), [](const WorkerMessage& value) {
-        return isEnumOf(value, kScopeTypesEnum, enumCount<ScopeTypes>());
-    });
-}
-
-void applyPeaking(VideoRenderState& render, const WorkerMessage& peaking)
-{
-    if (!peaking.is(MessageKind::map) || peaking.asMap().size() != 5) {
-        return;
-    }
-    const WorkerMessage* enabled = peaking.find("enabled");
-    const WorkerMessage* threshold = peaking.find("threshold");
-    const WorkerMessage* color = peaking.find("color");
-    const WorkerMessage* method = peaking.find("edgeDetectionMethod");
-    const WorkerMessage* gain = peaking.find("gain");
-    const bool methodFits =
-        method != nullptr
-        && (method->is(MessageKind::null)
-            || isEnumOf(*method, kEdgeDetectionEnum, enumCount<qrw_rocl_edge_detection_method_e>()));
-    if (!isOfOrNull(enabled, MessageKind::boolean) || !isOfOrNull(threshold, MessageKind::real)
-        || !isOfOrNull(color, MessageKind::integer) || !methodFits || !isOfOrNull(gain, MessageKind::real)) {
-        return;
-    }
-    if (enabled->is(MessageKind::boolean)) {
-        render.peakingEnabled = enabled->asBoolean();
-    }
-    if (threshold->is(MessageKind::real)) {
-        render.peakingThreshold = threshold->asReal();
-    }
-    if (color->is(MessageKind::integer)) {
-        render.peakingColor = static_cast<std::uint32_t>(color->asInteger());
-    }
-    if (method->is(MessageKind::enumValue)) {
-        render.edgeDetectionMethod = static_cast<qrw_rocl_edge_detection_method_e>(method->asEnum().index);
-    }
-    if (gain->is(MessageKind::real)) {
-        render.peakingGain = gain->asReal();
-    }
-}
+// One visitor of several lambdas.
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Truncated toward zero; a value no 32-bit integer holds is pinned to the range.
 std::int32_t toPixel(double value)
@@ -126,7 +70,7 @@ struct FreeVideoFrame {
 using CapturedFrame = NativeHandle<NDIlib_video_frame_v2_t*, FreeVideoFrame>;
 
 void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const PackedVideoFrame& packed,
-                   qrw_rocl_pixfmt_e format, const CaptureApi& api, BufferLedger& ledger)
+                   qrw_rocl_pixfmt_e format, const CaptureApi& api)
 {
     const std::optional<SendPort> replyPort = state.rawFrameReplyPort;
     state.rawFrameRequested = false;
@@ -136,23 +80,18 @@ void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const
         return;
     }
     const std::int64_t n = std::min(*bytes, packed.byteCount());
-    std::uint8_t* copy = api.allocate(static_cast<std::size_t>(n));
-    if (copy == nullptr) {
+    NativeBuffer copy(api.allocate(static_cast<std::size_t>(n)));
+    if (!copy) {
         // The requester gives up after its timeout.
         start.replyPort.send(workerLog("error", outOfMemoryText(n, "for the raw frame of a still")));
         return;
     }
-    std::memcpy(copy, packed.data(), static_cast<std::size_t>(n));
-    if (!ledger.addRaw(copy, *replyPort)) {
-        return;
-    }
-    const RawFrameMessage message{packed.width(), packed.height(), format, copy};
-    if (!replyPort->send(message.toMessage()) && ledger.takeRaw(copy, *replyPort)) {
-        releaseNativeBuffer(copy);
-    }
+    std::memcpy(copy.get(), packed.data(), static_cast<std::size_t>(n));
+    // A request given up has closed its port: the copy goes with the refused message.
+    replyPort->send(WorkerMessage::object(RawFrameMessage{packed.width(), packed.height(), format, std::move(copy)}));
 }
 
-void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, BufferLedger& ledger,
+void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, FrameWindow& window,
                  NDIlib_video_frame_v2_t& frame)
 {
     CapturedFrame captured(&frame, FreeVideoFrame{&api, start.receiver});
@@ -170,7 +109,7 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     const PackedVideoFrame& packed = *read.packed;
     const qrw_rocl_pixfmt_e format = read.format;
     if (state.rawFrameRequested) {
-        serveRawFrame(state, start, packed, format, api, ledger);
+        serveRawFrame(state, start, packed, format, api);
     }
 
     VideoFrameResult result;
@@ -249,84 +188,71 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
         return;
     }
 
-    std::vector<std::uint8_t*> buffers;
-    for (std::size_t i = 0; i < owned.size(); ++i) {
-        result.buffers[i] = owned[i].get();
-        if (owned[i]) {
-            buffers.push_back(owned[i].release());
-        }
+    const std::optional<FrameWindow::Ticket> ticket = window.enter();
+    if (!ticket) {
+        return; // the run is over
     }
-    if (ledger.addFrame(std::move(buffers)) && !start.replyPort.send(result.toMessage())) {
-        ledger.releaseFrame(result.allocated());
+    result.ticket = *ticket;
+    std::move(owned.begin(), owned.end(), result.buffers.begin());
+    // A refused message frees the images with it.
+    if (!start.replyPort.send(WorkerMessage::object(std::move(result)))) {
+        window.drop(*ticket);
     }
 }
 
 } // namespace
 
-void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message)
+void videoWorkerControl(VideoWorkerState& state, const VideoControl& control)
 {
     VideoRenderState& render = state.render;
-    if (hasShape(message, {{"mTop", MessageKind::real},
-                           {"mLeft", MessageKind::real},
-                           {"mWidth", MessageKind::real},
-                           {"mHeight", MessageKind::real},
-                           {"mActive", MessageKind::boolean}})) {
-        const double left = message.find("mLeft")->asReal();
-        const double top = message.find("mTop")->asReal();
-        render.maskRect =
-            MaskRect{left, top, left + message.find("mWidth")->asReal(), top + message.find("mHeight")->asReal()};
-        render.maskActive = message.find("mActive")->asBoolean();
-        return;
-    }
-    if (message.is(MessageKind::map) && message.asMap().size() == 1 && message.find("peaking") != nullptr) {
-        applyPeaking(render, *message.find("peaking"));
-        return;
-    }
-    if (message.is(MessageKind::map) && message.asMap().size() == 1 && message.find("zebra") != nullptr) {
-        const WorkerMessage& zebra = *message.find("zebra");
-        const WorkerMessage* enabled = zebra.find("enabled");
-        const WorkerMessage* threshold = zebra.find("threshold");
-        if (isOf(enabled, MessageKind::boolean) && isOf(threshold, MessageKind::real)) {
-            render.zebraEnabled = enabled->asBoolean();
-            render.zebraThreshold = threshold->asReal();
-        }
-        return;
-    }
-    if (message.isText("end")) {
-        state.ended = true;
-        return;
-    }
-    if (message.isText("pause")) {
-        state.paused = true;
-        return;
-    }
-    if (message.isText("resume")) {
-        state.paused = false;
-        return;
-    }
-    if (isScopeSet(message)) {
-        render.scopeTypes.clear();
-        for (const WorkerMessage& value : message.asSet()) {
-            render.scopeTypes.insert(static_cast<ScopeTypes>(value.asEnum().index));
-        }
-        return;
-    }
-    if (isEnumOf(message, kSquareScopeTypesEnum, enumCount<SquareScopeTypes>())) {
-        render.squareScopeType = static_cast<SquareScopeTypes>(message.asEnum().index);
-        return;
-    }
-    if (hasShape(message, {{"colorSpaceOverride", MessageKind::integer}})) {
-        render.colorSpace = enumFromValue<qrw_rocl_colorspace_e>(message.find("colorSpaceOverride")->asInteger());
-        return;
-    }
-    if (hasShape(message, {{"getFrame", MessageKind::port}})) {
-        state.rawFrameReplyPort = message.find("getFrame")->asPort();
-        state.rawFrameRequested = true;
+    const auto visitor = Overloaded{
+        [&state](const EndCapture&) { state.ended = true; },
+        [&state](const PauseCapture&) { state.paused = true; },
+        [&state](const ResumeCapture&) { state.paused = false; },
+        [&render](const MaskChange& change) {
+            render.maskRect = change.rect;
+            render.maskActive = change.active;
+        },
+        [&render](const PeakingChange& change) {
+            render.peakingEnabled = change.enabled.value_or(render.peakingEnabled);
+            render.peakingThreshold = change.threshold.value_or(render.peakingThreshold);
+            render.peakingColor = change.color.value_or(render.peakingColor);
+            render.edgeDetectionMethod = change.edgeDetectionMethod.value_or(render.edgeDetectionMethod);
+            render.peakingGain = change.gain.value_or(render.peakingGain);
+        },
+        [&render](const ZebraChange& change) {
+            render.zebraEnabled = change.enabled;
+            render.zebraThreshold = change.threshold;
+        },
+        [&render](const ScopeTypesChange& change) { render.scopeTypes = change.types; },
+        [&render](const SquareScopeChange& change) { render.squareScopeType = change.type; },
+        [&render](const ColorSpaceChange& change) {
+            render.colorSpace = enumFromValue<qrw_rocl_colorspace_e>(static_cast<std::int64_t>(change.colorSpace));
+        },
+        [&state](const RawFrameRequest& request) {
+            state.rawFrameReplyPort = request.replyPort;
+            state.rawFrameRequested = true;
+        },
+    };
+    std::visit(visitor, control);
+}
+
+void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message)
+{
+    if (const VideoControl* control = message.objectOf<VideoControl>()) {
+        videoWorkerControl(state, *control);
+    } else if (message.objectOf<EndCapture>() != nullptr) {
+        videoWorkerControl(state, VideoControl(EndCapture{}));
     }
 }
 
+WorkerMessage videoControlMessage(VideoControl control)
+{
+    return WorkerMessage::object(std::move(control));
+}
+
 void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, const CaptureApi& api,
-                     const std::shared_ptr<BufferLedger>& ledger)
+                     const std::shared_ptr<FrameWindow>& window)
 {
     VideoWorkerState state;
     state.render = start.render;
@@ -351,7 +277,7 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         }
         // While the UI thread has not taken the frames already sent, a new one
         // would only wait behind them, or be dropped unseen.
-        if (!ledger->waitForRoom(kPausedWait)) {
+        if (!window->waitForRoom(kPausedWait)) {
             continue;
         }
         frame = NDIlib_video_frame_v2_t{};
@@ -364,128 +290,8 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         while (std::optional<WorkerMessage> message = context.tryReceive()) {
             videoWorkerControl(state, *message);
         }
-        renderFrame(state, start, api, *ledger, frame);
+        renderFrame(state, start, api, *window, frame);
     }
-}
-
-WorkerMessage VideoFrameResult::toMessage() const
-{
-    const auto optionalReal = [](const std::optional<double>& v) {
-        return v ? WorkerMessage::real(*v) : WorkerMessage();
-    };
-    const auto optionalInteger = [](const std::optional<std::int64_t>& v) {
-        return v ? WorkerMessage::integer(*v) : WorkerMessage();
-    };
-    WorkerMessage::Map map;
-    map.emplace("width", WorkerMessage::integer(width));
-    map.emplace("height", WorkerMessage::integer(height));
-    for (std::size_t i = 0; i < buffers.size(); ++i) {
-        map.emplace(kBufferKeys[i],
-                    WorkerMessage::integer(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(buffers[i]))));
-    }
-    map.emplace("frameRate", optionalReal(frameRate));
-    map.emplace("renderStartTime", optionalInteger(renderStartTime));
-    map.emplace("timecode", optionalInteger(timecode));
-    map.emplace("timestamp", optionalInteger(timestamp));
-    map.emplace("fourCC", WorkerMessage::enumValue(kFourccEnum, fourCC));
-    map.emplace("aspectRatio", optionalReal(aspectRatio));
-    return WorkerMessage::map(std::move(map));
-}
-
-BufferLedger::Frame VideoFrameResult::allocated() const
-{
-    BufferLedger::Frame frame;
-    for (std::uint8_t* buffer : buffers) {
-        if (buffer != nullptr) {
-            frame.push_back(buffer);
-        }
-    }
-    return frame;
-}
-
-std::optional<VideoFrameResult> VideoFrameResult::fromMessage(const WorkerMessage& message)
-{
-    if (!message.is(MessageKind::map) || message.asMap().size() != 18) {
-        return std::nullopt;
-    }
-    VideoFrameResult result;
-    const WorkerMessage* width = message.find("width");
-    const WorkerMessage* height = message.find("height");
-    if (!isOf(width, MessageKind::integer) || !isOf(height, MessageKind::integer)) {
-        return std::nullopt;
-    }
-    result.width = width->asInteger();
-    result.height = height->asInteger();
-    for (std::size_t i = 0; i < kBufferKeys.size(); ++i) {
-        const WorkerMessage* address = message.find(kBufferKeys[i]);
-        if (!isOf(address, MessageKind::integer)) {
-            return std::nullopt;
-        }
-        result.buffers[i] = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(address->asInteger()));
-    }
-    const WorkerMessage* frameRate = message.find("frameRate");
-    const WorkerMessage* start = message.find("renderStartTime");
-    const WorkerMessage* timecode = message.find("timecode");
-    const WorkerMessage* timestamp = message.find("timestamp");
-    const WorkerMessage* aspect = message.find("aspectRatio");
-    const WorkerMessage* fourcc = message.find("fourCC");
-    if (!isOfOrNull(frameRate, MessageKind::real) || !isOfOrNull(start, MessageKind::integer)
-        || !isOfOrNull(timecode, MessageKind::integer) || !isOfOrNull(timestamp, MessageKind::integer)
-        || !isOfOrNull(aspect, MessageKind::real) || fourcc == nullptr || !fourcc->is(MessageKind::enumValue)
-        || fourcc->asEnum().enumName != kFourccEnum) {
-        return std::nullopt;
-    }
-    if (frameRate->is(MessageKind::real)) {
-        result.frameRate = frameRate->asReal();
-    }
-    if (start->is(MessageKind::integer)) {
-        result.renderStartTime = start->asInteger();
-    }
-    if (timecode->is(MessageKind::integer)) {
-        result.timecode = timecode->asInteger();
-    }
-    if (timestamp->is(MessageKind::integer)) {
-        result.timestamp = timestamp->asInteger();
-    }
-    if (aspect->is(MessageKind::real)) {
-        result.aspectRatio = aspect->asReal();
-    }
-    result.fourCC = fourcc->asEnum().index;
-    return result;
-}
-
-WorkerMessage RawFrameMessage::toMessage() const
-{
-    WorkerMessage::Map inner;
-    inner.emplace("width", WorkerMessage::integer(width));
-    inner.emplace("height", WorkerMessage::integer(height));
-    inner.emplace("format", WorkerMessage::enumValue(kPixelFormatEnum, static_cast<std::int64_t>(format)));
-    inner.emplace("address",
-                  WorkerMessage::integer(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(address))));
-    WorkerMessage::Map outer;
-    outer.emplace("rawFrame", WorkerMessage::map(std::move(inner)));
-    return WorkerMessage::map(std::move(outer));
-}
-
-std::optional<RawFrameMessage> RawFrameMessage::fromMessage(const WorkerMessage& message)
-{
-    if (!hasShape(message, {{"rawFrame", MessageKind::map}})) {
-        return std::nullopt;
-    }
-    const WorkerMessage& raw = *message.find("rawFrame");
-    if (!hasShape(raw, {{"width", MessageKind::integer},
-                        {"height", MessageKind::integer},
-                        {"format", MessageKind::enumValue, kPixelFormatEnum},
-                        {"address", MessageKind::integer}})) {
-        return std::nullopt;
-    }
-    const std::int64_t format = raw.find("format")->asEnum().index;
-    if (format < 0 || static_cast<std::size_t>(format) >= enumCount<qrw_rocl_pixfmt_e>()) {
-        return std::nullopt;
-    }
-    return RawFrameMessage{
-        raw.find("width")->asInteger(), raw.find("height")->asInteger(), static_cast<qrw_rocl_pixfmt_e>(format),
-        reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(raw.find("address")->asInteger()))};
 }
 
 WorkerMessage workerLog(const char* level, std::string text)
@@ -532,6 +338,8 @@ std::string messageText(const WorkerMessage& message)
         return message.asEnum().enumName + "." + std::to_string(message.asEnum().index);
     case MessageKind::port:
         return "SendPort";
+    case MessageKind::object:
+        return "object";
     }
     return {};
 }

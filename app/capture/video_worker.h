@@ -1,13 +1,16 @@
 #pragma once
 
-#include "buffer_ledger.h"
 #include "capture_api.h"
+#include "frame_window.h"
+#include "native_buffer.h"
 #include "scope_kinds.h"
+#include "video_control.h"
 #include "worker.h"
 
 #include <ndi_abi.h>
 #include <qrw_renderer_opencl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,22 +19,6 @@
 #include <utility>
 
 namespace qrw {
-
-// Names under which enum values travel in worker messages.
-inline constexpr const char* kScopeTypesEnum = "ScopeTypes";
-inline constexpr const char* kSquareScopeTypesEnum = "SquareScopeTypes";
-inline constexpr const char* kEdgeDetectionEnum = "qrw_rocl_edge_detection_method_e";
-inline constexpr const char* kFourccEnum = "NDIlib_FourCC_video_type_e";
-inline constexpr const char* kPixelFormatEnum = "qrw_rocl_pixfmt_e";
-
-// The mask rectangle in frame pixels.
-struct MaskRect {
-    double left = 0;
-    double top = 0;
-    double right = 0;
-    double bottom = 0;
-    bool operator==(const MaskRect&) const = default;
-};
 
 // The render parameters the video worker keeps, first from its start
 // record, then changed only by its control messages. A colour travels as
@@ -69,49 +56,49 @@ struct VideoWorkerState {
     std::optional<std::pair<int, int>> refusedSize;
 };
 
-// The worker's handling of one control message; anything that is not one of
-// the accepted shapes is ignored. A colour space outside the enum raises.
+// The worker's handling of one control message. A colour space outside the enum raises.
+void videoWorkerControl(VideoWorkerState& state, const VideoControl& control);
+// The same for a message of the inbox: a VideoControl or an EndCapture
+// carried as an object; anything else is ignored.
 void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message);
+
+// A control as the message the worker's inbox takes.
+WorkerMessage videoControlMessage(VideoControl control);
 
 // The worker's body: connects, captures, renders on instance 0 and sends one
 // frame result per rendered frame. Every captured frame is freed on every
-// path; the buffers it sends are entered in `ledger` first, and it captures
-// only while the ledger has room.
+// path; each frame it sends is entered in `window` first, and it captures
+// only while the window has room.
 void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, const CaptureApi& api,
-                     const std::shared_ptr<BufferLedger>& ledger);
+                     const std::shared_ptr<FrameWindow>& window);
 
-// The frame result's fields as the UI side reads them.
+// One rendered frame on its way to the UI thread, sent as an object: it
+// owns its images until the UI thread hands them to the slots, so a frame
+// that is dropped anywhere on the way frees them.
 struct VideoFrameResult {
     std::int64_t width = 0;
     std::int64_t height = 0;
     // Slot order: picture, false colour, luma, rgb, parade, vector, yuv parade, black level, chroma, diamond.
-    std::array<std::uint8_t*, 10> buffers{};
+    std::array<NativeBuffer, 10> buffers;
+    FrameWindow::Ticket ticket = 0;
     std::optional<double> frameRate;
     std::optional<std::int64_t> renderStartTime;
     std::optional<std::int64_t> timecode;
     std::optional<std::int64_t> timestamp;
     std::int64_t fourCC = 0;
     std::optional<double> aspectRatio;
-
-    WorkerMessage toMessage() const;
-    // The buffers that were allocated, in slot order: how the ledger knows the frame.
-    BufferLedger::Frame allocated() const;
-    // None unless the message has exactly the result's shape.
-    static std::optional<VideoFrameResult> fromMessage(const WorkerMessage& message);
 };
 
 // The live slot of each entry of VideoFrameResult::buffers.
 inline constexpr std::array<int, 10> kLiveSlots = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18};
 
-// The raw-frame answer to a single-frame request.
+// The raw-frame answer to a single-frame request, sent as an object that
+// owns the copy of the pixels.
 struct RawFrameMessage {
     std::int64_t width = 0;
     std::int64_t height = 0;
     qrw_rocl_pixfmt_e format = qrw_rocl_pixfmt_none;
-    std::uint8_t* address = nullptr;
-
-    WorkerMessage toMessage() const;
-    static std::optional<RawFrameMessage> fromMessage(const WorkerMessage& message);
+    NativeBuffer pixels;
 };
 
 // {"info" | "error" | "warning": text}.

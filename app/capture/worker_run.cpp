@@ -1,6 +1,7 @@
 #include "worker_run.h"
 
 #include "app_logger.h"
+#include "end_capture.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -21,7 +22,7 @@ void WorkerRun::start(Worker::Body body)
 void WorkerRun::askEnd()
 {
     endAsked = true;
-    worker->inbox().send(WorkerMessage::text("end"));
+    worker->inbox().send(WorkerMessage::object(EndCapture{}));
 }
 
 std::unique_ptr<Worker> WorkerRun::end()

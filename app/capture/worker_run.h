@@ -14,7 +14,7 @@ namespace qrw {
 // One run of an NDI receiving worker as the UI thread holds it: the worker,
 // the UI-side port its messages arrive on and the control port it announces
 // first. The video and the metadata receiver start, stop and die alike: a
-// stop puts "end" into the worker's inbox and polls until the run is gone,
+// stop puts an EndCapture into the worker's inbox and polls until the run is gone,
 // killing it when the bound runs out. UI thread only.
 struct WorkerRun {
     std::unique_ptr<Worker> worker;
@@ -27,8 +27,8 @@ struct WorkerRun {
     // Spawns the body paused with exit notice ("onExit") and error list both
     // bound for `port`, which must be open, then resumes it.
     void start(Worker::Body body);
-    // The inbox is the control port: "end" reaches even a worker whose port
-    // has not been announced yet.
+    // The inbox is the control port: the end reaches even a worker whose
+    // port has not been announced yet.
     void askEnd();
     // Closes the port and kills the worker; the worker is handed back so its
     // thread can be retired.

@@ -31,6 +31,8 @@ const char* kindName(MessageKind kind)
         return "enum value";
     case MessageKind::port:
         return "port";
+    case MessageKind::object:
+        return "object";
     }
     return "?";
 }
@@ -95,9 +97,10 @@ WorkerMessage WorkerMessage::port(SendPort port)
 
 MessageKind WorkerMessage::kind() const
 {
-    constexpr MessageKind kinds[] = {
-        MessageKind::null, MessageKind::integer, MessageKind::real, MessageKind::boolean,   MessageKind::text,
-        MessageKind::list, MessageKind::map,     MessageKind::set,  MessageKind::enumValue, MessageKind::port};
+    constexpr MessageKind kinds[] = {MessageKind::null,    MessageKind::integer, MessageKind::real,
+                                     MessageKind::boolean, MessageKind::text,    MessageKind::list,
+                                     MessageKind::map,     MessageKind::set,     MessageKind::enumValue,
+                                     MessageKind::port,    MessageKind::object};
     return kinds[m_value.index()];
 }
 
@@ -207,6 +210,9 @@ bool WorkerMessage::operator==(const WorkerMessage& other) const
         return asEnum() == other.asEnum();
     case MessageKind::port:
         return asPort() == other.asPort();
+    case MessageKind::object:
+        // The same object, shared by copies of one message.
+        return std::get<ObjectTag>(m_value).value == std::get<ObjectTag>(other.m_value).value;
     }
     return false;
 }

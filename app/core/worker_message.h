@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace qrw {
 
 // The kinds of value a message keeps apart: an integer is never a double, a
 // list never a set, so a handler can act on exact shapes only.
-enum class MessageKind { null, integer, real, boolean, text, list, map, set, enumValue, port };
+enum class MessageKind { null, integer, real, boolean, text, list, map, set, enumValue, port, object };
 
 // One value of an enum, by the enum's name and the value's index.
 struct MessageEnum {
@@ -26,9 +27,10 @@ struct MessageEnum {
 };
 
 // An immutable message value passed between the UI thread and workers.
-// Lists, maps and sets are shared, never copied, so sending is cheap; a
-// native buffer travels as its address (an integer) and changes owner with
-// the message.
+// Lists, maps and sets are shared, never copied, so sending is cheap. A
+// typed value (a struct that owns native buffers, say) travels whole as an
+// object: copies of the message share it, and it is destroyed, with what it
+// owns, along with the last copy, so a message that is dropped frees it.
 class WorkerMessage {
 public:
     using List = std::vector<WorkerMessage>;
@@ -46,6 +48,11 @@ public:
     static WorkerMessage set(List values);
     static WorkerMessage enumValue(std::string enumName, std::int64_t index);
     static WorkerMessage port(SendPort port);
+    template <typename T>
+    static WorkerMessage object(T value)
+    {
+        return WorkerMessage(Value(ObjectTag{std::make_shared<T>(std::move(value)), &typeid(T)}));
+    }
 
     MessageKind kind() const;
     bool is(MessageKind k) const { return kind() == k; }
@@ -62,6 +69,14 @@ public:
     const List& asSet() const;
     const MessageEnum& asEnum() const;
     const SendPort& asPort() const;
+    // The object when it is a T, else nullptr. The value stays shared by the
+    // message's copies: only the one handler of a message moves out of it.
+    template <typename T>
+    T* objectOf() const
+    {
+        const auto* object = std::get_if<ObjectTag>(&m_value);
+        return object != nullptr && *object->type == typeid(T) ? static_cast<T*>(object->value.get()) : nullptr;
+    }
 
     // A map's value for `key`, or nullptr (also for a value that is not a map).
     const WorkerMessage* find(std::string_view key) const;
@@ -73,8 +88,12 @@ private:
     struct SetTag {
         std::shared_ptr<const List> values;
     };
+    struct ObjectTag {
+        std::shared_ptr<void> value;
+        const std::type_info* type = nullptr;
+    };
     using Value = std::variant<std::monostate, std::int64_t, double, bool, std::string, std::shared_ptr<const List>,
-                               std::shared_ptr<const Map>, SetTag, MessageEnum, SendPort>;
+                               std::shared_ptr<const Map>, SetTag, MessageEnum, SendPort, ObjectTag>;
     explicit WorkerMessage(Value value) : m_value(std::move(value)) {}
 
     Value m_value;

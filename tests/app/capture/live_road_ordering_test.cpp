@@ -1,5 +1,6 @@
 #include "live_road_fixture.h"
 #include "log_recorder.h"
+#include "native_buffer_pool.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -361,6 +362,67 @@ TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)
             EXPECT_GE(reportedUpTo, event.frame - 3) << "frame " << event.frame << " captured too early";
         }
     }
+}
+
+// Images and raw copies the UI thread never took are freed when the worker
+// goes: whether they wait in the ports or are still in the worker's hands.
+TEST_F(LiveRoadTest, FramesTheUiNeverTookAreFreedWhenTheWorkerIsKilled)
+{
+    discover({"Bars 576p50"});
+    // Frames come only as the test lets them.
+    auto allowed = std::make_shared<std::atomic<int>>(1);
+    auto renders = std::make_shared<std::atomic<int>>(0);
+    auto pixels = std::make_shared<std::vector<std::uint8_t>>(4 * 2 * 4, 0x40);
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [allowed, pixels](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
+        if (allowed->load() == 0) {
+            std::this_thread::sleep_for(2ms);
+            return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+        }
+        --*allowed;
+        *frame = NDIlib_video_frame_v2_t{};
+        frame->xres = 4;
+        frame->yres = 2;
+        frame->FourCC = NDIlib_FourCC_video_type_BGRA;
+        frame->p_data = pixels->data();
+        frame->line_stride_in_bytes = 16;
+        return static_cast<std::uint32_t>(NDIlib_frame_type_video);
+    };
+    api.freeVideo = [](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {};
+    api.renderLive = [renders](const std::uint8_t*, FrameSize, qrw_rocl_pixfmt_e, DstPointers, qrw_rocl_colorspace_e,
+                               MaskParams, PeakingParams, ZebraParams) {
+        ++*renders;
+        return qrw_rocl_res_ok;
+    };
+    m_service->setCaptureApi(api);
+    NativeBufferPool& pool = NativeBufferPool::shared();
+    const std::size_t before = pool.outstandingCount();
+    open("Bars 576p50");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames == 1; }));
+    const auto held = static_cast<std::size_t>(std::count_if(kLiveSlots.begin(), kLiveSlots.end(), [this](int slot) {
+        return m_slots.slot(slot) != nullptr && m_slots.slot(slot)->buffer != nullptr;
+    }));
+    ASSERT_EQ(held, 4u) << "picture, false colour, luma waveform, chromaticity";
+
+    std::vector<std::optional<ReferenceFrame>> answers;
+    m_service->getSingleFrame([&answers](std::optional<ReferenceFrame> frame) { answers.push_back(std::move(frame)); });
+    // Two more frames, the first with the raw copy, while the UI thread takes nothing.
+    *allowed = 2;
+    const auto deadline = Clock::now() + 30s;
+    while (renders->load() < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(renders->load(), 3);
+    EXPECT_GE(pool.outstandingCount(), before + held + 2 * held + 1);
+
+    m_service->killVideoWorker();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]) << "the request ends with its worker";
+    bool disposed = false;
+    m_service->dispose([&disposed] { disposed = true; });
+    ASSERT_TRUE(pumpUntil([&disposed] { return disposed; }));
+    EXPECT_EQ(pool.outstandingCount(), before + held) << "only the images the slots hold are left";
+    EXPECT_EQ(m_frames, 1);
 }
 
 } // namespace

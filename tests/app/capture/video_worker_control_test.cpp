@@ -1,7 +1,9 @@
-#include "buffer_ledger.h"
 #include "frame_statistics.h"
+#include "frame_window.h"
+#include "message_queue.h"
 #include "metadata_worker.h"
 #include "native_buffer.h"
+#include "native_buffer_pool.h"
 #include "ndi_timecode.h"
 #include "video_worker.h"
 
@@ -19,66 +21,21 @@ namespace {
 
 using Map = WorkerMessage::Map;
 
-WorkerMessage mapOf(std::initializer_list<std::pair<const std::string, WorkerMessage>> entries)
-{
-    Map map;
-    for (const auto& [key, value] : entries) {
-        map.emplace(key, value);
-    }
-    return WorkerMessage::map(std::move(map));
-}
-
-WorkerMessage real(double v)
-{
-    return WorkerMessage::real(v);
-}
-
-WorkerMessage peaking(WorkerMessage enabled, WorkerMessage threshold, WorkerMessage color, WorkerMessage method,
-                      std::optional<WorkerMessage> gain)
-{
-    Map inner;
-    inner.emplace("enabled", enabled);
-    inner.emplace("threshold", threshold);
-    inner.emplace("color", color);
-    inner.emplace("edgeDetectionMethod", method);
-    if (gain) {
-        inner.emplace("gain", *gain);
-    }
-    return mapOf({{"peaking", WorkerMessage::map(std::move(inner))}});
-}
-
 struct ControlCase {
     const char* name;
-    WorkerMessage message;
+    VideoControl control;
     std::function<void(VideoWorkerState&)> expect; // applied to the initial state to give the expected one
 };
 
-TEST(VideoWorkerControl, AcceptsExactShapesOnly)
+TEST(VideoWorkerControl, EachControlChangesItsPartOfTheState)
 {
-    const auto edge = [](int i) { return WorkerMessage::enumValue(kEdgeDetectionEnum, i); };
     const std::vector<ControlCase> cases = {
-        {"mask with doubles",
-         mapOf({{"mTop", real(10.0)},
-                {"mLeft", real(20.0)},
-                {"mWidth", real(30.0)},
-                {"mHeight", real(40.0)},
-                {"mActive", WorkerMessage::boolean(true)}}),
+        {"mask", MaskChange{{20, 10, 50, 50}, true},
          [](VideoWorkerState& s) {
              s.render.maskRect = {20, 10, 50, 50};
              s.render.maskActive = true;
          }},
-        {"mask with an integer top",
-         mapOf({{"mTop", WorkerMessage::integer(10)},
-                {"mLeft", real(20.0)},
-                {"mWidth", real(30.0)},
-                {"mHeight", real(40.0)},
-                {"mActive", WorkerMessage::boolean(true)}}),
-         [](VideoWorkerState&) {}},
-        {"mask without active",
-         mapOf({{"mTop", real(10.0)}, {"mLeft", real(20.0)}, {"mWidth", real(30.0)}, {"mHeight", real(40.0)}}),
-         [](VideoWorkerState&) {}},
-        {"peaking complete",
-         peaking(WorkerMessage::boolean(true), real(0.5), WorkerMessage::integer(0xFFFF0000), edge(1), real(2.0)),
+        {"peaking complete", PeakingChange{true, 0.5, 0xFFFF0000u, qrw_rocl_edgedet_laplacian, 2.0},
          [](VideoWorkerState& s) {
              s.render.peakingEnabled = true;
              s.render.peakingThreshold = 0.5;
@@ -86,106 +43,148 @@ TEST(VideoWorkerControl, AcceptsExactShapesOnly)
              s.render.edgeDetectionMethod = qrw_rocl_edgedet_laplacian;
              s.render.peakingGain = 2.0;
          }},
-        {"peaking without gain",
-         peaking(WorkerMessage::boolean(true), real(0.5), WorkerMessage::integer(1), edge(1), std::nullopt),
-         [](VideoWorkerState&) {}},
-        {"peaking with null gain keeps it",
-         peaking(WorkerMessage::boolean(true), WorkerMessage(), WorkerMessage(), WorkerMessage(), WorkerMessage()),
+        {"peaking with empty fields keeps them", PeakingChange{true, {}, {}, {}, {}},
          [](VideoWorkerState& s) { s.render.peakingEnabled = true; }},
-        {"peaking with an integer threshold",
-         peaking(WorkerMessage::boolean(true), WorkerMessage::integer(1), WorkerMessage(), WorkerMessage(),
-                 WorkerMessage()),
-         [](VideoWorkerState&) {}},
-        {"zebra with a double",
-         mapOf({{"zebra", mapOf({{"enabled", WorkerMessage::boolean(true)}, {"threshold", real(0.9)}})}}),
+        {"zebra", ZebraChange{true, 0.9},
          [](VideoWorkerState& s) {
              s.render.zebraEnabled = true;
              s.render.zebraThreshold = 0.9;
          }},
-        {"zebra with an integer threshold",
-         mapOf(
-             {{"zebra", mapOf({{"enabled", WorkerMessage::boolean(true)}, {"threshold", WorkerMessage::integer(1)}})}}),
-         [](VideoWorkerState&) {}},
-        {"end", WorkerMessage::text("end"), [](VideoWorkerState& s) { s.ended = true; }},
-        {"pause", WorkerMessage::text("pause"), [](VideoWorkerState& s) { s.paused = true; }},
-        {"other text", WorkerMessage::text("stop"), [](VideoWorkerState&) {}},
-        {"scope set",
-         WorkerMessage::set(
-             {WorkerMessage::enumValue(kScopeTypesEnum, 0), WorkerMessage::enumValue(kScopeTypesEnum, 3)}),
+        {"end", EndCapture{}, [](VideoWorkerState& s) { s.ended = true; }},
+        {"pause", PauseCapture{}, [](VideoWorkerState& s) { s.paused = true; }},
+        {"scope set", ScopeTypesChange{{ScopeTypes::luma, ScopeTypes::yuvParade}},
          [](VideoWorkerState& s) {
              s.render.scopeTypes = {ScopeTypes::luma, ScopeTypes::yuvParade};
          }},
-        {"scope list is not a set", WorkerMessage::list({WorkerMessage::enumValue(kScopeTypesEnum, 0)}),
-         [](VideoWorkerState&) {}},
-        {"square scope", WorkerMessage::enumValue(kSquareScopeTypesEnum, 2),
+        {"square scope", SquareScopeChange{SquareScopeTypes::diamond},
          [](VideoWorkerState& s) { s.render.squareScopeType = SquareScopeTypes::diamond; }},
-        {"colour space", mapOf({{"colorSpaceOverride", WorkerMessage::integer(2)}}),
+        {"colour space", ColorSpaceChange{qrw_rocl_colorspace_bt709},
          [](VideoWorkerState& s) { s.render.colorSpace = qrw_rocl_colorspace_bt709; }},
-        {"colour space as a double", mapOf({{"colorSpaceOverride", real(2.0)}}), [](VideoWorkerState&) {}},
     };
     for (const ControlCase& c : cases) {
         VideoWorkerState initial;
         initial.render.scopeTypes = {ScopeTypes::rgbParade};
-        VideoWorkerState actual = initial;
-        videoWorkerControl(actual, c.message);
         VideoWorkerState expected = initial;
         c.expect(expected);
-        EXPECT_EQ(actual.render, expected.render) << c.name;
-        EXPECT_EQ(actual.ended, expected.ended) << c.name;
-        EXPECT_EQ(actual.paused, expected.paused) << c.name;
+        // Directly and as the message the inbox takes.
+        for (const bool asMessage : {false, true}) {
+            VideoWorkerState actual = initial;
+            if (asMessage) {
+                videoWorkerControl(actual, videoControlMessage(c.control));
+            } else {
+                videoWorkerControl(actual, c.control);
+            }
+            EXPECT_EQ(actual.render, expected.render) << c.name;
+            EXPECT_EQ(actual.ended, expected.ended) << c.name;
+            EXPECT_EQ(actual.paused, expected.paused) << c.name;
+        }
     }
+}
+
+TEST(VideoWorkerControl, ResumeAfterPauseAndARawFrameRequestKeepsItsPort)
+{
+    VideoWorkerState state;
+    videoWorkerControl(state, PauseCapture{});
+    videoWorkerControl(state, ResumeCapture{});
+    EXPECT_FALSE(state.paused);
+    MessageQueue replies;
+    videoWorkerControl(state, RawFrameRequest{replies.sendPort()});
+    EXPECT_TRUE(state.rawFrameRequested);
+    ASSERT_TRUE(state.rawFrameReplyPort);
+    EXPECT_EQ(*state.rawFrameReplyPort, replies.sendPort());
+}
+
+// The inbox takes messages of any kind: only a control changes the state.
+TEST(VideoWorkerControl, MessagesThatAreNoControlAreIgnored)
+{
+    Map mask;
+    mask.emplace("mLeft", WorkerMessage::real(20.0));
+    mask.emplace("mActive", WorkerMessage::boolean(true));
+    const std::vector<std::pair<const char*, WorkerMessage>> cases = {
+        {"text", WorkerMessage::text("end")},
+        {"map", WorkerMessage::map(std::move(mask))},
+        {"null", WorkerMessage()},
+        {"another object", WorkerMessage::object(MaskChange{{1, 2, 3, 4}, true})},
+        {"a control's set", WorkerMessage::set({WorkerMessage::enumValue("ScopeTypes", 0)})},
+    };
+    for (const auto& [name, message] : cases) {
+        VideoWorkerState state;
+        state.render.scopeTypes = {ScopeTypes::rgbParade};
+        const VideoWorkerState before = state;
+        videoWorkerControl(state, message);
+        EXPECT_EQ(state.render, before.render) << name;
+        EXPECT_FALSE(state.ended) << name;
+    }
+    VideoWorkerState state;
+    videoWorkerControl(state, WorkerMessage::object(EndCapture{}));
+    EXPECT_TRUE(state.ended) << "the end every receiving worker takes";
 }
 
 TEST(VideoWorkerControl, ColourSpaceOutsideTheEnumRaises)
 {
     VideoWorkerState state;
-    EXPECT_THROW(videoWorkerControl(state, mapOf({{"colorSpaceOverride", WorkerMessage::integer(5)}})),
+    EXPECT_THROW(videoWorkerControl(state, ColorSpaceChange{static_cast<qrw_rocl_colorspace_e>(5)}),
                  std::invalid_argument);
 }
 
-TEST(VideoFrameResult, RoundTripsAndRefusesWrongShapes)
+// A frame's images belong to its message: however the message ends, they are freed once.
+TEST(VideoFrameResult, ItsImagesAreFreedWithItsLastMessage)
 {
-    VideoFrameResult result;
-    result.width = 1920;
-    result.height = 1080;
-    result.buffers[0] = reinterpret_cast<std::uint8_t*>(0x1000);
-    result.frameRate = 50.0;
-    result.fourCC = 0x59565955;
-    const std::optional<VideoFrameResult> back = VideoFrameResult::fromMessage(result.toMessage());
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->buffers[0], result.buffers[0]);
-    EXPECT_EQ(back->frameRate, 50.0);
-    EXPECT_FALSE(back->timecode);
+    NativeBufferPool& pool = NativeBufferPool::shared();
+    const std::size_t before = pool.outstandingCount();
+    const auto message = [] {
+        VideoFrameResult frame;
+        frame.buffers[0].reset(allocateNativeBuffer(64));
+        frame.buffers[5].reset(allocateNativeBuffer(32));
+        return WorkerMessage::object(std::move(frame));
+    };
+    {
+        const WorkerMessage dropped = message();
+        const WorkerMessage copy = dropped;
+        EXPECT_EQ(pool.outstandingCount(), before + 2);
+    }
+    EXPECT_EQ(pool.outstandingCount(), before) << "dropped unread";
 
-    Map broken = result.toMessage().asMap();
-    broken.insert_or_assign("width", real(1920.0));
-    EXPECT_FALSE(VideoFrameResult::fromMessage(WorkerMessage::map(broken)));
+    std::uint8_t* handedOn = nullptr;
+    {
+        const WorkerMessage taken = message();
+        VideoFrameResult* frame = taken.objectOf<VideoFrameResult>();
+        ASSERT_NE(frame, nullptr);
+        handedOn = frame->buffers[0].release();
+    }
+    EXPECT_EQ(pool.outstandingCount(), before + 1) << "only the image handed on outlives the message";
+    releaseNativeBuffer(handedOn);
+    EXPECT_EQ(pool.outstandingCount(), before);
 }
 
-TEST(BufferLedger, NewestFrameWinsAndCloseReleasesTheRest)
+TEST(FrameWindow, NewestFrameWinsAndCloseRefusesLaterFrames)
 {
-    // Leaks or double releases show under the sanitizer run.
-    BufferLedger ledger;
-    std::vector<BufferLedger::Frame> frames;
+    FrameWindow window;
+    std::vector<FrameWindow::Ticket> tickets;
     for (int i = 0; i < 4; ++i) {
-        frames.push_back({allocateNativeBuffer(16), allocateNativeBuffer(8)});
-        ASSERT_TRUE(ledger.addFrame(frames.back()));
+        const std::optional<FrameWindow::Ticket> ticket = window.enter();
+        ASSERT_TRUE(ticket);
+        tickets.push_back(*ticket);
     }
-    EXPECT_EQ(ledger.framesWaiting(), BufferLedger::kMaxFramesInFlight);
-    // Only the whole list of buffers names a frame.
-    EXPECT_FALSE(ledger.takeFrame({frames[3][0]}));
-    EXPECT_TRUE(ledger.hasNewerFrame(frames[2]));
-    ASSERT_TRUE(ledger.takeFrame(frames[3])); // frame 2 goes with it
-    EXPECT_EQ(ledger.framesWaiting(), 0u);
-    for (std::uint8_t* buffer : frames[3]) {
-        releaseNativeBuffer(buffer);
-    }
+    EXPECT_EQ(window.framesWaiting(), FrameWindow::kMaxFramesInFlight);
+    EXPECT_FALSE(window.take(tickets[0])) << "pushed out by the newer ones";
+    EXPECT_FALSE(window.waitForRoom(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(window.hasNewer(tickets[2]));
+    EXPECT_FALSE(window.hasNewer(tickets[3]));
+    ASSERT_TRUE(window.take(tickets[3])); // frame 2 goes with it
+    EXPECT_EQ(window.framesWaiting(), 0u);
+    EXPECT_FALSE(window.take(tickets[2]));
+    EXPECT_TRUE(window.waitForRoom(std::chrono::milliseconds(0)));
 
-    std::uint8_t* raw = allocateNativeBuffer(4);
-    ASSERT_TRUE(ledger.addRaw(raw, SendPort()));
-    ledger.close();
-    EXPECT_EQ(ledger.rawWaiting(), 0u);
-    EXPECT_FALSE(ledger.addFrame({allocateNativeBuffer(4)}));
+    const std::optional<FrameWindow::Ticket> dropped = window.enter();
+    ASSERT_TRUE(dropped);
+    window.drop(*dropped);
+    EXPECT_FALSE(window.take(*dropped));
+    ASSERT_TRUE(window.enter());
+    window.close();
+    EXPECT_EQ(window.framesWaiting(), 0u);
+    EXPECT_FALSE(window.enter());
+    EXPECT_TRUE(window.waitForRoom(std::chrono::milliseconds(0))) << "a closed window holds no worker back";
 }
 
 TEST(FrameStatistics, MeanEveryTenthFrameOverTheRing)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -207,6 +208,70 @@ TEST(WorkerMessage, handlersMatchExactShapesOnly)
     const M kind = M::map({{"scope", M::enumValue("ScopeTypes", 1)}});
     EXPECT_TRUE(hasShape(kind, {{"scope", MessageKind::enumValue, "ScopeTypes"}}));
     EXPECT_FALSE(hasShape(kind, {{"scope", MessageKind::enumValue, "SquareScopeTypes"}}));
+}
+
+// Counts the live instances, so a test sees when a carried value is destroyed.
+struct Counted {
+    explicit Counted(std::shared_ptr<int> count) : live(std::move(count)) { ++*live; }
+    Counted(Counted&& other) noexcept : live(std::move(other.live)) {}
+    Counted(const Counted&) = delete;
+    ~Counted()
+    {
+        if (live) {
+            --*live;
+        }
+    }
+    std::shared_ptr<int> live;
+};
+
+TEST(WorkerMessage, anObjectIsSharedByCopiesAndDiesWithTheLast)
+{
+    const auto live = std::make_shared<int>(0);
+    std::optional<M> message = M::object(Counted(live));
+    ASSERT_EQ(*live, 1);
+    EXPECT_EQ(message->kind(), MessageKind::object);
+    EXPECT_NE(message->objectOf<Counted>(), nullptr);
+    EXPECT_EQ(message->objectOf<int>(), nullptr) << "another type is not found";
+    EXPECT_EQ(M::integer(1).objectOf<Counted>(), nullptr);
+    std::optional<M> copy = message;
+    EXPECT_EQ(*copy, *message);
+    EXPECT_EQ(copy->objectOf<Counted>(), message->objectOf<Counted>());
+    EXPECT_FALSE(M::object(Counted(live)) == *message) << "two objects are two values";
+    message.reset();
+    EXPECT_EQ(*live, 1);
+    copy.reset();
+    EXPECT_EQ(*live, 0);
+}
+
+// What an object owns is freed on each road a message can be lost on.
+TEST(WorkerMessage, objectsDroppedOnTheWayAreDestroyed)
+{
+    test::testApp();
+    const auto live = std::make_shared<int>(0);
+    {
+        auto port = std::make_unique<ReceivePort>([](const M&) {});
+        const SendPort send = port->sendPort();
+        EXPECT_TRUE(send.send(M::object(Counted(live))));
+        EXPECT_EQ(*live, 1) << "waiting in the port";
+        port->close();
+        EXPECT_EQ(*live, 0) << "dropped by the close";
+        EXPECT_FALSE(send.send(M::object(Counted(live))));
+        EXPECT_EQ(*live, 0) << "refused by the closed port";
+    }
+    {
+        MessageQueue queue;
+        EXPECT_TRUE(queue.sendPort().send(M::object(Counted(live))));
+        EXPECT_EQ(*live, 1);
+        queue.close();
+    }
+    EXPECT_EQ(*live, 0) << "left in a queue that went away";
+    std::vector<M> got;
+    ReceivePort port([&got](const M& m) { got.push_back(m); });
+    ASSERT_TRUE(port.sendPort().send(M::object(Counted(live))));
+    ASSERT_TRUE(test::runUntil([&got] { return got.size() == 1; }));
+    EXPECT_EQ(*live, 1) << "handled and kept by the handler";
+    got.clear();
+    EXPECT_EQ(*live, 0);
 }
 
 } // namespace

@@ -290,7 +290,10 @@ TEST_F(WaveformViewsTest, TheSetSentIsTheSetTheWorkerRenders)
         VideoWorkerState state;
         state.render.scopeTypes = {ScopeTypes::yuvParade};
         const WorkerMessage message = scopeSetMessage(c.kinds);
-        EXPECT_EQ(message.asSet().size(), c.rendered.size());
+        const VideoControl* control = message.objectOf<VideoControl>();
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(std::holds_alternative<ScopeTypesChange>(*control));
+        EXPECT_EQ(std::get<ScopeTypesChange>(*control).types, c.rendered);
         videoWorkerControl(state, message);
         EXPECT_EQ(state.render.scopeTypes, c.rendered);
     }
