@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -37,6 +40,16 @@ inline QCoreApplication& application()
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 90s)
 {
     return test::pumpEvents(done, timeout);
+}
+
+// The process's resident memory, in MiB.
+inline double residentMiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The slots as the road fills them: the last buffer of each slot is kept
