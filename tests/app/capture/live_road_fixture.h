@@ -1,21 +1,20 @@
 #pragma once
 
 #include "capture_sources.h"
+#include "large_blocks.h"
 #include "live_road_state.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "renderer_library.h"
 #include "recording_crash_reporter.h"
 #include "support/pump_events.h"
+#include "support/resident_memory.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -40,16 +39,6 @@ inline QCoreApplication& application()
 inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 90s)
 {
     return test::pumpEvents(done, timeout);
-}
-
-// The process's resident memory, in MiB.
-inline double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The slots as the road fills them: the last buffer of each slot is kept
@@ -88,6 +77,8 @@ class LiveRoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // As the program sets its memory up at start.
+        mapLargeBlocksApart();
         application();
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
         // The program builds the live renderer's kernels during start-up; do the
