@@ -35,6 +35,7 @@
 #include "shortcut_actions.h"
 #include "shortcut_dispatcher.h"
 #include "font_registry.h"
+#include "large_blocks.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "picture_view.h"
@@ -160,6 +161,8 @@ TimedApplication& application()
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
+        // As the program sets its memory up at start.
+        qrw::mapLargeBlocksApart();
         auto* created = new TimedApplication(argc, argv);
         qrw::FontRegistry::registerFolder(qrw::FontRegistry::defaultFolder());
         return created;

@@ -14,6 +14,15 @@
 #include "runtime_registry.h"
 #include "test_pattern.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define QRW_POISON(address, bytes) ASAN_POISON_MEMORY_REGION(address, bytes)
+#define QRW_UNPOISON(address, bytes) ASAN_UNPOISON_MEMORY_REGION(address, bytes)
+#else
+#define QRW_POISON(address, bytes) ((void)(address), (void)(bytes))
+#define QRW_UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace qrw::ndi {
 
 namespace {
@@ -81,6 +90,11 @@ std::string timecodeText(std::int64_t timecode, const SourceProfile& profile)
 } // namespace
 
 Receiver::Receiver(std::string name) : m_name(std::move(name)) {}
+
+Receiver::~Receiver()
+{
+    QRW_UNPOISON(m_spareVideo.get(), m_spareVideoBytes);
+}
 
 void Receiver::connect(const SourceDirectory::Entry* entry)
 {
@@ -159,12 +173,40 @@ NDIlib_frame_type_e Receiver::capture(void* handle, NDIlib_video_frame_v2_t* vid
     }
 }
 
-void Receiver::deliverVideo(void* handle, const Connection& c, std::uint64_t frame,
-                            NDIlib_video_frame_v2_t* video) const
+void Receiver::keepVideoBytes(std::unique_ptr<std::uint8_t[]> memory, std::size_t bytes)
+{
+    // Poisoned while kept, so that a read of a freed frame is still caught.
+    QRW_POISON(memory.get(), bytes);
+    std::unique_ptr<std::uint8_t[]> older;
+    std::lock_guard lock(m_spareMutex);
+    older = std::move(m_spareVideo);
+    QRW_UNPOISON(older.get(), m_spareVideoBytes);
+    m_spareVideo = std::move(memory);
+    m_spareVideoBytes = bytes;
+}
+
+std::unique_ptr<std::uint8_t[]> Receiver::takeVideoBytes(std::size_t bytes)
+{
+    std::unique_ptr<std::uint8_t[]> spare;
+    std::size_t spareBytes = 0;
+    {
+        std::lock_guard lock(m_spareMutex);
+        spare = std::move(m_spareVideo);
+        spareBytes = m_spareVideoBytes;
+    }
+    QRW_UNPOISON(spare.get(), spareBytes);
+    if (spare && spareBytes == bytes) {
+        return spare;
+    }
+    spare.reset(); // a size of an earlier source: not kept beside the new one
+    return std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+}
+
+void Receiver::deliverVideo(void* handle, const Connection& c, std::uint64_t frame, NDIlib_video_frame_v2_t* video)
 {
     const SourceProfile& profile = *c.entry->profile;
     const TestPattern& pattern = patternFor(profile);
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(pattern.frameBytes());
+    auto bytes = takeVideoBytes(pattern.frameBytes());
     pattern.render(frame, {bytes.get(), pattern.frameBytes()});
 
     *video = NDIlib_video_frame_v2_t{};
@@ -180,7 +222,7 @@ void Receiver::deliverVideo(void* handle, const Connection& c, std::uint64_t fra
     video->line_stride_in_bytes = lineStrideBytes(profile);
     video->p_metadata = nullptr;
     video->timestamp = nowTicks();
-    RuntimeRegistry::instance().addFrame(FrameKind::video, handle, std::move(bytes));
+    RuntimeRegistry::instance().addFrame(FrameKind::video, handle, std::move(bytes), pattern.frameBytes());
 }
 
 void Receiver::deliverMetadata(void* handle, const Connection& c, std::uint64_t second,

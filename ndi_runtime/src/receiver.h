@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -22,6 +24,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     explicit Receiver(std::string name);
+    ~Receiver();
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
 
     const std::string& name() const { return m_name; }
 
@@ -34,6 +39,12 @@ public:
     // Wakes captures for good; the handle is gone.
     void close();
 
+    // Takes back the memory of a video frame of `bytes` that was freed, for
+    // the next frame of that size: a frame-sized block fresh from the system
+    // each frame would fault its pages in on the capturing thread and unmap
+    // them again while the renderer's threads run. One is kept.
+    void keepVideoBytes(std::unique_ptr<std::uint8_t[]> memory, std::size_t bytes);
+
 private:
     struct Connection {
         const SourceDirectory::Entry* entry = nullptr;
@@ -41,7 +52,8 @@ private:
         std::int64_t timecodeBase = 0; // 100 ns units since the Unix epoch
     };
 
-    void deliverVideo(void* handle, const Connection& c, std::uint64_t frame, NDIlib_video_frame_v2_t* video) const;
+    void deliverVideo(void* handle, const Connection& c, std::uint64_t frame, NDIlib_video_frame_v2_t* video);
+    std::unique_ptr<std::uint8_t[]> takeVideoBytes(std::size_t bytes);
     void deliverMetadata(void* handle, const Connection& c, std::uint64_t second,
                          NDIlib_metadata_frame_t* metadata) const;
 
@@ -55,6 +67,10 @@ private:
     std::uint64_t m_metadataToldChanges = 0;
     std::uint64_t m_nextVideoFrame = 0;
     std::uint64_t m_nextMetadataSecond = 0;
+
+    std::mutex m_spareMutex; // apart: frames are freed on any thread, outside m_mutex
+    std::unique_ptr<std::uint8_t[]> m_spareVideo;
+    std::size_t m_spareVideoBytes = 0;
 };
 
 } // namespace qrw::ndi

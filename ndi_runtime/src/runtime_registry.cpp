@@ -102,21 +102,25 @@ std::shared_ptr<Receiver> RuntimeRegistry::removeReceiver(void* handle, const ch
     return receiver;
 }
 
-void RuntimeRegistry::addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes)
+void RuntimeRegistry::addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes,
+                               std::size_t byteCount)
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_receivers.find(receiverHandle);
     std::string name = it != m_receivers.end() ? it->second->name() : "(destroyed receiver)";
     const void* key = bytes.get();
-    m_frames.emplace(key, Frame{kind, receiverHandle, std::move(name), std::move(bytes)});
+    m_frames.emplace(key, Frame{kind, receiverHandle, std::move(name), std::move(bytes), byteCount});
 }
 
 void RuntimeRegistry::releaseFrame(FrameKind kind, void* receiverHandle, const void* data, const char* function)
 {
     std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t byteCount = 0;
+    std::shared_ptr<Receiver> receiver;
     {
         std::lock_guard lock(m_mutex);
-        if (m_receivers.find(receiverHandle) == m_receivers.end()) {
+        const auto owner = m_receivers.find(receiverHandle);
+        if (owner == m_receivers.end()) {
             deadHandle(receiverHandle, "receiver", function);
         }
         const auto it = m_frames.find(data);
@@ -129,7 +133,14 @@ void RuntimeRegistry::releaseFrame(FrameKind kind, void* receiverHandle, const v
                        std::string(kindName(kind)) + " frame " + pointerText(data) + " belongs to another receiver");
         }
         bytes = std::move(it->second.bytes);
+        byteCount = it->second.byteCount;
         m_frames.erase(it);
+        if (kind == FrameKind::video) {
+            receiver = owner->second;
+        }
+    }
+    if (receiver) {
+        receiver->keepVideoBytes(std::move(bytes), byteCount);
     }
 }
 

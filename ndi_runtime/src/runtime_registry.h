@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -28,8 +29,10 @@ public:
     std::shared_ptr<Receiver> receiver(void* handle, const char* function);
     std::shared_ptr<Receiver> removeReceiver(void* handle, const char* function);
 
-    // Takes the frame's bytes; they live until releaseFrame.
-    void addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes);
+    // Takes the frame's bytes (`byteCount` of them); they live until
+    // releaseFrame, which hands a video frame's back to its receiver.
+    void addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes,
+                  std::size_t byteCount = 0);
     void releaseFrame(FrameKind kind, void* receiverHandle, const void* data, const char* function);
 
     // Aborts naming every finder, receiver and frame still alive.
@@ -43,6 +46,7 @@ private:
         void* receiverHandle;
         std::string receiverName;
         std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t byteCount;
     };
 
     void* nextHandle();

@@ -12,6 +12,7 @@
 #include "gpu_device_dialog.h"
 #include "help_button.h"
 #include "keyboard_shortcuts_dialog.h"
+#include "large_blocks.h"
 #include "lifecycle_services.h"
 #include "one_shot_job.h"
 #include "live_road_state.h"
@@ -294,6 +295,7 @@ void showStartFailureMessageBox(const std::string& text, int style)
 
 int runApp(QApplication& app, AppEntryOptions options)
 {
+    mapLargeBlocksApart();
     // Every "bin/" path is the installation's, wherever the program was started from.
     QDir::setCurrent(options.installFolder ? *options.installFolder : QCoreApplication::applicationDirPath());
     const StartFailureBox showBox = options.showBox ? options.showBox : StartFailureBox(&showStartFailureMessageBox);

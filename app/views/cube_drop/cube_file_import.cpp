@@ -1,10 +1,12 @@
 #include "cube_file_import.h"
 
+#include "app_errors.h"
 #include "cube_copy_queue.h"
 #include "known_folders.h"
+#include "user_file_read.h"
+#include "user_file_write.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -53,18 +55,22 @@ CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder)
     }
     for (const QString& file : files) {
         const QFileInfo source(file);
-        if (!source.isFile()) {
+        if (!source.exists()) {
             continue;
         }
         const QString target = folder + QStringLiteral("/") + source.fileName();
         if (QFileInfo::exists(target)) {
             continue;
         }
-        // Refuses an existing target: never an overwrite.
-        QFile copy(file);
-        if (!copy.copy(target)) {
-            result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": "
-                           + copy.errorString().toStdString();
+        // The reader refuses what is not a regular file (a FIFO would block,
+        // a link to a device never end) and what is too large for a cube;
+        // the write refuses an existing target: never an overwrite.
+        try {
+            const std::string bytes = UserFileReader::readAll(file, kMaxCubeFileBytes);
+            userFileWrite::createNewFile({folder, "cube"}, [&target](int) { return target; }, 1,
+                                         {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        } catch (const std::runtime_error& error) {
+            result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": " + error.what();
             return result;
         }
         result.written.push_back(target);

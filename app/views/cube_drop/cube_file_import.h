@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ class CubeCopyQueue;
 
 // How long a drop's green or red stays, and how long the overlay outlasts a drag.
 inline constexpr int kCubeDropResetMs = 200;
+
+// The largest cube file copied: a 256-point 3-D table in text is about 500 MB,
+// but the 64 and 65 points in use come to some 10 MB.
+inline constexpr std::uint64_t kMaxCubeFileBytes = std::uint64_t{64} << 20;
 
 // "Quarvo/luts" under the documents folder (not created here).
 QString lutFolder();
@@ -35,7 +40,8 @@ struct CubeCopyResult {
 // Copies each file into `folder` (created with its parents) under its own
 // name, in order, skipping a file that is gone and leaving an existing target
 // untouched. A folder that cannot be made or a copy that fails ends the
-// copies with an error; files copied before stay. Touches only the files, so
+// copies with an error; files copied before stay. A source that is not a
+// regular file, or holds more than kMaxCubeFileBytes, fails its copy. Touches only the files, so
 // it may run on any thread.
 CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder);
 

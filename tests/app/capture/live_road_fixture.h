@@ -1,12 +1,14 @@
 #pragma once
 
 #include "capture_sources.h"
+#include "large_blocks.h"
 #include "live_road_state.h"
 #include "native_buffer.h"
 #include "ndi_service.h"
 #include "renderer_library.h"
 #include "recording_crash_reporter.h"
 #include "support/pump_events.h"
+#include "support/resident_memory.h"
 
 #include <QCoreApplication>
 
@@ -90,6 +92,8 @@ class LiveRoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // As the program sets its memory up at start.
+        mapLargeBlocksApart();
         application();
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
         // The program builds the live renderer's kernels during start-up; do the

@@ -1,30 +1,19 @@
 // Ten minutes of switching among the stand-in's sources every 0.4 s, each
 // with frames of its own size: the process's memory levels off within
 // 100 MB of what one steady 2160p source holds, because the buffer pool lets
-// go of sizes nobody asks for any more and bounds its spares in bytes.
+// go of sizes nobody asks for any more and bounds its spares in bytes, and
+// the C library gives freed frame-sized blocks back (large_blocks.h).
 
 #include "live_road_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace qrw::test {
 namespace {
-
-double residentMiB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 // The highest resident memory seen while the event loop runs for `span`.
 double highestWhile(std::chrono::milliseconds span, const std::function<void()>& step = {},
@@ -42,10 +31,7 @@ double highestWhile(std::chrono::milliseconds span, const std::function<void()>&
     return highest;
 }
 
-// Disabled: memory levels off, but some 400 MB above one steady 2160p source,
-// so something besides the buffer pool still holds memory per frame size. Run
-// it with --gtest_also_run_disabled_tests while that is looked for.
-TEST_F(LiveRoadTest, DISABLED_SwitchingSourcesLevelsOffNearOneSteadyLargeSource)
+TEST_F(LiveRoadTest, SwitchingSourcesLevelsOffNearOneSteadyLargeSource)
 {
     const std::vector<std::string> names = {"Bars 1080p59.94", "Bars 576p50",  "Alpha 720p50",
                                             "Bars 2160p29.97", "NV12 1080p30", "I420 1080p25"};

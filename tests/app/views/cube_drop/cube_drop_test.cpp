@@ -15,6 +15,14 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace qrw {
 namespace {
 
@@ -203,6 +211,56 @@ TEST(CubeFileImport, AFolderThatCannotBeMadeEndsTheImportWithAnErrorLine)
     EXPECT_EQ(log.entries()[0].message.rfind(
                   "Could not create the LUT folder " + luts.filePath("blocked/luts").toStdString(), 0),
               0u);
+}
+
+// A dropped name that is no regular cube file is never read: a FIFO would
+// hold the copy for good, a link to /dev/zero never ends, a huge file fills
+// the disk. Each fails its copy with one error line and leaves nothing behind.
+TEST(CubeFileImport, ASourceThatIsNoRegularCubeFileFailsItsCopyWithoutReadingIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
+         "is not a regular file"},
+        {"a link to /dev/zero",
+         [](const QString& path) { ASSERT_EQ(symlink("/dev/zero", QFile::encodeName(path).constData()), 0); },
+         "is not a regular file"},
+        {"a file past the bound",
+         [](const QString& path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxCubeFileBytes) + 1)); // sparse
+         },
+         "is larger than 67108864 bytes"},
+    };
+    test::widgetApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir sources;
+        QTemporaryDir luts;
+        const QString file = sources.filePath("a.cube");
+        c.make(file);
+        writeFile(sources.filePath("b.cube"), "b");
+        test::LogRecorder log;
+        CubeCopyQueue copies;
+        std::optional<QStringList> written;
+        QObject::connect(&copies, &CubeCopyQueue::copied,
+                         [&written](const QStringList& targets) { written = targets; });
+        copies.add({file, sources.filePath("b.cube")}, luts.path());
+        ASSERT_TRUE(test::pumpEvents([&written] { return written.has_value(); }, 30s));
+        EXPECT_TRUE(written->isEmpty());
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].level, LogLevel::error);
+        const std::string target = luts.filePath("a.cube").toStdString();
+        const std::string& message = log.entries()[0].message;
+        EXPECT_EQ(message.substr(0, message.find('\n')), "Could not copy " + file.toStdString() + " to " + target + ": "
+                                                             + file.toStdString() + " " + c.reason);
+        EXPECT_TRUE(QDir(luts.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+    }
 }
 
 } // namespace
