@@ -13,7 +13,8 @@
 # Environment:
 #   PRESSES=16                  presses of each case (on and off in turn)
 #   CORES=0-7                   taskset list the program runs on
-#   TOOL_CORES=15               taskset list the key presser and poller run on
+#   TOOL_CORES=14,15            taskset list of the X server, the key presser
+#                               and the screen poller (the last two cores)
 #   SOURCES="Bars 1080p59.94;Bars 2160p29.97"
 #   SHOTS=dir                   where a picture of the window before and after is put
 set -euo pipefail
@@ -22,7 +23,7 @@ build=$(cd "${1:-$root/build}" && pwd)
 stage=$build/stage
 presses=${PRESSES:-16}
 cores=${CORES:-0-7}
-tool_cores=${TOOL_CORES:-$(($(nproc) - 1))}
+tool_cores=${TOOL_CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}
 IFS=';' read -r -a sources <<<"${SOURCES:-Bars 1080p59.94;Bars 2160p29.97}"
 tool=$stage/quarvo_key_latency
 [ -x "$stage/quarvo" ] && [ -x "$tool" ] || {
@@ -44,7 +45,7 @@ watch=(--watch "c=430,150,20,20" --watch "r=20,655,80,30" --watch "a=235,42,24,2
 
 processor=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 device=$(clinfo 2>/dev/null | grep -m1 -E '^ *Device Name' | sed 's/^ *Device Name *//' || true)
-echo "processor: $processor; cores: $(nproc) (program on $cores, poller on $tool_cores); PoCL device: ${device:-?}"
+echo "processor: $processor; cores: $(nproc) (program on $cores, X server and poller on $tool_cores); PoCL device: ${device:-?}"
 
 pids=()
 cleanup() {
@@ -57,7 +58,7 @@ trap cleanup EXIT
 
 for source in "${sources[@]}"; do
   home=$(mktemp -d)
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+  exec 3< <(taskset -c "$tool_cores" Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
   xvfb_pid=$!
   pids+=("$xvfb_pid")
   read -r -t 20 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }

@@ -23,11 +23,14 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <fmt/format.h>
 #include <png.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,31 +173,70 @@ struct Shot {
     std::vector<std::uint32_t> pixels;
 };
 
-Shot grab(Display* display, const WindowBox& box)
-{
-    XImage* image = XGetImage(display, DefaultRootWindow(display), box.x, box.y, static_cast<unsigned>(box.width),
-                              static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-        fail("XGetImage failed");
-    }
-    Shot shot{box.width, box.height, std::vector<std::uint32_t>(static_cast<std::size_t>(box.width) * box.height)};
-    if (image->bits_per_pixel == 32) {
-        for (int y = 0; y < box.height; ++y) {
-            std::memcpy(shot.pixels.data() + static_cast<std::size_t>(y) * box.width,
-                        image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
-                        static_cast<std::size_t>(box.width) * 4);
+// One shared-memory image of the window's size: a poll then costs the X
+// server a copy into it, not a 3.7 MB reply on the socket it also serves the
+// program on.
+class ShmGrabber {
+public:
+    ShmGrabber(Display* display, const WindowBox& box) : m_display(display), m_box(box)
+    {
+        if (XShmQueryExtension(display) == 0) {
+            fail("the X server has no MIT-SHM extension");
         }
-    } else {
-        for (int y = 0; y < box.height; ++y) {
-            for (int x = 0; x < box.width; ++x) {
-                shot.pixels[static_cast<std::size_t>(y) * box.width + x] =
-                    static_cast<std::uint32_t>(XGetPixel(image, x, y));
-            }
+        const int screen = DefaultScreen(display);
+        m_image =
+            XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
+                            &m_info, static_cast<unsigned>(box.width), static_cast<unsigned>(box.height));
+        if (m_image == nullptr || m_image->bits_per_pixel != 32) {
+            fail("no 32-bit shared image");
         }
+        m_info.shmid =
+            shmget(IPC_PRIVATE, static_cast<std::size_t>(m_image->bytes_per_line) * m_image->height, IPC_CREAT | 0600);
+        if (m_info.shmid < 0) {
+            fail("shmget failed");
+        }
+        m_info.shmaddr = m_image->data = static_cast<char*>(shmat(m_info.shmid, nullptr, 0));
+        m_info.readOnly = False;
+        if (XShmAttach(display, &m_info) == 0) {
+            fail("XShmAttach failed");
+        }
+        XSync(display, False);
+        // Gone once both sides detach, also when the benchmark is killed.
+        shmctl(m_info.shmid, IPC_RMID, nullptr);
     }
-    XDestroyImage(image);
-    return shot;
-}
+    ShmGrabber(const ShmGrabber&) = delete;
+    ShmGrabber& operator=(const ShmGrabber&) = delete;
+    ~ShmGrabber()
+    {
+        XShmDetach(m_display, &m_info);
+        XSync(m_display, False);
+        // The data is the shared segment, not the library's to free.
+        m_image->data = nullptr;
+        XDestroyImage(m_image);
+        shmdt(m_info.shmaddr);
+    }
+
+    Shot grab()
+    {
+        if (XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, m_box.x, m_box.y, AllPlanes) == 0) {
+            fail("XShmGetImage failed");
+        }
+        Shot shot{m_box.width, m_box.height,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(m_box.width) * m_box.height)};
+        for (int y = 0; y < m_box.height; ++y) {
+            std::memcpy(shot.pixels.data() + static_cast<std::size_t>(y) * m_box.width,
+                        m_image->data + static_cast<std::ptrdiff_t>(y) * m_image->bytes_per_line,
+                        static_cast<std::size_t>(m_box.width) * 4);
+        }
+        return shot;
+    }
+
+private:
+    Display* m_display;
+    WindowBox m_box;
+    XShmSegmentInfo m_info{};
+    XImage* m_image = nullptr;
+};
 
 // The tiles in which two shots differ, as a mask of tiles.
 struct Tiles {
@@ -269,6 +312,7 @@ public:
             }
             std::this_thread::sleep_for(200ms);
         }
+        m_grabber = std::make_unique<ShmGrabber>(display, *m_box);
     }
 
     void open(const std::string& source)
@@ -294,6 +338,7 @@ public:
             std::vector<double> firsts;
             std::vector<double> dones;
             std::vector<double> effects;
+            std::string inOrder; // shown_ms (or first_ms) of each press, to spot a slow first one
             int missed = 0;
             for (int n = 0; n < m_options.presses; ++n) {
                 // Out of step with the frames: 200 to 320 ms between presses.
@@ -301,6 +346,7 @@ public:
                 settle();
                 if (const std::optional<Shown> shown = pressOnce(name, n)) {
                     firsts.push_back(shown->first);
+                    inOrder += fmt::format(" {:.0f}", shown->effect.value_or(shown->first));
                     if (shown->done) {
                         dones.push_back(*shown->done);
                     }
@@ -328,14 +374,15 @@ public:
             if (!effects.empty()) {
                 line += fmt::format("  shown_ms {}", spread(effects));
             }
-            std::printf("%s  presses %zu missed %d\n", line.c_str(), firsts.size(), missed);
+            std::printf("%s  presses %zu missed %d\n      in order:%s\n", line.c_str(), firsts.size(), missed,
+                        inOrder.c_str());
             std::fflush(stdout);
         }
     }
 
     void shot(const std::string& path)
     {
-        const Shot shot = grab(m_display, *m_box);
+        const Shot shot = m_grabber->grab();
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         image.width = static_cast<png_uint_32>(shot.width);
@@ -357,14 +404,14 @@ private:
     void learnNoise()
     {
         m_noise = emptyTiles(*m_box);
-        Shot base = grab(m_display, *m_box);
+        Shot base = m_grabber->grab();
         const Tiles none = emptyTiles(*m_box);
         const auto start = Clock::now();
         auto grown = start;
         while (Clock::now() - start < kLearnAtMost
                && (Clock::now() - start < kLearn || Clock::now() - grown < kLearn)) {
             std::this_thread::sleep_for(5ms);
-            const Shot now = grab(m_display, *m_box);
+            const Shot now = m_grabber->grab();
             if (markChanges(base, now, none, m_noise) > 0) {
                 grown = Clock::now();
             }
@@ -380,12 +427,12 @@ private:
     // Waits until nothing but the noise changes for kSettle.
     void settle()
     {
-        Shot base = grab(m_display, *m_box);
+        Shot base = m_grabber->grab();
         auto quietSince = Clock::now();
         const auto until = Clock::now() + 2s;
         while (Clock::now() - quietSince < kSettle && Clock::now() < until) {
             std::this_thread::sleep_for(10ms);
-            Shot now = grab(m_display, *m_box);
+            Shot now = m_grabber->grab();
             Tiles changed = emptyTiles(*m_box);
             if (markChanges(base, now, m_noise, changed) > 0) {
                 quietSince = Clock::now();
@@ -396,13 +443,13 @@ private:
 
     struct Shown {
         double first = 0;             // ms to the first changed pixel
-        std::optional<double> done; // ms to the last change before the screen stood still
+        std::optional<double> done;   // ms to the last change before the screen stood still
         std::optional<double> effect; // ms to the first change in the case's watch box
     };
 
     std::optional<Shown> pressOnce(const std::string& name, int n)
     {
-        const Shot base = grab(m_display, *m_box);
+        const Shot base = m_grabber->grab();
         Shot last = base;
         const auto watch = m_options.watch.find(name);
         Clock::time_point sent;
@@ -425,7 +472,7 @@ private:
         std::optional<Clock::time_point> effect;
         Clock::time_point changedLast;
         while (Clock::now() - sent < kShowBound) {
-            Shot now = grab(m_display, *m_box);
+            Shot now = m_grabber->grab();
             const auto seen = Clock::now();
             Tiles changed = emptyTiles(*m_box);
             if (!effect && watch != m_options.watch.end() && boxChanged(base, now, watch->second, m_noise)) {
@@ -506,6 +553,7 @@ private:
     Display* m_display;
     const Options& m_options;
     std::optional<WindowBox> m_box;
+    std::unique_ptr<ShmGrabber> m_grabber;
     Tiles m_noise;
 };
 
@@ -549,13 +597,15 @@ int main(int argc, char** argv)
     if (display == nullptr) {
         fail("cannot open the display");
     }
-    Session session(display, options);
-    if (words[0] == "open") {
-        session.open(words[1]);
-    } else if (words[0] == "shot") {
-        session.shot(words[1]);
-    } else {
-        session.measure();
+    {
+        Session session(display, options);
+        if (words[0] == "open") {
+            session.open(words[1]);
+        } else if (words[0] == "shot") {
+            session.shot(words[1]);
+        } else {
+            session.measure();
+        }
     }
     XCloseDisplay(display);
     return 0;
