@@ -9,9 +9,10 @@
 # where the case's own effect shows (the boxes below), done_ms until the
 # screen stood still again (the legend's slide included). A benchmark: no
 # test runs it.
-#   bench/key-latency.sh [build-dir]
+#   bench/key-latency.sh [build-dir or installation folder]
 # Environment:
 #   PRESSES=16                  presses of each case (on and off in turn)
+#   CASES=c,r,a,kind            the cases, in this order
 #   CORES=0-7                   taskset list the program runs on
 #   TOOL_CORES=14,15            taskset list of the X server, the key presser
 #                               and the screen poller (the last two cores)
@@ -21,13 +22,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 stage=$build/stage
+# An installation folder itself will do too (to compare two builds).
+[ -x "$build/quarvo" ] && stage=$build
 presses=${PRESSES:-16}
 cores=${CORES:-0-7}
 tool_cores=${TOOL_CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}
 IFS=';' read -r -a sources <<<"${SOURCES:-Bars 1080p59.94;Bars 2160p29.97}"
 tool=$stage/quarvo_key_latency
 [ -x "$stage/quarvo" ] && [ -x "$tool" ] || {
-  echo "build quarvo and quarvo_key_latency first: cmake --build $build --target quarvo quarvo_key_latency" >&2
+  echo "build quarvo and quarvo_key_latency first: cmake --build build --target quarvo quarvo_key_latency" >&2
   exit 2
 }
 
@@ -40,8 +43,9 @@ kind_at=${KIND_AT:-1065,512}
 # luma waveform's ramp left of the mask (the worker's render), a the toolbar's
 # grid button, kind the ramp's trace between two lines in the third slot's
 # first third (red in the RGB parade, white in the YUV parade; the graticule,
-# drawn at once by the view, is the same there).
-watch=(--watch "c=430,150,20,20" --watch "r=20,655,80,30" --watch "a=235,42,24,24" --watch "kind=885,640,70,28")
+# drawn at once by the view, is the same there), timed to the first colour new
+# there: the old trace goes at once, before the new kind is rendered.
+watch=(--watch "c=430,150,20,20" --watch "r=20,655,80,30" --watch "a=235,42,24,24" --watch "kind+=885,640,70,28")
 
 processor=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 device=$(clinfo 2>/dev/null | grep -m1 -E '^ *Device Name' | sed 's/^ *Device Name *//' || true)
@@ -68,7 +72,7 @@ for source in "${sources[@]}"; do
     exec taskset -c "$cores" ./quarvo >"$home/quarvo.out" 2>&1) &
   app_pid=$!
   pids+=("$app_pid")
-  run() { taskset -c "$tool_cores" "$tool" --presses "$presses" --search-at "$search_at" --row-at "$row_at" \
+  run() { taskset -c "$tool_cores" "$tool" --presses "$presses" --cases "${CASES:-c,r,a,kind}" --search-at "$search_at" --row-at "$row_at" \
     --kind-at "$kind_at" "${watch[@]}" "$@"; }
   sleep 4
   run open "$source"

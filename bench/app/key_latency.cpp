@@ -19,7 +19,8 @@
 //   --search-at <x,y>   window point of the source selector's search field
 //   --row-at <x,y>      window point of the selector's first row
 //   --watch <case>=<x,y,w,h>  the window box where that case's own effect
-//                       shows; timed as shown_ms beside first_ms (anywhere)
+//                       shows; timed as shown_ms beside first_ms (anywhere);
+//                       <case>+= counts only colours new to the box
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -69,6 +70,9 @@ struct Box {
     int y = 0;
     int width = 0;
     int height = 0;
+    // Only a colour the box did not hold before counts: an image that is
+    // first taken away (a new kind's texture not yet copied) and then drawn.
+    bool newColour = false;
 };
 
 struct Options {
@@ -98,7 +102,12 @@ std::pair<std::string, Box> parseWatch(const char* text)
     if (equals == nullptr || std::sscanf(equals + 1, "%d,%d,%d,%d", &box.x, &box.y, &box.width, &box.height) != 4) {
         fail(fmt::format("not a watch name=x,y,w,h: {}", text));
     }
-    return {std::string(text, equals), box};
+    std::string name(text, equals);
+    if (!name.empty() && name.back() == '+') {
+        name.pop_back();
+        box.newColour = true;
+    }
+    return {name, box};
 }
 
 Point parsePoint(const char* text)
@@ -277,11 +286,30 @@ int markChanges(const Shot& a, const Shot& b, const Tiles& ignored, Tiles& chang
     return count;
 }
 
-// Whether a pixel of the box, outside the ignored tiles, differs.
+// Whether a pixel of the box, outside the ignored tiles, differs (or, for a
+// box of new colours, holds a colour absent from the box in a).
 bool boxChanged(const Shot& a, const Shot& b, const Box& box, const Tiles& ignored)
 {
     const int x1 = std::min(a.width, box.x + box.width);
     const int y1 = std::min(a.height, box.y + box.height);
+    if (box.newColour) {
+        std::vector<std::uint32_t> before;
+        for (int y = std::max(0, box.y); y < y1; ++y) {
+            for (int x = std::max(0, box.x); x < x1; ++x) {
+                before.push_back(a.pixels[static_cast<std::size_t>(y) * a.width + x] & 0xffffffu);
+            }
+        }
+        std::sort(before.begin(), before.end());
+        for (int y = std::max(0, box.y); y < y1; ++y) {
+            for (int x = std::max(0, box.x); x < x1; ++x) {
+                const std::uint32_t pixel = b.pixels[static_cast<std::size_t>(y) * b.width + x] & 0xffffffu;
+                if (!std::binary_search(before.begin(), before.end(), pixel)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
     for (int y = std::max(0, box.y); y < y1; ++y) {
         for (int x = std::max(0, box.x); x < x1; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * a.width + x;
