@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -237,6 +238,47 @@ TEST_F(TextureRegistryTest, ATextureNoViewDrawsIsCopiedOnlyOnceDrawnAndNeverShow
     // Unknown textures are neither drawn nor an error.
     m_host->setTextureDrawn(id + 1000, true);
     EXPECT_FALSE(m_host->textureDrawn(id + 1000));
+}
+
+// A view that starts drawing a texture (false colour switched on) shows
+// nothing of it until its copy: that copy runs next, ahead of the frames of
+// the other textures queued while the raster thread was busy.
+TEST_F(TextureRegistryTest, ATextureDrawnAgainIsCopiedBeforeCopiesQueuedEarlier)
+{
+    std::array<Source, 4> sources;
+    std::array<std::int64_t, 4> ids{};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        sources[i].setPixels(2, 2, static_cast<std::uint8_t>(i));
+        ids[i] = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &sources[i]);
+    }
+    const std::int64_t busy = ids[0], first = ids[1], second = ids[2], shown = ids[3];
+    m_host->setTextureDrawn(shown, false);
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, shown);
+
+    std::mutex mutex;
+    std::vector<std::int64_t> order;
+    Gate gate;
+    m_host->setRasterProbe([&](std::int64_t texture) {
+        {
+            std::lock_guard lock(mutex);
+            order.push_back(texture);
+        }
+        if (texture == busy)
+            gate.hold(texture);
+    });
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, busy);
+    ASSERT_TRUE(gate.waitReached());
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, first);
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, second);
+    m_host->setTextureDrawn(shown, true);
+    // Drawn twice over: still one copy.
+    m_host->setTextureDrawn(shown, true);
+    gate.open();
+    ASSERT_TRUE(test::pumpUntil([&] { return imageIs(second, sources[2]); }));
+    m_host->setRasterProbe({});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::int64_t>{busy, shown, first, second}));
+    EXPECT_TRUE(imageIs(shown, sources[3]));
 }
 
 // A source that changes its frame size (the user picks a 2160p source after

@@ -90,9 +90,12 @@ void TextureRegistry::setDrawn(std::int64_t textureId, bool drawn)
             return;
         texture.stale = false;
         staleImage.swap(texture.image);
-        if (m_stopping)
+        if (m_stopping || texture.queued)
             return;
-        queueCopy(textureId, texture);
+        // A view that starts drawing shows nothing until this copy: it goes
+        // before the frames queued meanwhile, which are already on screen.
+        texture.queued = true;
+        m_jobs.push_front(Job{textureId, false, nullptr, nullptr});
     }
     m_wake.notify_one();
 }

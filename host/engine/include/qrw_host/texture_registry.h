@@ -32,7 +32,8 @@ namespace qrw::host {
 // A texture that no view draws now is not copied: marking its frame only
 // notes that its image is stale, and the copy is queued when a view draws it
 // again (as the toolkit's compositor copies only the textures of the frame it
-// composes). Until that copy the texture shows no image, never a stale one.
+// composes). Until that copy the texture shows no image, never a stale one;
+// the copy goes ahead of the copies already queued.
 //
 // Threads: the texture table, the job queue and the published images are
 // guarded by m_mutex, which is never held while a plug-in callback runs.
