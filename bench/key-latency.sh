@@ -18,6 +18,11 @@
 #                               and the screen poller (the last two cores)
 #   SOURCES="Bars 1080p59.94;Bars 2160p29.97"
 #   SHOTS=dir                   where a picture of the window before and after is put
+#   LOAD_SECONDS=10             before the presses, the program's processor time
+#                               by thread (the UI thread, Qt's pool, the rest
+#                               by name) over that many
+#                               seconds, in ms a second; with SHOTS, a picture
+#                               of the title bar's rates at its end (0: none)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -51,6 +56,23 @@ processor=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 device=$(clinfo 2>/dev/null | grep -m1 -E '^ *Device Name' | sed 's/^ *Device Name *//' || true)
 echo "processor: $processor; cores: $(nproc) (program on $cores, X server and poller on $tool_cores); PoCL device: ${device:-?}"
 
+# Clock ticks (user + system) of each of a process's threads, summed by name;
+# the UI thread (the process's first) as "ui". The render's PoCL threads, the
+# workers and the host's raster thread carry the program's name.
+thread_ticks() {
+  local pid=$1
+  for task in /proc/"$pid"/task/*; do
+    # The name stands in brackets and may hold spaces; the times follow it.
+    stat=$(cat "$task/stat" 2>/dev/null) || continue
+    name=${stat#*(}
+    name=${name%)*}
+    rest=${stat##*) }
+    [ "${task##*/}" = "$pid" ] && name=ui
+    set -- $rest
+    echo "${name// /_} $((${12} + ${13}))"
+  done | awk '{ t[$1] += $2 } END { for (n in t) print n, t[n] }' | sort
+}
+
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do
@@ -80,6 +102,17 @@ for source in "${sources[@]}"; do
   sleep 10
   [ -n "${SHOTS:-}" ] && run shot "$SHOTS/key-latency-${source// /_}.png"
   echo "== $source, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  if [ "${LOAD_SECONDS:-10}" -gt 0 ]; then
+    quarvo_pid=$(pgrep -P "$app_pid" -x quarvo || echo "$app_pid")
+    before=$(thread_ticks "$quarvo_pid")
+    sleep "${LOAD_SECONDS:-10}"
+    after=$(thread_ticks "$quarvo_pid")
+    [ -n "${SHOTS:-}" ] && run shot "$SHOTS/program-load-${source// /_}.png"
+    echo "   processor time, ms a second over ${LOAD_SECONDS:-10} s, by thread name:"
+    join -a2 -e0 -o 0,1.2,2.2 <(echo "$before") <(echo "$after") |
+      awk -v hz="$(getconf CLK_TCK)" -v s="${LOAD_SECONDS:-10}" \
+        '{ ms = ($3 - $2) * 1000 / hz / s; total += ms; printf "     %-20s %8.1f\n", $1, ms } END { printf "     %-20s %8.1f\n", "all", total }'
+  fi
   run measure
   echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
   kill "$app_pid" 2>/dev/null || true
