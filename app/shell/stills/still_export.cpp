@@ -57,21 +57,9 @@ std::optional<ExportFormat> exportFormatFor(const QString& extension)
 
 ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
 {
-    ThumbnailOutput output;
-    if (std::optional<std::string> problem = frame.renderProblem()) {
-        output.error = std::move(problem);
-        return output;
-    }
-    const FrameSize size{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
-    try {
-        const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
-        output.pixels = allocateStillBuffer(static_cast<std::size_t>(frame.width) * frame.height * 4, allocate);
-        output.result = call(source.get(), size, output.pixels.get(), size, frame.format, qrw_rocl_colorspace_none);
-    } catch (const std::exception& e) {
-        output.result = qrw_rocl_res_error;
-        output.error = e.what();
-    }
-    return output;
+    return renderFrameToRgba(
+        frame, FrameSize{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)}, call,
+        allocate);
 }
 
 std::vector<std::uint8_t> encodeExport(ExportFormat format, const imageEncoders::RgbaImage& image)

@@ -34,6 +34,11 @@ struct ThumbnailOutput {
     std::optional<std::string> error;
 };
 
+// The whole frame scaled to `outputSize` RGBA through `call`; shared by the
+// thumbnail and the export workers.
+ThumbnailOutput renderFrameToRgba(const ReferenceFrame& frame, FrameSize outputSize, const ThumbnailCall& call,
+                                  NativeAllocate allocate);
+
 // The worker body: the whole frame scaled to 160 x 90 RGBA (colour space by
 // frame size).
 ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
