@@ -4,7 +4,6 @@
 #include "crash_reporter.h"
 #include "one_shot_job.h"
 #include "renderer_enums.h"
-#include "still_frame_loader.h"
 #include "user_file_write.h"
 
 #include <QFileInfo>
@@ -110,14 +109,8 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
     runOneShotJob<ThumbnailOutput>(
         applicationContext(),
         [entry, call = std::move(call)] {
-            StillDecodeResult loaded = loadStillFrame(*entry);
-            if (!loaded.frame) {
-                ThumbnailOutput output;
-                output.error =
-                    "Cannot read " + entry->path.toStdString() + ": " + loaded.error.value_or("the file is gone");
-                return output;
-            }
-            return convertFrameToRgba(*loaded.frame, call);
+            return renderStillFile(*entry, "Cannot read " + entry->path.toStdString(),
+                                   [&call](const ReferenceFrame& loaded) { return convertFrameToRgba(loaded, call); });
         },
         [entry, path = *path, format = *format, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {

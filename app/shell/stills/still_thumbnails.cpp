@@ -71,6 +71,18 @@ ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const Thumb
                              call, allocate);
 }
 
+ThumbnailOutput renderStillFile(const StillEntry& entry, const std::string& unreadable,
+                                const std::function<ThumbnailOutput(const ReferenceFrame&)>& render)
+{
+    StillDecodeResult loaded = loadStillFrame(entry);
+    if (!loaded.frame) {
+        ThumbnailOutput output;
+        output.error = unreadable + ": " + loaded.error.value_or("the file is gone");
+        return output;
+    }
+    return render(*loaded.frame);
+}
+
 void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call)
 {
     if (!isThumbnailFormat(entry->frame.format)) {
@@ -94,13 +106,9 @@ void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCa
     runOneShotJob<ThumbnailOutput>(
         applicationContext(),
         [entry, call = std::move(call)] {
-            StillDecodeResult loaded = loadStillFrame(*entry);
-            if (!loaded.frame) {
-                ThumbnailOutput output;
-                output.error = "Cannot read it: " + loaded.error.value_or("the file is gone");
-                return output;
-            }
-            return renderThumbnailInWorker(*loaded.frame, call);
+            return renderStillFile(*entry, "Cannot read it", [&call](const ReferenceFrame& loaded) {
+                return renderThumbnailInWorker(loaded, call);
+            });
         },
         [entry, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {

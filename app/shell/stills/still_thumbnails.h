@@ -44,6 +44,11 @@ ThumbnailOutput renderFrameToRgba(const ReferenceFrame& frame, FrameSize outputS
 ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
                                         NativeAllocate allocate = allocateNativeBuffer);
 
+// The still's frame read from its file and handed to `render`; a file that
+// cannot be read answers "<unreadable>: <why>" instead. Worker thread.
+ThumbnailOutput renderStillFile(const StillEntry& entry, const std::string& unreadable,
+                                const std::function<ThumbnailOutput(const ReferenceFrame&)>& render);
+
 using ThumbnailDone = std::function<void(std::optional<QImage>)>;
 
 // The still's thumbnail: none for a format the thumbnail renderer does not
