@@ -3,6 +3,7 @@
 #include "app_style.h"
 #include "icon_button.h"
 #include "panel_decoration.h"
+#include "plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,9 @@ IconButton* dialogCloseButton(std::function<void()> close, QWidget* parent)
 }
 
 DialogFrame::DialogFrame(const IconGlyph& icon, const QString& title, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_close(dialogCloseButton(std::move(close), this))
+    : QWidget(parent),
+      m_title(plainTextLabel(title, textHeading(), this)),
+      m_close(dialogCloseButton(std::move(close), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
@@ -52,9 +55,6 @@ DialogFrame::DialogFrame(const IconGlyph& icon, const QString& title, std::funct
     titleRow->setSpacing(0);
     titleRow->addWidget(iconLabel(icon, titleIconSize, this));
     titleRow->addStretch(1);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(textHeading().font());
-    m_title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(textHeading().css()));
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
     titleRow->addWidget(m_close);

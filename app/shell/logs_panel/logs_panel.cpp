@@ -5,6 +5,7 @@
 #include "closable_panel.h"
 #include "log_entry_text.h"
 #include "open_folder_button.h"
+#include "plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,11 +49,7 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
 
     m_header = new QHBoxLayout;
     m_header->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("Logs"), column);
-    title->setTextFormat(Qt::PlainText);
-    const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
-    title->setFont(titleStyle.font());
-    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
+    auto* title = plainTextLabel(QStringLiteral("Logs"), baseTextStyle().withSize(kTitleSize), column);
     m_header->addWidget(title);
     m_header->addStretch(1);
     layout->addLayout(m_header);

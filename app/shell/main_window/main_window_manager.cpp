@@ -88,34 +88,34 @@ void MainWindowManager::afterTexturesStep(bool ok)
     if (!m_initializing) {
         return;
     }
+    if (!endInitStep(ok, "Initialized Textures", "textures")) {
+        return;
+    }
+    pauseThen([this] { pauseThen([this] { runGpuAndSettingsSteps(); }); });
+}
+
+bool MainWindowManager::endInitStep(bool ok, const char* breadcrumb, const char* category)
+{
     m_initSpan->finish(ok ? SpanStatus::ok : SpanStatus::unknownError);
     if (!ok) {
         finishInitialization(false);
-        return;
+        return false;
     }
-    crashReporter().addBreadcrumb("Initialized Textures", "textures");
-    pauseThen([this] { pauseThen([this] { runGpuAndSettingsSteps(); }); });
+    crashReporter().addBreadcrumb(breadcrumb, category);
+    return true;
 }
 
 void MainWindowManager::runGpuAndSettingsSteps()
 {
     m_initSpan = m_initTransaction->startChild("initialize_gpu");
-    const bool gpuOk = checkGpuStep();
-    m_initSpan->finish(gpuOk ? SpanStatus::ok : SpanStatus::unknownError);
-    if (!gpuOk) {
-        finishInitialization(false);
+    if (!endInitStep(checkGpuStep(), "Initialized GPU", "gpu")) {
         return;
     }
-    crashReporter().addBreadcrumb("Initialized GPU", "gpu");
     pauseThen([this] {
         m_initSpan = m_initTransaction->startChild("initialize_settings");
-        const bool settingsOk = loadSettingsStep();
-        m_initSpan->finish(settingsOk ? SpanStatus::ok : SpanStatus::unknownError);
-        if (!settingsOk) {
-            finishInitialization(false);
+        if (!endInitStep(loadSettingsStep(), "Initialized Settings", "settings")) {
             return;
         }
-        crashReporter().addBreadcrumb("Initialized Settings", "settings");
         pauseThen([this] {
             m_uiState.setStatusText("");
             pauseThen([this] {

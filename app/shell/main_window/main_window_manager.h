@@ -76,6 +76,9 @@ private:
     void runGpuAndSettingsSteps();
     bool checkGpuStep();
     bool loadSettingsStep();
+    // Closes the step's span; a failed step ends the start-up (false), a
+    // passed one leaves its breadcrumb (true).
+    bool endInitStep(bool ok, const char* breadcrumb, const char* category);
     // Runs `then` after the pause unless a shutdown began meanwhile.
     void pauseThen(std::function<void()> then);
     void runGuarded(const std::function<void()>& work);

@@ -4,7 +4,6 @@
 #include "crash_reporter.h"
 #include "one_shot_job.h"
 #include "renderer_enums.h"
-#include "still_frame_loader.h"
 #include "user_file_write.h"
 
 #include <QFileInfo>
@@ -57,21 +56,9 @@ std::optional<ExportFormat> exportFormatFor(const QString& extension)
 
 ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
 {
-    ThumbnailOutput output;
-    if (std::optional<std::string> problem = frame.renderProblem()) {
-        output.error = std::move(problem);
-        return output;
-    }
-    const FrameSize size{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
-    try {
-        const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
-        output.pixels = allocateStillBuffer(static_cast<std::size_t>(frame.width) * frame.height * 4, allocate);
-        output.result = call(source.get(), size, output.pixels.get(), size, frame.format, qrw_rocl_colorspace_none);
-    } catch (const std::exception& e) {
-        output.result = qrw_rocl_res_error;
-        output.error = e.what();
-    }
-    return output;
+    return renderFrameToRgba(
+        frame, FrameSize{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)}, call,
+        allocate);
 }
 
 std::vector<std::uint8_t> encodeExport(ExportFormat format, const imageEncoders::RgbaImage& image)
@@ -122,14 +109,8 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
     runOneShotJob<ThumbnailOutput>(
         applicationContext(),
         [entry, call = std::move(call)] {
-            StillDecodeResult loaded = loadStillFrame(*entry);
-            if (!loaded.frame) {
-                ThumbnailOutput output;
-                output.error =
-                    "Cannot read " + entry->path.toStdString() + ": " + loaded.error.value_or("the file is gone");
-                return output;
-            }
-            return convertFrameToRgba(*loaded.frame, call);
+            return renderStillFile(*entry, "Cannot read " + entry->path.toStdString(),
+                                   [&call](const ReferenceFrame& loaded) { return convertFrameToRgba(loaded, call); });
         },
         [entry, path = *path, format = *format, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {

@@ -41,7 +41,8 @@ std::optional<QImage> decodeThumbnail(const std::vector<std::uint8_t>& pixels)
     return view.copy();
 }
 
-ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
+ThumbnailOutput renderFrameToRgba(const ReferenceFrame& frame, FrameSize outputSize, const ThumbnailCall& call,
+                                  NativeAllocate allocate)
 {
     ThumbnailOutput output;
     if (std::optional<std::string> problem = frame.renderProblem()) {
@@ -49,18 +50,37 @@ ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const Thumb
         return output;
     }
     const FrameSize sourceSize{static_cast<std::uint32_t>(frame.width), static_cast<std::uint32_t>(frame.height)};
-    const FrameSize thumbSize{static_cast<std::uint32_t>(ReferenceFrame::kThumbnailWidth),
-                              static_cast<std::uint32_t>(ReferenceFrame::kThumbnailHeight)};
     try {
         const NativeBuffer source = copyToStillBuffer(frame.bytes, allocate);
-        output.pixels = allocateStillBuffer(ReferenceFrame::kThumbnailBytes, allocate);
+        output.pixels =
+            allocateStillBuffer(static_cast<std::size_t>(outputSize.width) * outputSize.height * 4, allocate);
         output.result =
-            call(source.get(), sourceSize, output.pixels.get(), thumbSize, frame.format, qrw_rocl_colorspace_none);
+            call(source.get(), sourceSize, output.pixels.get(), outputSize, frame.format, qrw_rocl_colorspace_none);
     } catch (const std::exception& e) {
         output.result = qrw_rocl_res_error;
         output.error = e.what();
     }
     return output;
+}
+
+ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call, NativeAllocate allocate)
+{
+    return renderFrameToRgba(frame,
+                             FrameSize{static_cast<std::uint32_t>(ReferenceFrame::kThumbnailWidth),
+                                       static_cast<std::uint32_t>(ReferenceFrame::kThumbnailHeight)},
+                             call, allocate);
+}
+
+ThumbnailOutput renderStillFile(const StillEntry& entry, const std::string& unreadable,
+                                const std::function<ThumbnailOutput(const ReferenceFrame&)>& render)
+{
+    StillDecodeResult loaded = loadStillFrame(entry);
+    if (!loaded.frame) {
+        ThumbnailOutput output;
+        output.error = unreadable + ": " + loaded.error.value_or("the file is gone");
+        return output;
+    }
+    return render(*loaded.frame);
 }
 
 void thumbnailImage(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCall call)
@@ -86,13 +106,9 @@ void renderThumbnail(const StillEntryPtr& entry, ThumbnailDone done, ThumbnailCa
     runOneShotJob<ThumbnailOutput>(
         applicationContext(),
         [entry, call = std::move(call)] {
-            StillDecodeResult loaded = loadStillFrame(*entry);
-            if (!loaded.frame) {
-                ThumbnailOutput output;
-                output.error = "Cannot read it: " + loaded.error.value_or("the file is gone");
-                return output;
-            }
-            return renderThumbnailInWorker(*loaded.frame, call);
+            return renderStillFile(*entry, "Cannot read it", [&call](const ReferenceFrame& loaded) {
+                return renderThumbnailInWorker(loaded, call);
+            });
         },
         [entry, transaction, done = std::move(done)](ThumbnailOutput output) {
             if (output.result != qrw_rocl_res_ok) {

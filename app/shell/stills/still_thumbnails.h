@@ -34,10 +34,20 @@ struct ThumbnailOutput {
     std::optional<std::string> error;
 };
 
+// The whole frame scaled to `outputSize` RGBA through `call`; shared by the
+// thumbnail and the export workers.
+ThumbnailOutput renderFrameToRgba(const ReferenceFrame& frame, FrameSize outputSize, const ThumbnailCall& call,
+                                  NativeAllocate allocate);
+
 // The worker body: the whole frame scaled to 160 x 90 RGBA (colour space by
 // frame size).
 ThumbnailOutput renderThumbnailInWorker(const ReferenceFrame& frame, const ThumbnailCall& call,
                                         NativeAllocate allocate = allocateNativeBuffer);
+
+// The still's frame read from its file and handed to `render`; a file that
+// cannot be read answers "<unreadable>: <why>" instead. Worker thread.
+ThumbnailOutput renderStillFile(const StillEntry& entry, const std::string& unreadable,
+                                const std::function<ThumbnailOutput(const ReferenceFrame&)>& render);
 
 using ThumbnailDone = std::function<void(std::optional<QImage>)>;
 

@@ -46,6 +46,17 @@ ShortcutKeys keysOf(ShortcutAction action)
     return {shortcutEntryFor(action).activator.key};
 }
 
+// A toggle that wears its shortcut's glyph and key.
+IconActionButton::Fields toggleFields(QString label, ShortcutAction action, bool active,
+                                      std::function<void()> onPressed)
+{
+    return {.label = std::move(label),
+            .onPressed = std::move(onPressed),
+            .icon = shortcutEntryFor(action).icon,
+            .active = active,
+            .shortcutKeys = keysOf(action)};
+}
+
 std::optional<std::pair<double, double>> registrySlotSize(int slot)
 {
     TextureRegistry* registry = TextureRegistry::instance();
@@ -301,56 +312,36 @@ void Toolbar::build()
         {.label = QStringLiteral("Reset Mask"), .onPressed = [this] { resetMask(); }, .icon = toolbarIcons::resetMask},
         m_services.mask.active());
     setButton(ToolbarButton::alphaGrid,
-              {.label = QStringLiteral("Toggle Alpha Grid"),
-               .onPressed = [&overlay] { overlay.toggleAlphaGrid(); },
-               .icon = shortcutIcons::alphaGrid,
-               .active = overlay.alphaGrid(),
-               .shortcutKeys = keysOf(ShortcutAction::toggleAlphaGrid)},
+              toggleFields(QStringLiteral("Toggle Alpha Grid"), ShortcutAction::toggleAlphaGrid, overlay.alphaGrid(),
+                           [&overlay] { overlay.toggleAlphaGrid(); }),
               true);
     setButton(ToolbarButton::falseColor,
-              {.label = QStringLiteral("Toggle False Color"),
-               .onPressed = [&overlay] { overlay.toggleFalseColor(); },
-               .icon = shortcutIcons::falseColor,
-               .active = overlay.falseColor(),
-               .shortcutKeys = keysOf(ShortcutAction::toggleFalseColor)},
+              toggleFields(QStringLiteral("Toggle False Color"), ShortcutAction::toggleFalseColor, overlay.falseColor(),
+                           [&overlay] { overlay.toggleFalseColor(); }),
               true);
     setButton(ToolbarButton::timecode,
-              {.label = QStringLiteral("Toggle Timecode"),
-               .onPressed = [&uiState] { uiState.toggleTimecode(); },
-               .icon = shortcutIcons::timecode,
-               .active = ui.showTimecode,
-               .shortcutKeys = keysOf(ShortcutAction::toggleTimecode)},
+              toggleFields(QStringLiteral("Toggle Timecode"), ShortcutAction::toggleTimecode, ui.showTimecode,
+                           [&uiState] { uiState.toggleTimecode(); }),
               true);
     setButton(ToolbarButton::metadata,
-              {.label = QStringLiteral("Toggle Metadata"),
-               .onPressed = [&uiState] { uiState.toggleMetadata(); },
-               .icon = shortcutIcons::metadata,
-               .active = ui.showMetadata,
-               .shortcutKeys = keysOf(ShortcutAction::toggleMetadata)},
+              toggleFields(QStringLiteral("Toggle Metadata"), ShortcutAction::toggleMetadata, ui.showMetadata,
+                           [&uiState] { uiState.toggleMetadata(); }),
               true);
-    IconActionButton::Fields filter{.label = QStringLiteral("Toggle Color Filter Menu"),
-                                    .onPressed = [&uiState] { uiState.toggleFilterMenu(); },
-                                    .icon = shortcutIcons::colorFilter,
-                                    .active = ui.showFilterMenu,
-                                    .shortcutKeys = keysOf(ShortcutAction::toggleColorFilterMenu)};
+    IconActionButton::Fields filter =
+        toggleFields(QStringLiteral("Toggle Color Filter Menu"), ShortcutAction::toggleColorFilterMenu,
+                     ui.showFilterMenu, [&uiState] { uiState.toggleFilterMenu(); });
     // Amber says the picture is altered by a LUT or a filter.
     if (settings.lutEnabled || settings.colorFilterEnabled) {
         filter.iconColor = kFilterOnColor;
     }
     setButton(ToolbarButton::colorFilter, std::move(filter), true);
     setButton(ToolbarButton::settings,
-              {.label = QStringLiteral("Toggle Settings"),
-               .onPressed = [&uiState] { uiState.toggleSettings(); },
-               .icon = shortcutIcons::settings,
-               .active = ui.showSettings,
-               .shortcutKeys = keysOf(ShortcutAction::toggleSettings)},
+              toggleFields(QStringLiteral("Toggle Settings"), ShortcutAction::toggleSettings, ui.showSettings,
+                           [&uiState] { uiState.toggleSettings(); }),
               true);
     setButton(ToolbarButton::logs,
-              {.label = QStringLiteral("Toggle Logs"),
-               .onPressed = [&uiState] { uiState.toggleLogs(); },
-               .icon = shortcutIcons::logs,
-               .active = ui.showLogs,
-               .shortcutKeys = keysOf(ShortcutAction::toggleLogs)},
+              toggleFields(QStringLiteral("Toggle Logs"), ShortcutAction::toggleLogs, ui.showLogs,
+                           [&uiState] { uiState.toggleLogs(); }),
               settings.enableLogging);
     const std::int64_t errors = m_services.logger.errorsSinceReset() + m_services.logger.fatalsSinceReset();
     m_logsBadge->setCount(static_cast<int>(std::min<std::int64_t>(errors, std::numeric_limits<int>::max())));

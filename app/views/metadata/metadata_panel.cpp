@@ -3,6 +3,7 @@
 #include "app_style.h"
 #include "closable_panel.h"
 #include "metadata_xml_view.h"
+#include "plain_text_label.h"
 #include "source_info_table.h"
 
 #include <QLabel>
@@ -23,11 +24,7 @@ MetadataPanel::MetadataPanel(Inputs inputs, std::function<void()> onClose, QWidg
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(kPadding);
-    auto* title = new QLabel(QStringLiteral("Metadata"), column);
-    title->setTextFormat(Qt::PlainText);
-    const TextStyle titleStyle = baseTextStyle().withSize(kTitleSize);
-    title->setFont(titleStyle.font());
-    title->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(titleStyle.css()));
+    auto* title = plainTextLabel(QStringLiteral("Metadata"), baseTextStyle().withSize(kTitleSize), column);
     m_table = new SourceInfoTable(inputs.source, inputs.stats, column);
     m_xml = new MetadataXmlView(inputs.metadata, column);
     layout->addWidget(title);

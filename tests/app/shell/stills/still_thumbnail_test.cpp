@@ -17,7 +17,9 @@
 namespace qrw::test {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 class StillThumbnailTest : public StillRoadTest {
 protected:
@@ -214,9 +216,14 @@ TEST_F(StillThumbnailTest, WorkersReadTheFrameFromTheFile)
     const auto passes = [](auto...) { return qrw_rocl_res_ok; };
     EXPECT_EQ(renderThumbnailInWorker(*loadStillFrame(*entry).frame, passes).result, qrw_rocl_res_ok);
     EXPECT_EQ(renderStillInWorker(StillRenderJob{entry}, passes).result, qrw_rocl_res_ok);
+    const auto thumbnail = [&](const ReferenceFrame& loaded) { return renderThumbnailInWorker(loaded, passes); };
+    EXPECT_EQ(renderStillFile(*entry, "Cannot read it", thumbnail).result, qrw_rocl_res_ok);
 
     QFile::remove(entry->path);
     EXPECT_THAT(renderStillInWorker(StillRenderJob{entry}, passes).error.value_or(""), HasSubstr("the file is gone"));
+    const ThumbnailOutput unread = renderStillFile(*entry, "Cannot read it", thumbnail);
+    EXPECT_EQ(unread.result, qrw_rocl_res_error);
+    EXPECT_THAT(unread.error.value_or(""), AllOf(StartsWith("Cannot read it: "), HasSubstr("the file is gone")));
 }
 
 // Native memory that runs out after `allocationsLeft` buffers.
