@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "icon_button.h"
+#include "options_popup.h"
 #include "state_holder.h"
 
 #include <QPointer>
@@ -15,7 +16,7 @@ class VectorscopeScaleSlider;
 // The vectorscope's options: the "Colored Boxes" switch and the "Scale"
 // slider. Every change goes straight to the settings, which the popup
 // watches, so it always shows what is stored. UI thread.
-class VectorscopeOptionsPopup : public QWidget {
+class VectorscopeOptionsPopup : public OptionsPopup {
 public:
     static constexpr int popupWidth = 255;
 
@@ -26,9 +27,6 @@ public:
 
     // "Scale 1.5"
     static QString scaleLabel(double value);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showOptions(const AppSettings& settings);

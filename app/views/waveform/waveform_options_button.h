@@ -2,6 +2,7 @@
 
 #include "app_settings.h"
 #include "icon_button.h"
+#include "options_popup.h"
 #include "scope_kinds.h"
 #include "state_holder.h"
 
@@ -18,7 +19,7 @@ class OptionSwitch;
 // The options of one waveform kind: "Labels", "Lines" and the "%" / "8Bit"
 // scale. Every change goes straight to the settings, which the popup
 // watches, so it always shows what is stored. UI thread.
-class WaveformOptionsPopup : public QWidget {
+class WaveformOptionsPopup : public OptionsPopup {
 public:
     static constexpr int popupWidth = 150;
 
@@ -29,9 +30,6 @@ public:
     OptionSwitch& linesSwitch() { return *m_lines; }
     QPushButton& percentButton() { return *m_percent; }
     QPushButton& bitsButton() { return *m_bits; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showOptions(const AppSettings& settings);
