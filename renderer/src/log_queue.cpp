@@ -50,6 +50,26 @@ Char* copyText(const std::basic_string<Char>& text)
     return copy;
 }
 
+// Hands the oldest entry to `out` as a copy the caller frees; an entry whose
+// copy fails stays queued. The queue's lock is held.
+template <typename Char, typename Entry>
+bool popOldest(std::deque<std::pair<uint8_t, std::basic_string<Char>>>& entries, Entry& out)
+{
+    if (entries.empty()) {
+        return false;
+    }
+    const auto& [level, text] = entries.front();
+    Char* copy = copyText(text);
+    if (copy == nullptr) {
+        return false;
+    }
+    out.level = level;
+    out.text = copy;
+    out.length = text.size();
+    entries.pop_front();
+    return true;
+}
+
 } // namespace
 
 LogQueue& LogQueue::instance()
@@ -203,19 +223,7 @@ bool LogQueue::popUtf8(LogEntry8* out)
         return false;
     }
     std::lock_guard lock(m_lock);
-    if (m_utf8Entries.empty()) {
-        return false;
-    }
-    const auto& [level, text] = m_utf8Entries.front();
-    char* copy = copyText(text);
-    if (copy == nullptr) {
-        return false;
-    }
-    out->level = level;
-    out->text = copy;
-    out->length = text.size();
-    m_utf8Entries.pop_front();
-    return true;
+    return popOldest(m_utf8Entries, *out);
 }
 
 bool LogQueue::popUtf16(LogEntry16* out)
@@ -224,19 +232,7 @@ bool LogQueue::popUtf16(LogEntry16* out)
         return false;
     }
     std::lock_guard lock(m_lock);
-    if (m_utf16Entries.empty()) {
-        return false;
-    }
-    const auto& [level, text] = m_utf16Entries.front();
-    char16_t* copy = copyText(text);
-    if (copy == nullptr) {
-        return false;
-    }
-    out->level = level;
-    out->text = copy;
-    out->length = text.size();
-    m_utf16Entries.pop_front();
-    return true;
+    return popOldest(m_utf16Entries, *out);
 }
 
 void LogQueue::releaseText(void* text)
