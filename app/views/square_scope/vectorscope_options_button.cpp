@@ -73,27 +73,14 @@ void VectorscopeOptionsPopup::showOptions(const AppSettings& settings)
     update();
 }
 
-VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : IconButton(icons::scopeOptions, parent)
+VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : OptionsButton(buttonSize, iconSize, parent)
 {
     setObjectName(QStringLiteral("vectorscopeOptionsButton"));
-    setIconColor(Qt::white);
-    setScale(1.0);
-    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
 }
 
-void VectorscopeOptionsButton::setScale(double scale)
+VectorscopeOptionsPopup* VectorscopeOptionsButton::makePopup()
 {
-    scaleHeaderButton(*this, buttonSize, iconSize, scale);
-}
-
-VectorscopeOptionsPopup* VectorscopeOptionsButton::openPopup()
-{
-    if (m_popup) {
-        return m_popup;
-    }
-    m_popup = new VectorscopeOptionsPopup(this);
-    m_popup->showUnder(*this);
-    return m_popup;
+    return new VectorscopeOptionsPopup(this);
 }
 
 } // namespace qrw

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app_settings.h"
-#include "icon_button.h"
+#include "options_button.h"
 #include "options_popup.h"
 #include "state_holder.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace qrw {
@@ -39,22 +38,15 @@ private:
 // The options button at the right end of the square scope's header while it
 // shows the vectorscope; the popup's top-right corner meets the button's
 // bottom-left corner. UI thread.
-class VectorscopeOptionsButton : public IconButton {
+class VectorscopeOptionsButton : public OptionsButton<VectorscopeOptionsPopup> {
 public:
     static constexpr int buttonSize = 30;
     static constexpr int iconSize = 25;
 
     explicit VectorscopeOptionsButton(QWidget* parent = nullptr);
 
-    // Sizes the button and its icon to a header drawn at `scale`.
-    void setScale(double scale);
-
-    // Opens the popup (or returns the open one).
-    VectorscopeOptionsPopup* openPopup();
-    VectorscopeOptionsPopup* popup() const { return m_popup; }
-
-private:
-    QPointer<VectorscopeOptionsPopup> m_popup;
+protected:
+    VectorscopeOptionsPopup* makePopup() override;
 };
 
 } // namespace qrw

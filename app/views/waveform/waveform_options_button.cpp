@@ -99,27 +99,13 @@ void WaveformOptionsPopup::showOptions(const AppSettings& settings)
 }
 
 WaveformOptionsButton::WaveformOptionsButton(ScopeTypes kind, QWidget* parent)
-    : IconButton(icons::scopeOptions, parent), m_kind(kind)
-{
-    setIconColor(Qt::white);
-    setScale(1.0);
-    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
-}
+    : OptionsButton(buttonSize, iconSize, parent), m_kind(kind)
+{}
 
-void WaveformOptionsButton::setScale(double scale)
+WaveformOptionsPopup* WaveformOptionsButton::makePopup()
 {
-    scaleHeaderButton(*this, buttonSize, iconSize, scale);
-}
-
-WaveformOptionsPopup* WaveformOptionsButton::openPopup()
-{
-    if (m_popup) {
-        return m_popup;
-    }
     // Built anew on each opening, for the kind the slot shows now.
-    m_popup = new WaveformOptionsPopup(m_kind, this);
-    m_popup->showUnder(*this);
-    return m_popup;
+    return new WaveformOptionsPopup(m_kind, this);
 }
 
 } // namespace qrw

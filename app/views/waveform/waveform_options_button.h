@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app_settings.h"
-#include "icon_button.h"
+#include "options_button.h"
 #include "options_popup.h"
 #include "scope_kinds.h"
 #include "state_holder.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -45,7 +44,7 @@ private:
 // The icon button at the right end of a slot header; opens the options of
 // the kind the slot shows, anchored so that the popup's top-right corner
 // meets the button's bottom-left corner. UI thread.
-class WaveformOptionsButton : public IconButton {
+class WaveformOptionsButton : public OptionsButton<WaveformOptionsPopup> {
 public:
     static constexpr int buttonSize = 30;
     static constexpr int iconSize = 20;
@@ -54,16 +53,12 @@ public:
 
     ScopeTypes kind() const { return m_kind; }
     void setKind(ScopeTypes kind) { m_kind = kind; }
-    // Sized to a tile drawn at `scale`; the popup keeps its own size.
-    void setScale(double scale);
 
-    // Opens the popup (or returns the open one).
-    WaveformOptionsPopup* openPopup();
-    WaveformOptionsPopup* popup() const { return m_popup; }
+protected:
+    WaveformOptionsPopup* makePopup() override;
 
 private:
     ScopeTypes m_kind;
-    QPointer<WaveformOptionsPopup> m_popup;
 };
 
 } // namespace qrw
