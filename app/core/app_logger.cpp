@@ -29,6 +29,18 @@ std::string repeatedText(const std::string& message, std::int64_t repeats)
     return message + " (repeated " + std::to_string(repeats) + (repeats == 1 ? " time)" : " times)");
 }
 
+// A failure always carries an error: without one of its own, the message is made one.
+void addFailure(AppLogger& logger, const std::string& message, LogServices category, const std::exception* error,
+                LogLevel level)
+{
+    if (error == nullptr) {
+        const QRWError own(message);
+        logger.addEntry(message, category, &own, level);
+    } else {
+        logger.addEntry(message, category, error, level);
+    }
+}
+
 } // namespace
 
 AppLogger::AppLogger(AppEvents& events, const std::string& firstEntry, Clock clock)
@@ -432,22 +444,12 @@ void logWarning(const std::string& message, LogServices category)
 
 void logError(AppLogger& logger, const std::string& message, LogServices category, const std::exception* error)
 {
-    if (error == nullptr) {
-        const QRWError own(message);
-        logger.addEntry(message, category, &own, LogLevel::error);
-    } else {
-        logger.addEntry(message, category, error, LogLevel::error);
-    }
+    addFailure(logger, message, category, error, LogLevel::error);
 }
 
 void logFatal(AppLogger& logger, const std::string& message, LogServices category, const std::exception* error)
 {
-    if (error == nullptr) {
-        const QRWError own(message);
-        logger.addEntry(message, category, &own, LogLevel::fatal);
-    } else {
-        logger.addEntry(message, category, error, LogLevel::fatal);
-    }
+    addFailure(logger, message, category, error, LogLevel::fatal);
 }
 
 void logError(const std::string& message, LogServices category, const std::exception* error)

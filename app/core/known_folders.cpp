@@ -17,11 +17,7 @@ QString ensureFolder(QStandardPaths::StandardLocation location)
     if (base.isEmpty()) {
         throw FileSystemError("No user folder is known for this platform location");
     }
-    const QString folder = base + QStringLiteral("/") + kProductFolder;
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError("Cannot create the folder " + folder.toStdString());
-    }
-    return folder;
+    return madeFolder(base, kProductFolder);
 }
 
 } // namespace
@@ -39,6 +35,15 @@ QString applicationSupport()
 QString applicationData()
 {
     return ensureFolder(QStandardPaths::GenericDataLocation);
+}
+
+QString madeFolder(const QString& base, const QString& name)
+{
+    const QString folder = base + QStringLiteral("/") + name;
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    }
+    return folder;
 }
 
 } // namespace qrw::knownFolders

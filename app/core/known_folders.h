@@ -16,4 +16,8 @@ QString applicationSupport();
 // location), created when it is missing. Raises FileSystemError.
 QString applicationData();
 
+// The folder `name` under `base`, created when it is missing. Raises
+// FileSystemError.
+QString madeFolder(const QString& base, const QString& name);
+
 } // namespace qrw::knownFolders

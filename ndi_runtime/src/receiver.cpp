@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,22 @@ std::uint64_t latestDue(Receiver::Clock::time_point start, Receiver::Clock::time
 {
     const double elapsed = std::chrono::duration<double>(now - start).count();
     return static_cast<std::uint64_t>(std::floor(elapsed / periodSeconds));
+}
+
+// The latest due index of a stream whose next is `next` (never one before
+// it), moving `next` past it; while the next is not yet due, none, and
+// `wakeAt` is brought forward to its due time.
+std::optional<std::uint64_t> takeDue(std::uint64_t& next, Receiver::Clock::time_point start,
+                                     Receiver::Clock::time_point now, double periodSeconds,
+                                     Receiver::Clock::time_point& wakeAt)
+{
+    if (dueTime(start, next, periodSeconds) > now) {
+        wakeAt = std::min(wakeAt, dueTime(start, next, periodSeconds));
+        return std::nullopt;
+    }
+    const std::uint64_t index = std::max(next, latestDue(start, now, periodSeconds));
+    next = index + 1;
+    return index;
 }
 
 std::int64_t frameTimecode(std::int64_t base, const SourceProfile& profile, std::uint64_t frame)
@@ -142,29 +159,24 @@ NDIlib_frame_type_e Receiver::capture(void* handle, NDIlib_video_frame_v2_t* vid
         if (m_connection.entry != nullptr) {
             const SourceProfile& profile = *m_connection.entry->profile;
             if (video != nullptr && profile.sendsVideo) {
-                const double period = framePeriodSeconds(profile);
-                if (dueTime(m_connection.start, m_nextVideoFrame, period) <= now) {
-                    const std::uint64_t frame = std::max(m_nextVideoFrame, latestDue(m_connection.start, now, period));
-                    m_nextVideoFrame = frame + 1;
+                const auto frame =
+                    takeDue(m_nextVideoFrame, m_connection.start, now, framePeriodSeconds(profile), wakeAt);
+                if (frame) {
                     const Connection connection = m_connection;
                     lock.unlock();
-                    deliverVideo(handle, connection, frame, video);
+                    deliverVideo(handle, connection, *frame, video);
                     return NDIlib_frame_type_video;
                 }
-                wakeAt = std::min(wakeAt, dueTime(m_connection.start, m_nextVideoFrame, period));
             }
             if (metadata != nullptr) {
-                const double period = 1.0 / metadataFramesPerSecond;
-                if (dueTime(m_connection.start, m_nextMetadataSecond, period) <= now) {
-                    const std::uint64_t second =
-                        std::max(m_nextMetadataSecond, latestDue(m_connection.start, now, period));
-                    m_nextMetadataSecond = second + 1;
+                const auto second =
+                    takeDue(m_nextMetadataSecond, m_connection.start, now, 1.0 / metadataFramesPerSecond, wakeAt);
+                if (second) {
                     const Connection connection = m_connection;
                     lock.unlock();
-                    deliverMetadata(handle, connection, second, metadata);
+                    deliverMetadata(handle, connection, *second, metadata);
                     return NDIlib_frame_type_metadata;
                 }
-                wakeAt = std::min(wakeAt, dueTime(m_connection.start, m_nextMetadataSecond, period));
             }
         }
         if (now >= deadline)

@@ -46,60 +46,65 @@ void RuntimeRegistry::deadHandle(void* handle, const char* kind, const char* fun
                              + (issued ? " was already destroyed" : " was never created"));
 }
 
-void* RuntimeRegistry::addFinder(std::shared_ptr<Finder> finder)
+template <typename T>
+void* RuntimeRegistry::addLive(Live<T>& live, std::shared_ptr<T> object)
 {
     std::lock_guard lock(m_mutex);
     void* handle = nextHandle();
-    m_finders.emplace(handle, std::move(finder));
+    live.emplace(handle, std::move(object));
     return handle;
+}
+
+template <typename T>
+std::shared_ptr<T> RuntimeRegistry::findLive(Live<T>& live, void* handle, const char* kind, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = live.find(handle);
+    if (it == live.end())
+        deadHandle(handle, kind, function);
+    return it->second;
+}
+
+template <typename T>
+std::shared_ptr<T> RuntimeRegistry::removeLive(Live<T>& live, void* handle, const char* kind, const char* function)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = live.find(handle);
+    if (it == live.end())
+        deadHandle(handle, kind, function);
+    auto object = std::move(it->second);
+    live.erase(it);
+    return object;
+}
+
+void* RuntimeRegistry::addFinder(std::shared_ptr<Finder> finder)
+{
+    return addLive(m_finders, std::move(finder));
 }
 
 std::shared_ptr<Finder> RuntimeRegistry::finder(void* handle, const char* function)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_finders.find(handle);
-    if (it == m_finders.end())
-        deadHandle(handle, "finder", function);
-    return it->second;
+    return findLive(m_finders, handle, "finder", function);
 }
 
 std::shared_ptr<Finder> RuntimeRegistry::removeFinder(void* handle, const char* function)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_finders.find(handle);
-    if (it == m_finders.end())
-        deadHandle(handle, "finder", function);
-    auto finder = std::move(it->second);
-    m_finders.erase(it);
-    return finder;
+    return removeLive(m_finders, handle, "finder", function);
 }
 
 void* RuntimeRegistry::addReceiver(std::shared_ptr<Receiver> receiver)
 {
-    std::lock_guard lock(m_mutex);
-    void* handle = nextHandle();
-    m_receivers.emplace(handle, std::move(receiver));
-    return handle;
+    return addLive(m_receivers, std::move(receiver));
 }
 
 std::shared_ptr<Receiver> RuntimeRegistry::receiver(void* handle, const char* function)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_receivers.find(handle);
-    if (it == m_receivers.end())
-        deadHandle(handle, "receiver", function);
-    return it->second;
+    return findLive(m_receivers, handle, "receiver", function);
 }
 
 std::shared_ptr<Receiver> RuntimeRegistry::removeReceiver(void* handle, const char* function)
 {
-    std::lock_guard lock(m_mutex);
-    const auto it = m_receivers.find(handle);
-    if (it == m_receivers.end())
-        deadHandle(handle, "receiver", function);
-    auto receiver = std::move(it->second);
-    m_receivers.erase(it);
-    return receiver;
+    return removeLive(m_receivers, handle, "receiver", function);
 }
 
 void RuntimeRegistry::addFrame(FrameKind kind, void* receiverHandle, std::unique_ptr<std::uint8_t[]> bytes,

@@ -49,13 +49,25 @@ private:
         std::size_t byteCount;
     };
 
+    template <typename T>
+    using Live = std::map<void*, std::shared_ptr<T>>;
+
     void* nextHandle();
     [[noreturn]] void deadHandle(void* handle, const char* kind, const char* function);
 
+    // What finders and receivers share; `kind` names the handle when it is
+    // dead.
+    template <typename T>
+    void* addLive(Live<T>& live, std::shared_ptr<T> object);
+    template <typename T>
+    std::shared_ptr<T> findLive(Live<T>& live, void* handle, const char* kind, const char* function);
+    template <typename T>
+    std::shared_ptr<T> removeLive(Live<T>& live, void* handle, const char* kind, const char* function);
+
     std::mutex m_mutex;
     std::uint64_t m_handlesIssued = 0;
-    std::map<void*, std::shared_ptr<Finder>> m_finders;
-    std::map<void*, std::shared_ptr<Receiver>> m_receivers;
+    Live<Finder> m_finders;
+    Live<Receiver> m_receivers;
     std::map<const void*, Frame> m_frames;
 };
 

@@ -141,6 +141,14 @@ void Pixel_surfacePlugin::registerTexture(const host::Value& arguments, host::Me
     result.success(host::Value(textureId));
 }
 
+Pixel_surfacePlugin::Textures::iterator Pixel_surfacePlugin::findOrAnswer(std::int32_t id, host::MethodResult& result)
+{
+    const auto it = m_textures.find(id);
+    if (it == m_textures.end())
+        result.error(kNotFoundCode, kNotFoundMessage);
+    return it;
+}
+
 void Pixel_surfacePlugin::updateFrame(const host::Value& arguments, host::MethodResult& result)
 {
     ArgumentReader reader("UpdateFrame", arguments);
@@ -150,11 +158,9 @@ void Pixel_surfacePlugin::updateFrame(const host::Value& arguments, host::Method
     const auto buffer = reader.integer("buffer");
     if (reader.answerError(result))
         return;
-    const auto it = m_textures.find(*id);
-    if (it == m_textures.end()) {
-        result.error(kNotFoundCode, kNotFoundMessage);
+    const auto it = findOrAnswer(*id, result);
+    if (it == m_textures.end())
         return;
-    }
     const auto* pixels = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(*buffer));
     it->second->setFrame(pixels, *width, *height);
     result.success();
@@ -166,11 +172,9 @@ void Pixel_surfacePlugin::unregisterTexture(const host::Value& arguments, host::
     const auto id = reader.int32("id");
     if (reader.answerError(result))
         return;
-    const auto it = m_textures.find(*id);
-    if (it == m_textures.end()) {
-        result.error(kNotFoundCode, kNotFoundMessage);
+    const auto it = findOrAnswer(*id, result);
+    if (it == m_textures.end())
         return;
-    }
     m_textures.erase(it);
     result.success(host::Value(false));
 }

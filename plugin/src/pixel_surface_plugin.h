@@ -17,6 +17,8 @@ namespace qrw::pixel_surface {
 // application's opaque keys. All calls and every change of the map run on the
 // UI thread, so the map needs no lock.
 class Pixel_surfacePlugin : public host::Plugin {
+    using Textures = std::unordered_map<std::int32_t, TextureEntry::Owner>;
+
 public:
     static constexpr const char* kChannel = "pixel_surface";
     static constexpr const char* kNotFoundCode = "-2";
@@ -34,10 +36,13 @@ private:
     void registerTexture(const host::Value& arguments, host::MethodResult& result);
     void updateFrame(const host::Value& arguments, host::MethodResult& result);
     void unregisterTexture(const host::Value& arguments, host::MethodResult& result);
+    // The texture `id` names; where there is none, answers "not found" and
+    // gives the map's end.
+    Textures::iterator findOrAnswer(std::int32_t id, host::MethodResult& result);
 
     host::TextureRegistrar* m_textureRegistrar;
     std::unique_ptr<host::MethodChannel> m_channel;
-    std::unordered_map<std::int32_t, TextureEntry::Owner> m_textures;
+    Textures m_textures;
 };
 
 } // namespace qrw::pixel_surface

@@ -8,13 +8,35 @@
 #include "export_guard.h"
 #include "renderer_instance.h"
 
+#include <type_traits>
+
 using qrw::renderer::DeviceManager;
 using qrw::renderer::guardedExport;
+using qrw::renderer::RendererInstance;
 using qrw::renderer::RendererLookup;
 
 namespace {
 
 constexpr auto exportError = static_cast<uint32_t>(qrw_rocl_res_error);
+
+// Runs `call` on the instance `rendererId` names, holding the reference for
+// the whole call; a call that answers nothing answers ok.
+template <typename Call>
+uint32_t withRenderer(uint8_t rendererId, Call&& call)
+{
+    return guardedExport(exportError, [&]() -> uint32_t {
+        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
+        if (lookup.result != qrw_rocl_res_ok) {
+            return lookup.result;
+        }
+        if constexpr (std::is_void_v<decltype(call(*lookup.instance))>) {
+            call(*lookup.instance);
+            return qrw_rocl_res_ok;
+        } else {
+            return call(*lookup.instance);
+        }
+    });
+}
 
 } // namespace
 
@@ -24,70 +46,36 @@ uint32_t RenderPipeline(uint8_t rendererId, const uint8_t* src_data, FrameSize s
                         DstPointers dst_pointers, uint32_t colorSpace, MaskParams mask, PeakingParams peaking,
                         ZebraParams zebra)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        return lookup.instance->render(src_data, size, pixelFormat, dst_pointers, colorSpace, mask, peaking, zebra);
+    return withRenderer(rendererId, [&](RendererInstance& instance) {
+        return instance.render(src_data, size, pixelFormat, dst_pointers, colorSpace, mask, peaking, zebra);
     });
 }
 
 uint32_t UpdateLUT(uint8_t rendererId, const float* lut, uint32_t size)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        return lookup.instance->updateLut(lut, size);
-    });
+    return withRenderer(rendererId, [&](RendererInstance& instance) { return instance.updateLut(lut, size); });
 }
 
 uint32_t UpdateLUTIntensity(uint8_t rendererId, float intensity)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        lookup.instance->setLutIntensity(intensity);
-        return static_cast<uint32_t>(qrw_rocl_res_ok);
-    });
+    return withRenderer(rendererId, [&](RendererInstance& instance) { instance.setLutIntensity(intensity); });
 }
 
 uint32_t ToggleLUT(uint8_t rendererId, bool enabled)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        lookup.instance->setLutEnabled(enabled);
-        return static_cast<uint32_t>(qrw_rocl_res_ok);
-    });
+    return withRenderer(rendererId, [&](RendererInstance& instance) { instance.setLutEnabled(enabled); });
 }
 
 uint32_t GetPixelData(uint8_t rendererId, uint32_t x, uint32_t y, uint8_t* rgbaOut, uint8_t* yuvOut)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        return lookup.instance->pixelData(x, y, rgbaOut, yuvOut);
-    });
+    return withRenderer(rendererId,
+                        [&](RendererInstance& instance) { return instance.pixelData(x, y, rgbaOut, yuvOut); });
 }
 
 uint32_t SetFalseColorMap(uint8_t rendererId, const FalseColorEntry* entries, uint32_t count)
 {
-    return guardedExport(exportError, [&] {
-        const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
-        if (lookup.result != qrw_rocl_res_ok) {
-            return lookup.result;
-        }
-        return lookup.instance->setFalseColorMap(entries, count);
-    });
+    return withRenderer(rendererId,
+                        [&](RendererInstance& instance) { return instance.setFalseColorMap(entries, count); });
 }
 
 } // extern "C"

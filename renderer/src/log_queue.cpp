@@ -50,6 +50,26 @@ Char* copyText(const std::basic_string<Char>& text)
     return copy;
 }
 
+// Hands the oldest entry to `out` as a copy the caller frees; an entry whose
+// copy fails stays queued. The queue's lock is held.
+template <typename Char, typename Entry>
+bool popOldest(std::deque<std::pair<uint8_t, std::basic_string<Char>>>& entries, Entry& out)
+{
+    if (entries.empty()) {
+        return false;
+    }
+    const auto& [level, text] = entries.front();
+    Char* copy = copyText(text);
+    if (copy == nullptr) {
+        return false;
+    }
+    out.level = level;
+    out.text = copy;
+    out.length = text.size();
+    entries.pop_front();
+    return true;
+}
+
 } // namespace
 
 LogQueue& LogQueue::instance()
@@ -125,23 +145,32 @@ void LogQueue::setCallbacks(qrw_log_callback8_fn utf8, qrw_log_callback16_fn utf
     logWide(u"Log callback set", qrw_com_log_level_success);
 }
 
-void LogQueue::log(std::string text, qrw_com_log_level_e level)
+template <typename Entry, typename Char>
+bool LogQueue::handOn(void (*callback)(Entry), const std::atomic<bool>& queueOn, Entries<Char>& entries,
+                      const std::basic_string<Char>& text, qrw_com_log_level_e level)
 {
-    const ThreadLogCallbacks callbacks = lookupCallbacks();
-    if (callbacks.utf8 != nullptr) {
-        LogEntry8 entry{};
+    if (callback != nullptr) {
+        Entry entry{};
         entry.level = level;
         entry.text = text.c_str();
         entry.length = text.size();
-        callbacks.utf8(entry);
-        return;
+        callback(entry);
+        return true;
     }
-    if (m_useUtf8Queue.load(std::memory_order_relaxed)) {
+    if (queueOn.load(std::memory_order_relaxed)) {
         {
             std::lock_guard lock(m_lock);
-            m_utf8Entries.emplace_back(level, text);
+            entries.emplace_back(level, text);
         }
         m_entryQueued.notify_all();
+    }
+    return false;
+}
+
+void LogQueue::log(std::string text, qrw_com_log_level_e level)
+{
+    if (handOn(lookupCallbacks().utf8, m_useUtf8Queue, m_utf8Entries, text, level)) {
+        return;
     }
     std::string line = "[STDOUT] [";
     line += levelName(level);
@@ -153,21 +182,8 @@ void LogQueue::log(std::string text, qrw_com_log_level_e level)
 
 void LogQueue::logWide(std::u16string text, qrw_com_log_level_e level)
 {
-    const ThreadLogCallbacks callbacks = lookupCallbacks();
-    if (callbacks.utf16 != nullptr) {
-        LogEntry16 entry{};
-        entry.level = level;
-        entry.text = text.c_str();
-        entry.length = text.size();
-        callbacks.utf16(entry);
+    if (handOn(lookupCallbacks().utf16, m_useUtf16Queue, m_utf16Entries, text, level)) {
         return;
-    }
-    if (m_useUtf16Queue.load(std::memory_order_relaxed)) {
-        {
-            std::lock_guard lock(m_lock);
-            m_utf16Entries.emplace_back(level, text);
-        }
-        m_entryQueued.notify_all();
     }
     // Written as UTF-8 on the ordinary stream, so both paths share one stream
     // without switching its orientation.
@@ -203,19 +219,7 @@ bool LogQueue::popUtf8(LogEntry8* out)
         return false;
     }
     std::lock_guard lock(m_lock);
-    if (m_utf8Entries.empty()) {
-        return false;
-    }
-    const auto& [level, text] = m_utf8Entries.front();
-    char* copy = copyText(text);
-    if (copy == nullptr) {
-        return false;
-    }
-    out->level = level;
-    out->text = copy;
-    out->length = text.size();
-    m_utf8Entries.pop_front();
-    return true;
+    return popOldest(m_utf8Entries, *out);
 }
 
 bool LogQueue::popUtf16(LogEntry16* out)
@@ -224,19 +228,7 @@ bool LogQueue::popUtf16(LogEntry16* out)
         return false;
     }
     std::lock_guard lock(m_lock);
-    if (m_utf16Entries.empty()) {
-        return false;
-    }
-    const auto& [level, text] = m_utf16Entries.front();
-    char16_t* copy = copyText(text);
-    if (copy == nullptr) {
-        return false;
-    }
-    out->level = level;
-    out->text = copy;
-    out->length = text.size();
-    m_utf16Entries.pop_front();
-    return true;
+    return popOldest(m_utf16Entries, *out);
 }
 
 void LogQueue::releaseText(void* text)

@@ -52,10 +52,19 @@ public:
     bool waitForAny(int64_t timeoutMs);
 
 private:
+    template <typename Char>
+    using Entries = std::deque<std::pair<uint8_t, std::basic_string<Char>>>;
+
+    // Gives `text` to the thread's callback of its kind (true), or else
+    // queues it when that queue is on (false: the caller prints it too).
+    template <typename Entry, typename Char>
+    bool handOn(void (*callback)(Entry), const std::atomic<bool>& queueOn, Entries<Char>& entries,
+                const std::basic_string<Char>& text, qrw_com_log_level_e level);
+
     std::atomic<bool> m_useUtf8Queue{false};
     std::atomic<bool> m_useUtf16Queue{false};
-    std::deque<std::pair<uint8_t, std::string>> m_utf8Entries;
-    std::deque<std::pair<uint8_t, std::u16string>> m_utf16Entries;
+    Entries<char> m_utf8Entries;
+    Entries<char16_t> m_utf16Entries;
     mutable std::mutex m_lock;
     std::condition_variable m_entryQueued;
     mutable std::shared_mutex m_callbacksLock;

@@ -14,6 +14,22 @@ std::string trimmedText(std::vector<char>& bytes)
     return std::string(bytes.begin(), end);
 }
 
+// A text property through `query(size, value, sizeReturned)`, which wraps
+// one clGet*Info call: its size first, then the characters.
+template <typename Query>
+std::optional<std::string> queriedText(Query query)
+{
+    size_t size = 0;
+    if (query(0, nullptr, &size) != CL_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<char> bytes(size + 1, '\0');
+    if (query(size, bytes.data(), nullptr) != CL_SUCCESS) {
+        return std::nullopt;
+    }
+    return trimmedText(bytes);
+}
+
 } // namespace
 
 std::vector<cl_platform_id> OpenClDeviceQueries::platforms()
@@ -73,28 +89,16 @@ std::optional<cl_platform_id> OpenClDeviceQueries::devicePlatform(cl_device_id d
 
 std::optional<std::string> OpenClDeviceQueries::platformText(cl_platform_id platform, cl_platform_info what)
 {
-    size_t size = 0;
-    if (clGetPlatformInfo(platform, what, 0, nullptr, &size) != CL_SUCCESS) {
-        return std::nullopt;
-    }
-    std::vector<char> bytes(size + 1, '\0');
-    if (clGetPlatformInfo(platform, what, size, bytes.data(), nullptr) != CL_SUCCESS) {
-        return std::nullopt;
-    }
-    return trimmedText(bytes);
+    return queriedText([&](size_t size, void* value, size_t* sizeReturned) {
+        return clGetPlatformInfo(platform, what, size, value, sizeReturned);
+    });
 }
 
 std::optional<std::string> OpenClDeviceQueries::deviceText(cl_device_id device, cl_device_info what)
 {
-    size_t size = 0;
-    if (clGetDeviceInfo(device, what, 0, nullptr, &size) != CL_SUCCESS) {
-        return std::nullopt;
-    }
-    std::vector<char> bytes(size + 1, '\0');
-    if (clGetDeviceInfo(device, what, size, bytes.data(), nullptr) != CL_SUCCESS) {
-        return std::nullopt;
-    }
-    return trimmedText(bytes);
+    return queriedText([&](size_t size, void* value, size_t* sizeReturned) {
+        return clGetDeviceInfo(device, what, size, value, sizeReturned);
+    });
 }
 
 std::optional<uint64_t> OpenClDeviceQueries::deviceNumber(cl_device_id device, cl_device_info what)

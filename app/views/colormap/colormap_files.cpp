@@ -75,11 +75,7 @@ QString colormapsFolder()
     if (documents.isEmpty()) {
         throw FileSystemError("No documents folder is known for this user");
     }
-    const QString folder = documents + QStringLiteral("/") + kColormapsFolder;
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError("Cannot create the folder " + folder.toStdString());
-    }
-    return folder;
+    return knownFolders::madeFolder(documents, kColormapsFolder);
 }
 
 QStringList colormapFilesIn(const QString& folder)

@@ -2,7 +2,7 @@
 
 #include "app_style.h"
 #include "graticule_colors.h"
-#include "waveform_graticule_painter.h"
+#include "graticule_labels.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -29,17 +29,8 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.setPen(QPen(colorOf(line.color), line.width));
         painter.drawLine(pointOf(line.from), pointOf(line.to));
     }
-    QFont axisFont;
-    axisFont.setPixelSize(axisLabelPixelSize);
-    axisFont.setWeight(QFont::Bold);
-    painter.setFont(axisFont);
-    painter.setPen(graticuleLabelColor);
-    const double axisHeight = QFontMetricsF(axisFont).height();
-    for (const geometry::ChromaticityLabel& label : g.axisLabels) {
-        painter.drawText(QRectF(label.topLeft.x, label.topLeft.y, geometry::chromaticityAxisLabelWidth, axisHeight),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                         QString::fromStdString(label.text));
-    }
+    drawGraticuleLabels(painter, g.axisLabels, graticuleLabelFont(axisLabelPixelSize, QFont::Bold),
+                        geometry::chromaticityAxisLabelWidth, Qt::AlignLeft);
     for (const geometry::ChromaticityPolyline& line : g.polylines) {
         QPainterPath path;
         path.moveTo(pointOf(line.points.front()));

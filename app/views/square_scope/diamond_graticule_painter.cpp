@@ -1,9 +1,7 @@
 #include "diamond_graticule_painter.h"
 
-#include "waveform_graticule_painter.h"
+#include "graticule_labels.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 
 namespace qrw {
@@ -34,17 +32,8 @@ void DiamondGraticulePainter::paint(QPainter& painter, const QSizeF& size) const
     for (const geometry::DiamondLine& line : g.lines) {
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
     }
-    QFont font;
-    font.setPixelSize(labelPixelSize);
-    font.setWeight(QFont::Thin);
-    painter.setFont(font);
-    painter.setPen(graticuleLabelColor);
-    const double height = QFontMetricsF(font).height();
-    for (const geometry::DiamondLabel& label : g.labels) {
-        painter.drawText(QRectF(label.topLeft.x, label.topLeft.y, geometry::diamondLabelWidth, height),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                         QString::fromUtf8(label.text.data(), static_cast<qsizetype>(label.text.size())));
-    }
+    drawGraticuleLabels(painter, g.labels, graticuleLabelFont(labelPixelSize, QFont::Thin), geometry::diamondLabelWidth,
+                        Qt::AlignHCenter);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "capture_sources.h"
 #include "chromaticity_view.h"
 #include "diamond_view.h"
+#include "header_dropdown_fields.h"
 #include "ndi_service.h"
 #include "scaled_canvas.h"
 #include "scope_frame.h"
@@ -19,21 +20,6 @@
 namespace qrw {
 
 namespace {
-
-OptionDropdown<SquareScopeTypes>::Fields dropdownFields(SquareScopeTypes kind,
-                                                        std::function<void(const SquareScopeTypes&)> onChanged)
-{
-    OptionDropdown<SquareScopeTypes>::Fields fields;
-    fields.onChanged = std::move(onChanged);
-    fields.value = kind;
-    fields.dense = true;
-    for (std::size_t i = 0; i < enumCount<SquareScopeTypes>(); ++i) {
-        const auto type = static_cast<SquareScopeTypes>(i);
-        const std::string_view name = squareScopeTypeDisplayName(type);
-        fields.items.push_back({type, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))});
-    }
-    return fields;
-}
 
 // Smaller than this the header's text cannot be read anyway.
 constexpr double minimumHeaderScale = 0.25;
@@ -73,7 +59,9 @@ SquareScopeHeader::SquareScopeHeader(SquareScopeSender send, QWidget* parent)
     row->setSpacing(0);
     row->addStretch(1);
     m_dropdown = new OptionDropdown<SquareScopeTypes>(
-        dropdownFields(kind, [this](const SquareScopeTypes& picked) { pick(picked); }), this);
+        headerDropdownFields(
+            kind, [this](const SquareScopeTypes& picked) { pick(picked); }, squareScopeTypeDisplayName),
+        this);
     row->addWidget(m_dropdown);
     m_right = new QWidget(this);
     auto* rightRow = new QHBoxLayout(m_right);
@@ -96,7 +84,7 @@ void SquareScopeHeader::pick(std::optional<SquareScopeTypes> kind)
 void SquareScopeHeader::showKind(SquareScopeTypes kind)
 {
     if (m_dropdown->fields().value != kind) {
-        m_dropdown->setFields(dropdownFields(kind, m_dropdown->fields().onChanged));
+        m_dropdown->setFields(headerDropdownFields(kind, m_dropdown->fields().onChanged, squareScopeTypeDisplayName));
         m_baseSheet = m_dropdown->combo().styleSheet();
         styleHeaderDropdown(m_dropdown->combo(), m_baseSheet, itemTextSize, m_scale);
     }

@@ -1,10 +1,8 @@
 #include "vectorscope_graticule_painter.h"
 
 #include "graticule_colors.h"
-#include "waveform_graticule_painter.h"
+#include "graticule_labels.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -51,17 +49,8 @@ void VectorscopeGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.drawRect(square);
         painter.restore();
     }
-    QFont font;
-    font.setPixelSize(labelPixelSize);
-    font.setWeight(QFont::Thin);
-    painter.setFont(font);
-    painter.setPen(graticuleLabelColor);
-    const double height = QFontMetricsF(font).height();
-    for (const geometry::VectorscopeLabel& label : g.labels) {
-        painter.drawText(QRectF(label.topLeft.x, label.topLeft.y, geometry::vectorscopeLabelWidth, height),
-                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                         QString::fromStdString(label.text));
-    }
+    drawGraticuleLabels(painter, g.labels, graticuleLabelFont(labelPixelSize, QFont::Thin),
+                        geometry::vectorscopeLabelWidth, Qt::AlignHCenter);
     painter.restore();
 }
 

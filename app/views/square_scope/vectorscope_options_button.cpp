@@ -4,13 +4,11 @@
 #include "app_style.h"
 #include "number_text.h"
 #include "option_switch.h"
-#include "panel_decoration.h"
 #include "scope_header_style.h"
 #include "vectorscope_scale_slider.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -18,8 +16,6 @@ namespace qrw {
 
 namespace {
 
-constexpr int rowSpacing = 8;
-constexpr int popupPadding = 10;
 constexpr int popupTextSize = 15;
 
 QLabel* rowText(const QString& text, QWidget* parent)
@@ -38,14 +34,9 @@ QString VectorscopeOptionsPopup::scaleLabel(double value)
 }
 
 VectorscopeOptionsPopup::VectorscopeOptionsPopup(QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_colored(new OptionSwitch)
+    : OptionsPopup(popupWidth, parent), m_colored(new OptionSwitch)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(popupWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(popupPadding, popupPadding, popupPadding, popupPadding);
-    layout->setSpacing(rowSpacing);
+    QVBoxLayout* layout = rows();
 
     auto* coloredRow = new QHBoxLayout;
     coloredRow->addWidget(rowText(QStringLiteral("Colored Boxes"), this));
@@ -82,34 +73,14 @@ void VectorscopeOptionsPopup::showOptions(const AppSettings& settings)
     update();
 }
 
-void VectorscopeOptionsPopup::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    roundedPanelDecoration(colorPanel).paint(painter, QRectF(rect()));
-}
-
-VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : IconButton(icons::scopeOptions, parent)
+VectorscopeOptionsButton::VectorscopeOptionsButton(QWidget* parent) : OptionsButton(buttonSize, iconSize, parent)
 {
     setObjectName(QStringLiteral("vectorscopeOptionsButton"));
-    setIconColor(Qt::white);
-    setScale(1.0);
-    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
 }
 
-void VectorscopeOptionsButton::setScale(double scale)
+VectorscopeOptionsPopup* VectorscopeOptionsButton::makePopup()
 {
-    scaleHeaderButton(*this, buttonSize, iconSize, scale);
-}
-
-VectorscopeOptionsPopup* VectorscopeOptionsButton::openPopup()
-{
-    if (m_popup) {
-        return m_popup;
-    }
-    m_popup = new VectorscopeOptionsPopup(this);
-    m_popup->move(mapToGlobal(QPoint(-m_popup->width(), height())));
-    m_popup->show();
-    return m_popup;
+    return new VectorscopeOptionsPopup(this);
 }
 
 } // namespace qrw

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app_settings.h"
-#include "icon_button.h"
+#include "options_button.h"
+#include "options_popup.h"
 #include "state_holder.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace qrw {
@@ -15,7 +15,7 @@ class VectorscopeScaleSlider;
 // The vectorscope's options: the "Colored Boxes" switch and the "Scale"
 // slider. Every change goes straight to the settings, which the popup
 // watches, so it always shows what is stored. UI thread.
-class VectorscopeOptionsPopup : public QWidget {
+class VectorscopeOptionsPopup : public OptionsPopup {
 public:
     static constexpr int popupWidth = 255;
 
@@ -26,9 +26,6 @@ public:
 
     // "Scale 1.5"
     static QString scaleLabel(double value);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showOptions(const AppSettings& settings);
@@ -41,22 +38,15 @@ private:
 // The options button at the right end of the square scope's header while it
 // shows the vectorscope; the popup's top-right corner meets the button's
 // bottom-left corner. UI thread.
-class VectorscopeOptionsButton : public IconButton {
+class VectorscopeOptionsButton : public OptionsButton<VectorscopeOptionsPopup> {
 public:
     static constexpr int buttonSize = 30;
     static constexpr int iconSize = 25;
 
     explicit VectorscopeOptionsButton(QWidget* parent = nullptr);
 
-    // Sizes the button and its icon to a header drawn at `scale`.
-    void setScale(double scale);
-
-    // Opens the popup (or returns the open one).
-    VectorscopeOptionsPopup* openPopup();
-    VectorscopeOptionsPopup* popup() const { return m_popup; }
-
-private:
-    QPointer<VectorscopeOptionsPopup> m_popup;
+protected:
+    VectorscopeOptionsPopup* makePopup() override;
 };
 
 } // namespace qrw

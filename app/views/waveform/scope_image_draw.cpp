@@ -47,9 +47,13 @@ bool isFourByte(QImage::Format format)
     }
 }
 
-// The 32-bit image to reduce, and the reduced size (at most its own).
+// The 32-bit image to reduce with its size and row bytes, and the reduced
+// size (at most its own).
 struct Reduction {
     QImage source;
+    int inWidth = 0;
+    int inHeight = 0;
+    std::size_t rowBytes = 0;
     int outWidth = 0;
     int outHeight = 0;
 };
@@ -58,8 +62,11 @@ Reduction prepare(const QImage& image, QSize size)
 {
     Reduction r;
     r.source = isFourByte(image.format()) ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    r.outWidth = std::min(size.width(), r.source.width());
-    r.outHeight = std::min(size.height(), r.source.height());
+    r.inWidth = r.source.width();
+    r.inHeight = r.source.height();
+    r.rowBytes = static_cast<std::size_t>(r.inWidth) * bytesPerPixel;
+    r.outWidth = std::min(size.width(), r.inWidth);
+    r.outHeight = std::min(size.height(), r.inHeight);
     return r;
 }
 
@@ -113,24 +120,21 @@ QImage peakDownscale(const QImage& image, QSize size)
     }
     const Reduction r = prepare(image, size);
     const QImage& source = r.source;
-    const int inWidth = source.width();
-    const int inHeight = source.height();
-    const auto rowBytes = static_cast<std::size_t>(inWidth) * bytesPerPixel;
-    const bool sameWidth = r.outWidth == inWidth;
+    const bool sameWidth = r.outWidth == r.inWidth;
     std::vector<Span> columns;
     columns.reserve(static_cast<std::size_t>(r.outWidth));
     for (int x = 0; x < r.outWidth; ++x) {
-        columns.push_back(spanOf(x, inWidth, r.outWidth));
+        columns.push_back(spanOf(x, r.inWidth, r.outWidth));
     }
     // One row reduced vertically at a time, then across.
-    std::vector<uchar> row(sameWidth ? 0 : rowBytes);
+    std::vector<uchar> row(sameWidth ? 0 : r.rowBytes);
     QImage result(r.outWidth, r.outHeight, source.format());
     for (int y = 0; y < r.outHeight; ++y) {
-        const Span span = spanOf(y, inHeight, r.outHeight);
+        const Span span = spanOf(y, r.inHeight, r.outHeight);
         uchar* peak = sameWidth ? result.scanLine(y) : row.data();
-        std::memcpy(peak, source.constScanLine(span.first), rowBytes);
+        std::memcpy(peak, source.constScanLine(span.first), r.rowBytes);
         for (int s = span.first + 1; s < span.last; ++s) {
-            maxBytes(peak, source.constScanLine(s), rowBytes);
+            maxBytes(peak, source.constScanLine(s), r.rowBytes);
         }
         if (sameWidth) {
             continue;
@@ -153,11 +157,7 @@ QImage peakDownscaleReference(const QImage& image, QSize size)
     }
     const Reduction r = prepare(image, size);
     const QImage& source = r.source;
-    const int inWidth = source.width();
-    const int inHeight = source.height();
-    const int outWidth = r.outWidth;
-    const int outHeight = r.outHeight;
-    const auto rowBytes = static_cast<std::size_t>(inWidth) * bytesPerPixel;
+    const auto& [_, inWidth, inHeight, rowBytes, outWidth, outHeight] = r;
 
     QImage rows(inWidth, outHeight, source.format());
     for (int y = 0; y < outHeight; ++y) {

@@ -3,13 +3,11 @@
 #include "app_settings_notifier.h"
 #include "app_style.h"
 #include "option_switch.h"
-#include "panel_decoration.h"
 #include "scope_header_style.h"
 #include "waveform_kind.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -17,9 +15,6 @@
 namespace qrw {
 
 namespace {
-
-constexpr int rowSpacing = 8;
-constexpr int popupPadding = 10;
 
 QWidget* switchRow(const QString& text, OptionSwitch* toggle, QWidget* parent)
 {
@@ -59,19 +54,14 @@ void styleScaleButton(QPushButton& button, bool selected)
 } // namespace
 
 WaveformOptionsPopup::WaveformOptionsPopup(ScopeTypes kind, QWidget* parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint),
+    : OptionsPopup(popupWidth, parent),
       m_kind(kind),
       m_labels(new OptionSwitch),
       m_lines(new OptionSwitch),
       m_percent(scaleButton(WFScaleTypes::percentage, this)),
       m_bits(scaleButton(WFScaleTypes::bits, this))
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFixedWidth(popupWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(popupPadding, popupPadding, popupPadding, popupPadding);
-    layout->setSpacing(rowSpacing);
+    QVBoxLayout* layout = rows();
     layout->addWidget(switchRow(QStringLiteral("Labels"), m_labels, this));
     layout->addWidget(switchRow(QStringLiteral("Lines"), m_lines, this));
     auto* scales = new QHBoxLayout;
@@ -108,35 +98,14 @@ void WaveformOptionsPopup::showOptions(const AppSettings& settings)
     update();
 }
 
-void WaveformOptionsPopup::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    roundedPanelDecoration(colorPanel).paint(painter, QRectF(rect()));
-}
-
 WaveformOptionsButton::WaveformOptionsButton(ScopeTypes kind, QWidget* parent)
-    : IconButton(icons::scopeOptions, parent), m_kind(kind)
-{
-    setIconColor(Qt::white);
-    setScale(1.0);
-    QObject::connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
-}
+    : OptionsButton(buttonSize, iconSize, parent), m_kind(kind)
+{}
 
-void WaveformOptionsButton::setScale(double scale)
+WaveformOptionsPopup* WaveformOptionsButton::makePopup()
 {
-    scaleHeaderButton(*this, buttonSize, iconSize, scale);
-}
-
-WaveformOptionsPopup* WaveformOptionsButton::openPopup()
-{
-    if (m_popup) {
-        return m_popup;
-    }
     // Built anew on each opening, for the kind the slot shows now.
-    m_popup = new WaveformOptionsPopup(m_kind, this);
-    m_popup->move(mapToGlobal(QPoint(-m_popup->width(), height())));
-    m_popup->show();
-    return m_popup;
+    return new WaveformOptionsPopup(m_kind, this);
 }
 
 } // namespace qrw

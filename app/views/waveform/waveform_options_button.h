@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app_settings.h"
-#include "icon_button.h"
+#include "options_button.h"
+#include "options_popup.h"
 #include "scope_kinds.h"
 #include "state_holder.h"
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -18,7 +18,7 @@ class OptionSwitch;
 // The options of one waveform kind: "Labels", "Lines" and the "%" / "8Bit"
 // scale. Every change goes straight to the settings, which the popup
 // watches, so it always shows what is stored. UI thread.
-class WaveformOptionsPopup : public QWidget {
+class WaveformOptionsPopup : public OptionsPopup {
 public:
     static constexpr int popupWidth = 150;
 
@@ -29,9 +29,6 @@ public:
     OptionSwitch& linesSwitch() { return *m_lines; }
     QPushButton& percentButton() { return *m_percent; }
     QPushButton& bitsButton() { return *m_bits; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showOptions(const AppSettings& settings);
@@ -47,7 +44,7 @@ private:
 // The icon button at the right end of a slot header; opens the options of
 // the kind the slot shows, anchored so that the popup's top-right corner
 // meets the button's bottom-left corner. UI thread.
-class WaveformOptionsButton : public IconButton {
+class WaveformOptionsButton : public OptionsButton<WaveformOptionsPopup> {
 public:
     static constexpr int buttonSize = 30;
     static constexpr int iconSize = 20;
@@ -56,16 +53,12 @@ public:
 
     ScopeTypes kind() const { return m_kind; }
     void setKind(ScopeTypes kind) { m_kind = kind; }
-    // Sized to a tile drawn at `scale`; the popup keeps its own size.
-    void setScale(double scale);
 
-    // Opens the popup (or returns the open one).
-    WaveformOptionsPopup* openPopup();
-    WaveformOptionsPopup* popup() const { return m_popup; }
+protected:
+    WaveformOptionsPopup* makePopup() override;
 
 private:
     ScopeTypes m_kind;
-    QPointer<WaveformOptionsPopup> m_popup;
 };
 
 } // namespace qrw

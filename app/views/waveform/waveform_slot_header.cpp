@@ -1,6 +1,7 @@
 #include "waveform_slot_header.h"
 
 #include "app_settings_notifier.h"
+#include "header_dropdown_fields.h"
 #include "scope_header_style.h"
 #include "waveform_kind.h"
 #include "waveform_options_button.h"
@@ -8,24 +9,6 @@
 #include <QHBoxLayout>
 
 namespace qrw {
-
-namespace {
-
-OptionDropdown<ScopeTypes>::Fields dropdownFields(ScopeTypes kind, std::function<void(const ScopeTypes&)> onChanged)
-{
-    OptionDropdown<ScopeTypes>::Fields fields;
-    fields.onChanged = std::move(onChanged);
-    fields.value = kind;
-    fields.dense = true;
-    for (std::size_t i = 0; i < enumCount<ScopeTypes>(); ++i) {
-        const auto type = static_cast<ScopeTypes>(i);
-        const std::string_view name = scopeTypeDisplayName(type);
-        fields.items.push_back({type, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))});
-    }
-    return fields;
-}
-
-} // namespace
 
 WaveformSlotHeader::WaveformSlotHeader(int slot, QWidget* parent, ScopeSetSender send)
     : QWidget(parent), m_slot(slot), m_send(send ? std::move(send) : defaultScopeSetSender())
@@ -41,8 +24,10 @@ WaveformSlotHeader::WaveformSlotHeader(int slot, QWidget* parent, ScopeSetSender
     // Two equal flexible spaces keep the dropdown in the middle; the right
     // one holds the options button at its end.
     row->addStretch(1);
-    m_dropdown =
-        new OptionDropdown<ScopeTypes>(dropdownFields(kind, [this](const ScopeTypes& picked) { pick(picked); }), this);
+    m_dropdown = new OptionDropdown<ScopeTypes>(
+        headerDropdownFields(
+            kind, [this](const ScopeTypes& picked) { pick(picked); }, scopeTypeDisplayName),
+        this);
     row->addWidget(m_dropdown);
     auto* right = new QWidget(this);
     auto* rightRow = new QHBoxLayout(right);
@@ -67,7 +52,7 @@ void WaveformSlotHeader::pick(std::optional<ScopeTypes> kind)
 void WaveformSlotHeader::showKind(ScopeTypes kind)
 {
     if (m_dropdown->fields().value != kind) {
-        m_dropdown->setFields(dropdownFields(kind, m_dropdown->fields().onChanged));
+        m_dropdown->setFields(headerDropdownFields(kind, m_dropdown->fields().onChanged, scopeTypeDisplayName));
         m_baseSheet = m_dropdown->combo().styleSheet();
         restyle();
     }
