@@ -3,6 +3,7 @@
 #include "texture_registry.h"
 
 #include "support/generated_source.h"
+#include "support/test_application.h"
 
 #include <qrw_host/texture_image.h>
 
@@ -23,15 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QApplication& testApplication()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_frame_road_host_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Generous: the renderer's first program build on a CPU device under the
 // sanitizers, on a loaded machine, can take most of a minute.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 90s)
@@ -43,7 +35,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // plug-in's textures, as the host's raster thread copies them.
 TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
 {
-    testApplication();
+    test::testApplication<QApplication>();
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     test::SlotHost slotHost;
     TextureRegistry& registry = slotHost.registry();
@@ -85,7 +77,7 @@ TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
 // this bookkeeping (not the sanitizers) sees a reuse that comes too early.
 TEST(FrameRoad, RendersOnlyIntoBuffersTheSlotsHaveReleased)
 {
-    testApplication();
+    test::testApplication<QApplication>();
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     struct Ledger {
         std::mutex mutex;
