@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "host/support/qt_test_app.h"
+#include "support/thread_gate.h"
 #include "qrw_host/host.h"
 #include "qrw_host/texture_registry.h"
 #include "qrw_host/texture_view.h"
@@ -56,35 +56,6 @@ struct Source {
             pixels[i] = static_cast<std::uint8_t>(seed + i * 7);
         descriptor = QrwPixelBuffer{pixels.data(), width, height, release, this};
     }
-};
-
-// Holds the raster thread inside its next copy until released.
-class Gate {
-public:
-    void hold(std::int64_t)
-    {
-        std::unique_lock lock(m_mutex);
-        m_reached = true;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-    bool waitReached()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, 10s, [this] { return m_reached; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_reached = false;
-    bool m_open = false;
 };
 
 class TextureRegistryTest : public ::testing::Test {
@@ -220,10 +191,10 @@ TEST_F(TextureRegistryTest, ATextureNoViewDrawsIsCopiedOnlyOnceDrawnAndNeverShow
 
     // Drawn again: the old image is gone at once, also while the copy runs,
     // and the newest frame is copied once.
-    Gate gate;
+    qrw::test::ThreadGate gate;
     m_host->setRasterProbe([&](std::int64_t texture) {
         if (texture == id)
-            gate.hold(texture);
+            gate.hold();
     });
     m_host->setTextureDrawn(id, true);
     EXPECT_EQ(m_host->textureImage(id), nullptr);
@@ -321,8 +292,8 @@ TEST_F(TextureRegistryTest, UnregistrationCompletesAfterTheCopyInFlight)
     Source source;
     source.setPixels(2, 2, 5);
     const std::int64_t id = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &source);
-    Gate gate;
-    m_host->setRasterProbe([&](std::int64_t texture) { gate.hold(texture); });
+    qrw::test::ThreadGate gate;
+    m_host->setRasterProbe([&](std::int64_t) { gate.hold(); });
     QrwTextureRegistrarMarkFrameAvailable(m_registrar, id);
     ASSERT_TRUE(gate.waitReached());
 

@@ -16,6 +16,7 @@
 
 #include "frame_reader.h"
 #include "ndi_runtime_fixture.h"
+#include "published_bar_codes.h"
 #include "test_pattern.h"
 
 namespace qrw::ndi::test {
@@ -346,43 +347,14 @@ TEST_F(NdiRuntimeReceiver, framesOfEachSourceHaveItsFormatStrideAndPicture)
 
 struct BarCodesCase {
     std::string_view source;
-    // white, yellow, cyan, green, magenta, red, blue: {Y', Cb, Cr} or {R', G', B'}
-    std::array<std::array<int, 3>, 7> bars;
+    BarCodes bars;
 };
 
 const BarCodesCase deliveredBarCases[] = {
-    {"Bars 1080p59.94", // BT.709 studio range, 4:2:2
-     {{{180, 128, 128},
-       {168, 44, 136},
-       {145, 147, 44},
-       {133, 63, 52},
-       {63, 193, 204},
-       {51, 109, 212},
-       {28, 212, 120}}}},
-    {"NV12 1080p30", // BT.709 studio range, 4:2:0
-     {{{180, 128, 128},
-       {168, 44, 136},
-       {145, 147, 44},
-       {133, 63, 52},
-       {63, 193, 204},
-       {51, 109, 212},
-       {28, 212, 120}}}},
-    {"Bars 576p50", // BT.601 studio range
-     {{{180, 128, 128},
-       {162, 44, 142},
-       {131, 156, 44},
-       {112, 72, 58},
-       {84, 184, 198},
-       {65, 100, 212},
-       {35, 212, 114}}}},
-    {"Bars 2160p29.97", // BT.2020 studio range
-     {{{180, 128, 128},
-       {171, 44, 135},
-       {137, 151, 44},
-       {127, 67, 51},
-       {69, 189, 205},
-       {59, 105, 212},
-       {26, 212, 121}}}},
+    {"Bars 1080p59.94", bt709BarCodes}, // 4:2:2
+    {"NV12 1080p30", bt709BarCodes},    // 4:2:0
+    {"Bars 576p50", bt601BarCodes},
+    {"Bars 2160p29.97", bt2020BarCodes},
     {"Alpha 720p50", // full-range R'G'B', 75 % = 191
      {{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}}},
 };

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "luma_coefficients.h"
 #include "frame_reader.h"
+#include "published_bar_codes.h"
 #include "source_profile.h"
 
 namespace qrw::ndi {
@@ -20,39 +22,13 @@ using test::sampleAt;
 struct BarCodesCase {
     std::string_view standard;
     LumaCoefficients coefficients;
-    std::array<YCbCr8, 7> bars; // white, yellow, cyan, green, magenta, red, blue
+    test::BarCodes bars;
 };
 
-// 8-bit studio-range codes of 75 % bars as the broadcast test-signal tables
-// publish them for BT.601 and BT.709; the BT.2020 row pins the same maths.
 const BarCodesCase barCodeCases[] = {
-    {"BT.601",
-     bt601Coefficients,
-     {{{180, 128, 128},
-       {162, 44, 142},
-       {131, 156, 44},
-       {112, 72, 58},
-       {84, 184, 198},
-       {65, 100, 212},
-       {35, 212, 114}}}},
-    {"BT.709",
-     bt709Coefficients,
-     {{{180, 128, 128},
-       {168, 44, 136},
-       {145, 147, 44},
-       {133, 63, 52},
-       {63, 193, 204},
-       {51, 109, 212},
-       {28, 212, 120}}}},
-    {"BT.2020",
-     bt2020Coefficients,
-     {{{180, 128, 128},
-       {171, 44, 135},
-       {137, 151, 44},
-       {127, 67, 51},
-       {69, 189, 205},
-       {59, 105, 212},
-       {26, 212, 121}}}},
+    {"BT.601", bt601Coefficients, test::bt601BarCodes},
+    {"BT.709", bt709Coefficients, test::bt709BarCodes},
+    {"BT.2020", bt2020Coefficients, test::bt2020BarCodes},
 };
 
 TEST(StudioYCbCr8, encodesSeventyFivePercentBarsToPublishedCodes)
@@ -61,8 +37,8 @@ TEST(StudioYCbCr8, encodesSeventyFivePercentBarsToPublishedCodes)
     for (const auto& c : barCodeCases) {
         for (std::size_t i = 0; i < colours.size(); ++i) {
             const YCbCr8 got = studioYCbCr8(colours[i], c.coefficients);
-            EXPECT_EQ(got, c.bars[i]) << c.standard << " bar " << i << " got " << int(got.y) << "," << int(got.cb)
-                                      << "," << int(got.cr);
+            EXPECT_EQ((std::array<int, 3>{got.y, got.cb, got.cr}), c.bars[i])
+                << c.standard << " bar " << i << " got " << int(got.y) << "," << int(got.cb) << "," << int(got.cr);
         }
     }
 }

@@ -4,13 +4,12 @@
 
 #include <QSignalSpy>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <thread>
 
 #include "host/support/qt_test_app.h"
+#include "support/thread_gate.h"
 #include "qrw_host/host.h"
 #include "qrw_host/plugin_registrant.h"
 #include "qrw_host_client/method_channel.h"
@@ -85,37 +84,6 @@ public:
 private:
     std::size_t m_size;
     void* m_data;
-};
-
-// Holds the raster thread inside its next copy until released.
-class Gate {
-public:
-    void hold()
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_used)
-            return;
-        m_used = true;
-        m_reached = true;
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-    bool waitReached()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_cv.wait_for(lock, 10s, [this] { return m_reached; });
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_used = false, m_reached = false, m_open = false;
 };
 
 // The application's side of the channel, on a host that loaded the plug-in
@@ -351,7 +319,7 @@ TEST_F(PixelSurfaceTest, AReplacedFrameIsAnsweredOnlyAfterTheCopyOfThePreviousOn
     const std::int64_t textureId = registerSlot(0);
     const Bytes a = frame(64, 32, 0xaa);
     const Bytes b = frame(64, 32, 0xbb);
-    Gate gate;
+    qrw::test::ThreadGate gate;
     m_host->setRasterProbe([&](std::int64_t) { gate.hold(); });
     ASSERT_EQ(update(0, a.data(), 64, 32).kind, "success");
     ASSERT_TRUE(gate.waitReached());
@@ -383,7 +351,7 @@ TEST_F(PixelSurfaceTest, AnEntryOutlivesItsUnregistrationUntilTheCopyEnds)
 {
     registerSlot(1);
     const Bytes a = frame(16, 16, 1);
-    Gate gate;
+    qrw::test::ThreadGate gate;
     m_host->setRasterProbe([&](std::int64_t) { gate.hold(); });
     ASSERT_EQ(update(1, a.data(), 16, 16).kind, "success");
     ASSERT_TRUE(gate.waitReached());

@@ -127,7 +127,15 @@ struct KernelHarness::State {
         queue.enqueueNDRangeKernel(k, cl::NullRange, global, local);
         queue.finish();
     }
-    cl::Kernel kernel(const char* name) { return cl::Kernel(program, name); }
+    // The named kernel with its leading arguments set, in order.
+    template <typename... Args>
+    cl::Kernel kernel(const char* name, const Args&... args)
+    {
+        cl::Kernel k(program, name);
+        cl_uint index = 0;
+        (k.setArg(index++, args), ...);
+        return k;
+    }
     // Runs one of the square scopes' accumulators, whose arguments are the
     // frame's buffers, the counters, the frame size and the mask, then the
     // colour space where the kernel takes one.
@@ -269,13 +277,7 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
     cl::Buffer src = s.input(source);
     cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
     cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
-    cl::Kernel k = s.kernel(convertKernelName(format));
-    k.setArg(0, src);
-    k.setArg(1, rgba);
-    k.setArg(2, yuv);
-    k.setArg(3, cl_uint{w});
-    k.setArg(4, cl_uint{h});
-    k.setArg(5, cl_uint{cs});
+    cl::Kernel k = s.kernel(convertKernelName(format), src, rgba, yuv, cl_uint{w}, cl_uint{h}, cl_uint{cs});
     s.run(k, cl::NDRange(pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
     return {s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)};
 }
@@ -288,15 +290,8 @@ WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std:
     cl::Buffer yuv = s.input(f.yuv);
     cl::Buffer a = s.zeroed(waveformCounters * 4);
     cl::Buffer b = s.zeroed(waveformCounters * 4);
-    cl::Kernel k = s.kernel("accumulate_waveforms");
-    k.setArg(0, rgba);
-    k.setArg(1, yuv);
-    k.setArg(2, a);
-    k.setArg(3, b);
-    k.setArg(4, cl_uint{w});
-    k.setArg(5, cl_uint{h});
-    k.setArg(6, activeOf(mask));
-    k.setArg(7, rectOf(mask));
+    cl::Kernel k =
+        s.kernel("accumulate_waveforms", rgba, yuv, a, b, cl_uint{w}, cl_uint{h}, activeOf(mask), rectOf(mask));
     s.run(k, cl::NDRange(std::max<std::size_t>(w, waveformW), roundUp(h, 256)), cl::NDRange(1, 256));
     return {s.read<std::uint32_t>(a, waveformCounters), s.read<std::uint32_t>(b, waveformCounters)};
 }
@@ -309,9 +304,7 @@ WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& a
     cl::Buffer a = s.input(acc.rgb);
     cl::Buffer b = s.input(acc.yuv);
     std::array<cl::Buffer, waveformImageCount> out;
-    cl::Kernel k = s.kernel("create_waveform_images");
-    k.setArg(0, a);
-    k.setArg(1, b);
+    cl::Kernel k = s.kernel("create_waveform_images", a, b);
     for (int i = 0; i < waveformImageCount; ++i) {
         out[i] = cl::Buffer(s.context, CL_MEM_WRITE_ONLY, bytes);
         k.setArg(2 + i, out[i]);
@@ -399,13 +392,7 @@ Bytes KernelHarness::applyLut(const Bytes& composite, std::uint32_t w, std::uint
     cl::Buffer image = s.input(composite);
     std::vector<float> table(lut.begin(), lut.end());
     cl::Buffer lutBuffer = s.input(table);
-    cl::Kernel k = s.kernel("apply_lut");
-    k.setArg(0, cl_uint{w});
-    k.setArg(1, cl_uint{h});
-    k.setArg(2, image);
-    k.setArg(3, lutBuffer);
-    k.setArg(4, cl_uint{size});
-    k.setArg(5, cl_float{intensity});
+    cl::Kernel k = s.kernel("apply_lut", cl_uint{w}, cl_uint{h}, image, lutBuffer, cl_uint{size}, cl_float{intensity});
     s.run(k, cl::NDRange(w, h));
     return s.read<std::uint8_t>(image, composite.size());
 }
@@ -418,13 +405,8 @@ Bytes KernelHarness::applyFocusPeaking(const Bytes& yuv, const Bytes& composite,
     cl::Buffer luma = s.input(yuv);
     cl::Buffer image = s.input(composite);
     cl::Buffer falseColor(s.context, CL_MEM_WRITE_ONLY, std::size_t{w} * h * 4);
-    cl::Kernel k = s.kernel("apply_focus_peaking");
-    k.setArg(0, cl_uint{w});
-    k.setArg(1, cl_uint{h});
-    k.setArg(2, luma);
-    k.setArg(3, image);
-    k.setArg(4, falseColor);
-    k.setArg(5, cl_float{threshold});
+    cl::Kernel k =
+        s.kernel("apply_focus_peaking", cl_uint{w}, cl_uint{h}, luma, image, falseColor, cl_float{threshold});
     k.setArg(6, cl_uint{color[0] | std::uint32_t{color[1]} << 8 | std::uint32_t{color[2]} << 16
                         | std::uint32_t{color[3]} << 24});
     k.setArg(7, cl_int{method});
@@ -439,12 +421,7 @@ Bytes KernelHarness::applyZebra(const Bytes& yuv, const Bytes& composite, std::u
     State& s = *m_state;
     cl::Buffer luma = s.input(yuv);
     cl::Buffer image = s.input(composite);
-    cl::Kernel k = s.kernel("apply_zebra");
-    k.setArg(0, cl_uint{w});
-    k.setArg(1, cl_uint{h});
-    k.setArg(2, luma);
-    k.setArg(3, image);
-    k.setArg(4, cl_float{threshold});
+    cl::Kernel k = s.kernel("apply_zebra", cl_uint{w}, cl_uint{h}, luma, image, cl_float{threshold});
     s.run(k, cl::NDRange(w, h));
     return s.read<std::uint8_t>(image, composite.size());
 }
@@ -456,11 +433,7 @@ Bytes KernelHarness::createFalseColor(const Bytes& yuv, const Bytes& rgba, std::
     cl::Buffer luma = s.input(yuv);
     cl::Buffer picture = s.input(rgba);
     cl::Buffer out(s.context, CL_MEM_WRITE_ONLY, std::size_t{w} * h * 4);
-    cl::Kernel k = s.kernel("create_false_color");
-    k.setArg(0, cl_uint{w});
-    k.setArg(1, cl_uint{h});
-    k.setArg(2, luma);
-    k.setArg(3, picture);
+    cl::Kernel k = s.kernel("create_false_color", cl_uint{w}, cl_uint{h}, luma, picture);
     std::optional<cl::Buffer> map;
     if (stops.empty()) {
         k.setArg(4, sizeof(cl_mem), nullptr); // no table

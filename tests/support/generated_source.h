@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -27,6 +29,27 @@ inline std::optional<std::size_t> discoverSource(NdiService& service, std::strin
         }
     }
     return std::nullopt;
+}
+
+// A service over the stand-in runtime whose video worker hands its images to
+// the slots of `registry`.
+inline std::unique_ptr<NdiService> serviceIntoSlots(TextureRegistry& registry)
+{
+    auto service = std::make_unique<NdiService>(NdiLibrary::instance());
+    service->setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
+        registry.updateFrame(slot, buffer, w, h);
+    });
+    return service;
+}
+
+// Starts the video worker on the source at `index` with the luma waveform
+// alone; `frames` counts the frames it delivers.
+inline void startCountingFrames(NdiService& service, std::size_t index, int& frames)
+{
+    VideoRenderState render;
+    render.scopeTypes = {ScopeTypes::luma};
+    service.startVideoWorker(
+        service.sourceAt(index), [&frames](const LiveFrame&) { ++frames; }, render);
 }
 
 } // namespace qrw::test

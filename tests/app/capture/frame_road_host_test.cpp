@@ -3,6 +3,7 @@
 #include "texture_registry.h"
 
 #include "support/generated_source.h"
+#include "support/test_application.h"
 
 #include <qrw_host/texture_image.h>
 
@@ -23,15 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QApplication& testApplication()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_frame_road_host_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // Generous: the renderer's first program build on a CPU device under the
 // sanitizers, on a loaded machine, can take most of a minute.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 90s)
@@ -43,22 +35,16 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // plug-in's textures, as the host's raster thread copies them.
 TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
 {
-    testApplication();
+    test::testApplication<QApplication>();
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     test::SlotHost slotHost;
     TextureRegistry& registry = slotHost.registry();
 
-    auto service = std::make_unique<NdiService>(NdiLibrary::instance());
-    service->setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
-        registry.updateFrame(slot, buffer, w, h);
-    });
+    std::unique_ptr<NdiService> service = test::serviceIntoSlots(registry);
     const std::optional<std::size_t> index = test::discoverSource(*service, "Bars 1080p59.94");
     ASSERT_TRUE(index);
     int frames = 0;
-    VideoRenderState render;
-    render.scopeTypes = {ScopeTypes::luma};
-    service->startVideoWorker(
-        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
+    test::startCountingFrames(*service, *index, frames);
     ASSERT_TRUE(pumpUntil([&frames] { return frames >= 10; }));
 
     const std::int64_t pictureTexture = registry.slot(TextureRegistry::kPictureSlot)->read().textureId;
@@ -91,7 +77,7 @@ TEST(FrameRoad, BarsReachThePictureTextureThroughTheRasterThread)
 // this bookkeeping (not the sanitizers) sees a reuse that comes too early.
 TEST(FrameRoad, RendersOnlyIntoBuffersTheSlotsHaveReleased)
 {
-    testApplication();
+    test::testApplication<QApplication>();
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     struct Ledger {
         std::mutex mutex;

@@ -9,6 +9,7 @@
 #include "recording_crash_reporter.h"
 #include "support/pump_events.h"
 #include "support/resident_memory.h"
+#include "support/test_application.h"
 
 #include <QCoreApplication>
 
@@ -24,15 +25,6 @@ namespace qrw::test {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-inline QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_live_road_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // Generous: the renderer's first program build on a CPU device under the
 // sanitizers, on a loaded machine, can take most of a minute.
@@ -94,7 +86,7 @@ protected:
     {
         // As the program sets its memory up at start.
         mapLargeBlocksApart();
-        application();
+        test::testApplication<QCoreApplication>();
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
         // The program builds the live renderer's kernels during start-up; do the
         // same here, so no worker's first frame waits for a kernel build.

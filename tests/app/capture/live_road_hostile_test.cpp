@@ -4,6 +4,7 @@
 #include "live_road_fixture.h"
 #include "log_recorder.h"
 #include "metadata_mailbox.h"
+#include "throwing_capture.h"
 #include "video_frame_reader.h"
 
 #include <gmock/gmock.h>
@@ -156,21 +157,6 @@ TEST_F(LiveRoadTest, AnAllocationThatFailsSaysTheMemoryRanOut)
     failFrom->store(SIZE_MAX);
     ASSERT_TRUE(pumpUntil([this] { return m_frames >= 2; }));
     stopVideo();
-}
-
-// A runtime whose capture throws while `failing` is set, as one that lets
-// its own failed allocation out of its C call would.
-CaptureApi throwingCapture(std::shared_ptr<std::atomic<bool>> failing)
-{
-    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
-    api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
-                                                             NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
-        if (failing->load()) {
-            throw std::bad_alloc();
-        }
-        return capture(receiver, frame, timeout);
-    };
-    return api;
 }
 
 TEST_F(LiveRoadTest, ACaptureThatEndsByItselfSaysWhyAndStartsAgain)

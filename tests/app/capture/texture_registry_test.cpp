@@ -2,6 +2,7 @@
 #include "render_images.h"
 #include "support/pump_events.h"
 #include "texture_registry.h"
+#include "support/test_application.h"
 
 #include <qrw_host/host.h>
 #include <qrw_host/plugin_registrant.h>
@@ -29,15 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-QApplication& testApplication()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_texture_slot_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s)
 {
@@ -67,7 +59,7 @@ protected:
 
     void SetUp() override
     {
-        testApplication();
+        test::testApplication<QApplication>();
         m_host = std::make_unique<host::Host>();
         host::PluginRegistrant::registerAll(*m_host, {"pixel_surface"});
         m_messenger = std::make_unique<host::BinaryMessenger>(m_host->messenger());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/test_application.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -14,11 +16,7 @@ namespace qrw::test {
 // its event loop. Kept for the life of the process.
 inline QCoreApplication& testApp()
 {
-    static int argc = 1;
-    static char name[] = "quarvo_core_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
+    return testApplication<QCoreApplication>();
 }
 
 // Runs the event loop until `done` holds or the time is up; gives `done()`.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "font_registry.h"
+#include "support/test_application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,15 +17,12 @@ namespace qrw::test {
 // fonts registered (the tests run in the installation folder).
 inline QApplication& widgetApp()
 {
-    static int argc = 1;
-    static char name[] = "quarvo_widget_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        auto* created = new QApplication(argc, argv);
+    static QApplication& app = []() -> QApplication& {
+        QApplication& created = testApplication<QApplication>();
         FontRegistry::registerFolder(FontRegistry::defaultFolder());
         return created;
     }();
-    return *app;
+    return app;
 }
 
 // Runs posted events and deferred deletes.

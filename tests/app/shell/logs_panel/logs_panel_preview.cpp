@@ -2,9 +2,9 @@
 // PNG file to look at:
 //   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/shell/logs_panel/quarvo_logs_panel_preview [folder]
 #include "app_logger.h"
-#include "font_registry.h"
 #include "log_format.h"
 #include "logs_panel.h"
+#include "app/core/views/preview_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,9 +15,7 @@ int main(int argc, char** argv)
 {
     using namespace qrw;
     QApplication app(argc, argv);
-    FontRegistry::registerFolder(FontRegistry::defaultFolder());
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString folder = test::startPreview(argc, argv);
 
     AppEvents events;
     AppLogger logger(events, "Quarvo 2.1.2-beta");

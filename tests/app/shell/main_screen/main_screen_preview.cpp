@@ -4,9 +4,9 @@
 #include "app_events.h"
 #include "app_theme.h"
 #include "app_settings_notifier.h"
-#include "font_registry.h"
 #include "main_screen.h"
 #include "ui_state_notifier.h"
+#include "app/core/views/preview_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,9 +16,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    qrw::FontRegistry::registerFolder(qrw::FontRegistry::defaultFolder());
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString folder = qrw::test::startPreview(argc, argv);
     struct Shot {
         const char* name;
         QSize size;

@@ -5,6 +5,7 @@
 #include "ndi_service.h"
 #include "still_capture_state.h"
 #include "still_file.h"
+#include "app/capture/throwing_capture.h"
 #include "support/generated_source.h"
 
 #include <QDir>
@@ -119,15 +120,7 @@ TEST_F(StillCaptureTest, WithoutSourceNothingHappens)
 TEST_F(StillCaptureTest, AfterTheSourceStoppedByItselfACaptureSaysSo)
 {
     auto failing = std::make_shared<std::atomic<bool>>(false);
-    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
-    api.captureVideo = [failing, capture = api.captureVideo](NDIlib_recv_instance_t receiver,
-                                                             NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
-        if (failing->load()) {
-            throw std::bad_alloc();
-        }
-        return capture(receiver, frame, timeout);
-    };
-    m_service->setCaptureApi(api);
+    m_service->setCaptureApi(throwingCapture(failing));
     // As the source opener does: the stopped source is no longer the current one.
     m_service->setVideoStopListener([this](const NdiSource&) { m_source.reset(); });
     openBars();

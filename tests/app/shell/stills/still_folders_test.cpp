@@ -33,7 +33,7 @@ class StillFoldersTest : public ::testing::Test {
 protected:
     StillFoldersTest()
     {
-        stillsApplication();
+        test::testApplication<QApplication>();
         m_root = *makeStillsRoot(m_documents.path());
         m_selectionWatch = m_selection.watch([this](const auto&) { ++m_sets; });
     }

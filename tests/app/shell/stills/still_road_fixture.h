@@ -5,6 +5,7 @@
 #include "reference_frame.h"
 #include "renderer_library.h"
 #include "support/pump_events.h"
+#include "support/test_application.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -18,15 +19,6 @@
 namespace qrw::test {
 
 using namespace std::chrono_literals;
-
-inline QApplication& stillsApplication()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_still_road_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Generous: a first kernel build on a CPU device under the sanitizers, on a
 // loaded machine, takes most of a minute.
@@ -62,7 +54,7 @@ class StillRoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        stillsApplication();
+        test::testApplication<QApplication>();
         installCrashReporter(std::make_unique<RecordingCrashReporter>());
         // Build both instances' kernels before any worker renders.
         ASSERT_EQ(RendererLibrary::instance().toggleLut(0, false), qrw_rocl_res_ok);

@@ -37,7 +37,7 @@ TEST(StillsListSoak, FiveThousandFullHdStillsCostTheirThumbnailsNotTheirFrames)
     constexpr std::size_t kPerStill = 80 * 1024;
     constexpr std::size_t kAboveEmpty = 400 * kMB;
 
-    stillsApplication();
+    test::testApplication<QApplication>();
     QTemporaryDir documents;
     ReferenceFrame frame = twoColourUyvy(1920, 1080);
     frame.thumbnail = std::vector<std::uint8_t>(ReferenceFrame::kThumbnailBytes, 0x40);

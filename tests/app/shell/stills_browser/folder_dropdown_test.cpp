@@ -1,7 +1,7 @@
 // The folder dropdown on a real X display (xcb): its fonts are hinted there,
 // and a text cut on whole-pixel advances shows cut only there.
+#include "app/core/views/widget_test_support.h"
 #include "directory_selector.h"
-#include "font_registry.h"
 #include "selected_directory_state.h"
 #include "still_folders.h"
 #include "stills_browser.h"
@@ -19,24 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_shell_folder_dropdown_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = [] {
-        auto* created = new QApplication(argc, argv);
-        FontRegistry::registerFolder(FontRegistry::defaultFolder());
-        return created;
-    }();
-    return *app;
-}
-
 constexpr QChar ellipsis(0x2026);
 
 TEST(FolderDropdown, NamesUpTo24CharactersShowWholeLongerOnesKeepBothEndsAndATooltip)
 {
-    application();
+    test::widgetApp();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X display";
     QTemporaryDir documents;
     const QString root = *makeStillsRoot(documents.path());

@@ -10,6 +10,7 @@
 #include "stills_list.h"
 #include "still_tile.h"
 #include "support/pump_events.h"
+#include "support/test_application.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,18 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "quarvo_shell_stills_browser_tests";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class StillsBrowserTest : public ::testing::Test {
 protected:
-    StillsBrowserTest() { application(); }
+    StillsBrowserTest() { test::testApplication<QApplication>(); }
 
     std::unique_ptr<StillsBrowser> browser()
     {

@@ -2,11 +2,11 @@
 // and the timecode strip, into PNG files to look at:
 //   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/views/metadata/quarvo_metadata_preview [folder]
 #include "app_events.h"
-#include "font_registry.h"
 #include "metadata_panel.h"
 #include "metadata_state.h"
 #include "timecode_strip_view.h"
 #include "ui_state_notifier.h"
+#include "app/core/views/preview_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,9 +17,7 @@ int main(int argc, char** argv)
 {
     using namespace qrw;
     QApplication app(argc, argv);
-    FontRegistry::registerFolder(FontRegistry::defaultFolder());
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString folder = test::startPreview(argc, argv);
 
     StateHolder<std::optional<CaptureSource>> source{std::nullopt};
     StateHolder<SourceStats> stats;

@@ -348,17 +348,11 @@ TEST_F(PictureViewTest, LegendSlidesOpenWithFalseColourAndTheBoxFollows)
 TEST_F(PictureViewTest, ShowsTheRenderedBarsOfTheGeneratedSource)
 {
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
-    auto service = std::make_unique<NdiService>(NdiLibrary::instance());
-    service->setSlotUpdate([](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
-        PictureHost::registry().updateFrame(slot, buffer, w, h);
-    });
+    std::unique_ptr<NdiService> service = test::serviceIntoSlots(PictureHost::registry());
     const std::optional<std::size_t> index = test::discoverSource(*service, "Bars 1080p59.94", 30s);
     ASSERT_TRUE(index);
     int frames = 0;
-    VideoRenderState render;
-    render.scopeTypes = {ScopeTypes::luma};
-    service->startVideoWorker(
-        service->sourceAt(*index), [&frames](const LiveFrame&) { ++frames; }, render);
+    test::startCountingFrames(*service, *index, frames);
     ASSERT_TRUE(PictureHost::pump([&frames] { return frames >= 5; }, 30s));
     bool paused = false;
     service->stopVideoWorker([&paused] { paused = true; });

@@ -5,14 +5,13 @@
 //   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/views/square_scope/quarvo_square_scope_preview [folder]
 #include "app_settings_notifier.h"
 #include "chromaticity_view.h"
-#include "font_registry.h"
 #include "square_scope_panel.h"
 #include "vectorscope_options_button.h"
 #include "vectorscope_scale_slider.h"
+#include "app/core/views/preview_support.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QSlider>
 
 #include <cstdio>
@@ -21,9 +20,7 @@ int main(int argc, char** argv)
 {
     using namespace qrw;
     QApplication app(argc, argv);
-    FontRegistry::registerFolder(FontRegistry::defaultFolder());
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString folder = test::startPreview(argc, argv);
     AppSettingsNotifier& settings = AppSettingsNotifier::instance();
     const auto none = [](SquareScopeTypes) {};
 
@@ -65,12 +62,8 @@ int main(int argc, char** argv)
     popup->scaleSlider().slider().setSliderDown(true);
     popup->scaleSlider().slider().setValue(3);
     QCoreApplication::processEvents();
-    QImage shot = panel.grab().toImage();
-    QPainter painter(&shot);
-    painter.drawImage(panel.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab().toImage());
-    painter.end();
     const QString path = QDir(folder).filePath("square_popup.png");
-    shot.save(path);
+    test::withPopup(panel, *popup).save(path);
     std::printf("%s\n", qPrintable(path));
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "app/core/views/settings_save_test.h"
 #include "app/core/views/widget_test_support.h"
 #include "app_settings_notifier.h"
 #include "capture_sources.h"
@@ -34,17 +35,11 @@ using test::widgetApp;
 
 // Every test starts from the default settings, no source, the overlay off
 // and the texture slots not registered; saves and sends are recorded in order.
-class SquareScopeViewsTest : public ::testing::Test {
+class SquareScopeViewsTest : public test::SettingsSaveTest {
 protected:
     void SetUp() override
     {
-        widgetApp();
-        AppSettingsNotifier& settings = AppSettingsNotifier::instance();
-        settings.setSaveHook([this](const AppSettings& saved) {
-            m_events.push_back("save");
-            m_saved.push_back(saved);
-        });
-        settings.setLoaded(AppSettings{});
+        SettingsSaveTest::SetUp();
         sourceStatsProvider().replace(SourceStats{});
         shownFrameSizeProvider().replace(ShownFrameSize{});
         OverlayState::instance().setActive(false);
@@ -53,7 +48,7 @@ protected:
 
     void TearDown() override
     {
-        AppSettingsNotifier::instance().setSaveHook({});
+        SettingsSaveTest::TearDown();
         resetLiveStatistics();
         shownFrameSizeProvider().replace(ShownFrameSize{});
     }
@@ -71,9 +66,6 @@ protected:
         frame.height = h;
         onLiveFrame(frame);
     }
-
-    std::vector<std::string> m_events;
-    std::vector<AppSettings> m_saved;
 };
 
 TEST_F(SquareScopeViewsTest, APickSavesTheKindBeforeSendingItAndShowsItsView)

@@ -3,12 +3,12 @@
 // Before the texture slots exist the tiles show their box and graticule only.
 //   cd build/stage && QT_QPA_PLATFORM=offscreen ../tests/app/views/waveform/quarvo_waveform_preview [folder]
 #include "app_settings_notifier.h"
-#include "font_registry.h"
 #include "overlay_state.h"
 #include "waveform_options_button.h"
 #include "waveform_slot.h"
 #include "waveform_slot_header.h"
 #include "waveform_tile.h"
+#include "app/core/views/preview_support.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,26 +18,11 @@
 
 #include <cstdio>
 
-namespace {
-
-// The slot with an open popup drawn where it hangs: popups are windows of their own.
-QImage withPopup(QWidget& slot, QWidget& popup)
-{
-    QImage shot = slot.grab().toImage();
-    QPainter painter(&shot);
-    painter.drawImage(slot.mapFromGlobal(popup.mapToGlobal(QPoint(0, 0))), popup.grab().toImage());
-    return shot;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     using namespace qrw;
     QApplication app(argc, argv);
-    FontRegistry::registerFolder(FontRegistry::defaultFolder());
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(folder);
+    const QString folder = test::startPreview(argc, argv);
     AppSettingsNotifier& settings = AppSettingsNotifier::instance();
     const auto none = [](const std::vector<ScopeTypes>&) {};
 
@@ -84,7 +69,7 @@ int main(int argc, char** argv)
     QWidget* popup = slot.tile().header().optionsButton().openPopup();
     QCoreApplication::processEvents();
     const QString popupPath = QDir(folder).filePath("waveform_options.png");
-    withPopup(slot, *popup).save(popupPath);
+    test::withPopup(slot, *popup).save(popupPath);
     // The kind dropdown open in a tile drawn at 3 / 4 of its size.
     WaveformSlot small(1, nullptr, none);
     small.resize(452, 231);
@@ -93,7 +78,7 @@ int main(int argc, char** argv)
     combo.showPopup();
     QCoreApplication::processEvents();
     const QString dropdownPath = QDir(folder).filePath("waveform_dropdown.png");
-    withPopup(small, *combo.view()->window()).save(dropdownPath);
+    test::withPopup(small, *combo.view()->window()).save(dropdownPath);
     std::printf("%s\n%s\n%s\n", qPrintable(sheetPath), qPrintable(popupPath), qPrintable(dropdownPath));
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "app/core/views/settings_save_test.h"
 #include "app/core/views/widget_test_support.h"
 #include "app_errors.h"
 #include "app_settings_notifier.h"
@@ -39,17 +40,11 @@ using Layout = std::array<ScopeTypes, AppSettings::kWaveformSlots>;
 
 // Every test starts from the default settings, the overlay off and the
 // texture slots not registered; saves and sent sets are recorded in order.
-class WaveformViewsTest : public ::testing::Test {
+class WaveformViewsTest : public test::SettingsSaveTest {
 protected:
     void SetUp() override
     {
-        widgetApp();
-        AppSettingsNotifier& settings = AppSettingsNotifier::instance();
-        settings.setSaveHook([this](const AppSettings& saved) {
-            m_events.push_back("save");
-            m_saved.push_back(saved);
-        });
-        settings.setLoaded(AppSettings{});
+        SettingsSaveTest::SetUp();
         OverlayState& overlay = OverlayState::instance();
         overlay.setActive(false);
         overlay.setMode(OverlayMode::splitVertical);
@@ -57,8 +52,6 @@ protected:
         overlay.setSideFlipped(false);
         UIStateNotifier::instance().setTexturesInitialized(false);
     }
-
-    void TearDown() override { AppSettingsNotifier::instance().setSaveHook({}); }
 
     static void load(const Layout& layout)
     {
@@ -75,8 +68,6 @@ protected:
         };
     }
 
-    std::vector<std::string> m_events;
-    std::vector<AppSettings> m_saved;
     std::vector<std::vector<ScopeTypes>> m_sent;
 };
 

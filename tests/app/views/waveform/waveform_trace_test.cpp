@@ -72,10 +72,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
     test::SlotHost slotHost;
     TextureRegistry& registry = slotHost.registry();
 
-    auto service = std::make_unique<NdiService>(NdiLibrary::instance());
-    service->setSlotUpdate([&registry](int slot, std::uint8_t* buffer, std::int32_t w, std::int32_t h) {
-        registry.updateFrame(slot, buffer, w, h);
-    });
+    std::unique_ptr<NdiService> service = test::serviceIntoSlots(registry);
     const std::optional<std::size_t> index = test::discoverSource(*service, "Bars 1080p59.94");
     ASSERT_TRUE(index);
 
