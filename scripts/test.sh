@@ -26,10 +26,10 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # The host and the plug-in share pixel memory between the UI thread and the
 # raster thread; the core's worker, its inbox and its port, and the capture's
-# video worker and buffer ledger hand frames and messages between threads:
+# video worker and its frame window hand frames and messages between threads:
 # their tests run once more under ThreadSanitizer. Only their targets are
 # built (label tsan). Debian's Qt is not instrumented: reports with a frame in
-# Qt's core library are suppressed (scripts/tsan.supp says why).
+# Qt's core or GUI library are suppressed (scripts/tsan.supp says why).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=thread -DQRW_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target pixel_surface_plugin quarvo_host_codec_tests \

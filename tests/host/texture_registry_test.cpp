@@ -228,14 +228,14 @@ TEST_F(TextureRegistryTest, ATextureDrawnAgainIsCopiedBeforeCopiesQueuedEarlier)
 
     std::mutex mutex;
     std::vector<std::int64_t> order;
-    Gate gate;
+    qrw::test::ThreadGate gate;
     m_host->setRasterProbe([&](std::int64_t texture) {
         {
             std::lock_guard lock(mutex);
             order.push_back(texture);
         }
         if (texture == busy)
-            gate.hold(texture);
+            gate.hold();
     });
     QrwTextureRegistrarMarkFrameAvailable(m_registrar, busy);
     ASSERT_TRUE(gate.waitReached());
