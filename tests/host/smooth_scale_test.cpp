@@ -113,7 +113,7 @@ TEST(SmoothScale, DrawsThePaintersSmoothReductionOfAFrame)
         {"2160p at 0.19, translucent", {3840, 2160}, {800, 460}, {0.6, 0.3}, {0.19}, false},
         {"odd frame further reduced", {333, 201}, {200, 150}, {7.3, 4.6}, {0.3, 0.43, 0.11}, false},
         {"just over half", {1921, 1079}, {1000, 600}, {0.4, 0.7}, {0.4999}, false},
-        {"widest reduction made", {4100, 300}, {2100, 200}, {0.35, 0.2}, {0.4981}, false},
+        {"wider than the painter's spans", {3840, 300}, {2800, 300}, {0.35, 0.2}, {0.7, 0.4981, 0.43}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -220,15 +220,17 @@ std::uint16_t coarseWeight(int f)
     return static_cast<std::uint16_t>(((f & 0xffff) + 0x800) >> 12);
 }
 
-constexpr int widestSampled = 2048;
+// The painter fetches a row in pieces of this many pixels, each from its own
+// position worked out in floating point, not stepped on from the last.
+constexpr int fetchedPiece = 2048;
 constexpr int largestSampledStep = 64 * fixedScale;
 
 // The run length of 4-bit columns with which our reduction of a probe
-// (noise, translucent, nearly the widest reduction made) matches the
+// (noise, translucent, wider than one fetched piece) matches the
 // painter's own drawing exactly; 0 if none does.
 int probeCoarseRun()
 {
-    const QSize frame(4100, 7);
+    const QSize frame(4600, 7);
     QImage image(frame, QImage::Format_ARGB32_Premultiplied);
     std::uint32_t seed = 12345;
     for (int y = 0; y < frame.height(); ++y) {
@@ -307,8 +309,7 @@ bool smoothScaleApplies(QSize frame, const QRectF& device)
     if (step > fixedScale && step <= 2 * fixedScale) {
         return true;
     }
-    return step > 2 * fixedScale && step <= largestSampledStep && coveredPixels(device).width() <= widestSampled
-           && painterCoarseRun() > 0;
+    return step > 2 * fixedScale && step <= largestSampledStep && painterCoarseRun() > 0;
 }
 
 bool smoothScaleApplies(const QImage& image, const QRectF& device)
@@ -329,13 +330,19 @@ SmoothReducer::SmoothReducer(QSize frame, const QRectF& device, const QRect& cov
     const auto step = static_cast<int>(scaleX * fixedScale);
     m_sampled = step > 2 * fixedScale;
     if (m_sampled) {
-        planSampledColumns(fixedAt(scaleX, originX, covered.left()), step,
-                           coarseRun < 0 ? painterCoarseRun() : coarseRun);
+        const int run = coarseRun < 0 ? painterCoarseRun() : coarseRun;
+        for (int piece = 0; piece < m_columns; piece += fetchedPiece) {
+            planSampledColumns(fixedAt(scaleX, originX, covered.left() + piece), step,
+                               std::min(fetchedPiece, m_columns - piece), run);
+        }
     } else {
         m_left.resize(static_cast<std::size_t>(m_columns));
         m_weights.resize(static_cast<std::size_t>(m_columns) * 8);
-        int fx = fixedAt(scaleX, originX, covered.left());
+        int fx = 0;
         for (int i = 0; i < m_columns; ++i, fx += step) {
+            if (i % fetchedPiece == 0) {
+                fx = fixedAt(scaleX, originX, covered.left() + i);
+            }
             m_left[static_cast<std::size_t>(i)] = std::clamp(fx >> 16, -1, m_width - 1) + 1;
             const auto w = static_cast<std::uint16_t>(static_cast<std::uint32_t>(fx & 0xffff) >> 8);
             for (std::size_t c = 0; c < 4; ++c) {
@@ -359,7 +366,7 @@ SmoothReducer::SmoothReducer(QSize frame, const QRectF& device, const QRect& cov
     }
 }
 
-void SmoothReducer::planSampledColumns(int fx, int step, int coarseRun)
+void SmoothReducer::planSampledColumns(int fx, int step, int columns, int coarseRun)
 {
     // Columns whose image pixel is clamped at the start, then those the
     // painter can take without bounds checks, in whole runs, then the rest.
@@ -375,16 +382,16 @@ void SmoothReducer::planSampledColumns(int fx, int step, int coarseRun)
         }
         m_sampledColumns.push_back({left, right, coarse ? coarseWeight(f) : fineWeight(f), coarse});
     };
-    for (; i < m_columns && ((fx >> 16) < 0 || (fx >> 16) >= last); ++i, fx += step) {
+    for (; i < columns && ((fx >> 16) < 0 || (fx >> 16) >= last); ++i, fx += step) {
         at(fx, false);
     }
     const auto bounded = static_cast<int>(
-        std::clamp<std::int64_t>((static_cast<std::int64_t>(last) * fixedScale - fx) / step, 0, m_columns - i));
+        std::clamp<std::int64_t>((static_cast<std::int64_t>(last) * fixedScale - fx) / step, 0, columns - i));
     const int coarse = coarseRun > 0 ? bounded - bounded % coarseRun : 0;
     for (int k = 0; k < coarse; ++k, ++i, fx += step) {
         at(fx, true);
     }
-    for (; i < m_columns; ++i, fx += step) {
+    for (; i < columns; ++i, fx += step) {
         at(fx, false);
     }
 }

@@ -16,7 +16,8 @@ namespace qrw::host {
 // it splits over its thread pool, and repeats that on every repaint. The
 // sampling is the painter's own: 16.16 fixed-point positions from each device
 // pixel's centre, rows blended first with 8-bit weights, then columns, edge
-// pixels repeated, every step truncated.
+// pixels repeated, every step truncated; a row's positions are worked out
+// afresh every 2048 pixels, as the painter fetches a row in such pieces.
 //
 // Reduced further, by more than 2 across, the painter samples each device
 // pixel from its four nearest image pixels with 4-bit weights rounded, in
@@ -33,8 +34,7 @@ QRect coveredPixels(const QRectF& device);
 // path makes: RGB32 or ARGB32 premultiplied, at least one device pixel, and
 // between 1 and 2 image pixels per device pixel across, with no edge on a
 // row or column of pixel centres (where the painter's rounding decides).
-// Reductions by more than 2 also need the probe to have matched and at most
-// 2048 device pixels across (the painter starts its runs again after that).
+// Reductions by more than 2 also need the probe to have matched.
 bool smoothScaleApplies(const QImage& image, const QRectF& device);
 // The same for a frame of that size in either format.
 bool smoothScaleApplies(QSize frame, const QRectF& device);
@@ -69,7 +69,7 @@ private:
         std::uint16_t weight;
         bool coarse;
     };
-    void planSampledColumns(int fx, int step, int coarseRun);
+    void planSampledColumns(int fx, int step, int columns, int coarseRun);
     void reduceRowSampled(const Row& weights, const std::uint32_t* top, const std::uint32_t* bottom,
                           std::uint32_t* out) const;
 
