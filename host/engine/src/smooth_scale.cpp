@@ -210,6 +210,44 @@ std::uint32_t blendFourFine(std::uint32_t tl, std::uint32_t tr, std::uint32_t bl
     return blendTwo(blendTwo(tl, bl, disty), blendTwo(tr, br, disty), distx);
 }
 
+// Device columns [first, end) of a run of 4-bit columns, each from image
+// columns left and left + 1 of both rows: the rows blended by `disty` (of
+// 16) and then the columns by the column's weights, exact in 16 bits as
+// every weight sum is 256. Returns the first column not made.
+int blendCoarse(const std::uint32_t* top, const std::uint32_t* bottom, const int* left, const std::uint16_t* weights,
+                int first, int end, std::uint32_t disty, std::uint32_t* out)
+{
+    int i = first;
+#ifdef QRW_SMOOTH_SCALE_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i weightTop = _mm_set1_epi16(static_cast<short>(16 - disty));
+    const __m128i weightBottom = _mm_set1_epi16(static_cast<short>(disty));
+    const auto column = [&](int k) {
+        const auto at = static_cast<std::size_t>(left[k]);
+        const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + at)), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + at)), zero);
+        const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(t, weightTop), _mm_mullo_epi16(b, weightBottom));
+        return _mm_mullo_epi16(
+            rows, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 8 * static_cast<std::size_t>(k))));
+    };
+    for (; i + 2 <= end; i += 2) {
+        const __m128i p0 = column(i);
+        const __m128i p1 = column(i + 1);
+        const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(p0, p1), _mm_unpackhi_epi64(p0, p1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_packus_epi16(_mm_srli_epi16(sum, 8), _mm_setzero_si128()));
+    }
+#else
+    (void)top;
+    (void)bottom;
+    (void)left;
+    (void)weights;
+    (void)disty;
+    (void)out;
+#endif
+    return i;
+}
+
 // Weights from a 16.16 position: 8 bits truncated, or 4 bits rounded.
 std::uint16_t fineWeight(int f)
 {
@@ -380,7 +418,15 @@ void SmoothReducer::planSampledColumns(int fx, int step, int columns, int coarse
         } else if (left >= last) {
             left = right = last;
         }
-        m_sampledColumns.push_back({left, right, coarse ? coarseWeight(f) : fineWeight(f), coarse});
+        const std::uint16_t w = coarse ? coarseWeight(f) : fineWeight(f);
+        m_sampledColumns.push_back({left, right, w, coarse});
+        m_coarseLeft.push_back(left);
+        for (int c = 0; c < 4; ++c) {
+            m_coarseWeights.push_back(coarse ? static_cast<std::uint16_t>(16 - w) : 0);
+        }
+        for (int c = 0; c < 4; ++c) {
+            m_coarseWeights.push_back(coarse ? w : 0);
+        }
     };
     for (; i < columns && ((fx >> 16) < 0 || (fx >> 16) >= last); ++i, fx += step) {
         at(fx, false);
@@ -388,6 +434,10 @@ void SmoothReducer::planSampledColumns(int fx, int step, int columns, int coarse
     const auto bounded = static_cast<int>(
         std::clamp<std::int64_t>((static_cast<std::int64_t>(last) * fixedScale - fx) / step, 0, columns - i));
     const int coarse = coarseRun > 0 ? bounded - bounded % coarseRun : 0;
+    if (coarse > 0) {
+        const auto first = static_cast<int>(m_sampledColumns.size());
+        m_coarseRuns.emplace_back(first, first + coarse);
+    }
     for (int k = 0; k < coarse; ++k, ++i, fx += step) {
         at(fx, true);
     }
@@ -399,12 +449,26 @@ void SmoothReducer::planSampledColumns(int fx, int step, int columns, int coarse
 void SmoothReducer::reduceRowSampled(const Row& weights, const std::uint32_t* top, const std::uint32_t* bottom,
                                      std::uint32_t* out) const
 {
-    for (int i = 0; i < m_columns; ++i) {
+    const auto blendOne = [&](int i) {
         const Column& c = m_sampledColumns[static_cast<std::size_t>(i)];
         out[i] = c.coarse ? blendFourCoarse(top[c.left], top[c.right], bottom[c.left], bottom[c.right], c.weight,
                                             static_cast<std::uint32_t>(weights.coarseWeight))
                           : blendFourFine(top[c.left], top[c.right], bottom[c.left], bottom[c.right], c.weight,
                                           static_cast<std::uint32_t>(weights.weight));
+    };
+    int i = 0;
+    for (const auto& [first, end] : m_coarseRuns) {
+        for (; i < first; ++i) {
+            blendOne(i);
+        }
+        for (i = blendCoarse(top, bottom, m_coarseLeft.data(), m_coarseWeights.data(), first, end,
+                             static_cast<std::uint32_t>(weights.coarseWeight), out);
+             i < end; ++i) {
+            blendOne(i);
+        }
+    }
+    for (; i < m_columns; ++i) {
+        blendOne(i);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSize>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qrw::host {
@@ -77,6 +78,12 @@ private:
     int m_columns;
     bool m_sampled = false;
     std::vector<Column> m_sampledColumns;
+    // The runs of 4-bit columns [first, second), with each column's left
+    // image column and its weights as 16-bit lanes (16 - w four times, then
+    // w four times).
+    std::vector<std::pair<int, int>> m_coarseRuns;
+    std::vector<int> m_coarseLeft;
+    std::vector<std::uint16_t> m_coarseWeights;
     std::vector<int> m_left;
     std::vector<std::uint16_t> m_weights;
     std::vector<Row> m_rows;
