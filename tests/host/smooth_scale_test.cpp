@@ -87,9 +87,10 @@ int largestChannelDifference(const QImage& a, const QImage& b)
 }
 
 // The reduced copy against the painter's own smooth drawing of the same
-// frame: the picture's sizes in a 720-line view, fractional positions and
-// scales, translucent pixels over a background, and a second size of the
-// same frame (the copy is made again).
+// frame: the picture's sizes in a 720-line view and in the default window
+// (by more than 2, where the painter samples otherwise), fractional
+// positions and scales, odd sizes, translucent pixels over a background, and
+// a second size of the same frame (the copy is made again).
 TEST(SmoothScale, DrawsThePaintersSmoothReductionOfAFrame)
 {
     test::testApplication();
@@ -107,6 +108,12 @@ TEST(SmoothScale, DrawsThePaintersSmoothReductionOfAFrame)
         {"odd frame at a fractional place", {333, 201}, {400, 300}, {7.3, 4.6}, {0.71}, true},
         {"just under half", {640, 360}, {400, 300}, {0.45, 0.25}, {0.5001}, false},
         {"just under one", {257, 129}, {300, 200}, {1, 1}, {0.999}, true},
+        {"1080p in the default window, translucent", {1920, 1080}, {800, 460}, {10, 10}, {0.39, 0.3}, false},
+        {"2160p in the default window", {3840, 2160}, {800, 460}, {3.3, 2.7}, {0.19}, true},
+        {"2160p at 0.19, translucent", {3840, 2160}, {800, 460}, {0.6, 0.3}, {0.19}, false},
+        {"odd frame further reduced", {333, 201}, {200, 150}, {7.3, 4.6}, {0.3, 0.43, 0.11}, false},
+        {"just over half", {1921, 1079}, {1000, 600}, {0.4, 0.7}, {0.4999}, false},
+        {"wider than the painter's spans", {3840, 300}, {2800, 300}, {0.35, 0.2}, {0.7, 0.4981, 0.43}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +124,7 @@ TEST(SmoothScale, DrawsThePaintersSmoothReductionOfAFrame)
             const Drawn painter = draw(image, c.canvas, c.offset, scale, target, false);
             const Drawn view = draw(image, c.canvas, c.offset, scale, target, true);
             EXPECT_TRUE(view.reduced) << "the painter drew it";
-            EXPECT_LE(largestChannelDifference(painter.pixels, view.pixels), 1);
+            EXPECT_EQ(largestChannelDifference(painter.pixels, view.pixels), 0);
             if (const char* folder = std::getenv("QRW_SHOT_DIR")) {
                 const QString base = QString::fromUtf8(folder) + "/uiside-smooth-" + QString::number(scale, 'f', 3);
                 painter.pixels.save(base + "-painter.png");
@@ -132,13 +139,18 @@ TEST(SmoothScale, DrawsThePaintersSmoothReductionOfAFrame)
 TEST(SmoothScale, TheCopyReducesAFrameForThePlaceItWasDrawn)
 {
     test::testApplication();
-    for (const bool opaque : {true, false}) {
-        SCOPED_TRACE(opaque ? "opaque" : "translucent");
+    struct Case {
+        bool opaque;
+        double scale;
+    };
+    // At 2/3 the painter blends rows then columns; at 0.39, four pixels.
+    for (const Case c : {Case{true, 2.0 / 3.0}, Case{false, 2.0 / 3.0}, Case{true, 0.39}, Case{false, 0.39}}) {
+        SCOPED_TRACE(testing::Message() << (c.opaque ? "opaque" : "translucent") << " at " << c.scale);
         const QSize frame(1920, 1080);
         const QPointF offset(10, 10);
-        const double scale = 2.0 / 3.0;
+        const double scale = c.scale;
         const QRectF target(QPointF(0, 0), QSizeF(frame));
-        const std::vector<std::uint8_t> rgba = patternBytes(frame.width(), frame.height(), opaque, 5);
+        const std::vector<std::uint8_t> rgba = patternBytes(frame.width(), frame.height(), c.opaque, 5);
         TextureImage image;
         image.place = std::make_shared<ReducedPlace>();
         image.place->set(QRectF(offset, QSizeF(frame) * scale));
@@ -148,7 +160,7 @@ TEST(SmoothScale, TheCopyReducesAFrameForThePlaceItWasDrawn)
         const Drawn painter = draw(image, {1300, 740}, offset, scale, target, false);
         const Drawn view = draw(image, {1300, 740}, offset, scale, target, true);
         EXPECT_EQ(image.reduced.pixels.constBits(), made.constBits()) << "the view made the pixels again";
-        EXPECT_LE(largestChannelDifference(painter.pixels, view.pixels), 1);
+        EXPECT_EQ(largestChannelDifference(painter.pixels, view.pixels), 0);
     }
     // Drawn at 1:1 afterwards, the next copies make no reduction.
     const std::vector<std::uint8_t> rgba = patternBytes(64, 36, true, 3);
@@ -173,9 +185,9 @@ TEST(SmoothScale, LeavesOtherScalesToThePainter)
         bool applies;
     };
     const Case cases[] = {
-        {{0, 0, 64, 36}, false},   {{0, 0, 128, 72}, false},  {{0, 0, 31, 18}, false},
-        {{0, 0, 32, 18}, true},    {{0.4, 0, 50, 30}, true},  {{0, 0, 0.3, 0.3}, false},
-        {{0.5, 0, 50, 30}, false}, {{0, 0, 50.5, 30}, false}, {{0, 2.501, 50, 30}, false},
+        {{0, 0, 64, 36}, false},     {{0, 0, 128, 72}, false},  {{0, 0, 31, 18}, true},    {{0, 0, 32, 18}, true},
+        {{0.4, 0, 50, 30}, true},    {{0, 0, 0.3, 0.3}, false}, {{0.5, 0, 50, 30}, false}, {{0, 0, 50.5, 30}, false},
+        {{0, 2.501, 50, 30}, false}, {{0, 0, 0.9, 0.6}, false}, {{0, 0, 1.1, 1.1}, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(smoothScaleApplies(frame, c.device), c.applies) << c.device.width() << " x " << c.device.height();
