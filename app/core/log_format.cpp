@@ -73,13 +73,13 @@ std::string formatErrorSuffix(const std::exception* error)
     }
     if (const auto* own = dynamic_cast<const QRWError*>(error)) {
         std::string suffix = "\n";
-        suffix += ansiRedBold;
+        suffix += kAnsiRedBold;
         suffix += "Message:";
-        suffix += ansiReset;
+        suffix += kAnsiReset;
         suffix += " ";
-        suffix += ansiRed;
+        suffix += kAnsiRed;
         suffix += own->what();
-        suffix += ansiReset;
+        suffix += kAnsiReset;
         suffix += "\n";
         suffix += own->stackTrace();
         return suffix;

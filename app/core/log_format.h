@@ -9,9 +9,9 @@
 namespace qrw {
 
 // Terminal colour codes that messages may carry; removed when a line is written.
-inline constexpr std::string_view ansiRed = "\x1b[31m";
-inline constexpr std::string_view ansiReset = "\x1b[0m";
-inline constexpr std::string_view ansiRedBold = "\x1b[31;1m";
+inline constexpr std::string_view kAnsiRed = "\x1b[31m";
+inline constexpr std::string_view kAnsiReset = "\x1b[0m";
+inline constexpr std::string_view kAnsiRedBold = "\x1b[31;1m";
 
 // "[" tag "] [" category "] [" HH:mm:ss "] " message without colour codes, "\n".
 std::string formatLogLine(const LogEntry& entry);

@@ -42,7 +42,7 @@ void fill(AppLogger& logger, int count)
         const auto category = static_cast<LogServices>(i % 10);
         std::string message = "Frame road step " + std::to_string(i) + ": received 1920 x 1080 UYVY at 59.94";
         if (i % 7 == 0) {
-            message += "\n" + std::string(ansiRed) + "a coloured second line" + std::string(ansiReset);
+            message += "\n" + std::string(kAnsiRed) + "a coloured second line" + std::string(kAnsiReset);
         }
         logger.addEntry(message, category, nullptr, level);
     }

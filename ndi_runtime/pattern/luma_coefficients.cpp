@@ -20,13 +20,13 @@ YCbCr8 studioYCbCr8(RgbPrime rgb, LumaCoefficients k)
     const double y = k.kr * rgb.r + kg * rgb.g + k.kb * rgb.b;
     const double cb = (rgb.b - y) / (2.0 * (1.0 - k.kb));
     const double cr = (rgb.r - y) / (2.0 * (1.0 - k.kr));
-    return {quantise(studioLumaBlack8 + studioLumaSpan8 * y), quantise(studioChromaZero8 + studioChromaSpan8 * cb),
-            quantise(studioChromaZero8 + studioChromaSpan8 * cr)};
+    return {quantise(kStudioLumaBlack8 + kStudioLumaSpan8 * y), quantise(kStudioChromaZero8 + kStudioChromaSpan8 * cb),
+            quantise(kStudioChromaZero8 + kStudioChromaSpan8 * cr)};
 }
 
 std::uint8_t fullRange8(double value)
 {
-    return quantise(fullRangeSpan8 * value);
+    return quantise(kFullRangeSpan8 * value);
 }
 
 } // namespace qrw::ndi

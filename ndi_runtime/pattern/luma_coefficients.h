@@ -10,17 +10,17 @@ struct LumaCoefficients {
     double kb;
 };
 
-inline constexpr LumaCoefficients bt601Coefficients{0.299, 0.114};
-inline constexpr LumaCoefficients bt709Coefficients{0.2126, 0.0722};
-inline constexpr LumaCoefficients bt2020Coefficients{0.2627, 0.0593};
+inline constexpr LumaCoefficients kBt601Coefficients{0.299, 0.114};
+inline constexpr LumaCoefficients kBt709Coefficients{0.2126, 0.0722};
+inline constexpr LumaCoefficients kBt2020Coefficients{0.2627, 0.0593};
 
 // 8-bit studio (narrow) range quantisation shared by the three standards.
-inline constexpr double studioLumaBlack8 = 16.0;
-inline constexpr double studioLumaSpan8 = 219.0;
-inline constexpr double studioChromaZero8 = 128.0;
-inline constexpr double studioChromaSpan8 = 224.0;
+inline constexpr double kStudioLumaBlack8 = 16.0;
+inline constexpr double kStudioLumaSpan8 = 219.0;
+inline constexpr double kStudioChromaZero8 = 128.0;
+inline constexpr double kStudioChromaSpan8 = 224.0;
 // Full-range 8-bit R'G'B'.
-inline constexpr double fullRangeSpan8 = 255.0;
+inline constexpr double kFullRangeSpan8 = 255.0;
 
 // Non-linear R'G'B', each in [0, 1].
 struct RgbPrime {

@@ -17,19 +17,19 @@ constexpr float aspect4x3 = 4.0f / 3.0f;
 // BT.2020 above.
 constexpr std::array<SourceProfile, 7> catalogue{{
     {"Bars 1080p59.94", "", "127.0.0.1", 5961, NDIlib_FourCC_video_type_UYVY, 1920, 1080, 60000, 1001, aspect16x9,
-     bt709Coefficients, true, 0},
+     kBt709Coefficients, true, 0},
     {"Bars 576p50", "STUDIO-B", "192.0.2.21", 5961, NDIlib_FourCC_video_type_UYVY, 720, 576, 50, 1, aspect4x3,
-     bt601Coefficients, true, 0},
+     kBt601Coefficients, true, 0},
     {"Alpha 720p50", "", "127.0.0.1", 5962, NDIlib_FourCC_video_type_BGRA, 1280, 720, 50, 1, aspect16x9,
-     bt709Coefficients, true, 0},
+     kBt709Coefficients, true, 0},
     {"Bars 2160p29.97", "STUDIO-A", "192.0.2.20", 5961, NDIlib_FourCC_video_type_UYVY, 3840, 2160, 30000, 1001,
-     aspect16x9, bt2020Coefficients, true, 1},
+     aspect16x9, kBt2020Coefficients, true, 1},
     {"NV12 1080p30", "", "127.0.0.1", 5963, NDIlib_FourCC_video_type_NV12, 1920, 1080, 30, 1, aspect16x9,
-     bt709Coefficients, true, 1},
+     kBt709Coefficients, true, 1},
     {"I420 1080p25", "STUDIO-B", "192.0.2.21", 5962, NDIlib_FourCC_video_type_I420, 1920, 1080, 25, 1, aspect16x9,
-     bt709Coefficients, true, 1},
+     kBt709Coefficients, true, 1},
     {"Metadata Only", "STUDIO-A", "192.0.2.20", 5962, NDIlib_FourCC_video_type_UYVY, 1920, 1080, 25, 1, aspect16x9,
-     bt709Coefficients, false, 1},
+     kBt709Coefficients, false, 1},
 }};
 
 } // namespace

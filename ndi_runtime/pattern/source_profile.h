@@ -30,9 +30,9 @@ struct SourceProfile {
 };
 
 // Seconds after a finder's creation at which the later wave appears.
-inline constexpr double secondWaveDelaySeconds = 2.0;
+inline constexpr double kSecondWaveDelaySeconds = 2.0;
 // Metadata frames per second of every source.
-inline constexpr int metadataFramesPerSecond = 1;
+inline constexpr int kMetadataFramesPerSecond = 1;
 
 std::span<const SourceProfile> sourceCatalogue();
 

@@ -19,7 +19,7 @@ bool isRgb(NDIlib_FourCC_video_type_e fourCC)
 }
 
 // Frames the box takes to cross the picture once.
-constexpr int boxCrossingFrames = 240;
+constexpr int kBoxCrossingFrames = 240;
 
 PatternLayout makeLayout(int w, int h)
 {
@@ -33,7 +33,7 @@ PatternLayout makeLayout(int w, int h)
     const int margin = std::max(2, evenDown(band / 6));
     layout.boxSize = std::max(2, evenDown(band - 2 * margin));
     layout.boxTop = layout.rampEnd + evenDown((band - layout.boxSize) / 2);
-    layout.boxStep = std::max(2, evenDown(w / boxCrossingFrames));
+    layout.boxStep = std::max(2, evenDown(w / kBoxCrossingFrames));
     return layout;
 }
 

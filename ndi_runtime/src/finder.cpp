@@ -8,7 +8,7 @@ namespace {
 
 Finder::Clock::duration secondWaveDelay()
 {
-    return std::chrono::duration_cast<Finder::Clock::duration>(std::chrono::duration<double>(secondWaveDelaySeconds));
+    return std::chrono::duration_cast<Finder::Clock::duration>(std::chrono::duration<double>(kSecondWaveDelaySeconds));
 }
 
 } // namespace

@@ -23,8 +23,8 @@ using namespace qrw::ndi;
 
 // Test-only switches: set to anything but "" or "0" to provoke the two
 // start-up refusals of a real runtime. The application never sets them.
-constexpr const char* cpuUnsupportedVariable = "QRW_NDI_TEST_CPU_UNSUPPORTED";
-constexpr const char* refuseInitializeVariable = "QRW_NDI_TEST_REFUSE_INITIALIZE";
+constexpr const char* kCpuUnsupportedVariable = "QRW_NDI_TEST_CPU_UNSUPPORTED";
+constexpr const char* kRefuseInitializeVariable = "QRW_NDI_TEST_REFUSE_INITIALIZE";
 
 bool switchedOn(const char* variable)
 {
@@ -81,13 +81,13 @@ const void* NDIlib_v5_load(void)
 
 bool NDIlib_is_supported_CPU(void)
 {
-    return !switchedOn(cpuUnsupportedVariable);
+    return !switchedOn(kCpuUnsupportedVariable);
 }
 
 bool NDIlib_initialize(void)
 {
     return guarded("NDIlib_initialize", false, [] {
-        if (!switchedOn(cpuUnsupportedVariable) && !switchedOn(refuseInitializeVariable)) {
+        if (!switchedOn(kCpuUnsupportedVariable) && !switchedOn(kRefuseInitializeVariable)) {
             SourceDirectory::instance();
             return true;
         }

@@ -170,7 +170,7 @@ NDIlib_frame_type_e Receiver::capture(void* handle, NDIlib_video_frame_v2_t* vid
             }
             if (metadata != nullptr) {
                 const auto second =
-                    takeDue(m_nextMetadataSecond, m_connection.start, now, 1.0 / metadataFramesPerSecond, wakeAt);
+                    takeDue(m_nextMetadataSecond, m_connection.start, now, 1.0 / kMetadataFramesPerSecond, wakeAt);
                 if (second) {
                     const Connection connection = m_connection;
                     lock.unlock();
@@ -242,7 +242,7 @@ void Receiver::deliverMetadata(void* handle, const Connection& c, std::uint64_t 
 {
     const SourceProfile& profile = *c.entry->profile;
     const auto frame = static_cast<std::uint64_t>(
-        std::floor(static_cast<double>(second) / metadataFramesPerSecond / framePeriodSeconds(profile)));
+        std::floor(static_cast<double>(second) / kMetadataFramesPerSecond / framePeriodSeconds(profile)));
     const std::int64_t timecode = frameTimecode(c.timecodeBase, profile, frame);
     const std::string text = "<qrw_generator source=\"" + std::string(profile.name) + "\" frame=\""
                              + std::to_string(frame) + "\" timecode=\"" + timecodeText(timecode, profile) + "\"/>";

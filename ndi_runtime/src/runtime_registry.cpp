@@ -9,7 +9,7 @@ namespace qrw::ndi {
 namespace {
 
 // Handle n is handleBase + n * handleStride: never dereferenced, never reused.
-constexpr std::uintptr_t handleBase = 0x4e440000000;
+constexpr std::uintptr_t kHandleBase = 0x4e440000000;
 constexpr std::uintptr_t handleStride = 0x10;
 
 // 0x and lower-case hex on every platform (printf's %p has no 0x on Windows).
@@ -34,14 +34,14 @@ RuntimeRegistry& RuntimeRegistry::instance()
 void* RuntimeRegistry::nextHandle()
 {
     ++m_handlesIssued;
-    return reinterpret_cast<void*>(handleBase + m_handlesIssued * handleStride);
+    return reinterpret_cast<void*>(kHandleBase + m_handlesIssued * handleStride);
 }
 
 void RuntimeRegistry::deadHandle(void* handle, const char* kind, const char* function)
 {
     const auto value = reinterpret_cast<std::uintptr_t>(handle);
-    const bool issued = value > handleBase && (value - handleBase) % handleStride == 0
-                        && (value - handleBase) / handleStride <= m_handlesIssued;
+    const bool issued = value > kHandleBase && (value - kHandleBase) % handleStride == 0
+                        && (value - kHandleBase) / handleStride <= m_handlesIssued;
     fatalError(function, std::string(kind) + " handle " + pointerText(handle)
                              + (issued ? " was already destroyed" : " was never created"));
 }

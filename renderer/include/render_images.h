@@ -14,11 +14,12 @@
 
 namespace qrw {
 
-inline constexpr std::uint32_t waveformImageWidth = 580;
-inline constexpr std::uint32_t waveformImageHeight = 256;
-inline constexpr std::uint32_t squareScopeImageSide = 256;
-inline constexpr std::uint64_t waveformImageBytes = std::uint64_t{waveformImageWidth} * waveformImageHeight * 4;
-inline constexpr std::uint64_t squareScopeImageBytes = std::uint64_t{squareScopeImageSide} * squareScopeImageSide * 4;
+inline constexpr std::uint32_t kWaveformImageWidth = 580;
+inline constexpr std::uint32_t kWaveformImageHeight = 256;
+inline constexpr std::uint32_t kSquareScopeImageSide = 256;
+inline constexpr std::uint64_t kWaveformImageBytes = std::uint64_t{kWaveformImageWidth} * kWaveformImageHeight * 4;
+inline constexpr std::uint64_t kSquareScopeImageBytes =
+    std::uint64_t{kSquareScopeImageSide} * kSquareScopeImageSide * 4;
 
 enum class RenderImageKind { picture, falseColor, waveform, squareScope };
 
@@ -50,7 +51,7 @@ struct RenderImage {
     constexpr int stillSlot() const { return slot + 1; }
 };
 
-inline constexpr std::size_t renderImageCount = 10;
+inline constexpr std::size_t kRenderImageCount = 10;
 
 namespace render_image_detail {
 
@@ -65,8 +66,8 @@ constexpr RenderImage waveform(std::uint8_t* DstPointers::*member, int slot, Wav
             RenderImageKind::waveform,
             which,
             SquareScopeImage::vector,
-            waveformImageWidth,
-            waveformImageHeight};
+            kWaveformImageWidth,
+            kWaveformImageHeight};
 }
 constexpr RenderImage square(std::uint8_t* DstPointers::*member, int slot, SquareScopeImage which)
 {
@@ -75,14 +76,14 @@ constexpr RenderImage square(std::uint8_t* DstPointers::*member, int slot, Squar
             RenderImageKind::squareScope,
             WaveformImage::luma,
             which,
-            squareScopeImageSide,
-            squareScopeImageSide};
+            kSquareScopeImageSide,
+            kSquareScopeImageSide};
 }
 
 } // namespace render_image_detail
 
 // In DstPointers order, which is also the order of the render's read-backs.
-inline constexpr std::array<RenderImage, renderImageCount> renderImages = {
+inline constexpr std::array<RenderImage, kRenderImageCount> renderImages = {
     render_image_detail::frameImage(&DstPointers::img_rgba, 0, RenderImageKind::picture),
     render_image_detail::frameImage(&DstPointers::img_false_color, 2, RenderImageKind::falseColor),
     render_image_detail::waveform(&DstPointers::wf_luma, 4, WaveformImage::luma),
@@ -108,9 +109,9 @@ constexpr const RenderImage& renderImageInSlotOrder(std::size_t index)
 
 constexpr bool renderImageSlotsAreEveryOtherSlot()
 {
-    std::array<bool, renderImageCount> seen{};
+    std::array<bool, kRenderImageCount> seen{};
     for (const RenderImage& image : renderImages) {
-        if (image.slot % 2 != 0 || image.slotIndex() >= renderImageCount || seen[image.slotIndex()]) {
+        if (image.slot % 2 != 0 || image.slotIndex() >= kRenderImageCount || seen[image.slotIndex()]) {
             return false;
         }
         seen[image.slotIndex()] = true;

@@ -128,8 +128,8 @@ RendererLookup DeviceManager::getRenderer(uint8_t rendererId)
             return {result, nullptr};
         }
     }
-    if (rendererId == stillRendererId) {
-        created->keepFrameBuffersUpTo(largestLiveFramePixels);
+    if (rendererId == kStillRendererId) {
+        created->keepFrameBuffersUpTo(kLargestLiveFramePixels);
     }
     m_renderers.emplace(rendererId, created);
     return {qrw_rocl_res_ok, std::move(created)};

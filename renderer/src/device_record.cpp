@@ -25,8 +25,8 @@ std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_de
     std::unique_ptr<DeviceRecord> record(new DeviceRecord());
     record->m_device = DeviceHandle(queries, device);
     DeviceInfo& info = record->m_info;
-    for (size_t i = 0; i < deviceReferences.size(); ++i) {
-        info.references[i] = deviceReferences[i];
+    for (size_t i = 0; i < kDeviceReferences.size(); ++i) {
+        info.references[i] = kDeviceReferences[i];
     }
 
     const std::optional<cl_platform_id> platform = queries.devicePlatform(device);
@@ -63,7 +63,7 @@ std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_de
         static_cast<float>(info.maxImg2DWidth), static_cast<float>(info.maxSamplers),
     };
     for (size_t i = 0; i < capacities.size(); ++i) {
-        info.ratios[i] = capacities[i] / deviceReferences[i];
+        info.ratios[i] = capacities[i] / kDeviceReferences[i];
     }
     // Local memory (ratio 4) is shown but not scored.
     const float* r = info.ratios;
@@ -73,7 +73,7 @@ std::unique_ptr<DeviceRecord> DeviceRecord::create(DeviceQueries& queries, cl_de
     score = score * r[5];
     score = score * r[6];
     score = score * r[7];
-    info.score = info.maxWorkGroupSize < minimumWorkGroupSize ? 0.0f : score;
+    info.score = info.maxWorkGroupSize < kMinimumWorkGroupSize ? 0.0f : score;
     info.index = index;
     return record;
 }

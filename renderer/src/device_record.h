@@ -14,10 +14,10 @@
 namespace qrw::renderer {
 
 // Reference capacities a score is measured against, in ratio order.
-inline constexpr std::array<float, 8> deviceReferences = {
+inline constexpr std::array<float, 8> kDeviceReferences = {
     40.0f, 2000.0f, 8589934592.0f, 17179869184.0f, 49152.0f, 256.0f, 8192.0f, 16.0f,
 };
-inline constexpr uint64_t minimumWorkGroupSize = 256;
+inline constexpr uint64_t kMinimumWorkGroupSize = 256;
 
 class DeviceRecord {
 public:

@@ -17,14 +17,14 @@ using qrw::renderer::RendererLookup;
 
 namespace {
 
-constexpr auto exportError = static_cast<uint32_t>(qrw_rocl_res_error);
+constexpr auto kExportError = static_cast<uint32_t>(qrw_rocl_res_error);
 
 // Runs `call` on the instance `rendererId` names, holding the reference for
 // the whole call; a call that answers nothing answers ok.
 template <typename Call>
 uint32_t withRenderer(uint8_t rendererId, Call&& call)
 {
-    return guardedExport(exportError, [&]() -> uint32_t {
+    return guardedExport(kExportError, [&]() -> uint32_t {
         const RendererLookup lookup = DeviceManager::instance().getRenderer(rendererId);
         if (lookup.result != qrw_rocl_res_ok) {
             return lookup.result;

@@ -48,7 +48,7 @@ void logInfoMessage(std::string text)
 
 void logClError(int32_t code, int32_t line)
 {
-    logErrorMessage(formatClError(clErrorFormat, code, clErrorName(code), line, rendererSourceFile));
+    logErrorMessage(formatClError(kClErrorFormat, code, clErrorName(code), line, kRendererSourceFile));
 }
 
 } // namespace qrw::renderer

@@ -15,9 +15,9 @@
 namespace qrw::renderer {
 
 // The path that OpenCL error messages name as the library's main source file.
-inline constexpr std::string_view rendererSourceFile = "src/qrw_renderer_opencl/renderer";
+inline constexpr std::string_view kRendererSourceFile = "src/qrw_renderer_opencl/renderer";
 
-inline constexpr char clErrorFormat[] = "OpenCL Error: [{}] {}\non line {}\nin file {}\n";
+inline constexpr char kClErrorFormat[] = "OpenCL Error: [{}] {}\non line {}\nin file {}\n";
 
 std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text, int32_t code,
                           std::string_view name, int32_t line, std::string_view file);

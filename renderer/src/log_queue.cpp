@@ -18,20 +18,20 @@ namespace qrw::renderer {
 
 namespace {
 
-constexpr std::array<const char*, 5> logLevelNames = {"success", "info", "warning", "error", "fatal"};
-constexpr std::array<const char16_t*, 5> logLevelNamesWide = {u"success", u"info", u"warning", u"error", u"fatal"};
+constexpr std::array<const char*, 5> kLogLevelNames = {"success", "info", "warning", "error", "fatal"};
+constexpr std::array<const char16_t*, 5> kLogLevelNamesWide = {u"success", u"info", u"warning", u"error", u"fatal"};
 
 constexpr int64_t nanosPerMilli = 1'000'000;
-constexpr int64_t longestWaitMs = 86'400'000; // one day
+constexpr int64_t kLongestWaitMs = 86'400'000; // one day
 
 const char* levelName(uint8_t level)
 {
-    return level < logLevelNames.size() ? logLevelNames[level] : "unknown";
+    return level < kLogLevelNames.size() ? kLogLevelNames[level] : "unknown";
 }
 
 std::u16string_view levelNameWide(uint8_t level)
 {
-    return level < logLevelNamesWide.size() ? logLevelNamesWide[level] : u"unknown";
+    return level < kLogLevelNamesWide.size() ? kLogLevelNamesWide[level] : u"unknown";
 }
 
 int64_t steadyNowNs()
@@ -255,7 +255,7 @@ bool LogQueue::waitForAny(int64_t timeoutMs)
         }
         const int64_t remainingNs = deadline - current;
         const int64_t waitMs =
-            std::min(remainingNs / nanosPerMilli + (remainingNs % nanosPerMilli != 0 ? 1 : 0), longestWaitMs);
+            std::min(remainingNs / nanosPerMilli + (remainingNs % nanosPerMilli != 0 ? 1 : 0), kLongestWaitMs);
         m_entryQueued.wait_for(lock, std::chrono::milliseconds(waitMs));
     }
     return !m_utf8Entries.empty() || !m_utf16Entries.empty();

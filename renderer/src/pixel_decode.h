@@ -38,9 +38,9 @@ struct YcbcrCoefficients {
     float kb;  // B from Cb
 };
 
-inline constexpr float lumaScale = QRW_STUDIO_LUMA_SCALE; // 255 / 219, studio-range luma
-inline constexpr int lumaBlack = QRW_STUDIO_BLACK;
-inline constexpr int chromaZero = QRW_CHROMA_ZERO;
+inline constexpr float kLumaScale = QRW_STUDIO_LUMA_SCALE; // 255 / 219, studio-range luma
+inline constexpr int kLumaBlack = QRW_STUDIO_BLACK;
+inline constexpr int kChromaZero = QRW_CHROMA_ZERO;
 
 // The coefficients of colour space cs, by the kernels' rule (any value but 1
 // and 3 is BT.709).
@@ -50,7 +50,7 @@ constexpr YcbcrCoefficients ycbcrCoefficientsOf(uint32_t cs)
 }
 
 // Indexed by colour space 1 to 3 (entry 0 is BT.709, as the kernels take it).
-inline constexpr std::array<YcbcrCoefficients, 4> ycbcrCoefficients = {
+inline constexpr std::array<YcbcrCoefficients, 4> kYcbcrCoefficients = {
     {ycbcrCoefficientsOf(0), ycbcrCoefficientsOf(1), ycbcrCoefficientsOf(2), ycbcrCoefficientsOf(3)}};
 
 // SD sizes up to 720 x 576, HD up to 1920 x 1080.
@@ -95,10 +95,10 @@ inline uint8_t clampToByte(int value)
 // Limited-range Y'CbCr (8-bit codes) to RGB in colour space 1 to 3.
 inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace)
 {
-    const YcbcrCoefficients& k = ycbcrCoefficients[colorSpace];
-    const float yp = lumaScale * static_cast<float>(y - lumaBlack);
-    const auto dcb = static_cast<float>(cb - chromaZero);
-    const auto dcr = static_cast<float>(cr - chromaZero);
+    const YcbcrCoefficients& k = kYcbcrCoefficients[colorSpace];
+    const float yp = kLumaScale * static_cast<float>(y - kLumaBlack);
+    const auto dcb = static_cast<float>(cb - kChromaZero);
+    const auto dcr = static_cast<float>(cr - kChromaZero);
     const int r = roundToInt(yp + k.kr * dcr);
     const int g = roundToInt((yp - k.kgb * dcb) - k.kgr * dcr);
     const int b = roundToInt(yp + k.kb * dcb);
@@ -113,7 +113,7 @@ inline uint8_t tenBitTo8(uint32_t value)
 
 // Packed 10-bit 4:2:2: six pixels in four little-endian words of 16 bytes;
 // rows of whole 48-pixel blocks (tenBitRowBytes).
-inline constexpr uint32_t tenBitGroupPixels = QRW_TEN_BIT_GROUP_PIXELS;
+inline constexpr uint32_t kTenBitGroupPixels = QRW_TEN_BIT_GROUP_PIXELS;
 inline constexpr uint32_t tenBitGroupBytes = QRW_TEN_BIT_GROUP_BYTES;
 
 struct YcbcrCodes {

@@ -86,9 +86,9 @@ cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const
 }
 
 // The read-backs' messages, in renderImages order.
-constexpr const char* readBackNames[renderImageCount] = {"rgba",          "false color",   "wf luma",       "wf rgb",
-                                                         "wf rgb parade", "wf rgb blacks", "wf yuv parade", "sc vector",
-                                                         "sc chroma",     "sc diamond"};
+constexpr const char* kReadBackNames[kRenderImageCount] = {
+    "rgba",          "false color",   "wf luma",   "wf rgb",    "wf rgb parade",
+    "wf rgb blacks", "wf yuv parade", "sc vector", "sc chroma", "sc diamond"};
 
 } // namespace
 
@@ -99,12 +99,12 @@ size_t roundUp(size_t value, size_t multiple)
 
 cl::NDRange tiledRange(size_t across, size_t down)
 {
-    return cl::NDRange(roundUp(across, tileAcross), roundUp(down, tileDown));
+    return cl::NDRange(roundUp(across, kTileAcross), roundUp(down, kTileDown));
 }
 
 cl::NDRange convertRange(uint32_t w, uint32_t h)
 {
-    return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), lineGroupItems));
+    return cl::NDRange(roundUp(static_cast<size_t>(uint64_t{w} * h), kLineGroupItems));
 }
 
 uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const PlanTargets& t, const DstPointers& dst,
@@ -122,10 +122,10 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     cl::Event written;
     enqueue("Error writing to src buffer: {}", __LINE__,
             [&] { return commands.write(tq, t.source, static_cast<size_t>(t.frameBytes), t.frame, none, &written); });
-    cl::Event filled[accumulatorCount];
-    const uint64_t accumulatorBytes[accumulatorCount] = {waveformAccumulatorBytes, waveformAccumulatorBytes,
-                                                         scopeAccumulatorBytes, scopeAccumulatorBytes,
-                                                         scopeAccumulatorBytes};
+    cl::Event filled[kAccumulatorCount];
+    const uint64_t accumulatorBytes[kAccumulatorCount] = {kWaveformAccumulatorBytes, kWaveformAccumulatorBytes,
+                                                          kScopeAccumulatorBytes, kScopeAccumulatorBytes,
+                                                          kScopeAccumulatorBytes};
     // A device or kernel that cannot hold the waveform kernels' group gets
     // no waveform command at all (no driver is left to judge a group it
     // cannot run), but every other image of the frame is still made; the
@@ -133,7 +133,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     // instance.
     if (!plan.waveforms && !in.m_waveformGroupReported) {
         in.m_waveformGroupReported = true;
-        const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, cl::NDRange(1, waveformGroupRows));
+        const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, cl::NDRange(1, kWaveformGroupRows));
         logClError(CL_INVALID_WORK_GROUP_SIZE, __LINE__);
         logErrorMessage(
             accumulateFits
@@ -142,7 +142,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     }
     // The images of accumulators left uncleared are made from stale counts
     // but never read back.
-    for (size_t i = 0; i < accumulatorCount; ++i) {
+    for (size_t i = 0; i < kAccumulatorCount; ++i) {
         if (!plan.clears[i]) {
             continue;
         }
@@ -209,21 +209,21 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     cl::Event accumulated;
     cl::Event waveforms;
     if (plan.waveforms) {
-        const cl::NDRange waveformGroup(1, waveformGroupRows);
+        const cl::NDRange waveformGroup(1, kWaveformGroupRows);
         enqueue("Error executing accumulate waveforms kernel: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&converted, &filled[0], &filled[1]});
-            const cl::NDRange global(std::max<size_t>(w, waveformWidth), roundUp(h, waveformGroupRows));
+            const cl::NDRange global(std::max<size_t>(w, kWaveformWidth), roundUp(h, kWaveformGroupRows));
             return commands.run(kq, t.accumulateWaveforms->kernel, global, waveformGroup, wait, &accumulated);
         });
         enqueue("Error executing create waveform images kernel: {}", __LINE__, [&] {
             const std::vector<cl::Event> wait = join({&accumulated});
-            return commands.run(kq, t.createWaveforms->kernel, cl::NDRange(waveformWidth, waveformHeight),
+            return commands.run(kq, t.createWaveforms->kernel, cl::NDRange(kWaveformWidth, kWaveformHeight),
                                 waveformGroup, wait, &waveforms);
         });
     }
 
     std::vector<cl::Event> scopeEvents;
-    const cl::NDRange scopeRange = tiledRange(std::max<size_t>(w, scopeSize), std::max<size_t>(h, scopeSize));
+    const cl::NDRange scopeRange = tiledRange(std::max<size_t>(w, kScopeSize), std::max<size_t>(h, kScopeSize));
     const auto scope = [&](fmt::format_string<int32_t> message, int line, size_t which) {
         enqueue(message, line, [&] {
             const std::vector<cl::Event> wait =
@@ -251,14 +251,14 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
         // It reads all three accumulators, the unrequested ones too: their
         // clears on the transfer queue must be done first.
         const std::vector<cl::Event> wait = join({&filled[2], &filled[3], &filled[4]}, scopeEvents);
-        return commands.run(kq, t.createScopes->kernel, cl::NDRange(scopeSize, scopeSize), cl::NullRange, wait,
+        return commands.run(kq, t.createScopes->kernel, cl::NDRange(kScopeSize, kScopeSize), cl::NullRange, wait,
                             &scopes);
     });
 
     flushKernels(__LINE__);
 
     std::vector<cl::Event> reads;
-    for (size_t i = 0; i < renderImageCount; ++i) {
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
         if (!plan.readBacks[i]) {
             continue;
         }
@@ -290,13 +290,13 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
             return err;
         };
         enqueue.attempt(__LINE__, read, [&](cl_int err) {
-            return formatWithCodeAndName("Error reading from {1} buffer: {0}", err, readBackNames[i]);
+            return formatWithCodeAndName("Error reading from {1} buffer: {0}", err, kReadBackNames[i]);
         });
     }
 
     if (clock.active()) {
         clock.watch(RenderStage::upload, {written});
-        clock.watch(RenderStage::clear, std::vector<cl::Event>(filled, filled + accumulatorCount));
+        clock.watch(RenderStage::clear, std::vector<cl::Event>(filled, filled + kAccumulatorCount));
         clock.watch(RenderStage::convert, {converted});
         clock.watch(RenderStage::copy, {copied});
         clock.watch(RenderStage::falseColor, {falseColored});

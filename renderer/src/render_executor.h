@@ -26,8 +26,8 @@ struct PlanTargets {
     cl::Buffer rgba;
     cl::Buffer composite;
     // In renderImages order; the picture's entry is unused (rgba or composite).
-    std::array<cl::Buffer, renderImageCount> images;
-    std::array<cl::Buffer*, accumulatorCount> accumulators{};
+    std::array<cl::Buffer, kRenderImageCount> images;
+    std::array<cl::Buffer*, kAccumulatorCount> accumulators{};
 
     KernelEntry* convert = nullptr;
     KernelEntry* accumulateWaveforms = nullptr;
@@ -47,9 +47,9 @@ size_t roundUp(size_t value, size_t multiple);
 // a frame of awkward (prime) size would otherwise leave a driver that needs
 // uniform groups (OpenCL 1.2) only groups of a few items. Every kernel skips
 // the items past its frame.
-inline constexpr size_t lineGroupItems = 256;
-inline constexpr size_t tileAcross = 16;
-inline constexpr size_t tileDown = 8;
+inline constexpr size_t kLineGroupItems = 256;
+inline constexpr size_t kTileAcross = 16;
+inline constexpr size_t kTileDown = 8;
 
 // The 2-D kernels' global size over `across` x `down` items.
 cl::NDRange tiledRange(size_t across, size_t down);

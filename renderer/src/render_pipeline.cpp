@@ -53,8 +53,8 @@ void RendererInstance::dropFrameBuffers()
 namespace {
 
 constexpr cl_mem_flags readOnly = CL_MEM_READ_ONLY | CL_MEM_HOST_WRITE_ONLY;
-constexpr cl_mem_flags readWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
-constexpr cl_mem_flags writeOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
+constexpr cl_mem_flags kReadWrite = CL_MEM_READ_WRITE | CL_MEM_HOST_READ_ONLY;
+constexpr cl_mem_flags kWriteOnly = CL_MEM_WRITE_ONLY | CL_MEM_HOST_READ_ONLY;
 
 } // namespace
 
@@ -69,22 +69,22 @@ bool RendererInstance::makeFrameBuffers(uint64_t sourceBytes, bool makeSource, b
         }
     };
     frameBuffer(in.m_source, "source", readOnly, sourceBytes, makeSource);
-    frameBuffer(in.m_rgba, "rgba", readWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
-    frameBuffer(in.m_yuv, "yuv", readWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
-    frameBuffer(in.m_falseColorImage, "false colour", writeOnly, pixels * 4,
+    frameBuffer(in.m_rgba, "rgba", kReadWrite, pixels * 4, !sameSize || in.m_rgba() == nullptr);
+    frameBuffer(in.m_yuv, "yuv", kReadWrite, pixels * 3, !sameSize || in.m_yuv() == nullptr);
+    frameBuffer(in.m_falseColorImage, "false colour", kWriteOnly, pixels * 4,
                 !sameSize || in.m_falseColorImage() == nullptr);
-    frameBuffer(in.m_composite, "composite", readWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
+    frameBuffer(in.m_composite, "composite", kReadWrite, pixels * 4, !sameSize || in.m_composite() == nullptr);
     for (cl::Buffer* b : {&in.m_wfLuma, &in.m_wfRgb, &in.m_wfRgbParade, &in.m_wfRgbBlacks, &in.m_wfYuvParade}) {
-        frameBuffer(*b, "waveform image", writeOnly, waveformImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform image", kWriteOnly, kWaveformImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_scVector, &in.m_scChroma, &in.m_scDiamond}) {
-        frameBuffer(*b, "scope image", writeOnly, scopeImageBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope image", kWriteOnly, kScopeImageBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_wfAccA, &in.m_wfAccB}) {
-        frameBuffer(*b, "waveform accumulator", CL_MEM_READ_WRITE, waveformAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "waveform accumulator", CL_MEM_READ_WRITE, kWaveformAccumulatorBytes, (*b)() == nullptr);
     }
     for (cl::Buffer* b : {&in.m_uvAcc, &in.m_xyzAcc, &in.m_diamondAcc}) {
-        frameBuffer(*b, "scope accumulator", CL_MEM_READ_WRITE, scopeAccumulatorBytes, (*b)() == nullptr);
+        frameBuffer(*b, "scope accumulator", CL_MEM_READ_WRITE, kScopeAccumulatorBytes, (*b)() == nullptr);
     }
     if (!ok) {
         // The size is already recorded, so buffers left from an older size
@@ -237,7 +237,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     request.peaking = peaking.enabled != 0;
     request.zebra = zebra.enabled != 0;
     // Both waveform kernels need whole groups of one column of rows.
-    const cl::NDRange waveformGroup(1, waveformGroupRows);
+    const cl::NDRange waveformGroup(1, kWaveformGroupRows);
     const DeviceClass device{in.m_cpuDevice, in.m_baseAlignment, in.m_leanCommands,
                              in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)
                                  && in.fitsGroup(KernelId::createWaveformImages, waveformGroup)};
@@ -253,14 +253,14 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         request.sourceShareRefused = true;
         plan = makeRenderPlan(request, device);
     }
-    const std::array<cl::Buffer*, renderImageCount> own = {
+    const std::array<cl::Buffer*, kRenderImageCount> own = {
         nullptr,           &in.m_falseColorImage, &in.m_wfLuma,   &in.m_wfRgb,    &in.m_wfRgbParade,
         &in.m_wfRgbBlacks, &in.m_wfYuvParade,     &in.m_scVector, &in.m_scChroma, &in.m_scDiamond};
-    for (size_t i = 1; i < renderImageCount; ++i) {
+    for (size_t i = 1; i < kRenderImageCount; ++i) {
         const RenderImage& image = renderImages[i];
-        t.images[i] = in.sharedOr(plan.imageInPlace[i], *own[i], writeOnly, image.bytes(w, h), dst.*image.member);
+        t.images[i] = in.sharedOr(plan.imageInPlace[i], *own[i], kWriteOnly, image.bytes(w, h), dst.*image.member);
     }
-    t.rgba = in.sharedOr(plan.rgbaInPlace, in.m_rgba, readWrite, pixels * 4, dst.img_rgba);
+    t.rgba = in.sharedOr(plan.rgbaInPlace, in.m_rgba, kReadWrite, pixels * 4, dst.img_rgba);
     // A picture drawn straight into the caller's buffer leaves `rgba` behind:
     // a pixel read converts the source into it again.
     in.m_rgbaBehind = t.rgba() != in.m_rgba();
@@ -334,7 +334,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     }
     t.applyLut = &applyLut;
     // The looks draw on a copy of the picture.
-    t.composite = in.sharedOr(plan.compositeInPlace, in.m_composite, readWrite, pixels * 4, dst.img_rgba);
+    t.composite = in.sharedOr(plan.compositeInPlace, in.m_composite, kReadWrite, pixels * 4, dst.img_rgba);
     const cl::Buffer& composite = t.composite;
     noteArgs(ArgSetter(applyLut.kernel)(cl_uint{w})(cl_uint{h})(composite).buffer(in.m_lut)(cl_uint{in.m_lutSize})(
         cl_float{in.m_lutIntensity.load()}));

@@ -17,14 +17,14 @@
 
 namespace qrw::renderer {
 
-inline constexpr uint32_t waveformWidth = waveformImageWidth;
-inline constexpr uint32_t waveformHeight = waveformImageHeight;
-inline constexpr uint32_t scopeSize = squareScopeImageSide;
-inline constexpr uint64_t scopeImageBytes = squareScopeImageBytes;
-inline constexpr uint64_t waveformAccumulatorBytes = uint64_t{waveformWidth} * waveformHeight * 3 * 4;
-inline constexpr uint64_t scopeAccumulatorBytes = uint64_t{scopeSize} * scopeSize * 4 * 4;
+inline constexpr uint32_t kWaveformWidth = kWaveformImageWidth;
+inline constexpr uint32_t kWaveformHeight = kWaveformImageHeight;
+inline constexpr uint32_t kScopeSize = kSquareScopeImageSide;
+inline constexpr uint64_t kScopeImageBytes = kSquareScopeImageBytes;
+inline constexpr uint64_t kWaveformAccumulatorBytes = uint64_t{kWaveformWidth} * kWaveformHeight * 3 * 4;
+inline constexpr uint64_t kScopeAccumulatorBytes = uint64_t{kScopeSize} * kScopeSize * 4 * 4;
 // Work-group height of the waveform kernels.
-inline constexpr size_t waveformGroupRows = 256;
+inline constexpr size_t kWaveformGroupRows = 256;
 
 // 1080 / h * 8 + 1 in single precision: 9 at 1080 rows, 5 at 2160.
 float waveformGain(uint32_t height);

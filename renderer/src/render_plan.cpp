@@ -29,7 +29,7 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
     plan.rgbaInPlace = !plan.copyToComposite && !plan.sourceInPlace && picturePlace;
     plan.compositeInPlace = plan.copyToComposite && picturePlace;
 
-    for (size_t i = 0; i < renderImageCount; ++i) {
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
         const RenderImage& image = renderImages[i];
         const bool wanted = request.dst.*image.member != nullptr;
         if (image.kind != RenderImageKind::picture) {
@@ -41,9 +41,9 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
         }
     }
 
-    const bool counted[accumulatorCount] = {plan.waveforms, plan.waveforms, plan.squareScopes[0], plan.squareScopes[1],
-                                            plan.squareScopes[2]};
-    for (size_t i = 0; i < accumulatorCount; ++i) {
+    const bool counted[kAccumulatorCount] = {plan.waveforms, plan.waveforms, plan.squareScopes[0], plan.squareScopes[1],
+                                             plan.squareScopes[2]};
+    for (size_t i = 0; i < kAccumulatorCount; ++i) {
         plan.clears[i] = !device.leanCommands || counted[i];
     }
     return plan;

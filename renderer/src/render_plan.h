@@ -17,7 +17,7 @@ namespace qrw::renderer {
 
 // The accumulators, in the order they are cleared.
 enum class Accumulator : size_t { waveformsA = 0, waveformsB, vectorscope, chromaticity, diamond };
-inline constexpr size_t accumulatorCount = 5;
+inline constexpr size_t kAccumulatorCount = 5;
 
 struct RenderRequest {
     uint32_t pixelFormat = 0;
@@ -55,7 +55,7 @@ struct RenderPlan {
     bool compositeInPlace = false;
     // Per image in renderImages order; the picture's entry is unused (see
     // rgbaInPlace and compositeInPlace).
-    std::array<bool, renderImageCount> imageInPlace{};
+    std::array<bool, kRenderImageCount> imageInPlace{};
 
     // The picture is copied into `composite` for the looks to draw on, and
     // read from there; otherwise it is read from `rgba`.
@@ -66,9 +66,9 @@ struct RenderPlan {
     bool waveforms = false;
     // Per square scope in SquareScopeImage order: its accumulate kernel runs.
     std::array<bool, 3> squareScopes{};
-    std::array<bool, accumulatorCount> clears{};
+    std::array<bool, kAccumulatorCount> clears{};
     // Per image in renderImages order.
-    std::array<bool, renderImageCount> readBacks{};
+    std::array<bool, kRenderImageCount> readBacks{};
 
     bool operator==(const RenderPlan&) const = default;
 };

@@ -164,12 +164,12 @@ uint32_t RendererInstance::loadProgram()
 
     // The group limits are read once here; a render asks them before it
     // enqueues a kernel with a fixed group size.
-    size_t deviceGroupItems = unknownGroupLimit;
+    size_t deviceGroupItems = kUnknownGroupLimit;
     if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_GROUP_SIZE, sizeof(deviceGroupItems), &deviceGroupItems, nullptr)
         != CL_SUCCESS) {
-        deviceGroupItems = unknownGroupLimit;
+        deviceGroupItems = kUnknownGroupLimit;
     }
-    m_maxGroupExtent.fill(unknownGroupLimit);
+    m_maxGroupExtent.fill(kUnknownGroupLimit);
     cl_uint dimensions = 0;
     if (clGetDeviceInfo(device, CL_DEVICE_MAX_WORK_ITEM_DIMENSIONS, sizeof(dimensions), &dimensions, nullptr)
             == CL_SUCCESS

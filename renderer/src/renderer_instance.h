@@ -36,11 +36,11 @@ namespace qrw::renderer {
 inline constexpr char kernelSourcePath[] = "bin/qrw_renderer_opencl_program.cl";
 
 // The renderer id that the application renders stills on.
-inline constexpr uint8_t stillRendererId = 1;
+inline constexpr uint8_t kStillRendererId = 1;
 // The most pixels a live frame has (DCI 4K). The still instance gives up
 // the buffers of a frame above it once the render is done, so that one large
 // still does not hold gigabytes of device memory until the next.
-inline constexpr uint64_t largestLiveFramePixels = uint64_t{4096} * 2160;
+inline constexpr uint64_t kLargestLiveFramePixels = uint64_t{4096} * 2160;
 
 enum class KernelId : size_t {
     convertBgra8888 = 0,
@@ -104,14 +104,14 @@ constexpr KernelId convertKernelFor(uint32_t pixelFormat)
 }
 
 // A group limit that the device did not tell: the driver alone judges.
-inline constexpr size_t unknownGroupLimit = std::numeric_limits<size_t>::max();
+inline constexpr size_t kUnknownGroupLimit = std::numeric_limits<size_t>::max();
 
 struct KernelEntry {
     cl::Kernel kernel; // null when the program lacks it
     const char* name = nullptr;
     // Work items one group of this kernel may hold on the device: its
     // CL_KERNEL_WORK_GROUP_SIZE, at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
-    size_t maxGroupItems = unknownGroupLimit;
+    size_t maxGroupItems = kUnknownGroupLimit;
 };
 
 // Properties of the transfer queue on a device of `type`. A CPU device (PoCL)
@@ -270,7 +270,7 @@ private:
     cl::Program m_program;
     std::array<KernelEntry, kernelCount> m_kernels;
     // CL_DEVICE_MAX_WORK_ITEM_SIZES, read at the build.
-    std::array<size_t, 3> m_maxGroupExtent{unknownGroupLimit, unknownGroupLimit, unknownGroupLimit};
+    std::array<size_t, 3> m_maxGroupExtent{kUnknownGroupLimit, kUnknownGroupLimit, kUnknownGroupLimit};
     std::atomic<bool> m_pixelReadBusy{false};
 };
 

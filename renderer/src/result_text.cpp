@@ -6,7 +6,7 @@ namespace qrw::renderer {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> resultTexts = {
+constexpr std::array<std::string_view, 14> kResultTexts = {
     "OK",
     "Error",
     "CL Error",
@@ -105,7 +105,7 @@ constexpr std::array<const char*, 6> extensionErrorNames = {
 std::string_view resultText(qrw_rocl_result_e result)
 {
     const auto value = static_cast<uint32_t>(result);
-    return value < resultTexts.size() ? resultTexts[value] : std::string_view();
+    return value < kResultTexts.size() ? kResultTexts[value] : std::string_view();
 }
 
 std::string resultDisplayText(qrw_rocl_result_e result)

@@ -22,7 +22,7 @@ struct ThumbnailJob {
     float scaleY;
     uint32_t colorSpace;
 
-    uint8_t chroma(uint64_t offset) const { return offset < srcBytes ? src[offset] : chromaZero; }
+    uint8_t chroma(uint64_t offset) const { return offset < srcBytes ? src[offset] : kChromaZero; }
 };
 
 inline void writePixel(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
@@ -73,8 +73,8 @@ void decodePixel(const ThumbnailJob& job, uint32_t sx, uint32_t sy, uint32_t row
         const uint64_t c = lumaBytes + 2 * static_cast<uint64_t>(std::trunc(pair));
         writePixel(out, ycbcrToRgb(s[i], job.chroma(c), job.chroma(c + 1), job.colorSpace));
     } else if constexpr (Format == qrw_rocl_pixfmt_uyvy_10bit_422) {
-        const uint64_t groupIndex = sx / tenBitGroupPixels + tenBitRowBytes(job.srcW) / tenBitGroupBytes * sy;
-        const YcbcrCodes codes = unpackTenBitGroup(s + groupIndex * tenBitGroupBytes, sx % tenBitGroupPixels);
+        const uint64_t groupIndex = sx / kTenBitGroupPixels + tenBitRowBytes(job.srcW) / tenBitGroupBytes * sy;
+        const YcbcrCodes codes = unpackTenBitGroup(s + groupIndex * tenBitGroupBytes, sx % kTenBitGroupPixels);
         writePixel(out, ycbcrToRgb(tenBitTo8(codes.y), tenBitTo8(codes.cb), tenBitTo8(codes.cr), job.colorSpace));
     }
 }
@@ -101,13 +101,13 @@ void renderThumbnailRow(const ThumbnailJob& job, uint32_t y)
 
 // Up to this many destination pixels (a 160 x 90 thumbnail and more) the
 // rows run on the caller's thread: a team would cost more than it saves.
-constexpr uint64_t sequentialPixels = 1u << 16;
+constexpr uint64_t kSequentialPixels = 1u << 16;
 
 template <uint32_t Format>
 void renderThumbnailRows(const ThumbnailJob& job, uint32_t dstH)
 {
     const auto rows = static_cast<int64_t>(dstH);
-    if (static_cast<uint64_t>(job.dstW) * dstH <= sequentialPixels) {
+    if (static_cast<uint64_t>(job.dstW) * dstH <= kSequentialPixels) {
         for (int64_t y = 0; y < rows; ++y) {
             renderThumbnailRow<Format>(job, static_cast<uint32_t>(y));
         }

@@ -351,10 +351,10 @@ struct BarCodesCase {
 };
 
 const BarCodesCase deliveredBarCases[] = {
-    {"Bars 1080p59.94", bt709BarCodes}, // 4:2:2
-    {"NV12 1080p30", bt709BarCodes},    // 4:2:0
-    {"Bars 576p50", bt601BarCodes},
-    {"Bars 2160p29.97", bt2020BarCodes},
+    {"Bars 1080p59.94", kBt709BarCodes}, // 4:2:2
+    {"NV12 1080p30", kBt709BarCodes},    // 4:2:0
+    {"Bars 576p50", kBt601BarCodes},
+    {"Bars 2160p29.97", kBt2020BarCodes},
     {"Alpha 720p50", // full-range R'G'B', 75 % = 191
      {{{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}}},
 };

@@ -26,9 +26,9 @@ struct BarCodesCase {
 };
 
 const BarCodesCase barCodeCases[] = {
-    {"BT.601", bt601Coefficients, test::bt601BarCodes},
-    {"BT.709", bt709Coefficients, test::bt709BarCodes},
-    {"BT.2020", bt2020Coefficients, test::bt2020BarCodes},
+    {"BT.601", kBt601Coefficients, test::kBt601BarCodes},
+    {"BT.709", kBt709Coefficients, test::kBt709BarCodes},
+    {"BT.2020", kBt2020Coefficients, test::kBt2020BarCodes},
 };
 
 TEST(StudioYCbCr8, encodesSeventyFivePercentBarsToPublishedCodes)

@@ -34,11 +34,11 @@ int main(int argc, char** argv)
     const auto height = static_cast<std::uint32_t>(profile->height);
 
     // File names in renderImages order.
-    const char* const names[qrw::renderImageCount] = {"img_rgba",      "img_false_color", "wf_luma",       "wf_rgb",
-                                                      "wf_rgb_parade", "wf_rgb_blacks",   "wf_yuv_parade", "sc_vector",
-                                                      "sc_chroma",     "sc_diamond"};
+    const char* const names[qrw::kRenderImageCount] = {"img_rgba",      "img_false_color", "wf_luma",       "wf_rgb",
+                                                       "wf_rgb_parade", "wf_rgb_blacks",   "wf_yuv_parade", "sc_vector",
+                                                       "sc_chroma",     "sc_diamond"};
     std::vector<std::vector<std::uint8_t>> images;
-    images.reserve(qrw::renderImageCount);
+    images.reserve(qrw::kRenderImageCount);
     DstPointers dst{};
     for (const qrw::RenderImage& image : qrw::renderImages) {
         images.emplace_back(image.bytes(width, height), 0);

@@ -237,10 +237,10 @@ TEST(TenBitFrames, barsMeasureAsTheSameBarsInEightBits)
             EXPECT_TRUE(agrees(frame8.rgba, frame10.rgba, {w, 4}, 0));
             EXPECT_TRUE(agrees(frame8.yuv, frame10.yuv, {w, 3}, 0));
             for (int i = 0; i < waveformImageCount; ++i) {
-                EXPECT_TRUE(agrees(waveforms8[i], waveforms10[i], {waveformW, 4}, 0)) << "waveform " << i;
+                EXPECT_TRUE(agrees(waveforms8[i], waveforms10[i], {kWaveformW, 4}, 0)) << "waveform " << i;
             }
             for (int i = 0; i < scopeImageCount; ++i) {
-                EXPECT_TRUE(agrees(squares8[i], squares10[i], {scopeN, 4}, 0)) << "scope " << i;
+                EXPECT_TRUE(agrees(squares8[i], squares10[i], {kScopeN, 4}, 0)) << "scope " << i;
             }
             // Each bar decodes to its own R'G'B': 0 and 75 % or 100 % of 255.
             for (std::uint32_t x = barWidth / 2; x < w; x += barWidth) {
@@ -287,8 +287,8 @@ TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask)
             SCOPED_TRACE(testing::Message() << w << "x" << h << ", mask " << m.name);
             const WaveformAccumulators cpu = accumulateWaveforms(frame, w, h, m.mask);
             const WaveformAccumulators gpu = harness().accumulateWaveforms(frame, w, h, m.mask);
-            EXPECT_TRUE(agrees(cpu.rgb, gpu.rgb, {waveformW, 3}, 0));
-            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {waveformW, 3}, 0));
+            EXPECT_TRUE(agrees(cpu.rgb, gpu.rgb, {kWaveformW, 3}, 0));
+            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {kWaveformW, 3}, 0));
         }
     }
 }
@@ -306,7 +306,7 @@ TEST(WaveformKernels, imagesMatchTheirReference)
         const WaveformImages gpu = harness().createWaveformImages(acc, w, 1, waveformGain(h));
         const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
         for (int i = 0; i < waveformImageCount; ++i) {
-            EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 1)) << names[i];
         }
     }
 }
@@ -335,7 +335,7 @@ Counters countsAtTheClamps(const ClampCase& c, std::initializer_list<int> spans)
 {
     Counters counts = {1, 2, 3};
     for (int span : spans) {
-        const double perColumn = std::max(static_cast<double>(c.frameWidth) * span / waveformW, 1.0);
+        const double perColumn = std::max(static_cast<double>(c.frameWidth) * span / kWaveformW, 1.0);
         for (double level : {std::exp2(10.0 / 64.0), 1024.0}) {
             const double n = (level - 1.0) * perColumn / c.gain;
             for (double d = -2.0; d <= 2.0; d += 1.0) {
@@ -361,15 +361,15 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference)
         SCOPED_TRACE(c.name);
         // Waveform columns gather one, parade columns three or four.
         const Counters counts = countsAtTheClamps(c, {1, 3, 4});
-        WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
+        WaveformAccumulators acc{Counters(kWaveformCounters), Counters(kWaveformCounters)};
         std::size_t next = 0;
         // Row 254 holds code 1, drawn in the black-level image on row 249.
         for (int row : {100, 254, 255}) {
-            for (int x = 0; x < waveformW; ++x) {
-                if (!sparseLit(x, waveformW)) {
+            for (int x = 0; x < kWaveformW; ++x) {
+                if (!sparseLit(x, kWaveformW)) {
                     continue;
                 }
-                const std::size_t at = (std::size_t(row) * waveformW + x) * 3;
+                const std::size_t at = (std::size_t(row) * kWaveformW + x) * 3;
                 acc.rgb[at + x % 3] = counts[next++ % counts.size()];
                 acc.yuv[at + (x + 1) % 3] = counts[next++ % counts.size()];
             }
@@ -377,7 +377,7 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference)
         const WaveformImages cpu = createWaveformImages(acc, c.frameWidth, c.gain);
         const WaveformImages gpu = harness().createWaveformImages(acc, c.frameWidth, 1, c.gain);
         for (int i = 0; i < waveformImageCount; ++i) {
-            EXPECT_TRUE(agrees(cpu[i], gpu[i], {waveformW, 4}, 1)) << names[i];
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 1)) << names[i];
         }
     }
 }
@@ -403,13 +403,13 @@ TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators)
         WaveformImage image;
         const int* codes;
     } parades[] = {{"rgb parade", wfRgbParade, rgb}, {"yuv parade", wfYuvParade, yuv}};
-    const std::set<int> dark = {0, geo::paradeSeparatorColumn(1), geo::paradeSeparatorColumn(2), waveformW - 1};
+    const std::set<int> dark = {0, geo::paradeSeparatorColumn(1), geo::paradeSeparatorColumn(2), kWaveformW - 1};
     for (const auto& parade : parades) {
         SCOPED_TRACE(parade.name);
-        for (int x = 0; x < waveformW; ++x) {
+        for (int x = 0; x < kWaveformW; ++x) {
             std::vector<int> rows;
-            for (int y = 0; y < waveformH; ++y) {
-                if (images[parade.image][(std::size_t(y) * waveformW + x) * 4 + 3] != 0) {
+            for (int y = 0; y < kWaveformH; ++y) {
+                if (images[parade.image][(std::size_t(y) * kWaveformW + x) * 4 + 3] != 0) {
                     rows.push_back(y);
                 }
             }
@@ -445,7 +445,7 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask)
             for (const MaskCase& m : maskCases) {
                 SCOPED_TRACE(testing::Message() << w << "x" << h << " colour space " << cs << ", mask " << m.name);
                 EXPECT_TRUE(agrees(accumulateUvScope(frame, w, h, m.mask),
-                                   harness().accumulateUvScope(frame, w, h, m.mask), {scopeN, 1}, 0));
+                                   harness().accumulateUvScope(frame, w, h, m.mask), {kScopeN, 1}, 0));
                 // Single against double precision may move a point across a bin border.
                 const Counters xyz = accumulateXyzScope(frame, w, h, m.mask, cs);
                 const Counters xyzGpu = harness().accumulateXyzScope(frame, w, h, m.mask, cs);
@@ -454,7 +454,7 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask)
                           std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
                 // The diamond's bins are whole-number fractions of the codes: exact.
                 EXPECT_TRUE(agrees(accumulateDiamondScope(frame, w, h, m.mask),
-                                   harness().accumulateDiamondScope(frame, w, h, m.mask), {scopeN, 1}, 0));
+                                   harness().accumulateDiamondScope(frame, w, h, m.mask), {kScopeN, 1}, 0));
             }
         }
     }
@@ -482,7 +482,7 @@ TEST(ScopeKernels, vectorscopeSeesOneChromaChangeAtEveryColumnOfAFlatRow)
     for (const MaskCase& m : masks) {
         SCOPED_TRACE(m.name);
         EXPECT_TRUE(agrees(accumulateUvScope(frame, w, h, m.mask), harness().accumulateUvScope(frame, w, h, m.mask),
-                           {scopeN, 1}, 0));
+                           {kScopeN, 1}, 0));
     }
 }
 
@@ -505,8 +505,8 @@ TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll)
     const Converted frame = convert(PixelFormat::rgba8888, flat, w, h, 2);
     const WaveformAccumulators cpuWaveforms = accumulateWaveforms(frame, w, h, {});
     const WaveformAccumulators waveforms = harness().accumulateWaveforms(frame, w, h, {});
-    EXPECT_TRUE(agrees(cpuWaveforms.rgb, waveforms.rgb, {waveformW, 3}, 0));
-    EXPECT_TRUE(agrees(cpuWaveforms.yuv, waveforms.yuv, {waveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpuWaveforms.rgb, waveforms.rgb, {kWaveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpuWaveforms.yuv, waveforms.yuv, {kWaveformW, 3}, 0));
     const std::uint64_t pixels = std::uint64_t{w} * h;
     const auto fullest = [](const Counters& c) { return *std::max_element(c.begin(), c.end()); };
     const auto total = [](const Counters& c) { return std::accumulate(c.begin(), c.end(), 0ull); };
@@ -534,7 +534,7 @@ TEST(ScopeKernels, imagesMatchTheirReference)
     const ScopeImages cpu = createScopeImages(uv, xyz, diamond, w, waveformGain(h));
     const ScopeImages gpu = harness().createScopeImages(uv, xyz, diamond, w, waveformGain(h));
     for (int i = 0; i < scopeImageCount; ++i) {
-        EXPECT_TRUE(agrees(cpu[i], gpu[i], {scopeN, 4}, 1)) << "scope image " << i;
+        EXPECT_TRUE(agrees(cpu[i], gpu[i], {kScopeN, 4}, 1)) << "scope image " << i;
     }
 }
 

@@ -251,10 +251,10 @@ constexpr std::size_t scopeCopies = 4;
 
 Counters sumCopies(const Counters& all)
 {
-    Counters sum(scopeCounters);
+    Counters sum(kScopeCounters);
     for (std::size_t c = 0; c < scopeCopies; ++c) {
-        for (std::size_t i = 0; i < scopeCounters; ++i) {
-            sum[i] += all[c * scopeCounters + i];
+        for (std::size_t i = 0; i < kScopeCounters; ++i) {
+            sum[i] += all[c * kScopeCounters + i];
         }
     }
     return sum;
@@ -262,7 +262,7 @@ Counters sumCopies(const Counters& all)
 
 Counters asCopies(const Counters& one)
 {
-    Counters all(scopeCounters * scopeCopies);
+    Counters all(kScopeCounters * scopeCopies);
     std::copy(one.begin(), one.end(), all.begin());
     return all;
 }
@@ -288,19 +288,19 @@ WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std:
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer yuv = s.input(f.yuv);
-    cl::Buffer a = s.zeroed(waveformCounters * 4);
-    cl::Buffer b = s.zeroed(waveformCounters * 4);
+    cl::Buffer a = s.zeroed(kWaveformCounters * 4);
+    cl::Buffer b = s.zeroed(kWaveformCounters * 4);
     cl::Kernel k =
         s.kernel("accumulate_waveforms", rgba, yuv, a, b, cl_uint{w}, cl_uint{h}, activeOf(mask), rectOf(mask));
-    s.run(k, cl::NDRange(std::max<std::size_t>(w, waveformW), roundUp(h, 256)), cl::NDRange(1, 256));
-    return {s.read<std::uint32_t>(a, waveformCounters), s.read<std::uint32_t>(b, waveformCounters)};
+    s.run(k, cl::NDRange(std::max<std::size_t>(w, kWaveformW), roundUp(h, 256)), cl::NDRange(1, 256));
+    return {s.read<std::uint32_t>(a, kWaveformCounters), s.read<std::uint32_t>(b, kWaveformCounters)};
 }
 
 WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,
                                                    std::uint32_t cs, float gain)
 {
     State& s = *m_state;
-    const std::size_t bytes = std::size_t{waveformW} * waveformH * 4;
+    const std::size_t bytes = std::size_t{kWaveformW} * kWaveformH * 4;
     cl::Buffer a = s.input(acc.rgb);
     cl::Buffer b = s.input(acc.yuv);
     std::array<cl::Buffer, waveformImageCount> out;
@@ -312,7 +312,7 @@ WaveformImages KernelHarness::createWaveformImages(const WaveformAccumulators& a
     k.setArg(7, cl_uint{frameWidth});
     k.setArg(8, cl_uint{cs});
     k.setArg(9, cl_float{gain});
-    s.run(k, cl::NDRange(waveformW, waveformH), cl::NDRange(1, 256));
+    s.run(k, cl::NDRange(kWaveformW, kWaveformH), cl::NDRange(1, 256));
     WaveformImages images;
     for (int i = 0; i < waveformImageCount; ++i) {
         images[i] = s.read<std::uint8_t>(out[i], bytes);
@@ -324,7 +324,7 @@ Counters KernelHarness::State::countSquareScope(const char* name, std::initializ
                                                 std::uint32_t w, std::uint32_t h, const MaskRect& mask,
                                                 std::optional<std::uint32_t> cs)
 {
-    cl::Buffer acc = zeroed(scopeCounters * 16);
+    cl::Buffer acc = zeroed(kScopeCounters * 16);
     cl::Kernel k = kernel(name);
     cl_uint arg = 0;
     for (const cl::Buffer& buffer : frame) {
@@ -338,8 +338,8 @@ Counters KernelHarness::State::countSquareScope(const char* name, std::initializ
     if (cs) {
         k.setArg(arg, cl_uint{*cs});
     }
-    run(k, cl::NDRange(std::max<std::size_t>(w, scopeN), std::max<std::size_t>(h, scopeN)));
-    return sumCopies(read<std::uint32_t>(acc, scopeCounters * scopeCopies));
+    run(k, cl::NDRange(std::max<std::size_t>(w, kScopeN), std::max<std::size_t>(h, kScopeN)));
+    return sumCopies(read<std::uint32_t>(acc, kScopeCounters * scopeCopies));
 }
 
 Counters KernelHarness::accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
@@ -366,7 +366,7 @@ ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters&
                                              std::uint32_t frameWidth, float gain)
 {
     State& s = *m_state;
-    const std::size_t bytes = scopeCounters * 4;
+    const std::size_t bytes = kScopeCounters * 4;
     cl::Buffer in[3] = {s.input(asCopies(uv)), s.input(asCopies(xyz)), s.input(asCopies(diamond))};
     std::array<cl::Buffer, scopeImageCount> out;
     cl::Kernel k = s.kernel("create_scope_images");
@@ -377,7 +377,7 @@ ScopeImages KernelHarness::createScopeImages(const Counters& uv, const Counters&
     }
     k.setArg(6, cl_uint{frameWidth});
     k.setArg(7, cl_float{gain});
-    s.run(k, cl::NDRange(scopeN, scopeN));
+    s.run(k, cl::NDRange(kScopeN, kScopeN));
     ScopeImages images;
     for (int i = 0; i < scopeImageCount; ++i) {
         images[i] = s.read<std::uint8_t>(out[i], bytes);

@@ -23,9 +23,9 @@ void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std:
 {
     // The decode of the CPU thumbnails, with the device's rounding.
     const qrw::renderer::YcbcrCoefficients k = qrw::renderer::ycbcrCoefficientsOf(cs);
-    const float yl = qrw::renderer::lumaScale * (static_cast<float>(y) - qrw::renderer::lumaBlack);
-    const float dcb = static_cast<float>(cb) - qrw::renderer::chromaZero;
-    const float dcr = static_cast<float>(cr) - qrw::renderer::chromaZero;
+    const float yl = qrw::renderer::kLumaScale * (static_cast<float>(y) - qrw::renderer::kLumaBlack);
+    const float dcb = static_cast<float>(cb) - qrw::renderer::kChromaZero;
+    const float dcr = static_cast<float>(cr) - qrw::renderer::kChromaZero;
     out.rgba[i * 4 + 0] = roundToByte(yl + k.kr * dcr);
     out.rgba[i * 4 + 1] = roundToByte((yl - k.kgb * dcb) - k.kgr * dcr);
     out.rgba[i * 4 + 2] = roundToByte(yl + k.kb * dcb);
@@ -85,7 +85,7 @@ void forEachCounted(std::uint32_t w, std::uint32_t h, const MaskRect& mask, F&& 
     }
 }
 
-constexpr float traceLogRange = 10.0f;
+constexpr float kTraceLogRange = 10.0f;
 
 float traceLevel(std::uint32_t count, float gain, std::uint32_t frameWidth, int outColumns)
 {
@@ -93,7 +93,7 @@ float traceLevel(std::uint32_t count, float gain, std::uint32_t frameWidth, int 
         return 0.0f;
     }
     const float perColumn = std::max(static_cast<float>(frameWidth) / static_cast<float>(outColumns), 1.0f);
-    const float v = std::log2(1.0f + static_cast<float>(count) * gain / perColumn) / traceLogRange;
+    const float v = std::log2(1.0f + static_cast<float>(count) * gain / perColumn) / kTraceLogRange;
     return std::clamp(v, 1.0f / 64.0f, 1.0f);
 }
 
@@ -105,8 +105,8 @@ constexpr Rgbf red{1.0f, 0.25f, 0.25f};
 constexpr Rgbf green{0.25f, 1.0f, 0.25f};
 constexpr Rgbf blue{0.3f, 0.45f, 1.0f};
 constexpr Rgbf white{1.0f, 1.0f, 1.0f};
-constexpr Rgbf cbTrace{0.45f, 0.6f, 1.0f};
-constexpr Rgbf crTrace{1.0f, 0.45f, 0.45f};
+constexpr Rgbf kCbTrace{0.45f, 0.6f, 1.0f};
+constexpr Rgbf kCrTrace{1.0f, 0.45f, 0.45f};
 
 struct Trace {
     float r = 0, g = 0, b = 0, a = 0;
@@ -137,7 +137,7 @@ void storeTrace(Bytes& image, std::size_t px, const Trace& t)
 
 int clampBin(float v)
 {
-    return std::clamp(static_cast<int>(std::floor(v)), 0, scopeN - 1);
+    return std::clamp(static_cast<int>(std::floor(v)), 0, kScopeN - 1);
 }
 
 } // namespace
@@ -239,12 +239,12 @@ Converted convert(PixelFormat format, std::span<const std::uint8_t> s, std::uint
 
 WaveformAccumulators accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
 {
-    WaveformAccumulators acc{Counters(waveformCounters), Counters(waveformCounters)};
+    WaveformAccumulators acc{Counters(kWaveformCounters), Counters(kWaveformCounters)};
     forEachCounted(w, h, mask, [&](std::uint32_t x, std::size_t i) {
         const std::size_t column = static_cast<std::size_t>(geo::waveformColumn(x, w));
         for (int c = 0; c < 3; ++c) {
-            acc.rgb[(static_cast<std::size_t>(geo::waveformRow(f.rgba[i * 4 + c])) * waveformW + column) * 3 + c]++;
-            acc.yuv[(static_cast<std::size_t>(geo::waveformRow(f.yuv[i * 3 + c])) * waveformW + column) * 3 + c]++;
+            acc.rgb[(static_cast<std::size_t>(geo::waveformRow(f.rgba[i * 4 + c])) * kWaveformW + column) * 3 + c]++;
+            acc.yuv[(static_cast<std::size_t>(geo::waveformRow(f.yuv[i * 3 + c])) * kWaveformW + column) * 3 + c]++;
         }
     });
     return acc;
@@ -254,41 +254,41 @@ WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32
 {
     WaveformImages images;
     for (Bytes& image : images) {
-        image.assign(std::size_t{waveformW} * waveformH * 4, 0);
+        image.assign(std::size_t{kWaveformW} * kWaveformH * 4, 0);
     }
     const Rgbf rgbColors[3] = {red, green, blue};
-    const Rgbf yuvColors[3] = {white, cbTrace, crTrace};
+    const Rgbf yuvColors[3] = {white, kCbTrace, kCrTrace};
     const float overlayScale = 1.0f / 1.5f;
-    for (int y = 0; y < waveformH; ++y) {
-        for (int x = 0; x < waveformW; ++x) {
-            const std::size_t px = std::size_t(y) * waveformW + x;
+    for (int y = 0; y < kWaveformH; ++y) {
+        for (int x = 0; x < kWaveformW; ++x) {
+            const std::size_t px = std::size_t(y) * kWaveformW + x;
             Trace luma, overlay, rgbParade, yuvParade, blacks;
-            luma.add(white, traceLevel(acc.yuv[px * 3], gain, frameWidth, waveformW));
+            luma.add(white, traceLevel(acc.yuv[px * 3], gain, frameWidth, kWaveformW));
             for (int c = 0; c < 3; ++c) {
-                overlay.add(rgbColors[c], traceLevel(acc.rgb[px * 3 + c], gain, frameWidth, waveformW), overlayScale);
+                overlay.add(rgbColors[c], traceLevel(acc.rgb[px * 3 + c], gain, frameWidth, kWaveformW), overlayScale);
             }
             // Parade column x gathers the waveform columns that fold into it;
             // the columns between the thirds and at both ends gather none.
-            for (int k = 0; k < geo::paradeParts; ++k) {
+            for (int k = 0; k < geo::kParadeParts; ++k) {
                 std::uint32_t a = 0, b = 0, span = 0;
-                for (int o = 0; o < waveformW; ++o) {
+                for (int o = 0; o < kWaveformW; ++o) {
                     if (geo::paradeThirdLeft(k) + geo::paradeThirdColumn(o) == x) {
-                        a += acc.rgb[(std::size_t(y) * waveformW + o) * 3 + k];
-                        b += acc.yuv[(std::size_t(y) * waveformW + o) * 3 + k];
+                        a += acc.rgb[(std::size_t(y) * kWaveformW + o) * 3 + k];
+                        b += acc.yuv[(std::size_t(y) * kWaveformW + o) * 3 + k];
                         ++span;
                     }
                 }
-                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth * span, waveformW));
-                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth * span, waveformW));
+                rgbParade.add(rgbColors[k], traceLevel(a, gain, frameWidth * span, kWaveformW));
+                yuvParade.add(yuvColors[k], traceLevel(b, gain, frameWidth * span, kWaveformW));
             }
             for (int code = 0; code < 256; ++code) {
                 const auto row = geo::blackLevelRow(code);
                 if (!row || *row != y) {
                     continue;
                 }
-                const std::size_t src = (std::size_t(geo::waveformRow(code)) * waveformW + x) * 3;
+                const std::size_t src = (std::size_t(geo::waveformRow(code)) * kWaveformW + x) * 3;
                 for (int c = 0; c < 3; ++c) {
-                    blacks.add(rgbColors[c], traceLevel(acc.rgb[src + c], gain, frameWidth, waveformW), overlayScale);
+                    blacks.add(rgbColors[c], traceLevel(acc.rgb[src + c], gain, frameWidth, kWaveformW), overlayScale);
                 }
             }
             // Luma is drawn as one colour scaled by its level.
@@ -310,10 +310,10 @@ WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32
 
 Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
 {
-    Counters acc(scopeCounters);
+    Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
         const geo::Point p = geo::vectorscopePointOfCodes(f.yuv[i * 3 + 1], f.yuv[i * 3 + 2]);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
             + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
     });
     return acc;
@@ -322,7 +322,7 @@ Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h,
 Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask,
                             std::uint32_t cs)
 {
-    Counters acc(scopeCounters);
+    Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
         const auto c =
             geo::chromaticityOf(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2], static_cast<geo::ColorSpace>(cs));
@@ -330,7 +330,7 @@ Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h
             return;
         }
         const geo::Point p = geo::chromaticityPoint(*c);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
             + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
     });
     return acc;
@@ -338,11 +338,11 @@ Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h
 
 Counters accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32_t h, const MaskRect& mask)
 {
-    Counters acc(scopeCounters);
+    Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
         const double r = f.rgba[i * 4] / 255.0, g = f.rgba[i * 4 + 1] / 255.0, b = f.rgba[i * 4 + 2] / 255.0;
         for (const geo::Point p : {geo::upperDiamondPoint(g, b), geo::lowerDiamondPoint(r, g)}) {
-            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * scopeN
+            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
                 + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
         }
     });
@@ -355,10 +355,10 @@ ScopeImages createScopeImages(const Counters& uv, const Counters& xyz, const Cou
     ScopeImages images;
     const Counters* acc[scopeImageCount] = {&uv, &xyz, &diamond};
     for (int s = 0; s < scopeImageCount; ++s) {
-        images[s].assign(scopeCounters * 4, 0);
-        for (std::size_t px = 0; px < scopeCounters; ++px) {
+        images[s].assign(kScopeCounters * 4, 0);
+        for (std::size_t px = 0; px < kScopeCounters; ++px) {
             Trace t;
-            t.add(white, traceLevel((*acc[s])[px], gain, frameWidth, scopeN));
+            t.add(white, traceLevel((*acc[s])[px], gain, frameWidth, kScopeN));
             storeTrace(images[s], px, t);
         }
     }
@@ -443,7 +443,7 @@ Bytes applyZebra(const Bytes& yuv, const Bytes& composite, std::uint32_t w, std:
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * w + x;
             // (code - 16) / 219 > threshold, multiplied out: exact in double.
-            const bool above = yuv[i * 3] - geo::studioBlack > static_cast<double>(threshold) * geo::studioLumaRange;
+            const bool above = yuv[i * 3] - geo::kStudioBlack > static_cast<double>(threshold) * geo::kStudioLumaRange;
             if (above && ((x + y) / halfPeriod) % 2 == 0) {
                 out[i * 4] = out[i * 4 + 1] = out[i * 4 + 2] = 0;
             }
@@ -457,10 +457,10 @@ Bytes createFalseColor(const Bytes& yuv, std::uint32_t w, std::uint32_t h, std::
     Bytes out(std::size_t{w} * h * 4, 0);
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
         // level <= (code - 16) * 100 / 219, multiplied out: exact in double.
-        const double ireTimesRange = (yuv[i * 3] - geo::studioBlack) * 100.0;
+        const double ireTimesRange = (yuv[i * 3] - geo::kStudioBlack) * 100.0;
         const FalseColorStop* best = nullptr;
         for (const FalseColorStop& s : stops) {
-            const bool reached = static_cast<double>(s.level) * geo::studioLumaRange <= ireTimesRange;
+            const bool reached = static_cast<double>(s.level) * geo::kStudioLumaRange <= ireTimesRange;
             if (reached && (!best || s.level >= best->level)) {
                 best = &s;
             }

@@ -14,11 +14,11 @@ namespace qrw::reference {
 using Bytes = std::vector<std::uint8_t>;
 using Counters = std::vector<std::uint32_t>;
 
-inline constexpr int waveformW = 580;
-inline constexpr int waveformH = 256;
-inline constexpr int scopeN = 256;
-inline constexpr std::size_t waveformCounters = std::size_t{waveformW} * waveformH * 3;
-inline constexpr std::size_t scopeCounters = std::size_t{scopeN} * scopeN;
+inline constexpr int kWaveformW = 580;
+inline constexpr int kWaveformH = 256;
+inline constexpr int kScopeN = 256;
+inline constexpr std::size_t kWaveformCounters = std::size_t{kWaveformW} * kWaveformH * 3;
+inline constexpr std::size_t kScopeCounters = std::size_t{kScopeN} * kScopeN;
 
 // The renderer's pixel formats (qrw_rocl_pixfmt_e values).
 enum class PixelFormat : std::uint32_t {

@@ -16,16 +16,16 @@ namespace {
 // Only the Linux loader (ocl-icd) reads it; Windows' loader finds its
 // drivers in the registry, which a test cannot empty.
 #if defined(_WIN32)
-constexpr bool vendorsHideable = false;
+constexpr bool kVendorsHideable = false;
 const bool vendorsHidden = false;
 #else
-constexpr bool vendorsHideable = true;
+constexpr bool kVendorsHideable = true;
 const bool vendorsHidden = ::setenv("OCL_ICD_VENDORS", "/nonexistent/qrw-no-opencl-vendors", 1) == 0;
 #endif
 
 TEST(WithoutDevices, deviceFreeExportsNeverEnumerate)
 {
-    ASSERT_TRUE(vendorsHidden || !vendorsHideable);
+    ASSERT_TRUE(vendorsHidden || !kVendorsHideable);
     ::testing::internal::CaptureStdout();
     EXPECT_TRUE(FormatSupported(qrw_rocl_pixfmt_nv12));
     const std::vector<uint8_t> src(4 * 4 * 4, 200);
@@ -41,7 +41,7 @@ TEST(WithoutDevices, deviceFreeExportsNeverEnumerate)
 
 TEST(WithoutDevices, nothingIsSelectedAndInstancesAnswer4)
 {
-    if (!vendorsHideable) {
+    if (!kVendorsHideable) {
         GTEST_SKIP() << "the Windows OpenCL loader finds its drivers in the registry, which a test cannot empty";
     }
     ::testing::internal::CaptureStdout();

@@ -14,7 +14,7 @@ struct FrameDims {
     uint32_t height;
 };
 
-inline constexpr FrameDims nv12RoundingSizes[] = {{3346, 3345}, {2734, 4095}};
+inline constexpr FrameDims kNv12RoundingSizes[] = {{3346, 3345}, {2734, 4095}};
 
 inline constexpr uint64_t exactNv12Bytes(FrameDims d)
 {

@@ -19,7 +19,7 @@ TEST(PixelRules, lumaWeightsAndDecodeCoefficientsFollowTheStandards)
 {
     // Each coefficient is typed to five decimals.
     constexpr double typed = 6e-6;
-    constexpr double chromaScale = geo::fullScale / geo::studioChromaRange;
+    constexpr double chromaScale = geo::fullScale / geo::kStudioChromaRange;
     for (const geo::ColorSpace space : {geo::ColorSpace::bt601, geo::ColorSpace::bt709, geo::ColorSpace::bt2020}) {
         const auto cs = static_cast<std::uint32_t>(space);
         SCOPED_TRACE(cs);
@@ -33,11 +33,11 @@ TEST(PixelRules, lumaWeightsAndDecodeCoefficientsFollowTheStandards)
         EXPECT_NEAR(k.kb, 2.0 * (1.0 - w.kb) * chromaScale, typed);
         EXPECT_NEAR(k.kgb, 2.0 * w.kb * (1.0 - w.kb) / w.kg() * chromaScale, typed);
         EXPECT_NEAR(k.kgr, 2.0 * w.kr * (1.0 - w.kr) / w.kg() * chromaScale, typed);
-        EXPECT_EQ(ycbcrCoefficients[cs].kr, k.kr);
+        EXPECT_EQ(kYcbcrCoefficients[cs].kr, k.kr);
     }
-    EXPECT_NEAR(lumaScale, geo::fullScale / geo::studioLumaRange, typed);
-    EXPECT_EQ(lumaBlack, geo::studioBlack);
-    EXPECT_EQ(chromaZero, geo::chromaZero);
+    EXPECT_NEAR(kLumaScale, geo::fullScale / geo::kStudioLumaRange, typed);
+    EXPECT_EQ(kLumaBlack, geo::kStudioBlack);
+    EXPECT_EQ(kChromaZero, geo::kChromaZero);
 }
 
 } // namespace

@@ -329,7 +329,7 @@ TEST(RenderPipeline, nv12UploadsNoByteBeyondTheExactCount)
 {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 64;
-    for (const auto size : testing::nv12RoundingSizes) {
+    for (const auto size : testing::kNv12RoundingSizes) {
         SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
         const uint64_t exact = testing::exactNv12Bytes(size);
         ASSERT_GT(testing::singlePrecisionNv12Bytes(size), exact);
@@ -575,11 +575,11 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
         const char* message;
     };
     const Case cases[] = {
-        {"accumulate waveforms, 32 items", 72, KernelId::accumulateWaveforms, 32, unknownGroupLimit,
+        {"accumulate waveforms, 32 items", 72, KernelId::accumulateWaveforms, 32, kUnknownGroupLimit,
          "Error executing accumulate waveforms kernel: -54"},
-        {"waveform images, 255 items", 73, KernelId::createWaveformImages, 255, unknownGroupLimit,
+        {"waveform images, 255 items", 73, KernelId::createWaveformImages, 255, kUnknownGroupLimit,
          "Error executing create waveform images kernel: -54"},
-        {"rows of a group, 128 on the device", 74, KernelId::accumulateWaveforms, unknownGroupLimit, 128,
+        {"rows of a group, 128 on the device", 74, KernelId::accumulateWaveforms, kUnknownGroupLimit, 128,
          "Error executing accumulate waveforms kernel: -54"},
     };
     const uint32_t w = 97, h = 31;
@@ -596,7 +596,7 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
         for (KernelId k : {KernelId::accumulateWaveforms, KernelId::createWaveformImages}) {
             ASSERT_TRUE(in->fitsGroup(k, cl::NDRange(1, 256))) << "this device holds the group";
         }
-        ASSERT_LT(probe(*in).m_maxGroupExtent[1], unknownGroupLimit) << "the limits were read";
+        ASSERT_LT(probe(*in).m_maxGroupExtent[1], kUnknownGroupLimit) << "the limits were read";
         KernelEntry& entry = in->kernel(c.kernel);
         const size_t keptItems = entry.maxGroupItems;
         const size_t keptExtent = probe(*in).m_maxGroupExtent[1];
@@ -822,9 +822,9 @@ TEST(RenderPipeline, refusesABufferAboveTheDevicesLargestAllocation)
 TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne)
 {
     REQUIRE_DEVICE();
-    const auto still = instanceOf(stillRendererId);
+    const auto still = instanceOf(kStillRendererId);
     ASSERT_NE(still, nullptr);
-    EXPECT_EQ(probe(*still).m_keptFramePixels, largestLiveFramePixels);
+    EXPECT_EQ(probe(*still).m_keptFramePixels, kLargestLiveFramePixels);
     EXPECT_EQ(probe(*instanceOf(78)).m_keptFramePixels, std::numeric_limits<uint64_t>::max()) << "another instance";
     struct Step {
         uint32_t w, h;
@@ -835,7 +835,7 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
         SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
         const Bytes source = randomBytes(size_t{s.w} * s.h * 4, s.w);
         Destinations d(s.w, s.h, false);
-        ASSERT_EQ(render(stillRendererId, source, s.w, s.h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+        ASSERT_EQ(render(kStillRendererId, source, s.w, s.h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
         EXPECT_EQ(d.picture, source);
         for (const cl::Buffer* b : {&probe(*still).m_source, &probe(*still).m_rgba, &probe(*still).m_yuv,
                                     &probe(*still).m_composite, &probe(*still).m_falseColorImage}) {
@@ -843,7 +843,7 @@ TEST(RenderPipeline, theStillInstanceGivesUpTheBuffersOfAFrameLargerThanALiveOne
         }
         EXPECT_NE(probe(*still).m_wfAccA(), nullptr) << "the buffers of fixed size stay";
         uint8_t rgba[4] = {};
-        EXPECT_EQ(GetPixelData(stillRendererId, 1, 1, rgba, nullptr), s.kept ? 0u : 5u);
+        EXPECT_EQ(GetPixelData(kStillRendererId, 1, 1, rgba, nullptr), s.kept ? 0u : 5u);
     }
 }
 
@@ -915,12 +915,12 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem)
         const ref::WaveformImages waveforms =
             ref::createWaveformImages(ref::accumulateWaveforms(frame, w, h, c.mask), w, gain);
         for (int i = 0; i < ref::waveformImageCount; ++i) {
-            EXPECT_TRUE(ref::agrees(waveforms[i], d.waveforms[i], {ref::waveformW, 4}, 1)) << "waveform " << i;
+            EXPECT_TRUE(ref::agrees(waveforms[i], d.waveforms[i], {ref::kWaveformW, 4}, 1)) << "waveform " << i;
         }
         const ref::ScopeImages scopes = ref::createScopeImages(
             ref::accumulateUvScope(frame, w, h, c.mask), ref::accumulateXyzScope(frame, w, h, c.mask, colorSpace),
             ref::accumulateDiamondScope(frame, w, h, c.mask), w, gain);
-        EXPECT_TRUE(ref::agrees(scopes[ref::scVector], d.scopes[ref::scVector], {ref::scopeN, 4}, 1)) << "vector";
+        EXPECT_TRUE(ref::agrees(scopes[ref::scVector], d.scopes[ref::scVector], {ref::kScopeN, 4}, 1)) << "vector";
         // Single against double precision moves a few points across a bin border.
         for (int i : {ref::scChroma, ref::scDiamond}) {
             size_t lit = 0, off = 0;

@@ -22,7 +22,7 @@ uint8_t* callerMemory(size_t image, bool aligned)
 }
 
 enum class Look { none, lut, peaking, zebra };
-enum class Wanted { everything, pictureAlone, live };
+enum class Wanted { everything, kPictureAlone, live };
 
 // The images the application asks for live: picture, false colour, luma
 // waveform, vectorscope.
@@ -31,7 +31,7 @@ bool wantedImage(Wanted wanted, size_t image)
     switch (wanted) {
     case Wanted::everything:
         return true;
-    case Wanted::pictureAlone:
+    case Wanted::kPictureAlone:
         return image == 0;
     case Wanted::live:
         return image == 0 || image == 1 || image == 2 || image == 7;
@@ -55,79 +55,79 @@ struct Case {
 
     struct Expected {
         bool sourceInPlace, rgbaInPlace, compositeInPlace, copyToComposite, imagesInPlace;
-        std::array<bool, accumulatorCount> clears;
-        std::array<bool, renderImageCount> readBacks;
+        std::array<bool, kAccumulatorCount> clears;
+        std::array<bool, kRenderImageCount> readBacks;
     } expected;
 };
 
-constexpr std::array<bool, accumulatorCount> allClears = {true, true, true, true, true};
-constexpr std::array<bool, accumulatorCount> waveformClears = {true, true, false, false, false};
-constexpr std::array<bool, renderImageCount> allImages = {true, true, true, true, true, true, true, true, true, true};
-constexpr std::array<bool, renderImageCount> pictureAlone = {true};
-constexpr std::array<bool, renderImageCount> liveImages = {true,  true,  true, false, false,
-                                                           false, false, true, false, false};
+constexpr std::array<bool, kAccumulatorCount> kAllClears = {true, true, true, true, true};
+constexpr std::array<bool, kAccumulatorCount> kWaveformClears = {true, true, false, false, false};
+constexpr std::array<bool, kRenderImageCount> kAllImages = {true, true, true, true, true, true, true, true, true, true};
+constexpr std::array<bool, kRenderImageCount> kPictureAlone = {true};
+constexpr std::array<bool, kRenderImageCount> kLiveImages = {true,  true,  true, false, false,
+                                                             false, false, true, false, false};
 // Without the waveform group: the picture, false colour and square scopes.
-constexpr std::array<bool, renderImageCount> allButWaveforms = {true,  true,  false, false, false,
-                                                                false, false, true,  true,  true};
-constexpr std::array<bool, renderImageCount> liveButWaveforms = {true,  true,  false, false, false,
-                                                                 false, false, true,  false, false};
+constexpr std::array<bool, kRenderImageCount> kAllButWaveforms = {true,  true,  false, false, false,
+                                                                  false, false, true,  true,  true};
+constexpr std::array<bool, kRenderImageCount> kLiveButWaveforms = {true,  true,  false, false, false,
+                                                                   false, false, true,  false, false};
 
 const Case cases[] = {
-    {.name = "a GPU copies everything", .expected = {false, false, false, false, false, allClears, allImages}},
+    {.name = "a GPU copies everything", .expected = {false, false, false, false, false, kAllClears, kAllImages}},
     {.name = "a GPU under a look draws on the composite",
      .look = Look::lut,
-     .expected = {false, false, false, true, false, allClears, allImages}},
+     .expected = {false, false, false, true, false, kAllClears, kAllImages}},
     // The caller's frame is used in place, so the convert cannot draw into
     // the caller's picture: a pixel read could not convert the frame again.
     {.name = "a CPU device reads the aligned frame in place",
      .cpu = true,
-     .expected = {true, false, false, false, true, allClears, allImages}},
+     .expected = {true, false, false, false, true, kAllClears, kAllImages}},
     {.name = "a CPU device draws the picture in place when the frame is off the alignment",
      .cpu = true,
      .sourceAligned = false,
-     .expected = {false, true, false, false, true, allClears, allImages}},
+     .expected = {false, true, false, false, true, kAllClears, kAllImages}},
     {.name = "a CPU device draws the picture in place when the frame cannot be shared",
      .cpu = true,
      .sourceShareRefused = true,
-     .expected = {false, true, false, false, true, allClears, allImages}},
+     .expected = {false, true, false, false, true, kAllClears, kAllImages}},
     {.name = "a CPU device under peaking draws the looks into the caller's picture",
      .cpu = true,
      .look = Look::peaking,
-     .expected = {true, false, true, true, true, allClears, allImages}},
+     .expected = {true, false, true, true, true, kAllClears, kAllImages}},
     {.name = "a CPU device under zebra copies what is off the alignment",
      .cpu = true,
      .look = Look::zebra,
      .sourceAligned = false,
      .imagesAligned = false,
-     .expected = {false, false, false, true, false, allClears, allImages}},
+     .expected = {false, false, false, true, false, kAllClears, kAllImages}},
     {.name = "a CPU device copies images off the alignment",
      .cpu = true,
      .sourceAligned = false,
      .imagesAligned = false,
      .wanted = Wanted::live,
-     .expected = {false, false, false, false, false, {true, true, true, false, false}, liveImages}},
+     .expected = {false, false, false, false, false, {true, true, true, false, false}, kLiveImages}},
     {.name = "a CPU device whose alignment is unknown uses nothing in place",
      .cpu = true,
      .baseAlignment = 0,
-     .expected = {false, false, false, false, false, allClears, allImages}},
+     .expected = {false, false, false, false, false, kAllClears, kAllImages}},
     {.name = "the full commands copy the picture and clear every accumulator",
      .cpu = true,
      .sourceAligned = false,
-     .wanted = Wanted::pictureAlone,
+     .wanted = Wanted::kPictureAlone,
      .lean = false,
-     .expected = {false, false, true, true, false, allClears, pictureAlone}},
+     .expected = {false, false, true, true, false, kAllClears, kPictureAlone}},
     {.name = "the picture alone clears only the waveforms' accumulators",
-     .wanted = Wanted::pictureAlone,
-     .expected = {false, false, false, false, false, waveformClears, pictureAlone}},
+     .wanted = Wanted::kPictureAlone,
+     .expected = {false, false, false, false, false, kWaveformClears, kPictureAlone}},
     {.name = "a refused waveform group reads back no waveform",
      .wanted = Wanted::live,
      .waveformGroupFits = false,
-     .expected = {false, false, false, false, false, {false, false, true, false, false}, liveButWaveforms}},
+     .expected = {false, false, false, false, false, {false, false, true, false, false}, kLiveButWaveforms}},
     {.name = "a refused waveform group under the full commands still clears all",
      .look = Look::zebra,
      .lean = false,
      .waveformGroupFits = false,
-     .expected = {false, false, false, true, false, allClears, allButWaveforms}},
+     .expected = {false, false, false, true, false, kAllClears, kAllButWaveforms}},
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -142,12 +142,12 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     const Case& c = GetParam();
     RenderRequest request;
     request.pixelFormat = qrw_rocl_pixfmt_uyvy_422;
-    request.source = callerMemory(renderImageCount, c.sourceAligned);
+    request.source = callerMemory(kRenderImageCount, c.sourceAligned);
     request.sourceShareRefused = c.sourceShareRefused;
     request.lut = c.look == Look::lut;
     request.peaking = c.look == Look::peaking;
     request.zebra = c.look == Look::zebra;
-    for (size_t i = 0; i < renderImageCount; ++i) {
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
         if (wantedImage(c.wanted, i)) {
             request.dst.*renderImages[i].member = callerMemory(i, c.imagesAligned);
         }
@@ -161,7 +161,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     EXPECT_EQ(plan.compositeInPlace, c.expected.compositeInPlace);
     EXPECT_EQ(plan.copyToComposite, c.expected.copyToComposite);
     EXPECT_FALSE(plan.rgbaInPlace && plan.compositeInPlace) << "one buffer over the caller's picture at most";
-    for (size_t i = 1; i < renderImageCount; ++i) {
+    for (size_t i = 1; i < kRenderImageCount; ++i) {
         EXPECT_EQ(plan.imageInPlace[i], c.expected.imagesInPlace && wantedImage(c.wanted, i)) << "image " << i;
     }
     EXPECT_EQ(plan.lut, request.lut);

@@ -78,8 +78,8 @@ Bytes rgbaFrame(std::uint32_t w, std::uint32_t h,
     return out;
 }
 
-constexpr std::uint32_t colorSpaces[] = {1, 2, 3};
-constexpr int flatCodes[] = {0, 16, 128, 235, 255};
+constexpr std::uint32_t kColorSpaces[] = {1, 2, 3};
+constexpr int kFlatCodes[] = {0, 16, 128, 235, 255};
 constexpr geo::WaveformScale scales[] = {geo::WaveformScale::percentage, geo::WaveformScale::bits};
 
 // The image row that a graticule line at image row `line` runs through.
@@ -91,7 +91,7 @@ int drawnRow(double line)
 // The columns a parade component may use.
 bool inThird(int k, int column)
 {
-    return column >= geo::paradeThirdLeft(k) && column < geo::paradeThirdLeft(k) + geo::paradeThirdWidth;
+    return column >= geo::paradeThirdLeft(k) && column < geo::paradeThirdLeft(k) + geo::kParadeThirdWidth;
 }
 
 // Flat fields of studio levels, as 8-bit codes and as 10-bit codes four
@@ -119,13 +119,13 @@ TEST(ScopeTraces, flatFieldsLightTheRowsOfTheirGraticuleLines)
                 const Scopes s = render(format, source, w, h, 2);
                 const int lumaRow = geo::waveformCodeRow(geo::WaveformKind::luma, luma.code);
                 const int chromaRow = geo::waveformCodeRow(yuvParade, chroma.code);
-                const auto lumaLit = lit(s.waveforms[wfLuma], waveformW);
-                ASSERT_EQ(lumaLit.size(), std::size_t{waveformW}) << "one lit pixel per column";
+                const auto lumaLit = lit(s.waveforms[wfLuma], kWaveformW);
+                ASSERT_EQ(lumaLit.size(), std::size_t{kWaveformW}) << "one lit pixel per column";
                 for (Pixel px : lumaLit) {
                     ASSERT_EQ(px.y, lumaRow) << "column " << px.x;
                 }
-                const auto parade = lit(s.waveforms[wfYuvParade], waveformW);
-                ASSERT_EQ(parade.size(), std::size_t{3 * geo::paradeThirdWidth});
+                const auto parade = lit(s.waveforms[wfYuvParade], kWaveformW);
+                ASSERT_EQ(parade.size(), std::size_t{3 * geo::kParadeThirdWidth});
                 for (Pixel px : parade) {
                     ASSERT_EQ(px.y, inThird(0, px.x) ? lumaRow : chromaRow) << "column " << px.x;
                 }
@@ -156,8 +156,8 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines)
 {
     REQUIRE_HARNESS();
     const std::uint32_t w = 640, h = 16;
-    for (std::uint32_t cs : colorSpaces) {
-        for (int code : flatCodes) {
+    for (std::uint32_t cs : kColorSpaces) {
+        for (int code : kFlatCodes) {
             SCOPED_TRACE(testing::Message() << "colour space " << cs << ", code " << code);
             const Scopes s = render(PixelFormat::rgba8888,
                                     rgbaFrame(w, h,
@@ -165,11 +165,11 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines)
                                                   return std::array<int, 3>{code, code, code};
                                               }),
                                     w, h, cs);
-            const auto overlay = lit(s.waveforms[wfRgb], waveformW);
-            const auto parade = lit(s.waveforms[wfRgbParade], waveformW);
-            const auto blacks = lit(s.waveforms[wfRgbBlacks], waveformW);
-            ASSERT_EQ(overlay.size(), std::size_t{waveformW});
-            ASSERT_EQ(parade.size(), std::size_t{3 * geo::paradeThirdWidth});
+            const auto overlay = lit(s.waveforms[wfRgb], kWaveformW);
+            const auto parade = lit(s.waveforms[wfRgbParade], kWaveformW);
+            const auto blacks = lit(s.waveforms[wfRgbBlacks], kWaveformW);
+            ASSERT_EQ(overlay.size(), std::size_t{kWaveformW});
+            ASSERT_EQ(parade.size(), std::size_t{3 * geo::kParadeThirdWidth});
             // Black and 100 % white lie on the percent scale's bottom and top lines.
             const geo::WaveformScale percent = geo::WaveformScale::percentage;
             for (geo::WaveformKind kind : {geo::WaveformKind::rgbOverlayed, geo::WaveformKind::rgbParade}) {
@@ -193,7 +193,7 @@ TEST(ScopeTraces, flatRgbFieldsLieOnTheirGraticuleLines)
                 }
             }
             // Codes above 38.4 fall off the top of the black-level image.
-            EXPECT_EQ(blacks.size(), code <= 38 ? std::size_t{waveformW} : 0u);
+            EXPECT_EQ(blacks.size(), code <= 38 ? std::size_t{kWaveformW} : 0u);
         }
     }
 }
@@ -221,8 +221,8 @@ TEST(ScopeTraces, rampColumnsFollowTheFrameColumnsAndTheParadeThirds)
                 ASSERT_TRUE(inThird(k, geo::paradeColumn(k, x, w)));
             }
         }
-        const auto gotOverlay = lit(s.waveforms[wfRgb], waveformW);
-        const auto gotParade = lit(s.waveforms[wfRgbParade], waveformW);
+        const auto gotOverlay = lit(s.waveforms[wfRgb], kWaveformW);
+        const auto gotParade = lit(s.waveforms[wfRgbParade], kWaveformW);
         EXPECT_EQ(std::set<Pixel>(gotOverlay.begin(), gotOverlay.end()), overlay);
         EXPECT_EQ(std::set<Pixel>(gotParade.begin(), gotParade.end()), parade);
     }
@@ -258,12 +258,12 @@ TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets)
 {
     REQUIRE_HARNESS();
     const std::uint32_t w = 600, h = 8;
-    for (std::uint32_t cs : colorSpaces) {
+    for (std::uint32_t cs : kColorSpaces) {
         for (double fraction : {1.0, 0.75}) {
             SCOPED_TRACE(testing::Message() << "colour space " << cs << ", bars at " << fraction);
             const std::vector<Bar> bars = barsAt(fraction);
             const Scopes s = render(PixelFormat::rgba8888, barFrame(bars, w, h), w, h, cs);
-            const auto vector = lit(s.squares[scVector], scopeN);
+            const auto vector = lit(s.squares[scVector], kScopeN);
             for (const Bar& b : bars) {
                 const geo::Point target = geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs));
                 const bool hit =
@@ -303,7 +303,7 @@ TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints)
 TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint)
 {
     REQUIRE_HARNESS();
-    for (std::uint32_t cs : colorSpaces) {
+    for (std::uint32_t cs : kColorSpaces) {
         SCOPED_TRACE(testing::Message() << "colour space " << cs);
         const geo::Primaries p = geo::primaries(static_cast<geo::ColorSpace>(cs));
         struct Patch {
@@ -317,7 +317,7 @@ TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint)
             const std::uint32_t w = 64, h = 4;
             const Scopes s =
                 render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return patch.rgb; }), w, h, cs);
-            const auto chroma = lit(s.squares[scChroma], scopeN);
+            const auto chroma = lit(s.squares[scChroma], kScopeN);
             ASSERT_EQ(chroma.size(), 1u) << patch.rgb[0] << " " << patch.rgb[1] << " " << patch.rgb[2];
             EXPECT_TRUE(centreWithin(chroma[0], geo::chromaticityPoint(patch.target), 1.0))
                 << "lit (" << chroma[0].x << ", " << chroma[0].y << ") for " << patch.rgb[0] << " " << patch.rgb[1]
@@ -330,7 +330,7 @@ TEST(ScopeTraces, primariesAndGreysLandOnTheChromaticityTriangleAndWhitePoint)
                                                   return std::array<int, 3>{0, 0, 0};
                                               }),
                                     64, 4, cs);
-        EXPECT_TRUE(lit(black.squares[scChroma], scopeN).empty());
+        EXPECT_TRUE(lit(black.squares[scChroma], kScopeN).empty());
     }
 }
 
@@ -350,7 +350,7 @@ TEST(ScopeTraces, diamondCornersAreHitByTheirColours)
     for (const Case& c : cases) {
         const std::uint32_t w = 64, h = 4;
         const Scopes s = render(PixelFormat::rgba8888, rgbaFrame(w, h, [&](auto, auto) { return c.rgb; }), w, h, 2);
-        const auto got = lit(s.squares[scDiamond], scopeN);
+        const auto got = lit(s.squares[scDiamond], kScopeN);
         EXPECT_EQ(std::set<Pixel>(got.begin(), got.end()), std::set<Pixel>(c.expected.begin(), c.expected.end()))
             << c.name;
     }
@@ -430,16 +430,16 @@ TEST(ScopeTraces, onePictureMeasuresTheSameInEveryFormatThatHoldsIt)
             EXPECT_TRUE(agrees(first.yuv, frame.yuv, {w, 3}, 0));
             const Scopes scopes = render(written.format, written.bytes, w, h, cs);
             for (int i = 0; i < waveformImageCount; ++i) {
-                EXPECT_TRUE(agrees(firstScopes.waveforms[i], scopes.waveforms[i], {waveformW, 4}, 0))
+                EXPECT_TRUE(agrees(firstScopes.waveforms[i], scopes.waveforms[i], {kWaveformW, 4}, 0))
                     << "waveform " << i;
             }
             for (int i = 0; i < scopeImageCount; ++i) {
-                EXPECT_TRUE(agrees(firstScopes.squares[i], scopes.squares[i], {scopeN, 4}, 0)) << "scope " << i;
+                EXPECT_TRUE(agrees(firstScopes.squares[i], scopes.squares[i], {kScopeN, 4}, 0)) << "scope " << i;
             }
         }
         // A picture that lit nothing would agree everywhere.
-        EXPECT_FALSE(lit(firstScopes.waveforms[wfLuma], waveformW).empty());
-        EXPECT_FALSE(lit(firstScopes.squares[scVector], scopeN).empty());
+        EXPECT_FALSE(lit(firstScopes.waveforms[wfLuma], kWaveformW).empty());
+        EXPECT_FALSE(lit(firstScopes.squares[scVector], kScopeN).empty());
     }
 }
 
@@ -454,7 +454,8 @@ TEST(ScopeTraces, emptyBinsAreTransparent)
                 ASSERT_EQ((*image)[i] | (*image)[i + 1] | (*image)[i + 2], 0) << "pixel " << i / 4;
             }
         }
-        EXPECT_LT(lit(*image, image->size() == scopeCounters * 4 ? scopeN : waveformW).size(), image->size() / 4 / 4);
+        EXPECT_LT(lit(*image, image->size() == kScopeCounters * 4 ? kScopeN : kWaveformW).size(),
+                  image->size() / 4 / 4);
     }
 }
 

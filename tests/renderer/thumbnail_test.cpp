@@ -441,7 +441,7 @@ namespace {
 TEST(RenderThumbnail, nv12ReadsNoByteBeyondTheExactCount)
 {
     using qrw::renderer::testing::GuardedBytes;
-    for (const auto size : qrw::renderer::testing::nv12RoundingSizes) {
+    for (const auto size : qrw::renderer::testing::kNv12RoundingSizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         const uint64_t exact = qrw::renderer::testing::exactNv12Bytes(size);
         ASSERT_GT(qrw::renderer::testing::singlePrecisionNv12Bytes(size), exact);

@@ -35,8 +35,8 @@ TEST(WaveformKernels, aColumnWiderThanSixteenBitBinsCountsEveryPixel)
     const WaveformAccumulators cpu = accumulateWaveforms(frame, w, h, {});
     const WaveformAccumulators gpu = harness->accumulateWaveforms(frame, w, h, {});
     EXPECT_GT(*std::max_element(cpu.rgb.begin(), cpu.rgb.end()), 65535u);
-    EXPECT_TRUE(agrees(cpu.rgb, gpu.rgb, {waveformW, 3}, 0));
-    EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {waveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpu.rgb, gpu.rgb, {kWaveformW, 3}, 0));
+    EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {kWaveformW, 3}, 0));
 }
 
 } // namespace

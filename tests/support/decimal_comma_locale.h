@@ -8,7 +8,7 @@ namespace qrw::test {
 
 // The decimal-comma locale that the test build makes with localedef into its
 // own folder; the tests that use it get LOCPATH to that folder.
-inline constexpr const char* decimalCommaLocale = "de_DE.UTF-8";
+inline constexpr const char* kDecimalCommaLocale = "de_DE.UTF-8";
 
 // True when the C library's numbers use a decimal comma now.
 inline bool numbersUseDecimalComma()
@@ -23,7 +23,7 @@ class DecimalCommaNumbers {
 public:
     DecimalCommaNumbers() : m_found(std::setlocale(LC_NUMERIC, nullptr))
     {
-        m_active = std::setlocale(LC_NUMERIC, decimalCommaLocale) != nullptr && numbersUseDecimalComma();
+        m_active = std::setlocale(LC_NUMERIC, kDecimalCommaLocale) != nullptr && numbersUseDecimalComma();
     }
     ~DecimalCommaNumbers() { std::setlocale(LC_NUMERIC, m_found.c_str()); }
     DecimalCommaNumbers(const DecimalCommaNumbers&) = delete;

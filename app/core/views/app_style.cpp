@@ -86,7 +86,7 @@ QColor IconButtonStyle::background(bool isFocused, bool isPressed, bool isHovere
 
 IconButtonStyle iconButtonStyle()
 {
-    return IconButtonStyle{45, radiusLarge, colorFocus, colorPrimary, withOpacity(colorPrimary, 0.5)};
+    return IconButtonStyle{45, kRadiusLarge, colorFocus, colorPrimary, withOpacity(colorPrimary, 0.5)};
 }
 
 QColor withOpacity(const QColor& color, double opacity)

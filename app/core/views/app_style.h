@@ -52,15 +52,15 @@ inline const QColor colorActiveIcon{0x21, 0x96, 0xF3};
 inline const QColor colorRedAccent{0xFF, 0x52, 0x52};
 
 // The property that gives a label the theme's slider value-indicator look.
-inline constexpr const char* valueIndicatorProperty = "valueIndicator";
+inline constexpr const char* kValueIndicatorProperty = "valueIndicator";
 
-inline constexpr int radiusLarge = 10;
-inline constexpr int radiusSmall = 5;
+inline constexpr int kRadiusLarge = 10;
+inline constexpr int kRadiusSmall = 5;
 
 // Background of an icon button by state, the first that applies.
 struct IconButtonStyle {
     int size = 45;
-    int radius = radiusLarge;
+    int radius = kRadiusLarge;
     QColor focused;
     QColor pressed;
     QColor hovered;

@@ -14,7 +14,7 @@
 namespace qrw {
 
 namespace {
-constexpr double focusBorderWidth = 0.5;
+constexpr double kFocusBorderWidth = 0.5;
 } // namespace
 
 ClosablePanel::ClosablePanel(std::function<void()> onClose, QWidget* child, Qt::Alignment closeButtonAlignment,
@@ -63,7 +63,7 @@ PanelDecoration ClosablePanel::decoration() const
     PanelDecoration d = panelDecoration();
     if (m_hasFocus) {
         d.border = colorActiveIcon;
-        d.borderWidth = focusBorderWidth;
+        d.borderWidth = kFocusBorderWidth;
     }
     return d;
 }

@@ -7,7 +7,7 @@
 namespace qrw {
 
 namespace {
-constexpr int badgeTextSize = 12;
+constexpr int kBadgeTextSize = 12;
 } // namespace
 
 CountBadge::CountBadge(QWidget* child, int count, bool enabled, QWidget* parent)
@@ -20,8 +20,8 @@ CountBadge::CountBadge(QWidget* child, int count, bool enabled, QWidget* parent)
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-radius: %2px; padding: 0px 4px; %3 }")
                                .arg(colorBadge.name())
-                               .arg(radiusLarge)
-                               .arg(textBody().withSize(badgeTextSize).css()));
+                               .arg(kRadiusLarge)
+                               .arg(textBody().withSize(kBadgeTextSize).css()));
     setCount(count);
     setBadgeEnabled(enabled);
 }

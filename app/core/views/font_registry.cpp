@@ -14,7 +14,7 @@ namespace qrw {
 namespace {
 
 // The one place where reported family names become the names the views use.
-constexpr std::array<std::pair<QStringView, QStringView>, 3> familyAliases{{
+constexpr std::array<std::pair<QStringView, QStringView>, 3> kFamilyAliases{{
     {u"Open Sans", u"OpenSans"},
     {u"Roboto Mono", u"RobotoMono"},
     {u"Material Icons", u"MaterialIcons"},
@@ -29,7 +29,7 @@ QString FontRegistry::defaultFolder()
 
 QString FontRegistry::appFamilyFor(const QString& reportedFamily)
 {
-    for (const auto& [reported, app] : familyAliases) {
+    for (const auto& [reported, app] : kFamilyAliases) {
         if (reportedFamily == reported) {
             return app.toString();
         }

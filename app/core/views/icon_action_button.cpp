@@ -5,8 +5,8 @@
 namespace qrw {
 
 namespace {
-constexpr int spinStepDegrees = 12;
-constexpr std::chrono::milliseconds spinInterval{16};
+constexpr int kSpinStepDegrees = 12;
+constexpr std::chrono::milliseconds kSpinInterval{16};
 } // namespace
 
 IconActionButton::IconActionButton(Fields fields, QWidget* parent)
@@ -14,9 +14,9 @@ IconActionButton::IconActionButton(Fields fields, QWidget* parent)
       m_fields(std::move(fields)),
       m_tooltip(new ShortcutTooltip(m_fields.label, this, tooltipWait, m_fields.shortcutKeys))
 {
-    m_spin.setInterval(spinInterval);
+    m_spin.setInterval(kSpinInterval);
     connect(&m_spin, &QTimer::timeout, this, [this] {
-        m_spinAngle = (m_spinAngle + spinStepDegrees) % 360;
+        m_spinAngle = (m_spinAngle + kSpinStepDegrees) % 360;
         update();
     });
     connect(this, &QAbstractButton::clicked, this, [this] {

@@ -9,19 +9,19 @@
 namespace qrw {
 
 namespace {
-constexpr std::chrono::milliseconds tickInterval{16};
+constexpr std::chrono::milliseconds kTickInterval{16};
 // One run of the segment across the track takes this many ticks.
-constexpr double ticksPerRun = 110.0;
-constexpr double segmentFraction = 0.35;
-constexpr double trackOpacity = 0.1;
+constexpr double kTicksPerRun = 110.0;
+constexpr double kSegmentFraction = 0.35;
+constexpr double kTrackOpacity = 0.1;
 } // namespace
 
 LinearProgressIndicator::LinearProgressIndicator(QColor color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setFixedHeight(thickness);
-    m_tick.setInterval(tickInterval);
+    m_tick.setInterval(kTickInterval);
     connect(&m_tick, &QTimer::timeout, this, [this] {
-        m_phase = std::fmod(m_phase + 1.0 / ticksPerRun, 1.0);
+        m_phase = std::fmod(m_phase + 1.0 / kTicksPerRun, 1.0);
         update();
     });
 }
@@ -29,10 +29,10 @@ LinearProgressIndicator::LinearProgressIndicator(QColor color, QWidget* parent) 
 void LinearProgressIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(m_color, trackOpacity));
+    painter.fillRect(rect(), withOpacity(m_color, kTrackOpacity));
     const double w = width();
-    const double start = (m_phase * (1.0 + segmentFraction) - segmentFraction) * w;
-    const QRectF segment(std::max(0.0, start), 0.0, std::min(w, start + segmentFraction * w) - std::max(0.0, start),
+    const double start = (m_phase * (1.0 + kSegmentFraction) - kSegmentFraction) * w;
+    const QRectF segment(std::max(0.0, start), 0.0, std::min(w, start + kSegmentFraction * w) - std::max(0.0, start),
                          height());
     if (segment.width() > 0) {
         painter.fillRect(segment, m_color);

@@ -8,7 +8,7 @@ namespace {
 
 QColor colorOf(LogFormatModifiers modifier)
 {
-    return QColor::fromRgba(logColorTable[static_cast<std::size_t>(modifier)]);
+    return QColor::fromRgba(kLogColorTable[static_cast<std::size_t>(modifier)]);
 }
 
 } // namespace

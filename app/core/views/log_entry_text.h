@@ -46,7 +46,7 @@ struct EnumInfo<LogFormatModifiers> {
 };
 
 // ARGB of each modifier, in the order of LogFormatModifiers.
-inline constexpr std::array<std::uint32_t, 18> logColorTable = {
+inline constexpr std::array<std::uint32_t, 18> kLogColorTable = {
     0xFF000000, 0xFFF44336, 0xFFC3E885, 0xFFFFCB5E, 0xFF1A5DDB, 0xFFFF1493, 0xFF89DDFF, 0xFFFFFFFF, 0xFFFF8C00,
     0xFFF06292, 0xFF9E9E9E, 0xFFB71C1C, 0xFFC3E885, 0xFFFF6F00, 0xFF0D47A1, 0xFF880E4F, 0xFF006064, 0xB3FFFFFF};
 

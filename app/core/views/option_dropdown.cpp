@@ -15,9 +15,9 @@ namespace qrw {
 
 namespace {
 
-constexpr int dropdownPadding = 8;
+constexpr int kDropdownPadding = 8;
 // Left and right of a centred entry's row.
-constexpr int entryPadding = 8;
+constexpr int kEntryPadding = 8;
 
 // Rounded up: a text as wide as its rounded advance can be a fraction wider.
 int textWidth(const QFont& font, const QString& text)
@@ -63,7 +63,7 @@ void drawCentredEntry(QPainter& painter, const QRect& box, const QIcon& icon, QS
 }
 
 // Wide enough for any text field a style gives a dropdown.
-constexpr int probeWidth = 1000;
+constexpr int kProbeWidth = 1000;
 
 // The list's entries in the dropdown's look: aligned, and cut to the entry box.
 class EntryDelegate : public QStyledItemDelegate {
@@ -102,7 +102,7 @@ protected:
         QStyle* style = view != nullptr ? view->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
         drawCentredEntry(
-            *painter, item.rect.adjusted(entryPadding, 0, -entryPadding, 0), icon, item.decorationSize, text,
+            *painter, item.rect.adjusted(kEntryPadding, 0, -kEntryPadding, 0), icon, item.decorationSize, text,
             m_box.look().style.font(),
             item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text),
             m_box.look().elide);
@@ -169,7 +169,7 @@ QString DropdownBox::listedText(int index) const
     }
     if (m_look.centred && !itemIcon(index).isNull()) {
         const QRect row = view()->visualRect(model()->index(index, modelColumn()));
-        return centredEntry(row.adjusted(entryPadding, 0, -entryPadding, 0), iconSize(), text, m_look.style.font(),
+        return centredEntry(row.adjusted(kEntryPadding, 0, -kEntryPadding, 0), iconSize(), text, m_look.style.font(),
                             m_look.elide)
             .text;
     }
@@ -213,9 +213,9 @@ QSize DropdownBox::boxSize(QSize toolkit) const
     // style and style sheet.
     QStyleOptionComboBox option;
     initStyleOption(&option);
-    option.rect = QRect(0, 0, probeWidth, toolkit.height());
+    option.rect = QRect(0, 0, kProbeWidth, toolkit.height());
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    return {m_look.boxWidth + probeWidth - field.width(), toolkit.height()};
+    return {m_look.boxWidth + kProbeWidth - field.width(), toolkit.height()};
 }
 
 QSize DropdownBox::sizeHint() const
@@ -260,7 +260,7 @@ void DropdownBox::resizeEvent(QResizeEvent* event)
 
 void styleOptionDropdown(DropdownBox& combo, QHBoxLayout& padding, bool dense, const DropdownItemLook& look)
 {
-    const int margin = dense ? 0 : dropdownPadding;
+    const int margin = dense ? 0 : kDropdownPadding;
     padding.setContentsMargins(margin, margin, margin, margin);
     combo.setFont(look.style.font());
     // combobox-popup 0: the list drops below the box, as a plain list.
@@ -269,7 +269,7 @@ void styleOptionDropdown(DropdownBox& combo, QHBoxLayout& padding, bool dense, c
                                        "QComboBox QAbstractItemView { background-color: %1; border-radius: %2px;"
                                        " selection-background-color: %4; %3 }")
                             .arg(colorBar.name())
-                            .arg(radiusLarge)
+                            .arg(kRadiusLarge)
                             .arg(look.style.css())
                             .arg(colorFocus.name()));
     combo.setLook(look);

@@ -25,12 +25,12 @@ void PanelDecoration::paint(QPainter& painter, const QRectF& rect) const
 
 PanelDecoration panelDecoration()
 {
-    return PanelDecoration{colorPanel, radiusLarge};
+    return PanelDecoration{colorPanel, kRadiusLarge};
 }
 
 PanelDecoration roundedPanelDecoration(const QColor& color)
 {
-    return PanelDecoration{color, radiusSmall};
+    return PanelDecoration{color, kRadiusSmall};
 }
 
 } // namespace qrw

@@ -14,7 +14,7 @@ namespace qrw {
 namespace {
 
 // Qt's special keys start here; every code below it is a character.
-constexpr int firstSpecialKey = 0x01000000;
+constexpr int kFirstSpecialKey = 0x01000000;
 
 constexpr std::array<std::pair<int, const char*>, 15> keyNames{{
     {Qt::Key_Escape, "Escape"},
@@ -53,7 +53,7 @@ QString ShortcutTooltip::keyName(int key)
             return QString::fromLatin1(name);
         }
     }
-    if (key < firstSpecialKey) {
+    if (key < kFirstSpecialKey) {
         const char32_t code = static_cast<char32_t>(key);
         return QString::fromUcs4(&code, 1).toUpper();
     }

@@ -14,8 +14,8 @@ namespace qrw {
 namespace {
 
 // The progress bar is a fifth of the screen's width.
-constexpr int progressWidthDivisor = 5;
-constexpr int shutdownStatusPadding = 8;
+constexpr int kProgressWidthDivisor = 5;
+constexpr int kShutdownStatusPadding = 8;
 
 // Status texts carry error messages and paths: plain text, centred, wrapped.
 QLabel* plainLabel(const QString& text, const TextStyle& style, QWidget* parent)
@@ -77,7 +77,7 @@ void LoadingScreen::rebuild(const UIState& state)
 
 void LoadingScreen::resizeEvent(QResizeEvent*)
 {
-    m_progress->setFixedWidth(width() / progressWidthDivisor);
+    m_progress->setFixedWidth(width() / kProgressWidthDivisor);
 }
 
 ShutdownScreen::ShutdownScreen(UIStateNotifier& uiState, QWidget* parent)
@@ -88,8 +88,8 @@ ShutdownScreen::ShutdownScreen(UIStateNotifier& uiState, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->addStretch();
     column->addWidget(plainLabel(QStringLiteral("Shutting down..."), textThin().withSize(headingSize), this));
-    m_status->setContentsMargins(shutdownStatusPadding, shutdownStatusPadding, shutdownStatusPadding,
-                                 shutdownStatusPadding);
+    m_status->setContentsMargins(kShutdownStatusPadding, kShutdownStatusPadding, kShutdownStatusPadding,
+                                 kShutdownStatusPadding);
     column->addWidget(m_status);
     column->addLayout(centred(m_progress, LoadingScreen::progressSpacing));
     column->addStretch();
@@ -100,7 +100,7 @@ ShutdownScreen::ShutdownScreen(UIStateNotifier& uiState, QWidget* parent)
 
 void ShutdownScreen::resizeEvent(QResizeEvent*)
 {
-    m_progress->setFixedWidth(width() / progressWidthDivisor);
+    m_progress->setFixedWidth(width() / kProgressWidthDivisor);
 }
 
 } // namespace qrw

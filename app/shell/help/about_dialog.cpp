@@ -17,13 +17,13 @@ namespace qrw {
 
 namespace {
 
-constexpr int trademarkSize = 20;
+constexpr int kTrademarkSize = 20;
 const QString trademarkFamily = QStringLiteral("Helvetica Neue");
 
 // Where the trademark's face is missing, the theme's sans-serif stands in.
 TextStyle trademarkStyle()
 {
-    TextStyle style = baseTextStyle().withSize(trademarkSize).withWeight(QFont::Bold);
+    TextStyle style = baseTextStyle().withSize(kTrademarkSize).withWeight(QFont::Bold);
     if (QFontDatabase::hasFamily(trademarkFamily)) {
         style.family = trademarkFamily;
     }

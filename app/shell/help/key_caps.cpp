@@ -6,9 +6,9 @@ namespace qrw {
 
 namespace {
 
-constexpr int capPixelsPerCharacter = 2;
-constexpr int capBaseSize = 25;
-constexpr double threeColumnHalfWidth = 700;
+constexpr int kCapPixelsPerCharacter = 2;
+constexpr int kCapBaseSize = 25;
+constexpr double kThreeColumnHalfWidth = 700;
 
 } // namespace
 
@@ -49,14 +49,14 @@ QStringList keyCapTexts(int key, Qt::KeyboardModifiers modifiers)
 QSize keyCapBoxSize(const QString& text)
 {
     const auto characters = static_cast<int>(text.toUcs4().size());
-    return {capPixelsPerCharacter * characters + capBaseSize, capBaseSize};
+    return {kCapPixelsPerCharacter * characters + kCapBaseSize, kCapBaseSize};
 }
 
 ShortcutGridLayout shortcutGridLayout(double windowWidth)
 {
     ShortcutGridLayout layout;
     layout.boxWidth = windowWidth / 2;
-    layout.columns = layout.boxWidth >= threeColumnHalfWidth ? 3 : 2;
+    layout.columns = layout.boxWidth >= kThreeColumnHalfWidth ? 3 : 2;
     layout.cellWidth = layout.boxWidth / layout.columns;
     return layout;
 }

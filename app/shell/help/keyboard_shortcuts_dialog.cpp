@@ -22,9 +22,9 @@ namespace qrw {
 
 namespace {
 
-constexpr int titleAbove = 16;
-constexpr int titleAround = 8;
-constexpr int plusMargin = 2;
+constexpr int kTitleAbove = 16;
+constexpr int kTitleAround = 8;
+constexpr int kPlusMargin = 2;
 
 QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
 {
@@ -39,7 +39,7 @@ QWidget* shortcutCell(const ShortcutEntry& entry, QWidget* parent)
     for (qsizetype i = 0; i < caps.size(); ++i) {
         if (i > 0) {
             QLabel* plus = plainTextLabel(QStringLiteral("+"), keyCapTextStyle(), cell);
-            plus->setContentsMargins(plusMargin, plusMargin, plusMargin, plusMargin);
+            plus->setContentsMargins(kPlusMargin, kPlusMargin, kPlusMargin, kPlusMargin);
             row->addWidget(plus);
         }
         row->addWidget(new KeyCap(caps[i], cell));
@@ -98,7 +98,7 @@ void KeyboardShortcutsDialog::setWindowWidth(int width)
 
 int KeyboardShortcutsDialog::titleHeight() const
 {
-    return titleAbove + std::max(m_title->sizeHint().height(), m_close->height()) + titleAround;
+    return kTitleAbove + std::max(m_title->sizeHint().height(), m_close->height()) + kTitleAround;
 }
 
 void KeyboardShortcutsDialog::placeCells()
@@ -146,9 +146,9 @@ void KeyboardShortcutsDialog::placeChildren()
 {
     const int closeTop = contentPadding;
     m_close->move(width() - contentPadding - m_close->width(), closeTop);
-    const int titleTop = titleAbove;
-    m_title->setGeometry(titleAround + m_close->width(), titleTop,
-                         std::max(0, width() - 2 * (titleAround + m_close->width())),
+    const int titleTop = kTitleAbove;
+    m_title->setGeometry(kTitleAround + m_close->width(), titleTop,
+                         std::max(0, width() - 2 * (kTitleAround + m_close->width())),
                          std::max(m_title->sizeHint().height(), m_close->height()));
     // The box keeps its width; a scroll bar, when the window is too low for
     // the cells, takes the padding on the right.

@@ -47,7 +47,7 @@ void ListTileButton::paintEvent(QPaintEvent*)
     if (background.alpha() > 0) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(background);
-        painter.drawRoundedRect(QRectF(rect()), radiusLarge, radiusLarge);
+        painter.drawRoundedRect(QRectF(rect()), kRadiusLarge, kRadiusLarge);
     }
     if (m_icon) {
         QFont iconFont(m_icon->family.toString());

@@ -23,17 +23,17 @@ namespace qrw {
 namespace {
 
 constexpr double boxShare = 0.8;
-constexpr int maxBoxWidth = 1200;
+constexpr int kMaxBoxWidth = 1200;
 // The theme's body text and its headings below the sizes a document sets.
-constexpr int bodyTextSize = 17;
-constexpr std::array<int, 6> defaultHeadingSizes{30, 20, 17, 15, 15, 15};
-constexpr double ruleOpacity = 0.2;
+constexpr int kBodyTextSize = 17;
+constexpr std::array<int, 6> kDefaultHeadingSizes{30, 20, 17, 15, 15, 15};
+constexpr double kRuleOpacity = 0.2;
 // The gap under a paragraph, as the theme's Markdown puts between blocks.
-constexpr int blockSpacing = 8;
+constexpr int kBlockSpacing = 8;
 // The theme's divider, for rules without a style of their own.
 const QColor defaultRuleColor{0x61, 0x61, 0x61};
 // Marks a block that stands for a horizontal rule; the view draws it.
-constexpr int ruleProperty = QTextFormat::UserProperty + 1;
+constexpr int kRuleProperty = QTextFormat::UserProperty + 1;
 
 // The document view: the toolkit's rule drawing takes its colour from the
 // palette the style sheet sets, so the rules are drawn here. A copy's plain
@@ -67,7 +67,7 @@ protected:
         QAbstractTextDocumentLayout* layout = document()->documentLayout();
         const qreal margin = document()->documentMargin();
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            if (!block.blockFormat().boolProperty(ruleProperty)) {
+            if (!block.blockFormat().boolProperty(kRuleProperty)) {
                 continue;
             }
             const QRectF box = layout->blockBoundingRect(block).translated(scrolled);
@@ -156,7 +156,7 @@ const MarkdownDocInfo& markdownDocInfo(MarkdownDocKind kind)
 
 QSize documentBoxSize(QSize window)
 {
-    const int width = std::min(static_cast<int>(std::lround(window.width() * boxShare)), maxBoxWidth);
+    const int width = std::min(static_cast<int>(std::lround(window.width() * boxShare)), kMaxBoxWidth);
     return {width, static_cast<int>(std::lround(window.height() * boxShare))};
 }
 
@@ -169,7 +169,7 @@ void styleMarkdownDocument(QTextDocument& document, const MarkdownDocStyle& styl
         QTextBlockFormat format = block.blockFormat();
         const int level = format.headingLevel();
         if (level > 0) {
-            int size = defaultHeadingSizes[static_cast<std::size_t>(std::min(level, 6) - 1)];
+            int size = kDefaultHeadingSizes[static_cast<std::size_t>(std::min(level, 6) - 1)];
             int above = format.topMargin();
             if (level == 1) {
                 size = style.level1Size;
@@ -185,15 +185,15 @@ void styleMarkdownDocument(QTextDocument& document, const MarkdownDocStyle& styl
             cursor.setBlockFormat(format);
             setBlockFont(cursor, block, textHeading().withSize(size));
         } else if (!format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
-            if (!block.textList() && format.bottomMargin() < blockSpacing) {
-                format.setBottomMargin(blockSpacing);
+            if (!block.textList() && format.bottomMargin() < kBlockSpacing) {
+                format.setBottomMargin(kBlockSpacing);
                 cursor.setPosition(block.position());
                 cursor.setBlockFormat(format);
             }
             colorLinks(cursor, block);
         } else {
             format.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
-            format.setProperty(ruleProperty, true);
+            format.setProperty(kRuleProperty, true);
             if (style.fineRules) {
                 format.setTopMargin(MarkdownDocDialog::ruleAbove);
                 format.setBottomMargin(MarkdownDocDialog::ruleBelow);
@@ -213,7 +213,7 @@ MarkdownDocDialog::MarkdownDocDialog(MarkdownDocKind kind, std::function<void()>
                                      QWidget* parent)
     : DialogFrame(markdownDocInfo(kind).icon, markdownDocInfo(kind).title, std::move(close), parent),
       m_kind(kind),
-      m_view(new DocumentView(markdownDocInfo(kind).style.fineRules ? withOpacity(Qt::white, ruleOpacity)
+      m_view(new DocumentView(markdownDocInfo(kind).style.fineRules ? withOpacity(Qt::white, kRuleOpacity)
                                                                     : defaultRuleColor))
 {
     setObjectName(markdownDocInfo(kind).title);
@@ -225,7 +225,7 @@ MarkdownDocDialog::MarkdownDocDialog(MarkdownDocKind kind, std::function<void()>
                                     | Qt::LinksAccessibleByMouse);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(
-        QStringLiteral("QTextBrowser { border: none; background: transparent; font-size: %1px; }").arg(bodyTextSize));
+        QStringLiteral("QTextBrowser { border: none; background: transparent; font-size: %1px; }").arg(kBodyTextSize));
     m_view->document()->setDocumentMargin(textPadding);
     setContent(m_view);
     new HostSizeWatch(this, [this](QSize host) {

@@ -21,7 +21,7 @@ AnimatedStrip::AnimatedStrip(QWidget* content, StripShape shape, bool shown, QWi
     : QWidget(parent), m_content(content), m_shape(shape), m_shown(shown), m_progress(shown ? 1.0 : 0.0)
 {
     setSizePolicy(m_shape.animatesWidth ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_animation.setDuration(static_cast<int>(stripAnimationDuration.count()));
+    m_animation.setDuration(static_cast<int>(kStripAnimationDuration.count()));
     m_animation.setEasingCurve(sizeAnimationCurve());
     connect(&m_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setProgress(value.toDouble()); });

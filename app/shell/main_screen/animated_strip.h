@@ -10,7 +10,7 @@ namespace qrw {
 
 // Every switchable strip and panel of the main screen animates its size
 // (never its opacity) over this time, on sizeAnimationCurve().
-inline constexpr std::chrono::milliseconds stripAnimationDuration{200};
+inline constexpr std::chrono::milliseconds kStripAnimationDuration{200};
 
 // The height a layout would give the widget at that width: its height for
 // the width, else its size hint, within its minimum and maximum.

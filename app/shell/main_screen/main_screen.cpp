@@ -17,9 +17,9 @@ namespace qrw {
 namespace {
 
 // The waveform slot's box and the square scope's canvas, for the stand-ins.
-constexpr double waveformSlotAspect = 600.0 / 306.0;
-constexpr int squareScopeCanvas = 276;
-constexpr int timecodeStripHeight = 50;
+constexpr double kWaveformSlotAspect = 600.0 / 306.0;
+constexpr int kSquareScopeCanvas = 276;
+constexpr int kTimecodeStripHeight = 50;
 
 MainScreenViews::Factory placeholder(const QString& name, QSize size, double aspect = 0.0)
 {
@@ -37,14 +37,14 @@ void fillPlaceholders(MainScreenViews& views)
     };
     fill(views.picture, placeholder(QStringLiteral("Picture"), {640, 360}));
     fill(views.toolbar, placeholder(QStringLiteral("Toolbar"), {300, 45}));
-    fill(views.squareScope, placeholder(QStringLiteral("Square scope"), {squareScopeCanvas, squareScopeCanvas}, 1.0));
+    fill(views.squareScope, placeholder(QStringLiteral("Square scope"), {kSquareScopeCanvas, kSquareScopeCanvas}, 1.0));
     // The panels' heights are their own; these only give the stand-ins a plausible one.
     fill(views.settingsPanel, placeholder(QStringLiteral("Settings"), {sidePanelWidth(SidePanel::settings), 420}));
     fill(views.colorFilterMenu,
          placeholder(QStringLiteral("Colour filter"), {sidePanelWidth(SidePanel::colorFilterMenu), 360}));
     fill(views.metadataPanel, placeholder(QStringLiteral("Metadata"), {sidePanelWidth(SidePanel::metadata), 320}));
     fill(views.logsPanel, placeholder(QStringLiteral("Logs"), {sidePanelWidth(SidePanel::logs), 420}));
-    fill(views.timecode, placeholder(QStringLiteral("Timecode"), {0, timecodeStripHeight}));
+    fill(views.timecode, placeholder(QStringLiteral("Timecode"), {0, kTimecodeStripHeight}));
     fill(views.stillsBrowser, placeholder(QStringLiteral("Stills browser"), {0, MainScreen::stillsBrowserHeight}));
     fill(views.cubeDropOverlay, [](QWidget* parent) -> QWidget* {
         // Shows nothing until the drop target is built; never takes a click.
@@ -55,7 +55,7 @@ void fillPlaceholders(MainScreenViews& views)
     });
     if (!views.waveformSlot) {
         views.waveformSlot = [](int slot, QWidget* parent) -> QWidget* {
-            return new PlaceholderView(QStringLiteral("Waveform %1").arg(slot + 1), {600, 306}, waveformSlotAspect,
+            return new PlaceholderView(QStringLiteral("Waveform %1").arg(slot + 1), {600, 306}, kWaveformSlotAspect,
                                        parent);
         };
     }
@@ -125,7 +125,7 @@ void MainScreen::buildPictureColumn(MainScreenViews& views, QWidget* parent)
     m_pictureColumn = new QWidget(parent);
     m_pictureColumn->setObjectName(QStringLiteral("pictureColumn"));
     m_pictureColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_pictureColumn->setMinimumWidth(minimumPictureColumnWidth);
+    m_pictureColumn->setMinimumWidth(kMinimumPictureColumnWidth);
     QVBoxLayout* column = tightColumn(m_pictureColumn);
     m_toolbarSpacer = newToolbarSpacer(ui.isToolbarExpanded, QStringLiteral("toolbarSpacer"), m_pictureColumn);
     m_timecodeStrip = new AnimatedStrip(views.timecode(nullptr), {.centred = true}, ui.showTimecode, m_pictureColumn);
@@ -238,7 +238,7 @@ void MainScreen::layOut()
             // Shown panels too wide to leave the picture its least width lie
             // over the cells to their right (the square scope), up to the
             // screen's edge, rather than narrow the picture.
-            const int wanted = minimumPictureColumnWidth + m_sideArea->sizeHint().width();
+            const int wanted = kMinimumPictureColumnWidth + m_sideArea->sizeHint().width();
             cellWidth = std::max(cellWidth, std::min(wanted, width() - left(span)));
         }
         cellWidget(span.cell)->setGeometry(left(span), 0, cellWidth, upperHeight);

@@ -5,14 +5,14 @@ namespace qrw {
 bool isNarrowLayout(double width, double height)
 {
     // NaN compares false, so it falls to wide with no special case.
-    return width / height < narrowAspectThreshold;
+    return width / height < kNarrowAspectThreshold;
 }
 
 ScopeGridPlan planScopeGrid(double width, double height)
 {
     ScopeGridPlan plan;
     plan.narrow = isNarrowLayout(width, height);
-    plan.columns = plan.narrow ? narrowGridColumns : wideGridColumns;
+    plan.columns = plan.narrow ? kNarrowGridColumns : kWideGridColumns;
     plan.cellWidth = width / plan.columns;
     const double cell = plan.cellWidth;
     if (plan.narrow) {
@@ -22,10 +22,10 @@ ScopeGridPlan planScopeGrid(double width, double height)
             {{GridCell::waveformSlot2, 0.0, cell}, {GridCell::squareScope, cell, cell / 2.0}},
         };
     } else {
-        constexpr double flexTotal = pictureAndPanelsFlex + squareScopeFlex;
-        const double pictureWidth = width * pictureAndPanelsFlex / flexTotal;
+        constexpr double flexTotal = kPictureAndPanelsFlex + kSquareScopeFlex;
+        const double pictureWidth = width * kPictureAndPanelsFlex / flexTotal;
         plan.upperRow = {{GridCell::pictureAndPanels, 0.0, pictureWidth},
-                         {GridCell::squareScope, pictureWidth, width * squareScopeFlex / flexTotal}};
+                         {GridCell::squareScope, pictureWidth, width * kSquareScopeFlex / flexTotal}};
         plan.lowerRows = {
             {{GridCell::waveformSlot0, 0.0, cell},
              {GridCell::waveformSlot1, cell, cell},

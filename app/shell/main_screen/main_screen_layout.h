@@ -8,15 +8,15 @@
 namespace qrw {
 
 // Below this width-to-height ratio the window is narrow.
-inline constexpr double narrowAspectThreshold = 1.3;
-inline constexpr int wideGridColumns = 3;
-inline constexpr int narrowGridColumns = 2;
+inline constexpr double kNarrowAspectThreshold = 1.3;
+inline constexpr int kWideGridColumns = 3;
+inline constexpr int kNarrowGridColumns = 2;
 // The side panels never leave the picture column narrower than this: a
 // panel that would narrows to the width left.
-inline constexpr int minimumPictureColumnWidth = 320;
+inline constexpr int kMinimumPictureColumnWidth = 320;
 // Flex of the two parts of the wide upper row.
-inline constexpr int pictureAndPanelsFlex = 2;
-inline constexpr int squareScopeFlex = 1;
+inline constexpr int kPictureAndPanelsFlex = 2;
+inline constexpr int kSquareScopeFlex = 1;
 
 // True only for a ratio below the threshold: a ratio that is not a number
 // (0 / 0) and an infinite one (a height of 0) are wide.
@@ -35,7 +35,7 @@ struct GridSpan {
 
 struct ScopeGridPlan {
     bool narrow = false;
-    int columns = wideGridColumns;
+    int columns = kWideGridColumns;
     double cellWidth = 0.0;
     // Fills the height that the lower rows leave.
     std::vector<GridSpan> upperRow;

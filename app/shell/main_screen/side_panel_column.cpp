@@ -7,7 +7,7 @@
 
 namespace qrw {
 
-SidePanelColumn::SidePanelColumn(std::array<QWidget*, sidePanelCount> panels, std::array<bool, sidePanelCount> shown,
+SidePanelColumn::SidePanelColumn(std::array<QWidget*, kSidePanelCount> panels, std::array<bool, kSidePanelCount> shown,
                                  QWidget* parent)
     : QScrollArea(parent)
 {
@@ -26,7 +26,7 @@ SidePanelColumn::SidePanelColumn(std::array<QWidget*, sidePanelCount> panels, st
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (int i = 0; i < sidePanelCount; ++i) {
+    for (int i = 0; i < kSidePanelCount; ++i) {
         StripShape shape{.contentWidth = sidePanelWidths[i], .animatesWidth = true, .centred = true};
         m_strips[i] = new AnimatedStrip(panels[i], shape, shown[i], column);
         layout->addWidget(m_strips[i], 0, Qt::AlignRight);
@@ -61,7 +61,7 @@ void SidePanelColumn::resizeEvent(QResizeEvent* event)
 
 void SidePanelColumn::applyVisibleHeight()
 {
-    for (int i = 0; i < sidePanelCount; ++i) {
+    for (int i = 0; i < kSidePanelCount; ++i) {
         if (QWidget* content = m_strips[i]->content(); m_fitted[i] && content != nullptr) {
             content->setMaximumHeight(viewport()->height());
         }

@@ -10,8 +10,8 @@ namespace qrw {
 
 // The side panels from top to bottom, and the width each keeps.
 enum class SidePanel { settings, colorFilterMenu, metadata, logs };
-inline constexpr int sidePanelCount = 4;
-inline constexpr std::array<int, sidePanelCount> sidePanelWidths{250, 350, 400, 500};
+inline constexpr int kSidePanelCount = 4;
+inline constexpr std::array<int, kSidePanelCount> sidePanelWidths{250, 350, 400, 500};
 constexpr int sidePanelWidth(SidePanel panel)
 {
     return sidePanelWidths[static_cast<int>(panel)];
@@ -24,7 +24,7 @@ class SidePanelColumn : public QScrollArea {
     Q_OBJECT
 public:
     // Takes the four panel views in the order of SidePanel; each starts as given.
-    SidePanelColumn(std::array<QWidget*, sidePanelCount> panels, std::array<bool, sidePanelCount> shown,
+    SidePanelColumn(std::array<QWidget*, kSidePanelCount> panels, std::array<bool, kSidePanelCount> shown,
                     QWidget* parent = nullptr);
 
     AnimatedStrip& strip(SidePanel panel) { return *m_strips[static_cast<int>(panel)]; }
@@ -42,8 +42,8 @@ protected:
 private:
     void applyVisibleHeight();
 
-    std::array<AnimatedStrip*, sidePanelCount> m_strips{};
-    std::array<bool, sidePanelCount> m_fitted{};
+    std::array<AnimatedStrip*, kSidePanelCount> m_strips{};
+    std::array<bool, kSidePanelCount> m_fitted{};
 };
 
 } // namespace qrw

@@ -55,7 +55,7 @@ GpuDeviceDialog::GpuDeviceDialog(Services services, std::function<void()> close,
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#gpuDeviceDialog { background: %1; border-radius: %2px; }")
                       .arg(colorPanel.name())
-                      .arg(radiusLarge));
+                      .arg(kRadiusLarge));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargins);

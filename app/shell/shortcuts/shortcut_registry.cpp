@@ -9,7 +9,7 @@ namespace qrw {
 
 namespace {
 
-constexpr const char* guardProperty = "qrwTextFieldShortcuts";
+constexpr const char* kGuardProperty = "qrwTextFieldShortcuts";
 
 bool isEditableText(const QWidget* widget)
 {
@@ -70,7 +70,7 @@ std::optional<SingleKeyActivator> activatorOf(const QKeyEvent& event)
 
 void guardTextField(QWidget& field)
 {
-    field.setProperty(guardProperty, true);
+    field.setProperty(kGuardProperty, true);
 }
 
 bool isTextFieldGuarded(const QWidget* widget)
@@ -79,7 +79,7 @@ bool isTextFieldGuarded(const QWidget* widget)
         return true;
     }
     for (const QWidget* view = widget; view; view = view->parentWidget()) {
-        if (view->property(guardProperty).toBool()) {
+        if (view->property(kGuardProperty).toBool()) {
             return true;
         }
     }

@@ -81,7 +81,7 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
     m_search->setMaximumWidth(kSearchMaxWidth);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(35, 35, 35); color: white; border: none;"
                                            " border-radius: %1px; padding: 4px 8px; }")
-                                .arg(radiusSmall));
+                                .arg(kRadiusSmall));
     auto* searchIcon = plainLabel(icons::search.text(), this);
     // The theme's style sheet sets the text family on every widget, so the
     // icon family has to be named there too, or a fallback font draws the glyph.
@@ -123,7 +123,7 @@ SourceSelectorDialog::SourceSelectorDialog(Sources sources, OnChoose onChoose, s
     m_listArea->setStyleSheet(QStringLiteral("QPushButton { background: rgb(35, 35, 35); color: white; border: none;"
                                              " border-radius: %1px; padding: 8px; }"
                                              " QPushButton:hover { background: %2; }")
-                                  .arg(radiusSmall)
+                                  .arg(kRadiusSmall)
                                   .arg(colorFocus.name()));
     m_listArea->setFixedWidth(kListWidth);
     boxColumn->addWidget(m_listArea);

@@ -25,7 +25,7 @@ IconButton* actionButton(const IconGlyph& glyph, QWidget* parent)
     button->setIconPixelSize(kActionIconSize);
     IconButtonStyle style = iconButtonStyle();
     style.size = kActionIconSize + 4;
-    style.radius = radiusSmall;
+    style.radius = kRadiusSmall;
     // White on a dark plate reads on the white end of a thumbnail as on its black one.
     style.rest = withOpacity(Qt::black, kActionPlateOpacity);
     button->setButtonStyle(style);
@@ -103,7 +103,7 @@ void StillTile::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()), radiusSmall, radiusSmall);
+    painter.drawRoundedRect(QRectF(rect()), kRadiusSmall, kRadiusSmall);
 }
 
 void StillTile::mouseReleaseEvent(QMouseEvent* event)

@@ -64,7 +64,7 @@ QString styleSheetText()
                           "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: %3; }\n"
                           "QLineEdit:hover:!focus { background: %4; }\n")
                .arg(white)
-               .arg(radiusSmall)
+               .arg(kRadiusSmall)
                .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, kHoverOpacity)));
     // List rows.
     css +=
@@ -72,7 +72,7 @@ QString styleSheetText()
                        "QListView::item { border-radius: %1px; padding: 4px; }\n"
                        "QListView::item:selected { background: %2; }\n"
                        "QListView::item:hover:!selected { background: %3; }\n")
-            .arg(radiusLarge)
+            .arg(kRadiusLarge)
             .arg(colorFocus.name(), rgba(withOpacity(colorPrimary, 0.5)));
     // Dividers.
     css += QStringLiteral("QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] { color: %1; margin: 0px 8px; }\n")
@@ -99,7 +99,7 @@ QString styleSheetText()
     // A slider's value indicator: a white bubble over the thumb while it is dragged.
     css += QStringLiteral("QLabel[%1=\"true\"] { background: #FFFFFF; color: #000000; border-radius: 4px;"
                           " padding: 2px 6px; font-size: 15px; }\n")
-               .arg(QString::fromLatin1(valueIndicatorProperty));
+               .arg(QString::fromLatin1(kValueIndicatorProperty));
     // Linear progress bars run on a faint white track.
     css += QStringLiteral("QProgressBar { background: %1; border: none; max-height: 4px; }\n"
                           "QProgressBar::chunk { background: %2; }\n")

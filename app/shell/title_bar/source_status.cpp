@@ -9,16 +9,16 @@ namespace qrw {
 
 namespace {
 
-constexpr double microsPerSecond = 1'000'000.0;
+constexpr double kMicrosPerSecond = 1'000'000.0;
 constexpr double millisPerMicro = 0.001;
-constexpr std::size_t padWidth = 5;
+constexpr std::size_t kPadWidth = 5;
 const QColor loadRed = QColor::fromRgba(0xA7FF6145);
 const QColor loadGreen = QColor::fromRgba(0xA775FF75);
 
 std::string pad(std::string text)
 {
-    if (text.size() < padWidth) {
-        text.insert(0, padWidth - text.size(), '0');
+    if (text.size() < kPadWidth) {
+        text.insert(0, kPadWidth - text.size(), '0');
     }
     return text;
 }
@@ -48,13 +48,13 @@ double processingLoad(const SourceStatusInputs& inputs)
     if (inputs.frameRate == 0.0 || inputs.lastLatencyMicros == 0) {
         return 0.0;
     }
-    return microsPerSecond / static_cast<double>(inputs.lastLatencyMicros) / inputs.frameRate;
+    return kMicrosPerSecond / static_cast<double>(inputs.lastLatencyMicros) / inputs.frameRate;
 }
 
 std::string frameStatsText(const SourceStatusInputs& inputs)
 {
     const double shownFps = std::clamp(inputs.fps, 0.0, std::max(0.0, inputs.frameRate));
-    const double maxFps = inputs.meanLatencyMicros != 0.0 ? microsPerSecond / inputs.meanLatencyMicros : 0.0;
+    const double maxFps = inputs.meanLatencyMicros != 0.0 ? kMicrosPerSecond / inputs.meanLatencyMicros : 0.0;
     return pad(fixedText(shownFps, 1)) + "/" + fixedText(inputs.frameRate, 1) + "fps "
            + pad(fixedText(static_cast<double>(inputs.lastLatencyMicros) * millisPerMicro, 2))
            + "ms avg: " + pad(fixedText(inputs.meanLatencyMicros * millisPerMicro, 2)) + "ms "

@@ -18,10 +18,10 @@ namespace qrw {
 
 namespace {
 
-constexpr int iconBoxWidth = 48;
-constexpr double iconOpacity = 0.8;
-constexpr double titleOpacity = 0.5;
-constexpr double statusOpacity = 0.2;
+constexpr int kIconBoxWidth = 48;
+constexpr double kIconOpacity = 0.8;
+constexpr double kTitleOpacity = 0.5;
+constexpr double kStatusOpacity = 0.2;
 
 TextStyle barText(double opacity)
 {
@@ -53,7 +53,7 @@ QPixmap fadedIcon()
     QPixmap icon = logoArt::iconShadow();
     QPainter painter(&icon);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.fillRect(icon.rect(), withOpacity(Qt::white, iconOpacity));
+    painter.fillRect(icon.rect(), withOpacity(Qt::white, kIconOpacity));
     return icon;
 }
 
@@ -106,7 +106,7 @@ TitleBar::TitleBar(UIStateNotifier& uiState, Hooks hooks, QWidget* parent)
     auto* icon = new QLabel(this);
     icon->setPixmap(fadedIcon().scaled(barHeight, barHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(iconBoxWidth, barHeight);
+    icon->setFixedSize(kIconBoxWidth, barHeight);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* row = new QHBoxLayout(this);
@@ -165,11 +165,11 @@ void TitleBar::rebuild(const UIState& state)
 
 void TitleBar::refreshTitle()
 {
-    std::vector<TitleStrip::Run> runs{{QStringLiteral("Quarvo by Brellwick"), barText(titleOpacity)}};
+    std::vector<TitleStrip::Run> runs{{QStringLiteral("Quarvo by Brellwick"), barText(kTitleOpacity)}};
     if (m_isMain) {
         runs.push_back(
             {QStringLiteral("  -  ") + QString::fromStdString(sourceSummaryText(m_inputs)) + QStringLiteral("  -  "),
-             barText(statusOpacity)});
+             barText(kStatusOpacity)});
         runs.push_back({QString::fromStdString(frameStatsText(m_inputs)),
                         textMono().withSize(textSize).withColor(frameStatsColor(processingLoad(m_inputs)))});
     }

@@ -13,8 +13,8 @@ namespace qrw {
 
 namespace {
 
-constexpr double versionOpacity = 0.2;
-constexpr int sidePadding = 8;
+constexpr double kVersionOpacity = 0.2;
+constexpr int kSidePadding = 8;
 const QColor updateColor{0x15, 0x65, 0xE6};
 
 // A text that opens the product page when clicked. It takes the press, so
@@ -53,12 +53,12 @@ VersionLine::VersionLine(UpdateState* updates, QWidget* parent)
     m_version->setTextFormat(Qt::PlainText);
     m_version->setText(QStringLiteral("Version: ") + QString::fromUtf8(build_facts::appVersion));
     m_version->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const TextStyle style = baseTextStyle().withSize(textSize).withColor(withOpacity(Qt::white, versionOpacity));
+    const TextStyle style = baseTextStyle().withSize(textSize).withColor(withOpacity(Qt::white, kVersionOpacity));
     m_version->setFont(style.font());
     m_version->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(sidePadding, 0, sidePadding, 0);
-    row->setSpacing(sidePadding);
+    row->setContentsMargins(kSidePadding, 0, kSidePadding, 0);
+    row->setSpacing(kSidePadding);
     row->addStretch(1);
     row->addWidget(m_version);
     row->addWidget(m_update);

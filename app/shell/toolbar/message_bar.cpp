@@ -15,8 +15,8 @@ namespace qrw {
 namespace {
 constexpr int textPadding = 16;
 constexpr int verticalPadding = 6;
-constexpr int closeSize = 36;
-constexpr int closeIconSize = 20;
+constexpr int kCloseSize = 36;
+constexpr int kCloseIconSize = 20;
 } // namespace
 
 MessageBar::MessageBar(const MessageBarContent& content, std::function<void()> onAction, std::function<void()> onClose,
@@ -57,9 +57,9 @@ MessageBar::MessageBar(const MessageBarContent& content, std::function<void()> o
 
     auto* close = new IconButton(icons::close, this);
     IconButtonStyle style = iconButtonStyle();
-    style.size = closeSize;
+    style.size = kCloseSize;
     close->setButtonStyle(style);
-    close->setIconPixelSize(closeIconSize);
+    close->setIconPixelSize(kCloseIconSize);
     close->setIconColor(Qt::white);
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {

@@ -31,15 +31,15 @@ namespace toolbarIcons {
 inline constexpr IconGlyph splitVertical = shortcutIcons::splitVertical;
 inline constexpr IconGlyph splitHorizontal = icons::splitHorizontal;
 // The flip icon while the split is horizontal, and otherwise.
-inline constexpr IconGlyph flipHorizontalSplit = shortcutIcons::splitSide;
-inline constexpr IconGlyph flipVerticalSplit{"flipVerticalSplit", iconFamily::regular, 58925};
+inline constexpr IconGlyph kFlipHorizontalSplit = shortcutIcons::splitSide;
+inline constexpr IconGlyph kFlipVerticalSplit{"flipVerticalSplit", iconFamily::regular, 58925};
 inline constexpr IconGlyph resetMask{"resetMask", iconFamily::regular, 61856};
-inline constexpr IconGlyph exitFullscreen{"exitFullscreen", iconFamily::regular, 59016};
+inline constexpr IconGlyph kExitFullscreen{"exitFullscreen", iconFamily::regular, 59016};
 } // namespace toolbarIcons
 
 // The box behind the collapsed strip and behind the still group.
-constexpr double collapsedBoxOpacity = 0.4;
-constexpr double stillGroupOpacity = 0.3;
+constexpr double kCollapsedBoxOpacity = 0.4;
+constexpr double kStillGroupOpacity = 0.3;
 
 ShortcutKeys keysOf(ShortcutAction action)
 {
@@ -89,7 +89,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        PanelDecoration{m_fill, radiusLarge}.paint(painter, QRectF(rect()));
+        PanelDecoration{m_fill, kRadiusLarge}.paint(painter, QRectF(rect()));
     }
 
 private:
@@ -296,7 +296,7 @@ void Toolbar::build()
     setButton(ToolbarButton::flipSide,
               {.label = QStringLiteral("Flip Overlay Side"),
                .onPressed = [&overlay] { overlay.setSideFlipped(!overlay.sideFlipped()); },
-               .icon = horizontal ? toolbarIcons::flipHorizontalSplit : toolbarIcons::flipVerticalSplit,
+               .icon = horizontal ? toolbarIcons::kFlipHorizontalSplit : toolbarIcons::kFlipVerticalSplit,
                .shortcutKeys = keysOf(ShortcutAction::toggleSplitSide)},
               splitShown);
     setButton(
@@ -356,12 +356,12 @@ void Toolbar::build()
                            toggleFullscreenAction(m_services.uiState, *window());
                        }
                    },
-               .icon = ui.isFullscreen ? toolbarIcons::exitFullscreen : shortcutIcons::fullscreen,
+               .icon = ui.isFullscreen ? toolbarIcons::kExitFullscreen : shortcutIcons::fullscreen,
                .active = ui.isFullscreen,
                .shortcutKeys = keysOf(ShortcutAction::toggleFullscreen)},
               true);
 
-    m_stillGroup->setFill(withOpacity(overlayOn ? colorDeepBlue : colorPanel, stillGroupOpacity));
+    m_stillGroup->setFill(withOpacity(overlayOn ? colorDeepBlue : colorPanel, kStillGroupOpacity));
     // The row's width is needed now, not after the next layout pass.
     m_stillGroup->layout().activate();
     m_maskGroup->layout().activate();
@@ -428,7 +428,7 @@ std::vector<QString> Toolbar::shownLabels() const
 QColor Toolbar::boxColor() const
 {
     return m_services.uiState.state().isToolbarExpanded ? QColor(Qt::transparent)
-                                                        : withOpacity(colorPanel, collapsedBoxOpacity);
+                                                        : withOpacity(colorPanel, kCollapsedBoxOpacity);
 }
 
 QColor Toolbar::stillGroupColor() const
@@ -471,7 +471,7 @@ void Toolbar::paintEvent(QPaintEvent*)
         return;
     }
     QPainter painter(this);
-    PanelDecoration{color, radiusLarge}.paint(painter, QRectF(rect()));
+    PanelDecoration{color, kRadiusLarge}.paint(painter, QRectF(rect()));
 }
 
 bool Toolbar::eventFilter(QObject* watched, QEvent* event)

@@ -6,8 +6,8 @@ namespace {
 
 // More digits than this could overflow the combined number.
 constexpr std::size_t maxGroupDigits = 9;
-constexpr std::int64_t majorScale = 1'000'000;
-constexpr std::int64_t minorScale = 1'000;
+constexpr std::int64_t kMajorScale = 1'000'000;
+constexpr std::int64_t kMinorScale = 1'000;
 
 bool isDigit(char c)
 {
@@ -73,7 +73,7 @@ std::int64_t parseVersionNumber(std::string_view text)
     if (major.size() > maxGroupDigits || minor.size() > maxGroupDigits || patch.size() > maxGroupDigits) {
         return -1;
     }
-    return groupValue(major) * majorScale + groupValue(minor) * minorScale + groupValue(patch);
+    return groupValue(major) * kMajorScale + groupValue(minor) * kMinorScale + groupValue(patch);
 }
 
 } // namespace qrw

@@ -8,7 +8,7 @@
 namespace qrw::geometry {
 
 // CIE 1931 2-degree standard observer (CIE 15): x-bar, y-bar, z-bar.
-const std::array<ColorMatching, spectralLocusSize> standardObserver{{
+const std::array<ColorMatching, kSpectralLocusSize> standardObserver{{
     {380, 0.001368, 0.000039, 0.006450001},
     {385, 0.002236, 0.000064, 0.01054999},
     {390, 0.004243, 0.00012, 0.02005001},
@@ -92,8 +92,8 @@ const std::array<ColorMatching, spectralLocusSize> standardObserver{{
     {780, 0.00004150994, 0.00001499, 0.0},
 }};
 
-const std::array<Chromaticity, spectralLocusSize> spectralLocus = [] {
-    std::array<Chromaticity, spectralLocusSize> out{};
+const std::array<Chromaticity, kSpectralLocusSize> spectralLocus = [] {
+    std::array<Chromaticity, kSpectralLocusSize> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
         const ColorMatching& m = standardObserver[i];
         const double sum = m.x + m.y + m.z;
@@ -121,15 +121,15 @@ Chromaticity planckianPoint(double t)
     return {x, y};
 }
 
-const std::array<LocusEntry, planckianLocusSize>& planckianLocus()
+const std::array<LocusEntry, kPlanckianLocusSize>& planckianLocus()
 {
-    static const std::array<LocusEntry, planckianLocusSize> table = [] {
+    static const std::array<LocusEntry, kPlanckianLocusSize> table = [] {
         struct Range {
             double first, last;
             int count;
         };
         constexpr Range ranges[] = {{1668.0, 2500.0, 25}, {2501.0, 8000.0, 75}, {8001.0, 25000.0, 25}};
-        std::array<LocusEntry, planckianLocusSize> out{};
+        std::array<LocusEntry, kPlanckianLocusSize> out{};
         std::size_t i = 0;
         for (const Range& r : ranges) {
             for (int k = 0; k < r.count; ++k) {
@@ -164,9 +164,9 @@ std::string temperatureText(double kelvin)
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFF;
-constexpr int gridSteps = 18; // 0.05 apart
-constexpr int labelSteps = 9; // 0.1 apart
-constexpr double labelRise = 5.0;
+constexpr int kGridSteps = 18; // 0.05 apart
+constexpr int kLabelSteps = 9; // 0.1 apart
+constexpr double kLabelRise = 5.0;
 
 ChromaticityPolyline triangle(const Primaries& p, GraticuleColor color)
 {
@@ -180,25 +180,25 @@ ChromaticityPolyline triangle(const Primaries& p, GraticuleColor color)
 ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover)
 {
     ChromaticityGraticule g;
-    const double left = chromaticityPlotLeft;
-    const double top = squareImageOffset;
-    const double bottom = chromaticityPlotBottom;
-    const double right = squareImageOffset + squareScopeSize;
+    const double left = kChromaticityPlotLeft;
+    const double top = kSquareImageOffset;
+    const double bottom = kChromaticityPlotBottom;
+    const double right = kSquareImageOffset + kSquareScopeSize;
     g.lines.push_back({{left, top}, {left, bottom}, {white, 1.0}});
     g.lines.push_back({{left, bottom}, {right, bottom}, {white, 1.0}});
-    for (int i = 0; i <= gridSteps; ++i) {
-        const double w = i * squareScopeSize / static_cast<double>(gridSteps);
+    for (int i = 0; i <= kGridSteps; ++i) {
+        const double w = i * kSquareScopeSize / static_cast<double>(kGridSteps);
         const GraticuleColor color{white, i % 2 == 0 ? 0.5 : 0.2};
-        g.lines.push_back({{0.0, top + w}, {squareCanvasSize, top + w}, color, 0.25});
-        g.lines.push_back({{left + w, 0.0}, {left + w, squareCanvasSize}, color, 0.25});
+        g.lines.push_back({{0.0, top + w}, {kSquareCanvasSize, top + w}, color, 0.25});
+        g.lines.push_back({{left + w, 0.0}, {left + w, kSquareCanvasSize}, color, 0.25});
     }
-    for (int i = 0; i <= labelSteps; ++i) {
+    for (int i = 0; i <= kLabelSteps; ++i) {
         const std::string text = qrw::fixedText(i / 10.0, 2);
-        const double step = i * squareScopeSize / static_cast<double>(labelSteps);
-        g.axisLabels.push_back({text, {2.0, bottom - step - labelRise}});
+        const double step = i * kSquareScopeSize / static_cast<double>(kLabelSteps);
+        g.axisLabels.push_back({text, {2.0, bottom - step - kLabelRise}});
         g.axisLabels.push_back({text, {left + step, bottom}});
     }
-    g.polylines.push_back(triangle(bt601Primaries, {chromaticityDotColor, 0.5}));
+    g.polylines.push_back(triangle(bt601Primaries, {kChromaticityDotColor, 0.5}));
     g.polylines.push_back(triangle(bt709Primaries, {white, 0.5}));
     g.polylines.push_back(triangle(bt2020Primaries, {0x2196F3, 0.7}));
     ChromaticityPolyline spectral{{}, false, {white, 0.7}};
@@ -219,7 +219,7 @@ ChromaticityGraticule chromaticityGraticule(std::optional<Chromaticity> hover)
             const LocusEntry& e = planckianLocus()[*i];
             const Point at = chromaticityCanvasPoint(e.point);
             g.dots.push_back(at);
-            g.readout = ChromaticityLabel{temperatureText(e.kelvin), {at.x, at.y - temperatureReadoutRise}};
+            g.readout = ChromaticityLabel{temperatureText(e.kelvin), {at.x, at.y - kTemperatureReadoutRise}};
         }
     }
     return g;

@@ -19,13 +19,13 @@ namespace qrw::geometry {
 
 // The plot spans x and y from 0 to chromaticitySpan over the image's square
 // (10, 10) to (266, 266); y grows upwards.
-inline constexpr double chromaticityPlotLeft = squareImageOffset;
-inline constexpr double chromaticityPlotBottom = squareImageOffset + squareScopeSize;
-inline constexpr double chromaticityScale = squareScopeSize / chromaticitySpan;
+inline constexpr double kChromaticityPlotLeft = kSquareImageOffset;
+inline constexpr double kChromaticityPlotBottom = kSquareImageOffset + kSquareScopeSize;
+inline constexpr double kChromaticityScale = kSquareScopeSize / kChromaticitySpan;
 
 constexpr Point chromaticityCanvasPoint(Chromaticity c)
 {
-    return {chromaticityPlotLeft + chromaticityScale * c.x, chromaticityPlotBottom - chromaticityScale * c.y};
+    return {kChromaticityPlotLeft + kChromaticityScale * c.x, kChromaticityPlotBottom - kChromaticityScale * c.y};
 }
 
 // The chromaticity a pointer at canvas (px, py) reads. The y term is not the
@@ -33,7 +33,7 @@ constexpr Point chromaticityCanvasPoint(Chromaticity c)
 inline constexpr double chromaticityHoverStep = 0.003515625; // 0.9 / 256
 constexpr Chromaticity chromaticityHoverPoint(double px, double py)
 {
-    return {(px - chromaticityPlotLeft) * chromaticityHoverStep, 1.0 - (py + 20.0) * chromaticityHoverStep};
+    return {(px - kChromaticityPlotLeft) * chromaticityHoverStep, 1.0 - (py + 20.0) * chromaticityHoverStep};
 }
 
 // The colour-matching functions of one wavelength.
@@ -45,20 +45,20 @@ struct ColorMatching {
 };
 
 // 380 nm to 780 nm in steps of 5 nm.
-inline constexpr std::size_t spectralLocusSize = 81;
-extern const std::array<ColorMatching, spectralLocusSize> standardObserver;
+inline constexpr std::size_t kSpectralLocusSize = 81;
+extern const std::array<ColorMatching, kSpectralLocusSize> standardObserver;
 // The chromaticity of each wavelength of standardObserver, from the violet end to the red end.
-extern const std::array<Chromaticity, spectralLocusSize> spectralLocus;
+extern const std::array<Chromaticity, kSpectralLocusSize> spectralLocus;
 
 struct LocusEntry {
     double kelvin = 0.0;
     Chromaticity point;
 };
 
-inline constexpr std::size_t planckianLocusSize = 125;
+inline constexpr std::size_t kPlanckianLocusSize = 125;
 // In increasing temperature: 25 from 1668 K to 2500 K, 75 from 2501 K to
 // 8000 K, 25 from 8001 K to 25000 K, each range evenly spaced, ends included.
-const std::array<LocusEntry, planckianLocusSize>& planckianLocus();
+const std::array<LocusEntry, kPlanckianLocusSize>& planckianLocus();
 
 // The cubic spline approximation of the Planckian locus (Kim et al., 2002),
 // valid from 1667 K to 25000 K.
@@ -90,12 +90,12 @@ struct ChromaticityLabel {
     Point topLeft;
 };
 
-inline constexpr double chromaticityDotRadius = 1.0;
-inline constexpr std::uint32_t chromaticityDotColor = 0xF44336;
-inline constexpr double chromaticityAxisLabelWidth = 20.0;
-inline constexpr double temperatureReadoutWidth = 50.0;
+inline constexpr double kChromaticityDotRadius = 1.0;
+inline constexpr std::uint32_t kChromaticityDotColor = 0xF44336;
+inline constexpr double kChromaticityAxisLabelWidth = 20.0;
+inline constexpr double kTemperatureReadoutWidth = 50.0;
 // The read-out stands this far above its dot.
-inline constexpr double temperatureReadoutRise = 20.0;
+inline constexpr double kTemperatureReadoutRise = 20.0;
 
 struct ChromaticityGraticule {
     // The two axes, then the grid.

@@ -20,15 +20,15 @@ struct DiamondItem {
     bool upper = true;
 };
 
-inline constexpr std::array<DiamondItem, 4> diamondGraticuleItems{{
+inline constexpr std::array<DiamondItem, 4> kDiamondGraticuleItems{{
     {{0.0, 64.0}, "G", true},
     {{255.0, 64.0}, "B", true},
     {{0.0, 192.0}, "G", false},
     {{255.0, 192.0}, "R", false},
 }};
 
-inline constexpr double diamondLabelWidth = 10.0;
-inline constexpr double diamondLineOpacity = 0.2;
+inline constexpr double kDiamondLabelWidth = 10.0;
+inline constexpr double kDiamondLineOpacity = 0.2;
 
 struct DiamondLine {
     Point from;
@@ -47,8 +47,8 @@ struct DiamondGraticule {
     std::vector<DiamondLabel> labels;
 };
 
-inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, double width = squareScopeSize,
-                                         double height = squareScopeSize)
+inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, double width = kSquareScopeSize,
+                                         double height = kSquareScopeSize)
 {
     const Point top{width / 2.0, 0.0};
     const Point bottom{width / 2.0, height};
@@ -59,7 +59,7 @@ inline DiamondGraticule diamondGraticule(std::span<const DiamondItem> items, dou
         g.lines.push_back({item.point, centre});
         g.lines.push_back({item.point, item.upper ? top : bottom});
         g.labels.push_back(
-            {item.label, {item.point.x - diamondLabelWidth / 2.0, item.point.y + diamondLabelWidth / 2.0}});
+            {item.label, {item.point.x - kDiamondLabelWidth / 2.0, item.point.y + kDiamondLabelWidth / 2.0}});
     }
     return g;
 }

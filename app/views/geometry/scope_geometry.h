@@ -84,11 +84,11 @@ constexpr Primaries primaries(ColorSpace space)
 
 // 8-bit studio (limited) range.
 inline constexpr double fullScale = 255.0;
-inline constexpr double studioBlack = 16.0;
-inline constexpr double studioWhite = 235.0;
-inline constexpr double studioLumaRange = 219.0;   // 235 - 16
-inline constexpr double studioChromaRange = 224.0; // 240 - 16
-inline constexpr double chromaZero = 128.0;
+inline constexpr double kStudioBlack = 16.0;
+inline constexpr double kStudioWhite = 235.0;
+inline constexpr double kStudioLumaRange = 219.0;   // 235 - 16
+inline constexpr double kStudioChromaRange = 224.0; // 240 - 16
+inline constexpr double kChromaZero = 128.0;
 
 // ---------------------------------------------------------------------------
 // Colour differences and luma of 8-bit full-range R'G'B'.
@@ -102,7 +102,7 @@ struct ChromaWeights {
 constexpr ChromaWeights chromaWeights(ColorSpace space)
 {
     const LumaWeights k = lumaWeights(space);
-    const double s = studioChromaRange / fullScale;
+    const double s = kStudioChromaRange / fullScale;
     const double cb = 0.5 / (1.0 - k.kb);
     const double cr = 0.5 / (1.0 - k.kr);
     return {-k.kr * cb * s, -k.kg() * cb * s, 0.5 * s, 0.5 * s, -k.kg() * cr * s, -k.kb * cr * s};
@@ -119,39 +119,39 @@ constexpr YCbCr studioYCbCr(double r, double g, double b, ColorSpace space)
 {
     const LumaWeights k = lumaWeights(space);
     const ChromaWeights c = chromaWeights(space);
-    return {studioBlack + studioLumaRange / fullScale * (k.kr * r + k.kg() * g + k.kb * b),
-            chromaZero + c.cbR * r + c.cbG * g + c.cbB * b, chromaZero + c.crR * r + c.crG * g + c.crB * b};
+    return {kStudioBlack + kStudioLumaRange / fullScale * (k.kr * r + k.kg() * g + k.kb * b),
+            kChromaZero + c.cbR * r + c.cbG * g + c.cbB * b, kChromaZero + c.crR * r + c.crG * g + c.crB * b};
 }
 
 // IRE of a studio luma code: 16 is 0, 235 is 100.
 constexpr double ire(double lumaCode)
 {
-    return (lumaCode - studioBlack) * 100.0 / studioLumaRange;
+    return (lumaCode - kStudioBlack) * 100.0 / kStudioLumaRange;
 }
 
 // ---------------------------------------------------------------------------
 // Waveform images.
 
-inline constexpr int waveformWidth = static_cast<int>(waveformImageWidth);
-inline constexpr int waveformHeight = static_cast<int>(waveformImageHeight);
-inline constexpr int paradeParts = 3;
+inline constexpr int kWaveformWidth = static_cast<int>(kWaveformImageWidth);
+inline constexpr int kWaveformHeight = static_cast<int>(kWaveformImageHeight);
+inline constexpr int kParadeParts = 3;
 // Each parade component takes a third of 192 columns. A dark column lies
 // before the first, between each two (the separators, 193 and 386) and after
 // the last, so no column holds two components.
-inline constexpr int paradeThirdWidth = 192;
+inline constexpr int kParadeThirdWidth = 192;
 // Black level magnifies the lowest 15 % of the 256 code values.
-inline constexpr double blackLevelRange = 38.4;
+inline constexpr double kBlackLevelRange = 38.4;
 
 // Column of frame column x in a frame w wide: floor(x * 580 / w).
 constexpr int waveformColumn(std::uint32_t x, std::uint32_t w)
 {
-    return static_cast<int>(static_cast<std::uint64_t>(x) * waveformWidth / w);
+    return static_cast<int>(static_cast<std::uint64_t>(x) * kWaveformWidth / w);
 }
 
 // First column of parade component k (0, 1, 2 from the left): 1, 194, 387.
 constexpr int paradeThirdLeft(int k)
 {
-    return 1 + (paradeThirdWidth + 1) * k;
+    return 1 + (kParadeThirdWidth + 1) * k;
 }
 
 // The dark column before parade component `border` (1 or 2): 193, 386.
@@ -164,7 +164,7 @@ constexpr int paradeSeparatorColumn(int border)
 // columns into 192, three or four to a column.
 constexpr int paradeThirdColumn(int o)
 {
-    return o * paradeThirdWidth / waveformWidth;
+    return o * kParadeThirdWidth / kWaveformWidth;
 }
 
 // Column of frame column x for parade component k.
@@ -176,7 +176,7 @@ constexpr int paradeColumn(int k, std::uint32_t x, std::uint32_t w)
 // Row of an 8-bit code (studio Y' for luma, full-range code for RGB).
 constexpr int waveformRow(int code)
 {
-    return (waveformHeight - 1) - code;
+    return (kWaveformHeight - 1) - code;
 }
 
 // Row of a code on the black-level image: min(255, floor(256 - c * 256 / 38.4));
@@ -184,12 +184,12 @@ constexpr int waveformRow(int code)
 constexpr std::optional<int> blackLevelRow(int code)
 {
     // 256 / 38.4 = 20 / 3, so the row is floor((768 - 20 c) / 3).
-    const int numerator = 3 * waveformHeight - 20 * code;
+    const int numerator = 3 * kWaveformHeight - 20 * code;
     if (numerator < 0) {
         return std::nullopt;
     }
     const int row = numerator / 3;
-    return row > waveformHeight - 1 ? waveformHeight - 1 : row;
+    return row > kWaveformHeight - 1 ? kWaveformHeight - 1 : row;
 }
 
 // ---------------------------------------------------------------------------
@@ -201,11 +201,11 @@ enum class WaveformScale { percentage, bits };
 // Which component of a YUV parade a value belongs to.
 enum class YuvComponent { luma, cb, cr };
 
-inline constexpr double waveformCanvasWidth = 600.0;
-inline constexpr double waveformCanvasHeight = 276.0;
-inline constexpr double waveformImageTop = 10.0;
-inline constexpr double labelledLeftMargin = 22.0;
-inline constexpr double unlabelledLeftMargin = 10.0;
+inline constexpr double kWaveformCanvasWidth = 600.0;
+inline constexpr double kWaveformCanvasHeight = 276.0;
+inline constexpr double kWaveformImageTop = 10.0;
+inline constexpr double kLabelledLeftMargin = 22.0;
+inline constexpr double kUnlabelledLeftMargin = 10.0;
 
 // The row that an 8-bit code lights on a kind's image (255 - code; on the
 // black-level image the magnified row, or -1 above its top). Codes past the
@@ -270,9 +270,9 @@ constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, do
         return percent ? ire(code) : code;
     case WaveformKind::yuvParade:
         if (!percent) {
-            return code - chromaZero;
+            return code - kChromaZero;
         }
-        return component == YuvComponent::luma ? ire(code) : (code - chromaZero) * 100.0 / studioChromaRange;
+        return component == YuvComponent::luma ? ire(code) : (code - kChromaZero) * 100.0 / kStudioChromaRange;
     default:
         return percent ? code * 100.0 / fullScale : code;
     }
@@ -285,13 +285,13 @@ constexpr double codeOfGraticuleValue(WaveformKind kind, WaveformScale scale, do
     const bool percent = scale == WaveformScale::percentage;
     switch (kind) {
     case WaveformKind::luma:
-        return percent ? studioBlack + value * studioLumaRange / 100.0 : value;
+        return percent ? kStudioBlack + value * kStudioLumaRange / 100.0 : value;
     case WaveformKind::yuvParade:
         if (!percent) {
-            return chromaZero + value;
+            return kChromaZero + value;
         }
-        return component == YuvComponent::luma ? studioBlack + value * studioLumaRange / 100.0
-                                               : chromaZero + value * studioChromaRange / 100.0;
+        return component == YuvComponent::luma ? kStudioBlack + value * kStudioLumaRange / 100.0
+                                               : kChromaZero + value * kStudioChromaRange / 100.0;
     default:
         return percent ? value * fullScale / 100.0 : value;
     }
@@ -325,7 +325,7 @@ constexpr double graticuleLineRow(WaveformKind kind, WaveformScale scale, int i,
 constexpr double graticuleLineCanvasY(WaveformKind kind, WaveformScale scale, int i,
                                       YuvComponent component = YuvComponent::luma)
 {
-    return graticuleLineRow(kind, scale, i, component) + waveformImageTop;
+    return graticuleLineRow(kind, scale, i, component) + kWaveformImageTop;
 }
 
 // x of the separator before parade component `border` (1 or 2), from the
@@ -338,13 +338,13 @@ constexpr double paradeSeparatorOffset(int border)
 // ---------------------------------------------------------------------------
 // Square scopes (256 x 256 images on 276 x 276 canvases).
 
-inline constexpr int squareScopeSize = static_cast<int>(squareScopeImageSide);
-inline constexpr double squareCanvasSize = 276.0;
-inline constexpr double squareImageOffset = 10.0;
+inline constexpr int kSquareScopeSize = static_cast<int>(kSquareScopeImageSide);
+inline constexpr double kSquareCanvasSize = 276.0;
+inline constexpr double kSquareImageOffset = 10.0;
 
 constexpr Point toSquareCanvas(Point image)
 {
-    return {image.x + squareImageOffset, image.y + squareImageOffset};
+    return {image.x + kSquareImageOffset, image.y + kSquareImageOffset};
 }
 
 // Vectorscope: (128 + Cb, 256 - (128 + Cr)) for 8-bit R'G'B' of the colour space.
@@ -353,13 +353,13 @@ constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space)
     const ChromaWeights c = chromaWeights(space);
     const double cb = c.cbR * r + c.cbG * g + c.cbB * b;
     const double cr = c.crR * r + c.crG * g + c.crB * b;
-    return {chromaZero + cb, squareScopeSize - (chromaZero + cr)};
+    return {kChromaZero + cb, kSquareScopeSize - (kChromaZero + cr)};
 }
 
 // The same from 8-bit Cb and Cr codes.
 constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
 {
-    return {cbCode, squareScopeSize - crCode};
+    return {cbCode, kSquareScopeSize - crCode};
 }
 
 // A colour with components from 0 to 1.
@@ -401,17 +401,17 @@ inline Point rgbToVectorscopePoint(Rgb color, ColorSpace space)
     const double r = std::round(color.r * fullScale);
     const double g = std::round(color.g * fullScale);
     const double b = std::round(color.b * fullScale);
-    return {chromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
-            squareScopeSize - (chromaZero + r * w.crR + g * w.crG + b * w.crB)};
+    return {kChromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
+            kSquareScopeSize - (kChromaZero + r * w.crR + g * w.crG + b * w.crB)};
 }
 
 // CIE 1931: x and y from 0 to 0.9 cover the image.
-inline constexpr double chromaticitySpan = 0.9;
+inline constexpr double kChromaticitySpan = 0.9;
 
 constexpr Point chromaticityPoint(Chromaticity c)
 {
-    const double k = squareScopeSize / chromaticitySpan;
-    return {c.x * k, squareScopeSize - c.y * k};
+    const double k = kSquareScopeSize / kChromaticitySpan;
+    return {c.x * k, kSquareScopeSize - c.y * k};
 }
 
 struct Matrix3 {
@@ -489,22 +489,22 @@ inline std::optional<Chromaticity> chromaticityOf(double r, double g, double b, 
 
 // Diamond: the upper diamond plots blue against green, the lower red against
 // green; components from 0 to 1. Rows are clamped to the image by the renderer.
-inline constexpr Point diamondCentre{128.0, 128.0};
-inline constexpr Point diamondBlueAxis{127.0, -64.0};
-inline constexpr Point diamondRedAxis{127.0, 64.0};
-inline constexpr Point diamondUpperGreenAxis{-128.0, -64.0};
-inline constexpr Point diamondLowerGreenAxis{-128.0, 64.0};
+inline constexpr Point kDiamondCentre{128.0, 128.0};
+inline constexpr Point kDiamondBlueAxis{127.0, -64.0};
+inline constexpr Point kDiamondRedAxis{127.0, 64.0};
+inline constexpr Point kDiamondUpperGreenAxis{-128.0, -64.0};
+inline constexpr Point kDiamondLowerGreenAxis{-128.0, 64.0};
 
 constexpr Point upperDiamondPoint(double g, double b)
 {
-    return {diamondCentre.x + b * diamondBlueAxis.x + g * diamondUpperGreenAxis.x,
-            diamondCentre.y + b * diamondBlueAxis.y + g * diamondUpperGreenAxis.y};
+    return {kDiamondCentre.x + b * kDiamondBlueAxis.x + g * kDiamondUpperGreenAxis.x,
+            kDiamondCentre.y + b * kDiamondBlueAxis.y + g * kDiamondUpperGreenAxis.y};
 }
 
 constexpr Point lowerDiamondPoint(double r, double g)
 {
-    return {diamondCentre.x + r * diamondRedAxis.x + g * diamondLowerGreenAxis.x,
-            diamondCentre.y + r * diamondRedAxis.y + g * diamondLowerGreenAxis.y};
+    return {kDiamondCentre.x + r * kDiamondRedAxis.x + g * kDiamondLowerGreenAxis.x,
+            kDiamondCentre.y + r * kDiamondRedAxis.y + g * kDiamondLowerGreenAxis.y};
 }
 
 } // namespace qrw::geometry

@@ -9,7 +9,7 @@ namespace {
 
 Point minusCentre(Point p)
 {
-    return {p.x - chromaZero, p.y - chromaZero};
+    return {p.x - kChromaZero, p.y - kChromaZero};
 }
 
 GraticuleColor boxColor(std::uint32_t rgb, bool colored, double opacity)
@@ -24,13 +24,13 @@ double boundedVectorscopeZoom(double zoom)
     if (std::isnan(zoom)) {
         return 1.0;
     }
-    return std::clamp(zoom, 0.0, maxVectorscopeZoom);
+    return std::clamp(zoom, 0.0, kMaxVectorscopeZoom);
 }
 
 SquareRect vectorscopeImageRect(double zoom)
 {
-    const double side = squareScopeSize * boundedVectorscopeZoom(zoom);
-    const double corner = (squareCanvasSize - side) / 2.0;
+    const double side = kSquareScopeSize * boundedVectorscopeZoom(zoom);
+    const double corner = (kSquareCanvasSize - side) / 2.0;
     return {corner, corner, side};
 }
 
@@ -39,35 +39,35 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
     VectorscopeGraticule g;
     g.zoom = boundedVectorscopeZoom(input.zoom);
     g.lines.push_back(
-        {{0.0, 0.0}, {skinToneLength * std::cos(skinToneAngle), skinToneLength * std::sin(skinToneAngle)}});
-    for (const VectorscopeMark& target : vectorscopeTargets) {
+        {{0.0, 0.0}, {kSkinToneLength * std::cos(kSkinToneAngle), kSkinToneLength * std::sin(kSkinToneAngle)}});
+    for (const VectorscopeMark& target : kVectorscopeTargets) {
         const Rgb full = rgbOfHex(target.rgb);
         const Point d = minusCentre(rgbToVectorscopePoint(full, input.space));
         const double angle = std::atan2(d.y, d.x);
         g.lines.push_back({d, {0.0, 0.0}});
-        g.boxes.push_back({d, angle, targetBoxSize, boxColor(target.rgb, input.coloredBoxes, targetBoxOpacity)});
+        g.boxes.push_back({d, angle, kTargetBoxSize, boxColor(target.rgb, input.coloredBoxes, kTargetBoxOpacity)});
         const Rgb dim{full.r * saturation75, full.g * saturation75, full.b * saturation75};
         const Point d75 = minusCentre(rgbToVectorscopePoint(dim, input.space));
         const double length = std::hypot(d75.x, d75.y);
         g.boxes.push_back({{length * std::cos(angle), length * std::sin(angle)},
                            angle,
-                           targetBox75Size,
-                           boxColor(target.rgb, input.coloredBoxes, targetBox75Opacity)});
+                           kTargetBox75Size,
+                           boxColor(target.rgb, input.coloredBoxes, kTargetBox75Opacity)});
     }
     if (input.smpteBoxes) {
-        for (const VectorscopeMark& marker : iqMarkers) {
+        for (const VectorscopeMark& marker : kIqMarkers) {
             const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(marker.rgb), input.space));
-            g.boxes.push_back({d, std::atan2(d.y, d.x), iqBoxSize,
-                               boxColor(marker.rgb, input.coloredBoxes, targetBoxOpacity), iqBoxWidth});
+            g.boxes.push_back({d, std::atan2(d.y, d.x), kIqBoxSize,
+                               boxColor(marker.rgb, input.coloredBoxes, kTargetBoxOpacity), kIqBoxWidth});
         }
     }
     const auto label = [&](const VectorscopeMark& mark) {
         const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(mark.rgb), input.space));
         g.labels.push_back({std::string(mark.label), {d.x + mark.labelOffset.x, d.y + mark.labelOffset.y}});
     };
-    std::for_each(vectorscopeTargets.begin(), vectorscopeTargets.end(), label);
+    std::for_each(kVectorscopeTargets.begin(), kVectorscopeTargets.end(), label);
     if (input.smpteBoxes) {
-        std::for_each(iqMarkers.begin(), iqMarkers.end(), label);
+        std::for_each(kIqMarkers.begin(), kIqMarkers.end(), label);
     }
     return g;
 }
@@ -78,8 +78,8 @@ bool insideBox(const VectorscopeBox& box, double zoom, Point canvas, double tole
         return false;
     }
     // Back to the centre-relative frame, then turned onto the box's axes.
-    const double x = (canvas.x - vectorscopeCentre.x) / zoom - box.centre.x;
-    const double y = (canvas.y - vectorscopeCentre.y) / zoom - box.centre.y;
+    const double x = (canvas.x - kVectorscopeCentre.x) / zoom - box.centre.x;
+    const double y = (canvas.y - kVectorscopeCentre.y) / zoom - box.centre.y;
     const double c = std::cos(box.angle);
     const double s = std::sin(box.angle);
     const double along = x * c + y * s;

@@ -23,7 +23,7 @@ struct VectorscopeMark {
     Point labelOffset;
 };
 
-inline constexpr std::array<VectorscopeMark, 6> vectorscopeTargets{{
+inline constexpr std::array<VectorscopeMark, 6> kVectorscopeTargets{{
     {"R", 0xFF0000, {-20, -5}},
     {"MG", 0xFF00FF, {5, -5}},
     {"B", 0x0000FF, {0, -5}},
@@ -33,31 +33,31 @@ inline constexpr std::array<VectorscopeMark, 6> vectorscopeTargets{{
 }};
 
 // The SMPTE I and Q axis markers.
-inline constexpr std::array<VectorscopeMark, 3> iqMarkers{{
+inline constexpr std::array<VectorscopeMark, 3> kIqMarkers{{
     {"+Q", 0x410077, {5, -10}},
     {"+I", 0x692A00, {-20, -15}},
     {"-I", 0x003F69, {-2, 2}},
 }};
 
 // The image's centre on the canvas, about which image and graticule zoom.
-inline constexpr Point vectorscopeCentre{squareCanvasSize / 2.0, squareCanvasSize / 2.0};
+inline constexpr Point kVectorscopeCentre{kSquareCanvasSize / 2.0, kSquareCanvasSize / 2.0};
 // The skin-tone line: 124 degrees from the Cb axis towards the upper left.
-inline constexpr double skinToneAngle = -2.164208;
-inline constexpr double skinToneLength = 128.0;
-inline constexpr double targetBoxSize = 10.0;
-inline constexpr double targetBox75Size = 5.0;
-inline constexpr double iqBoxSize = 5.0;
+inline constexpr double kSkinToneAngle = -2.164208;
+inline constexpr double kSkinToneLength = 128.0;
+inline constexpr double kTargetBoxSize = 10.0;
+inline constexpr double kTargetBox75Size = 5.0;
+inline constexpr double kIqBoxSize = 5.0;
 inline constexpr double saturation75 = 0.75;
-inline constexpr double targetBoxOpacity = 0.7;
-inline constexpr double targetBox75Opacity = 0.5;
-inline constexpr double targetBoxWidth = 1.0;
-inline constexpr double iqBoxWidth = 0.75;
-inline constexpr double vectorscopeLabelWidth = 20.0;
+inline constexpr double kTargetBoxOpacity = 0.7;
+inline constexpr double kTargetBox75Opacity = 0.5;
+inline constexpr double kTargetBoxWidth = 1.0;
+inline constexpr double kIqBoxWidth = 0.75;
+inline constexpr double kVectorscopeLabelWidth = 20.0;
 
 // A stored scale is applied as it is, but kept to this range, so no stored
 // value makes the image's size overflow or the paint fail. At the upper end
 // one image pixel is as large as the whole image at 1:1.
-inline constexpr double maxVectorscopeZoom = 256.0;
+inline constexpr double kMaxVectorscopeZoom = 256.0;
 
 // The zoom the view draws with: the stored scale kept to 0 .. maxVectorscopeZoom; 1 for NaN.
 double boundedVectorscopeZoom(double zoom);
@@ -93,7 +93,7 @@ struct VectorscopeBox {
     double angle = 0.0;
     double size = 0.0;
     GraticuleColor color;
-    double width = targetBoxWidth;
+    double width = kTargetBoxWidth;
 };
 
 struct VectorscopeLabel {
@@ -124,7 +124,7 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
 // Where a point relative to the centre lands on the canvas at a zoom.
 constexpr Point vectorscopeCanvasPoint(Point relative, double zoom)
 {
-    return {vectorscopeCentre.x + relative.x * zoom, vectorscopeCentre.y + relative.y * zoom};
+    return {kVectorscopeCentre.x + relative.x * zoom, kVectorscopeCentre.y + relative.y * zoom};
 }
 
 // Whether a canvas point lies inside a box of the graticule at its zoom,

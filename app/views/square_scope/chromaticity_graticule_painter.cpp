@@ -30,7 +30,7 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.drawLine(pointOf(line.from), pointOf(line.to));
     }
     drawGraticuleLabels(painter, g.axisLabels, graticuleLabelFont(axisLabelPixelSize, QFont::Bold),
-                        geometry::chromaticityAxisLabelWidth, Qt::AlignLeft);
+                        geometry::kChromaticityAxisLabelWidth, Qt::AlignLeft);
     for (const geometry::ChromaticityPolyline& line : g.polylines) {
         QPainterPath path;
         path.moveTo(pointOf(line.points.front()));
@@ -44,9 +44,9 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.drawPath(path);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(QRgb(0xFF000000u | geometry::chromaticityDotColor)));
+    painter.setBrush(QColor(QRgb(0xFF000000u | geometry::kChromaticityDotColor)));
     for (const geometry::Point& dot : g.dots) {
-        painter.drawEllipse(pointOf(dot), geometry::chromaticityDotRadius, geometry::chromaticityDotRadius);
+        painter.drawEllipse(pointOf(dot), geometry::kChromaticityDotRadius, geometry::kChromaticityDotRadius);
     }
     if (g.readout) {
         const QFont font = TextStyle{fontFamilyMono, readoutPixelSize, QFont::Normal, Qt::white}.font();
@@ -54,11 +54,11 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         const QFontMetricsF metrics(font);
         const QString text = QString::fromStdString(g.readout->text);
         const QPointF at = pointOf(g.readout->topLeft);
-        const QRectF box(
-            at, QSizeF(std::min(metrics.horizontalAdvance(text), geometry::temperatureReadoutWidth), metrics.height()));
+        const QRectF box(at, QSizeF(std::min(metrics.horizontalAdvance(text), geometry::kTemperatureReadoutWidth),
+                                    metrics.height()));
         painter.fillRect(box, QColor(0, 0, 0, 128));
         painter.setPen(Qt::white);
-        painter.drawText(QRectF(at, QSizeF(geometry::temperatureReadoutWidth, metrics.height())),
+        painter.drawText(QRectF(at, QSizeF(geometry::kTemperatureReadoutWidth, metrics.height())),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     }
     painter.restore();

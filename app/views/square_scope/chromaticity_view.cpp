@@ -12,9 +12,9 @@ namespace qrw {
 
 namespace {
 
-constexpr double plotInset = geometry::squareImageOffset;
+constexpr double plotInset = geometry::kSquareImageOffset;
 // The black box is one pixel short of the image it lies under.
-constexpr double boxSide = geometry::squareScopeSize - 1;
+constexpr double kBoxSide = geometry::kSquareScopeSize - 1;
 
 } // namespace
 
@@ -91,7 +91,7 @@ void ChromaticityView::paintUnder(QPainter& painter) const
     painter.save();
     const QRectF plot(plotInset, plotInset, logicalSize - 2 * plotInset, logicalSize - 2 * plotInset);
     painter.setClipRect(plot, Qt::IntersectClip);
-    painter.fillRect(QRectF(plotInset, plotInset, boxSide, boxSide), Qt::black);
+    painter.fillRect(QRectF(plotInset, plotInset, kBoxSide, kBoxSide), Qt::black);
     for (const WaveformTexture* texture : {liveTexture(), stillTexture()}) {
         if (texture != nullptr) {
             texture->paint(painter, QPointF(plotInset, plotInset));

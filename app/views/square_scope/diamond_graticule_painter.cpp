@@ -27,13 +27,13 @@ void DiamondGraticulePainter::paint(QPainter& painter, const QSizeF& size) const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QColor color(Qt::white);
-    color.setAlphaF(static_cast<float>(geometry::diamondLineOpacity));
+    color.setAlphaF(static_cast<float>(geometry::kDiamondLineOpacity));
     painter.setPen(QPen(color, lineWidth));
     for (const geometry::DiamondLine& line : g.lines) {
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));
     }
-    drawGraticuleLabels(painter, g.labels, graticuleLabelFont(labelPixelSize, QFont::Thin), geometry::diamondLabelWidth,
-                        Qt::AlignHCenter);
+    drawGraticuleLabels(painter, g.labels, graticuleLabelFont(labelPixelSize, QFont::Thin),
+                        geometry::kDiamondLabelWidth, Qt::AlignHCenter);
     painter.restore();
 }
 

@@ -8,11 +8,11 @@ namespace qrw {
 
 namespace {
 
-constexpr double imageOffset = geometry::squareImageOffset;
+constexpr double kImageOffset = geometry::kSquareImageOffset;
 
 } // namespace
 
-DiamondView::DiamondView(QWidget* parent) : SquareScopeCanvas(parent), m_painter(geometry::diamondGraticuleItems)
+DiamondView::DiamondView(QWidget* parent) : SquareScopeCanvas(parent), m_painter(geometry::kDiamondGraticuleItems)
 {
     setObjectName(QStringLiteral("diamondView"));
     watchTextures(TextureRegistry::kDiamondSlot);
@@ -25,7 +25,7 @@ void DiamondView::paintUnder(QPainter& painter) const
     // The image lies inside the frame: no clip, which would take it off the painter's fast path.
     for (const WaveformTexture* texture : {liveTexture(), stillTexture()}) {
         if (texture != nullptr) {
-            texture->paint(painter, QPointF(imageOffset, imageOffset));
+            texture->paint(painter, QPointF(kImageOffset, kImageOffset));
         }
     }
 }
@@ -34,8 +34,8 @@ void DiamondView::paintOver(QPainter& painter) const
 {
     painter.save();
     painter.setClipRect(squareFrameInner(), Qt::IntersectClip);
-    painter.translate(imageOffset, imageOffset);
-    m_painter.paint(painter, QSizeF(geometry::squareScopeSize, geometry::squareScopeSize));
+    painter.translate(kImageOffset, kImageOffset);
+    m_painter.paint(painter, QSizeF(geometry::kSquareScopeSize, geometry::kSquareScopeSize));
     painter.restore();
 }
 

@@ -19,7 +19,7 @@ QRectF squareFrameRect()
 
 QRectF squareFrameInner()
 {
-    return squareFrameRect().adjusted(squareFrameBorder, squareFrameBorder, -squareFrameBorder, -squareFrameBorder);
+    return squareFrameRect().adjusted(kSquareFrameBorder, kSquareFrameBorder, -kSquareFrameBorder, -kSquareFrameBorder);
 }
 
 void paintSquareFrame(QPainter& painter)
@@ -32,7 +32,7 @@ void paintSquareFrame(QPainter& painter)
     QColor border = graticuleLabelColor;
     border.setAlphaF(0.5F);
     const QRectF box = squareFrameRect();
-    const double w = squareFrameBorder;
+    const double w = kSquareFrameBorder;
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), w), border);
     painter.fillRect(QRectF(box.left(), box.bottom() - w, box.width(), w), border);
     painter.fillRect(QRectF(box.left(), box.top() + w, w, box.height() - 2 * w), border);

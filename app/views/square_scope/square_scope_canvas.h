@@ -78,7 +78,7 @@ private:
 // The frame of the vectorscope and the diamond: a black box inset by 4 with
 // a grey border drawn inside it.
 inline constexpr double squareFrameInset = 4.0;
-inline constexpr double squareFrameBorder = 0.5;
+inline constexpr double kSquareFrameBorder = 0.5;
 QRectF squareFrameRect();
 // Inside the border, where the frame's stack is clipped.
 QRectF squareFrameInner();

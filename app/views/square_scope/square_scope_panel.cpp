@@ -24,7 +24,7 @@ namespace {
 // Smaller than this the header's text cannot be read anyway.
 constexpr double minimumHeaderScale = 0.25;
 // Rounded sizes grow a little slower than the scale; a few steps close the gap.
-constexpr int fitSteps = 4;
+constexpr int kFitSteps = 4;
 
 SquareScopeCanvas* viewOf(SquareScopeTypes kind, QWidget* parent)
 {
@@ -112,7 +112,7 @@ void SquareScopeHeader::fitTo(int width)
     }
     m_fittedWidth = width;
     setScale(1.0);
-    for (int step = 0; step < fitSteps && neededWidth() > width && m_scale > minimumHeaderScale; ++step) {
+    for (int step = 0; step < kFitSteps && neededWidth() > width && m_scale > minimumHeaderScale; ++step) {
         setScale(std::max(minimumHeaderScale, m_scale * width / neededWidth()));
     }
 }

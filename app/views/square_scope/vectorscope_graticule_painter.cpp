@@ -23,7 +23,7 @@ void VectorscopeGraticulePainter::paint(QPainter& painter, const QSizeF&) const
     }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(geometry::vectorscopeCentre.x, geometry::vectorscopeCentre.y);
+    painter.translate(geometry::kVectorscopeCentre.x, geometry::kVectorscopeCentre.y);
     painter.scale(g.zoom, g.zoom);
     QColor lineColor(Qt::white);
     lineColor.setAlphaF(static_cast<float>(lineOpacity));
@@ -50,7 +50,7 @@ void VectorscopeGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.restore();
     }
     drawGraticuleLabels(painter, g.labels, graticuleLabelFont(labelPixelSize, QFont::Thin),
-                        geometry::vectorscopeLabelWidth, Qt::AlignHCenter);
+                        geometry::kVectorscopeLabelWidth, Qt::AlignHCenter);
     painter.restore();
 }
 

@@ -16,12 +16,12 @@ namespace qrw {
 
 namespace {
 
-constexpr int popupTextSize = 15;
+constexpr int kPopupTextSize = 15;
 
 QLabel* rowText(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(textBody().withSize(popupTextSize).font());
+    label->setFont(textBody().withSize(kPopupTextSize).font());
     label->setStyleSheet(QStringLiteral("color: white;"));
     return label;
 }

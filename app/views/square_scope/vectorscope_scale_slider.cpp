@@ -56,7 +56,7 @@ VectorscopeScaleSlider::VectorscopeScaleSlider(double value, Changed onChanged, 
     m_indicator->setParent(window() != this ? window() : this);
     m_indicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     // The theme's value-indicator bubble.
-    m_indicator->setProperty(valueIndicatorProperty, true);
+    m_indicator->setProperty(kValueIndicatorProperty, true);
     m_indicator->setText(m_label);
     m_indicator->hide();
 }

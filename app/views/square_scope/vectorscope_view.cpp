@@ -89,7 +89,7 @@ void VectorscopeView::paintUnder(QPainter& painter) const
         painter.setClipRect(squareFrameInner(), Qt::IntersectClip);
     }
     painter.translate(r.left, r.top);
-    painter.scale(r.side / geometry::squareScopeSize, r.side / geometry::squareScopeSize);
+    painter.scale(r.side / geometry::kSquareScopeSize, r.side / geometry::kSquareScopeSize);
     for (const WaveformTexture* texture : {liveTexture(), stillTexture()}) {
         if (texture != nullptr) {
             texture->paint(painter, QPointF(0, 0));

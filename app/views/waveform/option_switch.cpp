@@ -7,8 +7,8 @@
 namespace qrw {
 
 namespace {
-constexpr int trackWidth = 36;
-constexpr int trackHeight = 20;
+constexpr int kTrackWidth = 36;
+constexpr int kTrackHeight = 20;
 constexpr int thumbInset = 3;
 const QColor trackOff{0x5F, 0x5F, 0x5F};
 } // namespace
@@ -17,12 +17,12 @@ OptionSwitch::OptionSwitch(QWidget* parent) : QAbstractButton(parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFixedSize(trackWidth, trackHeight);
+    setFixedSize(kTrackWidth, kTrackHeight);
 }
 
 QSize OptionSwitch::sizeHint() const
 {
-    return {trackWidth, trackHeight};
+    return {kTrackWidth, kTrackHeight};
 }
 
 void OptionSwitch::paintEvent(QPaintEvent*)
@@ -31,10 +31,10 @@ void OptionSwitch::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? colorPrimary : trackOff);
-    const QRectF track(0, 0, trackWidth, trackHeight);
-    painter.drawRoundedRect(track, trackHeight / 2.0, trackHeight / 2.0);
-    const double thumb = trackHeight - 2.0 * thumbInset;
-    const double x = isChecked() ? trackWidth - thumbInset - thumb : thumbInset;
+    const QRectF track(0, 0, kTrackWidth, kTrackHeight);
+    painter.drawRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
+    const double thumb = kTrackHeight - 2.0 * thumbInset;
+    const double x = isChecked() ? kTrackWidth - thumbInset - thumb : thumbInset;
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(x, thumbInset, thumb, thumb));
 }

@@ -20,7 +20,7 @@ void ScopeFrame::paintEvent(QPaintEvent*)
 {
     // The panel is opaque but for its rounded corners: the inside is filled
     // straight away, each corner is copied from one small drawn panel.
-    const int r = radiusSmall;
+    const int r = kRadiusSmall;
     const qreal ratio = devicePixelRatioF();
     if (m_corners.isNull() || m_corners.devicePixelRatio() != ratio) {
         m_corners = QImage(QSize(2 * r, 2 * r) * ratio, QImage::Format_ARGB32_Premultiplied);

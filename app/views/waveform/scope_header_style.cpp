@@ -13,8 +13,8 @@ namespace qrw {
 namespace {
 
 // The padding of the shared dropdown's style sheet.
-constexpr int comboPaddingY = 4;
-constexpr int comboPaddingX = 12;
+constexpr int kComboPaddingY = 4;
+constexpr int kComboPaddingX = 12;
 
 } // namespace
 
@@ -29,18 +29,18 @@ void styleHeaderDropdown(QComboBox& combo, const QString& baseSheet, int textSiz
     combo.setFont(text.font());
     QString sheet = baseSheet;
     sheet.replace(textThin().css(), text.css());
-    sheet.replace(QStringLiteral("padding: %1px %2px").arg(comboPaddingY).arg(comboPaddingX),
+    sheet.replace(QStringLiteral("padding: %1px %2px").arg(kComboPaddingY).arg(kComboPaddingX),
                   QStringLiteral("padding: %1px %2px")
-                      .arg(scaledHeaderSize(comboPaddingY, scale))
-                      .arg(scaledHeaderSize(comboPaddingX, scale)));
-    sheet.replace(QStringLiteral("border-radius: %1px").arg(radiusLarge),
-                  QStringLiteral("border-radius: %1px").arg(scaledHeaderSize(radiusLarge, scale)));
+                      .arg(scaledHeaderSize(kComboPaddingY, scale))
+                      .arg(scaledHeaderSize(kComboPaddingX, scale)));
+    sheet.replace(QStringLiteral("border-radius: %1px").arg(kRadiusLarge),
+                  QStringLiteral("border-radius: %1px").arg(scaledHeaderSize(kRadiusLarge, scale)));
     combo.setStyleSheet(sheet + QStringLiteral("QComboBox { combobox-popup: 0; }"));
 }
 
 bool headerDropdownLookDiffers(int textSize, double from, double to)
 {
-    const int sizes[] = {textSize, comboPaddingX, comboPaddingY, radiusLarge};
+    const int sizes[] = {textSize, kComboPaddingX, kComboPaddingY, kRadiusLarge};
     return std::any_of(std::begin(sizes), std::end(sizes),
                        [from, to](int size) { return scaledHeaderSize(size, from) != scaledHeaderSize(size, to); });
 }
@@ -49,7 +49,7 @@ void scaleHeaderButton(IconButton& button, int buttonSize, int iconSize, double 
 {
     IconButtonStyle style = iconButtonStyle();
     style.size = scaledHeaderSize(buttonSize, scale);
-    style.radius = scaledHeaderSize(radiusSmall, scale);
+    style.radius = scaledHeaderSize(kRadiusSmall, scale);
     button.setButtonStyle(style);
     button.setIconPixelSize(scaledHeaderSize(iconSize, scale));
 }

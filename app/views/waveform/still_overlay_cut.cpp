@@ -27,11 +27,11 @@ std::vector<ClipRect> ParadeSplitClipper::clip() const
     if (!f.vertical) {
         return {{0, 0, f.width, f.height}};
     }
-    const double third = f.width / geometry::paradeParts;
+    const double third = f.width / geometry::kParadeParts;
     const double share = stillShare(f.splitPosition, f.sideFlipped);
     const double start = f.sideFlipped ? (1.0 - share) * third : 0.0;
     std::vector<ClipRect> rects;
-    for (int i = 0; i < geometry::paradeParts; ++i) {
+    for (int i = 0; i < geometry::kParadeParts; ++i) {
         rects.push_back({i * third + start, 0, share * third, f.height});
     }
     return rects;

@@ -12,7 +12,7 @@ namespace qrw {
 
 QRectF WaveformBackgroundPainter::box() const
 {
-    return {m_left, geometry::waveformImageTop, geometry::waveformWidth, WaveformCanvas::boxHeight};
+    return {m_left, geometry::kWaveformImageTop, geometry::kWaveformWidth, WaveformCanvas::boxHeight};
 }
 
 void WaveformBackgroundPainter::paint(QPainter& painter, const QSizeF&) const

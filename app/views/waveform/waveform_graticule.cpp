@@ -21,7 +21,7 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
 {
     const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale);
     const double left = waveformLeftMargin(input.labels);
-    const double right = input.canvasWidth - (geo::labelledLeftMargin - left);
+    const double right = input.canvasWidth - (geo::kLabelledLeftMargin - left);
     // In percent the YUV parade's chroma thirds have a scale of their own,
     // drawn from the first separator on.
     const bool chromaScale =
@@ -33,11 +33,11 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
         const double row = geo::graticuleLineRow(input.kind, input.scale, i);
         if (input.labels && (scale.intervals - i) % scale.labelStep == 0) {
             out.labels.push_back(
-                {graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)), {graticuleLabelLeft, row}});
+                {graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)), {kGraticuleLabelLeft, row}});
         }
         if (input.lines) {
-            const double y = row + geo::waveformImageTop;
-            out.lines.push_back({{left, y}, {lumaRight, y}, graticuleLineOpacity});
+            const double y = row + geo::kWaveformImageTop;
+            out.lines.push_back({{left, y}, {lumaRight, y}, kGraticuleLineOpacity});
         }
     }
     if (!input.lines) {
@@ -47,19 +47,19 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
         const geo::GraticuleScale chroma = geo::graticuleScale(input.kind, input.scale, geo::YuvComponent::cb);
         for (int i = 0; i <= chroma.intervals; ++i) {
             const double y = geo::graticuleLineCanvasY(input.kind, input.scale, i, geo::YuvComponent::cb);
-            out.lines.push_back({{lumaRight, y}, {right, y}, graticuleLineOpacity});
+            out.lines.push_back({{lumaRight, y}, {right, y}, kGraticuleLineOpacity});
         }
     }
-    double opacity = graticuleLineOpacity;
+    double opacity = kGraticuleLineOpacity;
     if (geo::usesStudioLines(input.kind, input.scale)) {
-        opacity = graticuleFaintOpacity;
-        out.lines.push_back({{left, graticuleTop}, {right, graticuleTop}, opacity});
-        out.lines.push_back({{left, graticuleBottom}, {right, graticuleBottom}, opacity});
+        opacity = kGraticuleFaintOpacity;
+        out.lines.push_back({{left, kGraticuleTop}, {right, kGraticuleTop}, opacity});
+        out.lines.push_back({{left, kGraticuleBottom}, {right, kGraticuleBottom}, opacity});
     }
     if (input.kind == geo::WaveformKind::rgbParade || input.kind == geo::WaveformKind::yuvParade) {
-        for (int border = 1; border < geo::paradeParts; ++border) {
+        for (int border = 1; border < geo::kParadeParts; ++border) {
             const double x = left + geo::paradeSeparatorOffset(border);
-            out.lines.push_back({{x, graticuleTop}, {x, graticuleBottom}, opacity});
+            out.lines.push_back({{x, kGraticuleTop}, {x, kGraticuleBottom}, opacity});
         }
     }
     return out;

@@ -43,23 +43,23 @@ struct WaveformGraticuleInput {
     geometry::WaveformScale scale = geometry::WaveformScale::percentage;
     bool lines = true;
     bool labels = true;
-    double canvasWidth = geometry::waveformCanvasWidth;
+    double canvasWidth = geometry::kWaveformCanvasWidth;
 };
 
-inline constexpr double graticuleLineOpacity = 0.5;
+inline constexpr double kGraticuleLineOpacity = 0.5;
 // The studio-range limits, and the parade separators beside them.
-inline constexpr double graticuleFaintOpacity = 0.2;
-inline constexpr double graticuleLineWidth = 0.5;
-inline constexpr double graticuleLabelWidth = 20.0;
-inline constexpr double graticuleLabelLeft = 1.0;
+inline constexpr double kGraticuleFaintOpacity = 0.2;
+inline constexpr double kGraticuleLineWidth = 0.5;
+inline constexpr double kGraticuleLabelWidth = 20.0;
+inline constexpr double kGraticuleLabelLeft = 1.0;
 // Canvas rows of the image's first and last rows: the limit lines and the separators' ends.
-inline constexpr double graticuleTop = geometry::waveformImageTop;
-inline constexpr double graticuleBottom = geometry::waveformImageTop + geometry::waveformHeight - 1;
+inline constexpr double kGraticuleTop = geometry::kWaveformImageTop;
+inline constexpr double kGraticuleBottom = geometry::kWaveformImageTop + geometry::kWaveformHeight - 1;
 
 // Left margin of the image on the canvas: room for the labels, or the plain margin.
 constexpr double waveformLeftMargin(bool labels)
 {
-    return labels ? geometry::labelledLeftMargin : geometry::unlabelledLeftMargin;
+    return labels ? geometry::kLabelledLeftMargin : geometry::kUnlabelledLeftMargin;
 }
 
 // Lines from top to bottom (for the YUV parade in percent, the Y' third's,

@@ -33,17 +33,17 @@ double digitHeight(int pixelSize)
 int readablePixelSize()
 {
     int size = graticuleLabelPixelSize;
-    while (size > 1 && digitHeight(size - 1) >= waveformScaleLabelMinimumDigitHeight) {
+    while (size > 1 && digitHeight(size - 1) >= kWaveformScaleLabelMinimumDigitHeight) {
         --size;
     }
-    while (digitHeight(size) < waveformScaleLabelMinimumDigitHeight && size < 4 * graticuleLabelPixelSize) {
+    while (digitHeight(size) < kWaveformScaleLabelMinimumDigitHeight && size < 4 * graticuleLabelPixelSize) {
         ++size;
     }
     return size;
 }
 
 // Between the digits of two labels one above the other.
-constexpr double labelGap = 2.0;
+constexpr double kLabelGap = 2.0;
 
 // Labels closer than `pitch` would run into each other: every second one is
 // left out (every fourth, and so on), keeping the zero, or else the bottom
@@ -104,18 +104,18 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
     const QFontMetricsF metrics(labelFont(pixelSize));
     // The digits' ink, from the baseline.
     const QRectF digits = metrics.tightBoundingRect(QStringLiteral("0123456789"));
-    const double left = toScreen.map(QPointF(graticuleLabelLeft, 0.0)).x();
+    const double left = toScreen.map(QPointF(kGraticuleLabelLeft, 0.0)).x();
     const double top = toScreen.map(QPointF(0.0, 0.0)).y();
-    const double bottom = toScreen.map(QPointF(0.0, geometry::waveformCanvasHeight)).y();
+    const double bottom = toScreen.map(QPointF(0.0, geometry::kWaveformCanvasHeight)).y();
     std::vector<ScreenScaleLabel> labels;
     labels.reserve(graticule.labels.size());
     for (const GraticuleLabel& label : graticule.labels) {
         // Centred on its box's middle across, and its digits on its line,
         // which lies as far below the box's top as the image below the canvas's.
         const QPointF line = toScreen.map(
-            QPointF(label.topLeft.x + graticuleLabelWidth / 2.0, label.topLeft.y + geometry::waveformImageTop));
+            QPointF(label.topLeft.x + kGraticuleLabelWidth / 2.0, label.topLeft.y + geometry::kWaveformImageTop));
         const QString text = QString::fromStdString(label.text);
-        const double width = std::max(metrics.horizontalAdvance(text), graticuleLabelWidth * scale);
+        const double width = std::max(metrics.horizontalAdvance(text), kGraticuleLabelWidth * scale);
         // Wider than the margin: it starts at the canvas's edge, not past it.
         const double boxLeft = std::max(left, line.x() - width / 2.0);
         // Nor do its digits reach past the canvas's top or bottom.
@@ -125,7 +125,7 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
         const double boxTop = std::clamp(centred, top - inkTop, std::max(top - inkTop, bottom - inkBottom));
         labels.push_back({text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
     }
-    return thinnedToFit(std::move(labels), digits.height() + labelGap);
+    return thinnedToFit(std::move(labels), digits.height() + kLabelGap);
 }
 
 void WaveformGraticulePainter::paint(QPainter& painter, const WaveformGraticule& graticule)
@@ -135,7 +135,7 @@ void WaveformGraticulePainter::paint(QPainter& painter, const WaveformGraticule&
     for (const GraticuleLine& line : graticule.lines) {
         QColor color(Qt::white);
         color.setAlphaF(static_cast<float>(line.opacity));
-        QPen pen(color, graticuleLineWidth);
+        QPen pen(color, kGraticuleLineWidth);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
         painter.drawLine(QPointF(line.from.x, line.from.y), QPointF(line.to.x, line.to.y));

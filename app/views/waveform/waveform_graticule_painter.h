@@ -21,7 +21,7 @@ inline constexpr int graticuleLabelPixelSize = 11;
 inline const QColor waveformScaleLabelColor{Qt::white};
 // However small the tile is drawn, a label's digits stand at least this
 // many logical pixels high on screen.
-inline constexpr double waveformScaleLabelMinimumDigitHeight = 10.0;
+inline constexpr double kWaveformScaleLabelMinimumDigitHeight = 10.0;
 
 // One value label as it lands on screen: its text box and font size in
 // logical pixels of the paint device.

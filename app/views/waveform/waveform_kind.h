@@ -31,7 +31,7 @@ geometry::WaveformScale geometryScale(WFScaleTypes scale);
 
 // The graticule of waveform slot `slot` under these settings.
 WaveformGraticuleInput waveformGraticuleInput(const AppSettings& settings, int slot,
-                                              double canvasWidth = geometry::waveformCanvasWidth);
+                                              double canvasWidth = geometry::kWaveformCanvasWidth);
 
 // The texture slots of a kind's images: the live one and the still one above it.
 struct WaveformTextureSlots {

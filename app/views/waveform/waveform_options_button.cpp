@@ -47,7 +47,7 @@ void styleScaleButton(QPushButton& button, bool selected)
     button.setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: none; border-radius: %2px;"
                                         " padding: 4px 0px; %3 }")
                              .arg((selected ? colorPrimary : colorDeepBlue).name())
-                             .arg(radiusSmall)
+                             .arg(kRadiusSmall)
                              .arg(textBody().withWeight(QFont::Bold).css()));
 }
 

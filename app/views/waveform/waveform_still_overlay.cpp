@@ -12,8 +12,8 @@ namespace qrw {
 
 namespace {
 
-constexpr int boxWidth = geometry::waveformWidth;
-constexpr int boxHeight = geometry::waveformHeight;
+constexpr int boxWidth = geometry::kWaveformWidth;
+constexpr int boxHeight = geometry::kWaveformHeight;
 
 } // namespace
 

@@ -17,16 +17,16 @@ namespace qrw {
 
 namespace {
 
-constexpr int imageTop = static_cast<int>(geometry::waveformImageTop);
-constexpr int headerHeight = WaveformTile::columnHeight - WaveformTile::canvasHeight;
+constexpr int kImageTop = static_cast<int>(geometry::kWaveformImageTop);
+constexpr int kHeaderHeight = WaveformTile::columnHeight - WaveformTile::canvasHeight;
 
 } // namespace
 
 QMargins WaveformTile::marginsFor(bool labels)
 {
     const int left = static_cast<int>(waveformLeftMargin(labels));
-    const int side = static_cast<int>(geometry::unlabelledLeftMargin);
-    return labels ? QMargins(left, imageTop, 0, imageTop) : QMargins(side, side, side, side);
+    const int side = static_cast<int>(geometry::kUnlabelledLeftMargin);
+    return labels ? QMargins(left, kImageTop, 0, kImageTop) : QMargins(side, side, side, side);
 }
 
 WaveformTile::WaveformTile(const WaveformTextureSlots& textures, int slot, QWidget* parent, ScopeSetSender send)
@@ -56,7 +56,7 @@ WaveformTile::~WaveformTile() = default;
 void WaveformTile::place(double scale, const QRect& area)
 {
     // The canvas starts where the scaled header ends, so the two meet on a pixel.
-    const int split = area.top() + static_cast<int>(std::lround(headerHeight * scale));
+    const int split = area.top() + static_cast<int>(std::lround(kHeaderHeight * scale));
     m_header->setScale(scale);
     m_header->setFixedWidth(area.width());
     m_header->setGeometry(area.left(), area.top(), area.width(), split - area.top());

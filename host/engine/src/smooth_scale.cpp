@@ -22,14 +22,14 @@ namespace qrw::host {
 namespace {
 
 constexpr int fixedScale = 1 << 16;
-constexpr int halfPoint = 1 << 15;
+constexpr int kHalfPoint = 1 << 15;
 // The painter shifts its inverse mapping by this much so that positions on
 // a pixel edge round the same way on every device.
-constexpr double edgeShift = 1.0 / 65536;
+constexpr double kEdgeShift = 1.0 / 65536;
 
 int fixedAt(double scale, double origin, int pixel)
 {
-    return static_cast<int>((scale * (pixel + 0.5) + origin) * fixedScale) - halfPoint;
+    return static_cast<int>((scale * (pixel + 0.5) + origin) * fixedScale) - kHalfPoint;
 }
 
 // One row: every column of the two source rows blended by `disty` (of 256),
@@ -260,8 +260,8 @@ std::uint16_t coarseWeight(int f)
 
 // The painter fetches a row in pieces of this many pixels, each from its own
 // position worked out in floating point, not stepped on from the last.
-constexpr int fetchedPiece = 2048;
-constexpr int largestSampledStep = 64 * fixedScale;
+constexpr int kFetchedPiece = 2048;
+constexpr int kLargestSampledStep = 64 * fixedScale;
 
 // The run length of 4-bit columns with which our reduction of a probe
 // (noise, translucent, wider than one fetched piece) matches the
@@ -347,7 +347,7 @@ bool smoothScaleApplies(QSize frame, const QRectF& device)
     if (step > fixedScale && step <= 2 * fixedScale) {
         return true;
     }
-    return step > 2 * fixedScale && step <= largestSampledStep && painterCoarseRun() > 0;
+    return step > 2 * fixedScale && step <= kLargestSampledStep && painterCoarseRun() > 0;
 }
 
 bool smoothScaleApplies(const QImage& image, const QRectF& device)
@@ -363,22 +363,22 @@ SmoothReducer::SmoothReducer(QSize frame, const QRectF& device, const QRect& cov
 {
     const double scaleX = frame.width() / device.width();
     const double scaleY = frame.height() / device.height();
-    const double originX = -device.left() * scaleX - edgeShift;
-    const double originY = -device.top() * scaleY - edgeShift;
+    const double originX = -device.left() * scaleX - kEdgeShift;
+    const double originY = -device.top() * scaleY - kEdgeShift;
     const auto step = static_cast<int>(scaleX * fixedScale);
     m_sampled = step > 2 * fixedScale;
     if (m_sampled) {
         const int run = coarseRun < 0 ? painterCoarseRun() : coarseRun;
-        for (int piece = 0; piece < m_columns; piece += fetchedPiece) {
+        for (int piece = 0; piece < m_columns; piece += kFetchedPiece) {
             planSampledColumns(fixedAt(scaleX, originX, covered.left() + piece), step,
-                               std::min(fetchedPiece, m_columns - piece), run);
+                               std::min(kFetchedPiece, m_columns - piece), run);
         }
     } else {
         m_left.resize(static_cast<std::size_t>(m_columns));
         m_weights.resize(static_cast<std::size_t>(m_columns) * 8);
         int fx = 0;
         for (int i = 0; i < m_columns; ++i, fx += step) {
-            if (i % fetchedPiece == 0) {
+            if (i % kFetchedPiece == 0) {
                 fx = fixedAt(scaleX, originX, covered.left() + i);
             }
             m_left[static_cast<std::size_t>(i)] = std::clamp(fx >> 16, -1, m_width - 1) + 1;

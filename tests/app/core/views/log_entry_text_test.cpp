@@ -61,8 +61,8 @@ TEST(LogEntryText, SevenRunsColouredByLevelCategoryAndTime)
 
 TEST(LogEntryText, ColourCodesAreStrippedAndColourNothing)
 {
-    const std::string coloured = std::string(ansiRedBold) + "Message:" + std::string(ansiReset) + " "
-                                 + std::string(ansiRed) + "boom" + std::string(ansiReset) + "\x1b[1;32;40m!";
+    const std::string coloured = std::string(kAnsiRedBold) + "Message:" + std::string(kAnsiReset) + " "
+                                 + std::string(kAnsiRed) + "boom" + std::string(kAnsiReset) + "\x1b[1;32;40m!";
     const StyledText runs = logEntryToStyledText(entryOf(LogLevel::error, LogServices::main, coloured), kBase);
     ASSERT_EQ(runs.size(), 7u);
     EXPECT_EQ(runs.back().text, "] Message: boom!\n");
@@ -77,10 +77,10 @@ TEST(LogEntryText, ModifierTableAndColours)
     const std::optional<QColor> first = modifierColor(two);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->rgba(), 0xB3FFFFFFu);
-    EXPECT_EQ(logColorTable[static_cast<std::size_t>(LogFormatModifiers::colorBrGreen)],
-              logColorTable[static_cast<std::size_t>(LogFormatModifiers::colorGreen)]);
+    EXPECT_EQ(kLogColorTable[static_cast<std::size_t>(LogFormatModifiers::colorBrGreen)],
+              kLogColorTable[static_cast<std::size_t>(LogFormatModifiers::colorGreen)]);
     EXPECT_EQ(enumText(LogFormatModifiers::colorBrightPink), "LogFormatModifiers.colorBrightPink");
-    EXPECT_EQ(enumCount<LogFormatModifiers>(), logColorTable.size());
+    EXPECT_EQ(enumCount<LogFormatModifiers>(), kLogColorTable.size());
 }
 
 } // namespace

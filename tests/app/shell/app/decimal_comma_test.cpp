@@ -26,7 +26,7 @@ TEST(DecimalCommaLocale, EveryNumberTextKeepsItsPointUnderTheUsersLocale)
     test::widgetApp();
     const char* folder = std::getenv("LOCPATH");
     ASSERT_TRUE(test::numbersUseDecimalComma())
-        << "the application did not take " << test::decimalCommaLocale << " from LC_ALL; LOCPATH "
+        << "the application did not take " << test::kDecimalCommaLocale << " from LC_ALL; LOCPATH "
         << (folder != nullptr ? folder : "is not set");
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.4f", 59.94);

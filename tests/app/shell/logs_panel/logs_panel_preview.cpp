@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 60; ++i) {
         std::string message = "Entry " + std::to_string(i);
         if (i % 6 == 0) {
-            message += ": <b>markup</b> stays text, " + std::string(ansiRed) + "colour codes go"
-                       + std::string(ansiReset) + ", and a long line wraps at the box's edge";
+            message += ": <b>markup</b> stays text, " + std::string(kAnsiRed) + "colour codes go"
+                       + std::string(kAnsiReset) + ", and a long line wraps at the box's edge";
         }
         logger.addEntry(message, static_cast<LogServices>(i % 10), nullptr, static_cast<LogLevel>(i % 5));
     }

@@ -395,13 +395,13 @@ TEST_F(MainScreenTest, aSidePanelLeavesThePictureColumnItsLeastWidth)
         MainScreen& screen = build({800, 568});
         c.show(m_ui, true);
         finishAnimations();
-        EXPECT_GE(screen.pictureColumn()->width(), minimumPictureColumnWidth);
+        EXPECT_GE(screen.pictureColumn()->width(), kMinimumPictureColumnWidth);
         AnimatedStrip& strip = screen.sidePanel(c.panel);
         ASSERT_EQ(strip.width(), width);
         const QRect shown(strip.mapTo(&screen, QPoint(0, 0)), strip.size());
         const QRect picture(screen.pictureColumn()->mapTo(&screen, QPoint(0, 0)), screen.pictureColumn()->size());
         EXPECT_GE(shown.left(), picture.right() + 1) << "the panel covers the picture";
-        EXPECT_EQ(shown.intersected(screen.rect()).width(), std::min(width, 800 - minimumPictureColumnWidth));
+        EXPECT_EQ(shown.intersected(screen.rect()).width(), std::min(width, 800 - kMinimumPictureColumnWidth));
         // Over the square scope, the panel is on top.
         const QPoint inside = shown.intersected(screen.rect()).center();
         QWidget* hit = screen.childAt(inside);

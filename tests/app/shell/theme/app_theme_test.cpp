@@ -63,7 +63,7 @@ public:
         slider->setRange(0, 9);
         slider->setValue(4);
         bubble = new QLabel(QStringLiteral("2.5x"), this);
-        bubble->setProperty(valueIndicatorProperty, true);
+        bubble->setProperty(kValueIndicatorProperty, true);
         field = new QLineEdit(QStringLiteral("Text field"), this);
         plain = new QLabel(QStringLiteral("A label without a font of its own"), this);
         large = new QLabel(QStringLiteral("Body large"), this);

@@ -69,7 +69,7 @@ TEST(ColorFilterFields, FactorsAreFiniteDecimalsKeptAsTyped)
 TEST(ColorFilterFields, UnderADecimalCommaLocaleTheCommaIsThePoint)
 {
     const test::DecimalCommaNumbers comma;
-    ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+    ASSERT_TRUE(comma.active()) << test::kDecimalCommaLocale << " is missing (LOCPATH)";
     EXPECT_EQ(fields::userDecimalSeparator(), ",");
     // Typed key by key, "0,5" is "0", then "0," and then "0.5"; never "05".
     expectEdits(&fields::factorEdit, "factor under de_DE",
@@ -91,7 +91,7 @@ TEST(ColorFilterFields, CommittedValuesAndShownTexts)
     const std::string found = std::setlocale(LC_NUMERIC, nullptr);
     {
         const test::DecimalCommaNumbers comma;
-        ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+        ASSERT_TRUE(comma.active()) << test::kDecimalCommaLocale << " is missing (LOCPATH)";
         EXPECT_EQ(fields::parseDecimal("0.25"), 0.25);
         EXPECT_EQ(fields::parseDecimal("0,25"), std::nullopt);
         EXPECT_EQ(fields::shownText(0, 0.2126), "0.213");

@@ -95,7 +95,7 @@ TEST_F(ColorFilterMenuTest, TypedValuesAreCheckedAndCommittedAsTheFocusMovesOn)
 TEST_F(ColorFilterMenuTest, ADecimalCommaTypedUnderAGermanLocaleStoresAHalf)
 {
     const test::DecimalCommaNumbers comma;
-    ASSERT_TRUE(comma.active()) << test::decimalCommaLocale << " is missing (LOCPATH)";
+    ASSERT_TRUE(comma.active()) << test::kDecimalCommaLocale << " is missing (LOCPATH)";
     type(1, QStringLiteral("0,5"));
     EXPECT_EQ(m_menu->field(1).text(), "0.5");
     QTest::keyClick(&m_menu->field(1), Qt::Key_Return);

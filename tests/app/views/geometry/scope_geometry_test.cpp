@@ -85,12 +85,12 @@ TEST(ScopeGeometry, waveformColumnsAndParadeThirds)
         EXPECT_EQ(paradeColumn(c.k, c.x, c.w), c.column) << c.k << " " << c.x << " " << c.w;
     }
     // Every column of a third gathers three or four waveform columns, in order.
-    int gathered[paradeThirdWidth] = {};
-    for (int o = 0; o < waveformWidth; ++o) {
+    int gathered[kParadeThirdWidth] = {};
+    for (int o = 0; o < kWaveformWidth; ++o) {
         ASSERT_GE(paradeThirdColumn(o), o == 0 ? 0 : paradeThirdColumn(o - 1));
         ++gathered[paradeThirdColumn(o)];
     }
-    for (int q = 0; q < paradeThirdWidth; ++q) {
+    for (int q = 0; q < kParadeThirdWidth; ++q) {
         EXPECT_TRUE(gathered[q] == 3 || gathered[q] == 4) << "column " << q << " gathers " << gathered[q];
     }
     EXPECT_EQ(waveformColumn(1919, 1920), 579);
@@ -98,7 +98,7 @@ TEST(ScopeGeometry, waveformColumnsAndParadeThirds)
     EXPECT_EQ(paradeSeparatorColumn(1), 193);
     EXPECT_EQ(paradeSeparatorColumn(2), 386);
     EXPECT_EQ(paradeSeparatorOffset(1), 193.5);
-    EXPECT_EQ(paradeThirdLeft(2) + paradeThirdWidth, waveformWidth - 1);
+    EXPECT_EQ(paradeThirdLeft(2) + kParadeThirdWidth, kWaveformWidth - 1);
 }
 
 TEST(ScopeGeometry, blackLevelRowsMagnifyTheLowestFifteenPercent)
@@ -153,7 +153,7 @@ TEST(ScopeGeometry, graticuleLinesRunThroughTheRowsOfTheirCodes)
         // A value is drawn on its own line.
         EXPECT_DOUBLE_EQ(
             graticuleValueRow(c.kind, c.scale, graticuleLineValue(c.kind, c.scale, c.line, c.component), c.component)
-                + waveformImageTop,
+                + kWaveformImageTop,
             graticuleLineCanvasY(c.kind, c.scale, c.line, c.component));
     }
     // Halves round up, as the renderer's conversions do.

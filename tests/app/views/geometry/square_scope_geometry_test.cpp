@@ -84,13 +84,13 @@ TEST(VectorscopeImage, storedScalesOutsideTheSliderStayBounded)
         double stored;
         double applied;
     };
-    const Case cases[] = {{7.5, 7.5}, {1e300, maxVectorscopeZoom},   {0.0, 0.0}, {-2.0, 0.0},
-                          {NAN, 1.0}, {INFINITY, maxVectorscopeZoom}};
+    const Case cases[] = {{7.5, 7.5}, {1e300, kMaxVectorscopeZoom},   {0.0, 0.0}, {-2.0, 0.0},
+                          {NAN, 1.0}, {INFINITY, kMaxVectorscopeZoom}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(boundedVectorscopeZoom(c.stored), c.applied) << c.stored;
         const SquareRect r = vectorscopeImageRect(c.stored);
         EXPECT_TRUE(std::isfinite(r.left) && std::isfinite(r.side)) << c.stored;
-        EXPECT_DOUBLE_EQ(r.left + r.side / 2, vectorscopeCentre.x) << c.stored;
+        EXPECT_DOUBLE_EQ(r.left + r.side / 2, kVectorscopeCentre.x) << c.stored;
         EXPECT_DOUBLE_EQ(vectorscopeGraticule({c.stored}).zoom, c.applied) << c.stored;
     }
 }
@@ -98,14 +98,14 @@ TEST(VectorscopeImage, storedScalesOutsideTheSliderStayBounded)
 TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameRay)
 {
     const VectorscopeGraticule g = vectorscopeGraticule({1.0, ColorSpace::bt709, true, false});
-    ASSERT_EQ(g.lines.size(), 1 + vectorscopeTargets.size());
-    ASSERT_EQ(g.boxes.size(), 2 * vectorscopeTargets.size());
+    ASSERT_EQ(g.lines.size(), 1 + kVectorscopeTargets.size());
+    ASSERT_EQ(g.boxes.size(), 2 * kVectorscopeTargets.size());
     // The skin-tone line runs 128 px towards the upper left.
     EXPECT_NEAR(g.lines[0].to.x, 128 * std::cos(-2.164208), 1e-9);
     EXPECT_LT(g.lines[0].to.y, 0);
     EXPECT_LT(g.lines[0].to.x, 0);
-    for (std::size_t i = 0; i < vectorscopeTargets.size(); ++i) {
-        const VectorscopeMark& t = vectorscopeTargets[i];
+    for (std::size_t i = 0; i < kVectorscopeTargets.size(); ++i) {
+        const VectorscopeMark& t = kVectorscopeTargets[i];
         SCOPED_TRACE(std::string(t.label));
         const Point p = rgbToVectorscopePoint(rgbOfHex(t.rgb), ColorSpace::bt709);
         const VectorscopeBox& full = g.boxes[2 * i];
@@ -128,7 +128,7 @@ TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameR
         EXPECT_NEAR(g.labels[i].topLeft.x, full.centre.x + t.labelOffset.x, 1e-9);
         EXPECT_NEAR(g.labels[i].topLeft.y, full.centre.y + t.labelOffset.y, 1e-9);
     }
-    EXPECT_EQ(g.labels.size(), vectorscopeTargets.size()) << "I/Q labels without the SMPTE boxes";
+    EXPECT_EQ(g.labels.size(), kVectorscopeTargets.size()) << "I/Q labels without the SMPTE boxes";
 }
 
 TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches)
@@ -146,7 +146,7 @@ TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches)
         for (std::size_t i = 0; i < g.boxes.size(); ++i) {
             const bool target = i < 12;
             const bool dim = target && i % 2 == 1;
-            const std::uint32_t own = target ? vectorscopeTargets[i / 2].rgb : iqMarkers[i - 12].rgb;
+            const std::uint32_t own = target ? kVectorscopeTargets[i / 2].rgb : kIqMarkers[i - 12].rgb;
             EXPECT_EQ(g.boxes[i].color, (GraticuleColor{c.colored ? own : 0xFFFFFFu, dim ? 0.5 : 0.7})) << i;
             EXPECT_EQ(g.boxes[i].width, target ? 1.0 : 0.75) << i;
         }
@@ -204,7 +204,7 @@ TEST(SpectralLocus, wavelengthsLieOnThePublishedChromaticities)
         EXPECT_NEAR(spectralLocus[i].y, c.y, 0.00005) << c.nanometres << " nm";
     }
     // Every 5 nm from end to end, with no gap.
-    for (std::size_t i = 0; i < spectralLocusSize; ++i) {
+    for (std::size_t i = 0; i < kSpectralLocusSize; ++i) {
         EXPECT_EQ(standardObserver[i].nanometres, 380 + 5 * static_cast<int>(i));
     }
 }
@@ -287,7 +287,7 @@ TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut)
     ASSERT_EQ(plain.polylines.size(), 5u);
     EXPECT_TRUE(plain.polylines[1].closed);
     EXPECT_FALSE(plain.polylines[3].closed);
-    EXPECT_EQ(plain.polylines[3].points.size(), spectralLocusSize);
+    EXPECT_EQ(plain.polylines[3].points.size(), kSpectralLocusSize);
     EXPECT_EQ(plain.polylines[4].points.size(), 125u);
     // The BT.709 triangle's corners are its primaries.
     EXPECT_NEAR(plain.polylines[1].points[0].x, 10 + 0.64 * 256 / 0.9, 1e-9);
@@ -305,7 +305,7 @@ TEST(ChromaticityPlot, graticuleHoldsItsPartsAndTheHoverReadOut)
 
 TEST(DiamondGraticule, outlinesBothDiamondsWithLabelsUnderTheCorners)
 {
-    const DiamondGraticule g = diamondGraticule(diamondGraticuleItems);
+    const DiamondGraticule g = diamondGraticule(kDiamondGraticuleItems);
     ASSERT_EQ(g.lines.size(), 9u);
     EXPECT_EQ(g.lines[0].from.x, 128);
     EXPECT_EQ(g.lines[0].to.y, 256);

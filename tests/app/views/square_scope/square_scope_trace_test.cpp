@@ -39,7 +39,7 @@ namespace {
 namespace geo = ::qrw::geometry;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int scopeSide = geo::squareScopeSize;
+constexpr int kScopeSide = geo::kSquareScopeSize;
 // A renderer instance of its own, apart from the live and the still one.
 constexpr std::uint8_t rendererId = 5;
 constexpr double tolerance = 1.0;
@@ -72,7 +72,7 @@ enum class Square { vector, chroma };
 Bytes renderSquare(const Bytes& frame, std::uint32_t w, std::uint32_t h, qrw_rocl_colorspace_e space, Square which)
 {
     Bytes picture(std::size_t{w} * h * 4);
-    Bytes scope(std::size_t{scopeSide} * scopeSide * 4);
+    Bytes scope(std::size_t{kScopeSide} * kScopeSide * 4);
     DstPointers dst{};
     dst.img_rgba = picture.data();
     (which == Square::vector ? dst.sc_vector : dst.sc_chroma) = scope.data();
@@ -91,7 +91,7 @@ std::vector<Pixel> lit(const Bytes& image)
     std::vector<Pixel> out;
     for (std::size_t i = 0; i < image.size() / 4; ++i) {
         if (image[i * 4 + 3] != 0) {
-            out.push_back({static_cast<int>(i % scopeSide), static_cast<int>(i / scopeSide)});
+            out.push_back({static_cast<int>(i % kScopeSide), static_cast<int>(i / kScopeSide)});
         }
     }
     return out;
@@ -101,14 +101,14 @@ std::vector<Pixel> lit(const Bytes& image)
 geo::Point canvasCentre(Pixel p, double zoom)
 {
     const geo::SquareRect r = geo::vectorscopeImageRect(zoom);
-    const double k = r.side / scopeSide;
+    const double k = r.side / kScopeSide;
     return {r.left + (p.x + 0.5) * k, r.top + (p.y + 0.5) * k};
 }
 
 std::vector<Rgb8> barsAt(double fraction)
 {
     std::vector<Rgb8> bars;
-    for (const geo::VectorscopeMark& t : geo::vectorscopeTargets) {
+    for (const geo::VectorscopeMark& t : geo::kVectorscopeTargets) {
         const geo::Rgb c = geo::rgbOfHex(t.rgb);
         bars.push_back({static_cast<int>(std::lround(c.r * 255 * fraction)),
                         static_cast<int>(std::lround(c.g * 255 * fraction)),
@@ -152,16 +152,16 @@ TEST_F(SquareScopeTrace, EveryColourBarLiesInsideItsGraticuleBox)
             const auto boxOf = [&](std::size_t target) { return g.boxes[2 * target + (full ? 0 : 1)]; };
             for (const Pixel p : trace) {
                 bool inside = false;
-                for (std::size_t t = 0; t < geo::vectorscopeTargets.size(); ++t) {
+                for (std::size_t t = 0; t < geo::kVectorscopeTargets.size(); ++t) {
                     inside = inside || geo::insideBox(boxOf(t), g.zoom, canvasCentre(p, 1.0), tolerance);
                 }
                 EXPECT_TRUE(inside) << "trace pixel (" << p.x << ", " << p.y << ") outside every box";
             }
-            for (std::size_t t = 0; t < geo::vectorscopeTargets.size(); ++t) {
+            for (std::size_t t = 0; t < geo::kVectorscopeTargets.size(); ++t) {
                 const bool hit = std::any_of(trace.begin(), trace.end(), [&](Pixel p) {
                     return geo::insideBox(boxOf(t), g.zoom, canvasCentre(p, 1.0), tolerance);
                 });
-                EXPECT_TRUE(hit) << geo::vectorscopeTargets[t].label << " has no trace in its box";
+                EXPECT_TRUE(hit) << geo::kVectorscopeTargets[t].label << " has no trace in its box";
             }
         }
     }
@@ -179,8 +179,8 @@ TEST_F(SquareScopeTrace, Bt709PrimariesLandOnTheTriangleAndWhiteOnTheD65Dot)
     const char* names[] = {"red corner", "green corner", "blue corner", "D65"};
     const auto near = [](Pixel p, geo::Point mark) {
         // The image lies at (10, 10) of the canvas at 1:1.
-        return std::fabs(p.x + 0.5 + geo::squareImageOffset - mark.x) <= tolerance + 0.5
-               && std::fabs(p.y + 0.5 + geo::squareImageOffset - mark.y) <= tolerance + 0.5;
+        return std::fabs(p.x + 0.5 + geo::kSquareImageOffset - mark.x) <= tolerance + 0.5
+               && std::fabs(p.y + 0.5 + geo::kSquareImageOffset - mark.y) <= tolerance + 0.5;
     };
     const std::vector<Pixel> trace = lit(image);
     ASSERT_EQ(trace.size(), 4u);
@@ -197,8 +197,8 @@ TEST_F(SquareScopeTrace, TheViewDrawsTheTraceWhereTheGraticuleIsAtEveryScale)
     const std::vector<Pixel> trace = lit(image);
     ASSERT_FALSE(trace.empty());
     test::PictureHost host;
-    host.showFrame(TextureRegistry::kVectorscopeSlot, scopeSide, scopeSide, [&](int x, int y) {
-        const std::size_t i = (static_cast<std::size_t>(y) * scopeSide + x) * 4;
+    host.showFrame(TextureRegistry::kVectorscopeSlot, kScopeSide, kScopeSide, [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * kScopeSide + x) * 4;
         return QColor(image[i], image[i + 1], image[i + 2], image[i + 3]);
     });
     const auto brightness = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); };
@@ -217,14 +217,14 @@ TEST_F(SquareScopeTrace, TheViewDrawsTheTraceWhereTheGraticuleIsAtEveryScale)
         int shown = 0;
         for (const Pixel p : trace) {
             const geo::Point at = canvasCentre(p, zoom);
-            const std::size_t i = (static_cast<std::size_t>(p.y) * scopeSide + p.x) * 4;
+            const std::size_t i = (static_cast<std::size_t>(p.y) * kScopeSide + p.x) * 4;
             if (image[i] + image[i + 1] + image[i + 2] < 3 * 64) {
                 continue; // too dim to tell from a graticule line
             }
             const QRgb drawn = shot.pixel(static_cast<int>(at.x * canvasScale), static_cast<int>(at.y * canvasScale));
             EXPECT_GE(brightness(drawn), 3 * 48) << "trace pixel (" << p.x << ", " << p.y << ") not drawn";
             bool inside = false;
-            for (std::size_t t = 0; t < geo::vectorscopeTargets.size(); ++t) {
+            for (std::size_t t = 0; t < geo::kVectorscopeTargets.size(); ++t) {
                 inside = inside || geo::insideBox(g.boxes[2 * t + 1], g.zoom, at, tolerance);
             }
             EXPECT_TRUE(inside) << "trace pixel (" << p.x << ", " << p.y << ") outside the boxes";
@@ -257,12 +257,12 @@ TEST_F(SquareScopeTrace, WhileTheOverlayIsOnTheStillLiesOverTheLiveImage)
                 count += shot.pixelColor(x, y) == colour ? 1 : 0;
             }
         }
-        return count > scopeSide * scopeSide / 2;
+        return count > kScopeSide * kScopeSide / 2;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host.showFrame(c.slot, scopeSide, scopeSide, [&](int, int) { return live; });
-        host.showFrame(c.slot + 1, scopeSide, scopeSide, [&](int, int) { return still; });
+        host.showFrame(c.slot, kScopeSide, kScopeSide, [&](int, int) { return live; });
+        host.showFrame(c.slot + 1, kScopeSide, kScopeSide, [&](int, int) { return still; });
         OverlayState::instance().setActive(false);
         std::unique_ptr<SquareScopeCanvas> view(c.make());
         ASSERT_NE(view->liveTexture(), nullptr);

@@ -506,8 +506,8 @@ TEST_F(SquareScopeViewsTest, BeforeTheSlotsAreRegisteredTheViewsShowFrameAndGrat
         }
         EXPECT_EQ(shot.pixelColor(138, 200).alpha(), 255);
     }
-    EXPECT_FALSE(DiamondGraticulePainter(geometry::diamondGraticuleItems)
-                     .shouldRepaint(DiamondGraticulePainter(geometry::diamondGraticuleItems)));
+    EXPECT_FALSE(DiamondGraticulePainter(geometry::kDiamondGraticuleItems)
+                     .shouldRepaint(DiamondGraticulePainter(geometry::kDiamondGraticuleItems)));
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         const std::int64_t texture = registry.slot(TextureRegistry::kLumaSlot)->read().textureId;
         ASSERT_TRUE(pumpUntil([&] {
             const auto image = slotHost.host->textureImage(texture);
-            return image != nullptr && image->width == geo::waveformWidth;
+            return image != nullptr && image->width == geo::kWaveformWidth;
         }));
         ASSERT_NE(slot.tile().canvas().liveTexture(), nullptr);
         const int rebuilds = slot.tile().rebuildCount();
@@ -124,7 +124,7 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
             const geo::WaveformScale s = geometryScale(scale);
             const double y = geo::graticuleValueRow(geo::WaveformKind::luma, s,
                                                     geo::graticuleValueOfCode(geo::WaveformKind::luma, s, code))
-                             + geo::waveformImageTop;
+                             + geo::kWaveformImageTop;
             traceRow = y;
             test::settle();
             const QImage canvas = slot.tile().canvas().render(1.0);
@@ -213,7 +213,7 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
         }
     }
     std::vector<std::uint8_t> picture(std::size_t{w} * h * 4),
-        luma(std::size_t{geo::waveformWidth} * geo::waveformHeight * 4), parade(luma.size());
+        luma(std::size_t{geo::kWaveformWidth} * geo::kWaveformHeight * 4), parade(luma.size());
     DstPointers dst{};
     dst.img_rgba = picture.data();
     dst.wf_luma = luma.data();
@@ -230,12 +230,12 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
     test::PictureHost host;
     const auto imageOf = [](const std::vector<std::uint8_t>& image) {
         return [&image](int x, int y) {
-            const std::uint8_t* p = &image[(static_cast<std::size_t>(y) * geo::waveformWidth + x) * 4];
+            const std::uint8_t* p = &image[(static_cast<std::size_t>(y) * geo::kWaveformWidth + x) * 4];
             return QColor(p[0], p[1], p[2], p[3]);
         };
     };
-    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, imageOf(luma));
-    host.showFrame(TextureRegistry::kYuvParadeSlot, geo::waveformWidth, geo::waveformHeight, imageOf(parade));
+    host.showFrame(TextureRegistry::kLumaSlot, geo::kWaveformWidth, geo::kWaveformHeight, imageOf(luma));
+    host.showFrame(TextureRegistry::kYuvParadeSlot, geo::kWaveformWidth, geo::kWaveformHeight, imageOf(parade));
 
     // The traces are saturated (the chroma ones coloured); a line alone is a
     // faint grey.
@@ -329,8 +329,8 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
     OverlayState& overlay = OverlayState::instance();
     overlay.setActive(false);
     test::PictureHost host;
-    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, traces(5));
-    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::waveformWidth, geo::waveformHeight,
+    host.showFrame(TextureRegistry::kLumaSlot, geo::kWaveformWidth, geo::kWaveformHeight, traces(5));
+    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::kWaveformWidth, geo::kWaveformHeight,
                    [](int, int) { return QColor(0, 0, 255); });
 
     // Where image pixel (x, y) lands in a grab of the slot.
@@ -339,12 +339,12 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
         const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
         const double scale = tile.scaledCanvas().scaleFactor();
         return QPoint(canvas.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + x + 0.5) * scale)),
-                      canvas.y() + static_cast<int>(std::floor((geo::waveformImageTop + y + 0.5) * scale)));
+                      canvas.y() + static_cast<int>(std::floor((geo::kWaveformImageTop + y + 0.5) * scale)));
     };
     const auto tracesShown = [&](WaveformSlot& slot, int shift) {
         const QImage shot = slot.grab().toImage();
-        for (int t = shift; t < geo::waveformHeight; t += spacing) {
-            const QPoint at = landing(slot, geo::waveformWidth / 2.0, t);
+        for (int t = shift; t < geo::kWaveformHeight; t += spacing) {
+            const QPoint at = landing(slot, geo::kWaveformWidth / 2.0, t);
             int peak = 0;
             for (int dy = -1; dy <= 1; ++dy) {
                 peak = std::max(peak, qGreen(shot.pixel(at.x(), at.y() + dy)));
@@ -370,7 +370,7 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
     const int rebuilds = slot.tile().rebuildCount();
     PaintCounter canvasPaints(slot.tile().canvas());
     PaintCounter headerPaints(slot.tile().header());
-    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight, traces(13));
+    host.showFrame(TextureRegistry::kLumaSlot, geo::kWaveformWidth, geo::kWaveformHeight, traces(13));
     test::settle();
     EXPECT_GT(canvasPaints.count, 0) << "a new image does not repaint the canvas";
     EXPECT_EQ(headerPaints.count, 0) << "a new image repaints the header";
@@ -407,9 +407,9 @@ TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
     overlay.setSideFlipped(false);
     overlay.setActive(true);
     test::PictureHost host;
-    host.showFrame(TextureRegistry::kLumaSlot, geo::waveformWidth, geo::waveformHeight,
+    host.showFrame(TextureRegistry::kLumaSlot, geo::kWaveformWidth, geo::kWaveformHeight,
                    [](int, int) { return QColor(0, traceGreen, 0); });
-    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::waveformWidth, geo::waveformHeight,
+    host.showFrame(TextureRegistry::kLumaSlot + 1, geo::kWaveformWidth, geo::kWaveformHeight,
                    [](int, int) { return QColor(0, 0, 255); });
     WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
     slot.resize(WaveformTile::columnWidth, WaveformTile::columnHeight);
@@ -420,7 +420,7 @@ TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
         const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
         const double scale = tile.scaledCanvas().scaleFactor();
         const QPoint at(canvas.x() + static_cast<int>((tile.canvasMargins().left() + x) * scale),
-                        canvas.y() + static_cast<int>((geo::waveformImageTop + y) * scale));
+                        canvas.y() + static_cast<int>((geo::kWaveformImageTop + y) * scale));
         test::settle();
         return slot.grab().toImage().pixel(at);
     };
