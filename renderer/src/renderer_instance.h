@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_names.h"
 #include "kernel_shape.h"
 #include "qrw_renderer_opencl.h"
 
@@ -41,54 +42,6 @@ inline constexpr uint8_t kStillRendererId = 1;
 // the buffers of a frame above it once the render is done, so that one large
 // still does not hold gigabytes of device memory until the next.
 inline constexpr uint64_t kLargestLiveFramePixels = uint64_t{4096} * 2160;
-
-enum class KernelId : size_t {
-    convertBgra8888 = 0,
-    convertRgba8888,
-    convertArgb8888,
-    convertBgrx8888,
-    convertBgr888InvY,
-    convertRgb888,
-    convertUyvy422,
-    convertYuyv422,
-    convertNv12,
-    convertY210le,
-    accumulateWaveforms,
-    createWaveformImages,
-    accumulateUvScope,
-    accumulateXyzScope,
-    accumulateDiamondScope,
-    createScopeImages,
-    applyLut,
-    applyFocusPeaking,
-    applyZebra,
-    createFalseColor,
-};
-inline constexpr size_t kernelCount = 20;
-
-// Kernel names of the kernel source, in KernelId order.
-inline constexpr std::array<const char*, kernelCount> kernelNames = {
-    "convert_bgra_8888_to_rgba_yuv",
-    "convert_rgba_8888_to_rgba_yuv",
-    "convert_argb_8888_to_rgba_yuv",
-    "convert_bgrx_8888_to_rgba_yuv",
-    "convert_bgr_888_inv_y_to_rgba_yuv",
-    "convert_rgb_888_to_rgba_yuv",
-    "convert_uyvy_422_to_rgba_yuv",
-    "convert_yuyv_422_to_rgba_yuv",
-    "convert_nv12_to_rgba_yuv",
-    "convert_y210le_to_rgba_yuv",
-    "accumulate_waveforms",
-    "create_waveform_images",
-    "accumulate_uv_scope",
-    "accumulate_xyz_scope",
-    "accumulate_diamond_scope",
-    "create_scope_images",
-    "apply_lut",
-    "apply_focus_peaking",
-    "apply_zebra",
-    "create_false_color",
-};
 
 // The convert kernel of a pixel format 1 to 10: rgba_8888 uses entry 1,
 // bgra_8888 entry 0, every other format f entry f - 1.

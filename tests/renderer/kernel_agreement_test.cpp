@@ -6,6 +6,7 @@
 #include "renderer/kernel_harness.h"
 #include "renderer/kernel_reference.h"
 #include "renderer/packed_frames.h"
+#include "kernel_names.h"
 #include "views/geometry/scope_geometry.h"
 
 #include <gtest/gtest.h>
@@ -720,29 +721,9 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
 TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu)
 {
     REQUIRE_HARNESS();
-    const char* kernels[] = {"convert_rgba_8888_to_rgba_yuv",
-                             "convert_bgra_8888_to_rgba_yuv",
-                             "convert_argb_8888_to_rgba_yuv",
-                             "convert_bgrx_8888_to_rgba_yuv",
-                             "convert_bgr_888_inv_y_to_rgba_yuv",
-                             "convert_rgb_888_to_rgba_yuv",
-                             "convert_uyvy_422_to_rgba_yuv",
-                             "convert_yuyv_422_to_rgba_yuv",
-                             "convert_nv12_to_rgba_yuv",
-                             "convert_y210le_to_rgba_yuv",
-                             "accumulate_waveforms",
-                             "create_waveform_images",
-                             "accumulate_uv_scope",
-                             "accumulate_xyz_scope",
-                             "accumulate_diamond_scope",
-                             "create_scope_images",
-                             "apply_lut",
-                             "apply_focus_peaking",
-                             "apply_zebra",
-                             "create_false_color"};
     constexpr std::uint64_t localBudget = 16 * 1024;
     constexpr std::uint64_t privateBudget = 1024;
-    for (const char* name : kernels) {
+    for (const char* name : renderer::kernelNames) {
         SCOPED_TRACE(name);
         const KernelNeeds needs = harness().needs(name);
         EXPECT_GE(needs.workGroupSize, 256u);
