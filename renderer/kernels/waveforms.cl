@@ -6,6 +6,12 @@
 // ---------------------------------------------------------------------------
 // Counting
 
+// The components accumulate_waveforms counts (its `counted` bits, those of
+// the images asked for); the counters of the others are left zero.
+#define WF_COUNT_RGB 1u
+#define WF_COUNT_LUMA 2u
+#define WF_COUNT_CHROMA 4u
+
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU shape: work group (x, band) is frame column x over the band's 256 rows,
 // one pixel per item; all its pixels fall into output column
@@ -17,7 +23,7 @@
 // exactly; local 6,144 bytes (the histogram); no private memory.
 __kernel __attribute__((reqd_work_group_size(1, 256, 1))) void accumulate_waveforms(
     __global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA, __global uint* wfAccB, uint width,
-    uint height, uchar maskActive, int4 maskRect) {
+    uint height, uchar maskActive, int4 maskRect, uint counted) {
     __local uint hist[WF_BINS];
     const Window win = maskWindow(width, height, maskActive, maskRect);
     const long x = get_global_id(0);
@@ -33,14 +39,20 @@ __kernel __attribute__((reqd_work_group_size(1, 256, 1))) void accumulate_wavefo
     const long y = get_global_id(1);
     if (rowInside(win, y)) {
         const size_t i = (size_t)y * width + (size_t)x;
-        const uchar4 p = vload4(i, rgba);
-        const uchar3 q = vload3(i, yuv);
-        atomic_inc(&hist[p.x]);
-        atomic_inc(&hist[256 + p.y]);
-        atomic_inc(&hist[512 + p.z]);
-        atomic_inc(&hist[768 + q.x]);
-        atomic_inc(&hist[1024 + q.y]);
-        atomic_inc(&hist[1280 + q.z]);
+        if (counted & WF_COUNT_RGB) {
+            const uchar4 p = vload4(i, rgba);
+            atomic_inc(&hist[p.x]);
+            atomic_inc(&hist[256 + p.y]);
+            atomic_inc(&hist[512 + p.z]);
+        }
+        if (counted & (WF_COUNT_LUMA | WF_COUNT_CHROMA)) {
+            const uchar3 q = vload3(i, yuv);
+            if (counted & WF_COUNT_LUMA) atomic_inc(&hist[768 + q.x]);
+            if (counted & WF_COUNT_CHROMA) {
+                atomic_inc(&hist[1024 + q.y]);
+                atomic_inc(&hist[1280 + q.z]);
+            }
+        }
     }
     barrier(CLK_LOCAL_MEM_FENCE);
 
@@ -57,7 +69,7 @@ __kernel __attribute__((reqd_work_group_size(1, 256, 1))) void accumulate_wavefo
 #else
 // CPU shape: work group g is remapped to eight output columns and every frame row: its
 // first work item counts the frame columns that fall into each of those
-// columns in private 16-bit histograms, then adds the non-zero bins to the
+// columns in private 16-bit histograms (of the components `counted` names), then adds the non-zero bins to the
 // (zero-filled) counters. The item alone owns those counters, so it adds to
 // them without atomics. Each row is read as one stretch of several whole
 // cache lines: the walk from row to row is what waits on memory, so the
@@ -94,7 +106,8 @@ static void prefetchBytes(__global const uchar* p, size_t bytes) {
 // from the host (any local size works); no local memory; private 24,580 bytes
 // (amdgcn), 24,648 (nvptx64): the bins.
 __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
-                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect) {
+                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect,
+                                   uint counted) {
     // The 73 groups that work are spread evenly over all groups of both
     // dimensions, numbered row by row (see unitOfGroup). This test is the
     // same for every item of a group, so it comes first: the compiler then
@@ -117,6 +130,9 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
         if (k > 0) widest = max(widest, start[k] - start[k - 1]);
     }
     if (top >= bottom || start[0] >= start[columns]) return;
+    const bool rgb = (counted & WF_COUNT_RGB) != 0;
+    const bool luma = (counted & WF_COUNT_LUMA) != 0;
+    const bool chroma = (counted & WF_COUNT_CHROMA) != 0;
     // 16-bit bins hold the counts of this many rows of the widest column;
     // past it (frames over 148,000 pixels wide) the rows go in stretches.
     const long rowsPerPass = max(1L, (long)WF_HIST_MAX / widest);
@@ -127,21 +143,27 @@ __kernel void accumulate_waveforms(__global const uchar* rgba, __global const uc
         for (long y = passTop; y < passBottom; ++y) {
             if (y + WF_PREFETCH_ROWS < bottom) {
                 const size_t ahead = (size_t)(y + WF_PREFETCH_ROWS) * width + start[0];
-                prefetchBytes(rgba + ahead * 4, (size_t)(start[columns] - start[0]) * 4);
-                prefetchBytes(yuv + ahead * 3, (size_t)(start[columns] - start[0]) * 3);
+                if (rgb) prefetchBytes(rgba + ahead * 4, (size_t)(start[columns] - start[0]) * 4);
+                if (luma || chroma) prefetchBytes(yuv + ahead * 3, (size_t)(start[columns] - start[0]) * 3);
             }
             for (uint k = 0; k < columns; ++k) {
                 ushort* h = hist + k * 6 * 256;
                 for (long x = start[k]; x < start[k + 1]; ++x) {
                     const size_t i = (size_t)y * width + x;
-                    const uchar4 p = vload4(i, rgba);
-                    const uchar3 q = vload3(i, yuv);
-                    h[p.x]++;
-                    h[256 + p.y]++;
-                    h[512 + p.z]++;
-                    h[768 + q.x]++;
-                    h[1024 + q.y]++;
-                    h[1280 + q.z]++;
+                    if (rgb) {
+                        const uchar4 p = vload4(i, rgba);
+                        h[p.x]++;
+                        h[256 + p.y]++;
+                        h[512 + p.z]++;
+                    }
+                    if (luma || chroma) {
+                        const uchar3 q = vload3(i, yuv);
+                        if (luma) h[768 + q.x]++;
+                        if (chroma) {
+                            h[1024 + q.y]++;
+                            h[1280 + q.z]++;
+                        }
+                    }
                 }
             }
         }

@@ -291,7 +291,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     }
     t.accumulateWaveforms = &accumulateWaveforms;
     noteArgs(ArgSetter(accumulateWaveforms.kernel)(rgba)(in.m_yuv)(in.m_wfAccA)(in.m_wfAccB)(cl_uint{w})(cl_uint{h})(
-        maskActive)(rect));
+        maskActive)(rect)(cl_uint{plan.waveformCounts}));
 
     KernelEntry& createWaveforms = in.kernel(KernelId::createWaveformImages);
     if (createWaveforms.kernel() == nullptr) {

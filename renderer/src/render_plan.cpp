@@ -2,6 +2,25 @@
 
 namespace qrw::renderer {
 
+namespace {
+
+uint32_t componentsOf(WaveformImage image)
+{
+    switch (image) {
+    case WaveformImage::luma:
+        return kCountLuma;
+    case WaveformImage::yuvParade:
+        return kCountLuma | kCountChroma;
+    case WaveformImage::rgbOverlaid:
+    case WaveformImage::rgbParade:
+    case WaveformImage::rgbBlackLevel:
+        return kCountRgb;
+    }
+    return kCountEveryComponent;
+}
+
+} // namespace
+
 bool usedInPlace(const DeviceClass& device, const void* caller)
 {
     // The kernels' vector accesses rely on the device's base alignment.
@@ -36,11 +55,17 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
             plan.imageInPlace[i] = usedInPlace(device, request.dst.*image.member);
         }
         plan.readBacks[i] = wanted && (image.kind != RenderImageKind::waveform || plan.waveforms);
+        if (image.kind == RenderImageKind::waveform && wanted) {
+            plan.waveformCounts |= componentsOf(image.waveform);
+        }
         if (image.kind == RenderImageKind::squareScope) {
             plan.squareScopes[static_cast<size_t>(image.squareScope)] = wanted;
         }
     }
 
+    if (!device.leanCommands) {
+        plan.waveformCounts = kCountEveryComponent;
+    }
     const bool counted[kAccumulatorCount] = {plan.waveforms, plan.waveforms, plan.squareScopes[0], plan.squareScopes[1],
                                              plan.squareScopes[2]};
     for (size_t i = 0; i < kAccumulatorCount; ++i) {

@@ -8,6 +8,7 @@
 
 #include "render_images.h"
 #include "renderer_instance.h"
+#include "waveform_counts.h"
 
 #include <array>
 #include <cstddef>
@@ -64,6 +65,9 @@ struct RenderPlan {
     bool peaking = false;
     bool zebra = false;
     bool waveforms = false;
+    // The components the waveform counting counts (waveform_counts.h): those
+    // of the waveform images read back, every one under the full commands.
+    uint32_t waveformCounts = 0;
     // Per square scope in SquareScopeImage order: its accumulate kernel runs.
     std::array<bool, 3> squareScopes{};
     std::array<bool, kAccumulatorCount> clears{};

@@ -294,6 +294,39 @@ TEST(WaveformKernels, countEveryPixelOnceWithinTheClippedMask)
     }
 }
 
+// The render counts only the components of the waveforms asked for: those
+// counts are exact, and the (cleared) counters of the others stay zero.
+TEST(WaveformKernels, countOnlyTheComponentsAskedForAndZeroTheRest)
+{
+    REQUIRE_HARNESS();
+    using renderer::kCountChroma;
+    using renderer::kCountLuma;
+    using renderer::kCountRgb;
+    const std::uint32_t sets[] = {kCountRgb | kCountLuma, kCountRgb, kCountLuma, kCountLuma | kCountChroma, 0};
+    const FrameSize full[] = {{1000, 300}};
+    const FrameSize small[] = {{97, 33}};
+    for (auto [w, h] : frameSizes(full, small)) {
+        const Converted frame = convert(PixelFormat::rgba8888, patchyRgba(w, h, w * h), w, h, 2);
+        for (const MaskRect& mask : {MaskRect{}, maskCases[1].mask}) {
+            WaveformAccumulators all = accumulateWaveforms(frame, w, h, mask);
+            for (const std::uint32_t counted : sets) {
+                SCOPED_TRACE(testing::Message()
+                             << w << "x" << h << ", mask " << mask.active << ", components " << counted);
+                WaveformAccumulators expected = all;
+                for (std::size_t i = 0; i < kWaveformCounters; ++i) {
+                    if ((counted & kCountRgb) == 0)
+                        expected.rgb[i] = 0;
+                    if ((counted & (i % 3 == 0 ? kCountLuma : kCountChroma)) == 0)
+                        expected.yuv[i] = 0;
+                }
+                const WaveformAccumulators got = harness().accumulateWaveforms(frame, w, h, mask, counted);
+                EXPECT_TRUE(agrees(expected.rgb, got.rgb, {kWaveformW, 3}, 0));
+                EXPECT_TRUE(agrees(expected.yuv, got.yuv, {kWaveformW, 3}, 0));
+            }
+        }
+    }
+}
+
 TEST(WaveformKernels, imagesMatchTheirReference)
 {
     REQUIRE_HARNESS();

@@ -283,15 +283,15 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
 }
 
 WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h,
-                                                        const MaskRect& mask)
+                                                        const MaskRect& mask, std::uint32_t counted)
 {
     State& s = *m_state;
     cl::Buffer rgba = s.input(f.rgba);
     cl::Buffer yuv = s.input(f.yuv);
     cl::Buffer a = s.zeroed(kWaveformCounters * 4);
     cl::Buffer b = s.zeroed(kWaveformCounters * 4);
-    cl::Kernel k =
-        s.kernel("accumulate_waveforms", rgba, yuv, a, b, cl_uint{w}, cl_uint{h}, activeOf(mask), rectOf(mask));
+    cl::Kernel k = s.kernel("accumulate_waveforms", rgba, yuv, a, b, cl_uint{w}, cl_uint{h}, activeOf(mask),
+                            rectOf(mask), cl_uint{counted});
     s.run(k, cl::NDRange(std::max<std::size_t>(w, kWaveformW), roundUp(h, 256)), cl::NDRange(1, 256));
     return {s.read<std::uint32_t>(a, kWaveformCounters), s.read<std::uint32_t>(b, kWaveformCounters)};
 }

@@ -7,6 +7,7 @@
 // joined kernel source, built in the shape the renderer would build.
 
 #include "renderer/kernel_reference.h"
+#include "waveform_counts.h"
 
 #include <array>
 #include <cstddef>
@@ -42,8 +43,10 @@ public:
     // group: the one-dimensional work-group size, or 0 for the device's choice.
     Converted convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w, std::uint32_t h,
                       std::uint32_t colorSpace, std::size_t group = 0);
+    // counted: the components to count (waveform_counts.h).
     WaveformAccumulators accumulateWaveforms(const Converted& frame, std::uint32_t w, std::uint32_t h,
-                                             const MaskRect& mask);
+                                             const MaskRect& mask,
+                                             std::uint32_t counted = renderer::kCountEveryComponent);
     WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,
                                         std::uint32_t colorSpace, float gain);
     Counters accumulateUvScope(const Converted& frame, std::uint32_t w, std::uint32_t h, const MaskRect& mask);

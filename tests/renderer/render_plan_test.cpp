@@ -22,10 +22,11 @@ uint8_t* callerMemory(size_t image, bool aligned)
 }
 
 enum class Look { none, lut, peaking, zebra };
-enum class Wanted { everything, kPictureAlone, live };
+enum class Wanted { everything, kPictureAlone, live, threeWaveforms, yuvParade };
 
-// The images the application asks for live: picture, false colour, luma
-// waveform, vectorscope.
+// live: the picture, false colour, luma waveform and vectorscope;
+// threeWaveforms: the picture and the luma, RGB and RGB parade waveforms
+// (the application's default slots); yuvParade: the picture and that parade.
 bool wantedImage(Wanted wanted, size_t image)
 {
     switch (wanted) {
@@ -35,6 +36,10 @@ bool wantedImage(Wanted wanted, size_t image)
         return image == 0;
     case Wanted::live:
         return image == 0 || image == 1 || image == 2 || image == 7;
+    case Wanted::threeWaveforms:
+        return image == 0 || image == 2 || image == 3 || image == 4;
+    case Wanted::yuvParade:
+        return image == 0 || image == 6;
     }
     return false;
 }
@@ -52,6 +57,7 @@ struct Case {
     bool lean = true;
     bool waveformGroupFits = true;
     size_t baseAlignment = alignment;
+    uint32_t waveformCounts = kCountEveryComponent;
 
     struct Expected {
         bool sourceInPlace, rgbaInPlace, compositeInPlace, copyToComposite, imagesInPlace;
@@ -71,6 +77,9 @@ constexpr std::array<bool, kRenderImageCount> kAllButWaveforms = {true,  true,  
                                                                   false, false, true,  true,  true};
 constexpr std::array<bool, kRenderImageCount> kLiveButWaveforms = {true,  true,  false, false, false,
                                                                    false, false, true,  false, false};
+constexpr std::array<bool, kRenderImageCount> kThreeWaveforms = {true,  false, true,  true,  true,
+                                                                 false, false, false, false, false};
+constexpr std::array<bool, kRenderImageCount> kYuvParade = {true, false, false, false, false, false, true};
 
 const Case cases[] = {
     {.name = "a GPU copies everything", .expected = {false, false, false, false, false, kAllClears, kAllImages}},
@@ -105,6 +114,7 @@ const Case cases[] = {
      .sourceAligned = false,
      .imagesAligned = false,
      .wanted = Wanted::live,
+     .waveformCounts = kCountLuma,
      .expected = {false, false, false, false, false, {true, true, true, false, false}, kLiveImages}},
     {.name = "a CPU device whose alignment is unknown uses nothing in place",
      .cpu = true,
@@ -118,16 +128,33 @@ const Case cases[] = {
      .expected = {false, false, true, true, false, kAllClears, kPictureAlone}},
     {.name = "the picture alone clears only the waveforms' accumulators",
      .wanted = Wanted::kPictureAlone,
+     .waveformCounts = 0,
      .expected = {false, false, false, false, false, kWaveformClears, kPictureAlone}},
     {.name = "a refused waveform group reads back no waveform",
      .wanted = Wanted::live,
      .waveformGroupFits = false,
+     .waveformCounts = kCountLuma,
      .expected = {false, false, false, false, false, {false, false, true, false, false}, kLiveButWaveforms}},
     {.name = "a refused waveform group under the full commands still clears all",
      .look = Look::zebra,
      .lean = false,
      .waveformGroupFits = false,
      .expected = {false, false, false, true, false, kAllClears, kAllButWaveforms}},
+    {.name = "the default waveforms count no chroma",
+     .cpu = true,
+     .sourceAligned = false,
+     .wanted = Wanted::threeWaveforms,
+     .waveformCounts = kCountRgb | kCountLuma,
+     .expected = {false, true, false, false, true, kWaveformClears, kThreeWaveforms}},
+    {.name = "the YUV parade counts luma and chroma",
+     .wanted = Wanted::yuvParade,
+     .waveformCounts = kCountLuma | kCountChroma,
+     .expected = {false, false, false, false, false, kWaveformClears, kYuvParade}},
+    {.name = "the full commands count every component",
+     .cpu = true,
+     .wanted = Wanted::yuvParade,
+     .lean = false,
+     .expected = {true, false, true, true, true, kAllClears, kYuvParade}},
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -169,6 +196,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     EXPECT_EQ(plan.zebra, request.zebra);
     EXPECT_EQ(plan.waveforms, c.waveformGroupFits);
     EXPECT_EQ(plan.clears, c.expected.clears);
+    EXPECT_EQ(plan.waveformCounts, c.waveformCounts);
     EXPECT_EQ(plan.readBacks, c.expected.readBacks);
     for (size_t s = 0; s < plan.squareScopes.size(); ++s) {
         EXPECT_EQ(plan.squareScopes[s], wantedImage(c.wanted, 7 + s)) << "square scope " << s;
