@@ -1,21 +1,15 @@
 #include "device_thread_limit.h"
 
+#if defined(__linux__)
 #include <fmt/format.h>
 
-#include <cstdlib>
-
-#if defined(__linux__)
 #include <sched.h>
 #include <unistd.h>
+
+#include <cstdlib>
 #endif
 
 namespace qrw::renderer {
-
-namespace {
-
-constexpr const char* kThreadCountVariable = "POCL_MAX_PTHREAD_COUNT";
-
-} // namespace
 
 std::optional<unsigned> deviceThreadLimit(unsigned usable, unsigned online, bool setByUser)
 {
@@ -28,6 +22,7 @@ std::optional<unsigned> deviceThreadLimit(unsigned usable, unsigned online, bool
 void limitDeviceThreadsToAffinity()
 {
 #if defined(__linux__)
+    constexpr const char* kThreadCountVariable = "POCL_MAX_PTHREAD_COUNT";
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     // A machine of more processors than a cpu_set_t holds fails here and
