@@ -1,5 +1,7 @@
 #include "opencl_device_queries.h"
 
+#include "device_thread_limit.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -34,6 +36,8 @@ std::optional<std::string> queriedText(Query query)
 
 std::vector<cl_platform_id> OpenClDeviceQueries::platforms()
 {
+    // The first OpenCL call loads the drivers, which read their settings then.
+    limitDeviceThreadsToAffinity();
     cl_uint count = 0;
     if (clGetPlatformIDs(0, nullptr, &count) != CL_SUCCESS || count == 0) {
         return {};
