@@ -200,12 +200,14 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     }
 
     cl::Event falseColored;
-    enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
-        const std::vector<cl::Event> wait = join({&converted});
-        return commands.run(kq, t.falseColor->kernel, frameRange,
-                            falseColorGroup(frameRange, t.falseColor->maxGroupItems, in.m_maxGroupExtent), wait,
-                            &falseColored);
-    });
+    if (plan.falseColorKernel) {
+        enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
+            const std::vector<cl::Event> wait = join({&converted});
+            return commands.run(kq, t.falseColor->kernel, frameRange,
+                                falseColorGroup(frameRange, t.falseColor->maxGroupItems, in.m_maxGroupExtent), wait,
+                                &falseColored);
+        });
+    }
     cl::Event accumulated;
     cl::Event waveforms;
     if (plan.waveforms) {
@@ -271,7 +273,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
             wait = plan.copyToComposite ? join({&copied}, lookEvents) : join({&converted});
             break;
         case RenderImageKind::falseColor:
-            wait = join({&falseColored});
+            wait = join({plan.falseColorInConvert ? &converted : &falseColored});
             break;
         case RenderImageKind::waveform:
             wait = join({&waveforms});

@@ -158,11 +158,15 @@ private:
 
 // The convert's arguments and global size, shared by the render and the
 // pixel read that converts the frame again: both must give the same pixels.
+// With a false-colour image (and the stops) the convert makes it too.
 ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Buffer& rgba, const cl::Buffer& yuv,
-                      uint32_t w, uint32_t h, uint32_t space)
+                      uint32_t w, uint32_t h, uint32_t space, const cl::Buffer& falseColorMap = {},
+                      uint32_t falseColorCount = 0, const cl::Buffer& falseColorImage = {})
 {
     ArgSetter args(kernel);
-    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space});
+    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space})
+        .buffer(falseColorMap)(cl_uint{falseColorCount})
+        .buffer(falseColorImage);
     return args;
 }
 
@@ -229,6 +233,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     const MaskRect rect{mask.left, mask.top, mask.width, mask.height};
 
     std::unique_lock lutLock(in.m_lutLock);
+    std::unique_lock falseColorLock(in.m_falseColorLock);
     RenderRequest request;
     request.pixelFormat = pixelFormat;
     request.dst = dst;
@@ -240,7 +245,8 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     const cl::NDRange waveformGroup(1, kWaveformGroupRows);
     const DeviceClass device{in.m_cpuDevice, in.m_baseAlignment, in.m_leanCommands,
                              in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)
-                                 && in.fitsGroup(KernelId::createWaveformImages, waveformGroup)};
+                                 && in.fitsGroup(KernelId::createWaveformImages, waveformGroup),
+                             in.m_kernelShape == KernelShape::cpu};
     RenderPlan plan = makeRenderPlan(request, device);
 
     PlanTargets t;
@@ -283,7 +289,9 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         return missingKernel("No kernel found for the specified format");
     }
     t.convert = &convert;
-    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space));
+    const cl::Buffer none;
+    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space, in.m_falseColorMap,
+                         in.m_falseColorCount, plan.falseColorInConvert ? falseColorImage : none));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
@@ -365,7 +373,6 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         return missingKernel("Missing render kernel");
     }
     t.falseColor = &falseColor;
-    std::unique_lock falseColorLock(in.m_falseColorLock);
     noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(rgba).buffer(in.m_falseColorMap)(
         cl_uint{in.m_falseColorCount})(falseColorImage));
     if (argError != CL_SUCCESS) {

@@ -278,8 +278,40 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
     cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
     cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
     cl::Kernel k = s.kernel(convertKernelName(format), src, rgba, yuv, cl_uint{w}, cl_uint{h}, cl_uint{cs});
+    k.setArg(6, sizeof(cl_mem), nullptr); // no stops
+    k.setArg(7, cl_uint{0});
+    k.setArg(8, sizeof(cl_mem), nullptr); // no false colour
     s.run(k, cl::NDRange(pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
     return {s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)};
+}
+
+std::pair<Converted, Bytes> KernelHarness::convertWithFalseColor(PixelFormat format,
+                                                                 std::span<const std::uint8_t> source, std::uint32_t w,
+                                                                 std::uint32_t h, std::uint32_t cs,
+                                                                 std::span<const FalseColorStop> stops,
+                                                                 std::size_t group)
+{
+    State& s = *m_state;
+    const std::size_t pixels = std::size_t{w} * h;
+    cl::Buffer src = s.input(source);
+    cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
+    cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
+    cl::Buffer out(s.context, CL_MEM_WRITE_ONLY, pixels * 4);
+    cl::Kernel k = s.kernel(convertKernelName(format), src, rgba, yuv, cl_uint{w}, cl_uint{h}, cl_uint{cs});
+    std::optional<cl::Buffer> map;
+    if (stops.empty()) {
+        k.setArg(6, sizeof(cl_mem), nullptr); // no table
+    } else {
+        std::vector<FalseColorStop> copy(stops.begin(), stops.end());
+        map = s.input(copy);
+        k.setArg(6, *map);
+    }
+    k.setArg(7, cl_uint(stops.size()));
+    k.setArg(8, out);
+    // The host's global size, past the frame, where the device picks the group.
+    s.run(k, cl::NDRange(group == 0 ? roundUp(pixels, 256) : pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
+    return {{s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)},
+            s.read<std::uint8_t>(out, pixels * 4)};
 }
 
 WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h,
