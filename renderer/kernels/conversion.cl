@@ -71,70 +71,54 @@ static void storeYuv(__global uchar* rgba, __global uchar* yuv, FalseColorOut f,
 
 // ---------------------------------------------------------------------------
 // One work item per pixel, in both shapes. Every convert kernel takes, after
-// the colour space, the false-colour stops, their count and the false-colour
-// image, or none for no false colour.
+// the colour space, the false-colour table and image (see FalseColorOut).
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_rgba_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                             uint width, uint height, uint cs,
-                                            __global const FalseColorEntry* map, uint count,
-                                            __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source), cs);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgra_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                             uint width, uint height, uint cs,
-                                            __global const FalseColorEntry* map, uint count,
-                                            __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source).zyxw, cs);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_argb_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                             uint width, uint height, uint cs,
-                                            __global const FalseColorEntry* map, uint count,
-                                            __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source).yzwx, cs);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgrx_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                             uint width, uint height, uint cs,
-                                            __global const FalseColorEntry* map, uint count,
-                                            __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uchar4 p = vload4(i, source);
     storeRgb(rgba, yuv, falseColorOut, i, (uchar4)(p.z, p.y, p.x, 255), cs);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgr_888_inv_y_to_rgba_yuv(__global const uchar* source, __global uchar* rgba,
                                                 __global uchar* yuv, uint width, uint height, uint cs,
-                                                __global const FalseColorEntry* map, uint count,
-                                                __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                                __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const size_t x = i % width;
@@ -143,14 +127,11 @@ __kernel void convert_bgr_888_inv_y_to_rgba_yuv(__global const uchar* source, __
     storeRgb(rgba, yuv, falseColorOut, i, (uchar4)(p.z, p.y, p.x, 255), cs);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                           uint width, uint height, uint cs,
-                                          __global const FalseColorEntry* map, uint count,
-                                          __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                          __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uchar3 p = vload3(i, source);
@@ -168,7 +149,6 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 
 static void convert422Item(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                            FalseColorOut f, uint width, uint height, uint cs, uint yAt, uint cbAt) {
-    makeFalseColorTable(f, true);
     const size_t i = get_global_id(0);
     const size_t pixels = (size_t)width * height;
     if (i >= pixels) return;
@@ -186,18 +166,16 @@ static void convert422Item(__global const uchar* source, __global uchar* rgba, _
 // private memory.
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                            uint width, uint height, uint cs,
-                                           __global const FalseColorEntry* map, uint count,
-                                           __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
+                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     convert422Item(source, rgba, yuv, falseColorOut, width, height, cs, 1, 0);
 }
 
 // Needs: as convert_uyvy_422_to_rgba_yuv.
 __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                            uint width, uint height, uint cs,
-                                           __global const FalseColorEntry* map, uint count,
-                                           __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
+                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     convert422Item(source, rgba, yuv, falseColorOut, width, height, cs, 0, 1);
 }
 #else
@@ -270,10 +248,11 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     const int8 b = convert_int8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
     *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
     if (f.image != 0) {
-        __local const uint* byCode = f.byCode;
+        __global const uint* byCode = f.byCode;
         *(__global uint8*)(f.image + first) =
-            (uint8)(byCode[luma.s0], byCode[luma.s1], byCode[luma.s2], byCode[luma.s3], byCode[luma.s4],
-                    byCode[luma.s5], byCode[luma.s6], byCode[luma.s7]);
+            byCode == 0 ? (uint8)(0)
+                        : (uint8)(byCode[luma.s0], byCode[luma.s1], byCode[luma.s2], byCode[luma.s3],
+                                  byCode[luma.s4], byCode[luma.s5], byCode[luma.s6], byCode[luma.s7]);
     }
 }
 
@@ -289,9 +268,6 @@ static void convert422(__global const uchar* restrict source, __global uchar* re
     const size_t unitPixels = PAIR_RUN * get_local_size(0);
     const size_t units = (pixels + unitPixels - 1) / unitPixels;
     const size_t unit = unitOfGroup(get_group_id(0), groups, units);
-    // The idle groups meet the table's barrier too: with the barrier after
-    // their exit, PoCL 3.1 corrupted the host's heap.
-    makeFalseColorTable(f, unit != units);
     if (unit == units) return;
     const size_t first = unit * unitPixels + PAIR_RUN * get_local_id(0);
     if (first >= pixels) return;
@@ -302,34 +278,29 @@ static void convert422(__global const uchar* restrict source, __global uchar* re
     for (size_t i = first; i < pixels; ++i) convert422Pixel(source, rgba, yuv, f, pixels, i, cs, yAt, cbAt);
 }
 
-// Needs (CPU shape): global w * h rounded up to 256, local any; local 2,048
-// bytes; private 24 bytes (amdgcn), 768 (nvptx64).
+// Needs (CPU shape): global w * h rounded up to 256, local any; no local
+// memory; private 24 bytes (amdgcn), 768 (nvptx64).
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
                                            __global uchar* restrict yuv, uint width, uint height, uint cs,
-                                           __global const FalseColorEntry* map, uint count,
-                                           __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
+                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     convert422(source, rgba, yuv, falseColorOut, width, height, cs, 1, 0);
 }
 
 // Needs: as convert_uyvy_422_to_rgba_yuv.
 __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
                                            __global uchar* restrict yuv, uint width, uint height, uint cs,
-                                           __global const FalseColorEntry* map, uint count,
-                                           __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
+                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     convert422(source, rgba, yuv, falseColorOut, width, height, cs, 0, 1);
 }
 #endif
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                        uint width, uint height, uint cs,
-                                       __global const FalseColorEntry* map, uint count,
-                                       __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                       __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uint x = (uint)(i % width);
@@ -348,14 +319,11 @@ static uchar tenToEight(uint v) {
     return (uchar)tenBitCodeToEight(v);
 }
 
-// Needs: global w * h rounded up to 256, local any; local 2,048 bytes (CPU
-// shape); no private memory.
+// Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
                                          uint width, uint height, uint cs,
-                                         __global const FalseColorEntry* map, uint count,
-                                         __global uchar* falseColorImage) {
-    FALSE_COLOR_OUT(falseColorImage, map, count);
-    makeFalseColorTable(falseColorOut, true);
+                                         __global const uint* falseColorTable, __global uchar* falseColorImage) {
+    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uint x = (uint)(i % width);

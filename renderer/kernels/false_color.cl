@@ -50,52 +50,21 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
 
 // ---------------------------------------------------------------------------
 // False colour made by a convert in its own pass, where each pixel's luma
-// code is already at hand: the convert kernels take the stops and the image
-// (none: no false colour) and store each pixel's colour beside its Y'CbCr, so
-// that no later pass reads `yuv` again for it. FALSE_COLOR_OUT declares
-// `falseColorOut` at kernel scope; every item calls makeFalseColorTable
-// (a barrier) before any store, `used` false in groups that store nothing.
+// code is already at hand, so that no later pass reads `yuv` again for it:
+// the convert kernels take the host's table of the 256 codes' colours (none:
+// all transparent, as without stops) and the image (none: no false colour).
+// The host makes the table by the rule of falseColorOfCode. A table built
+// in the kernel instead needs a group's barrier before its first use, which
+// cost the CPU shape's idle groups more than the pass saved.
 
-#ifdef QRW_KERNEL_SHAPE_GPU
 typedef struct {
     __global uint* image;
-    __global const FalseColorEntry* map;
-    uint count;
+    __global const uint* byCode;
 } FalseColorOut;
 
-#define FALSE_COLOR_OUT(image, map, count) \
-    const FalseColorOut falseColorOut = {(__global uint*)(image), (map), (count)}
-
-static void makeFalseColorTable(FalseColorOut f, bool used) {}
-
 static void storeFalseColor(FalseColorOut f, size_t i, uint code) {
-    if (f.image != 0) f.image[i] = falseColorOfCode(code, f.map, f.count);
+    if (f.image != 0) f.image[i] = f.byCode != 0 ? f.byCode[code] : 0u;
 }
-#else
-// CPU shape: the table of the 256 codes in local memory, built once a group.
-typedef struct {
-    __global uint* image;
-    __global const FalseColorEntry* map;
-    uint count;
-    __local uint* byCode;
-    __local int* startsHere;
-} FalseColorOut;
-
-#define FALSE_COLOR_OUT(image, map, count)                                                       \
-    __local uint falseColorByCode[256];                                                          \
-    __local int falseColorStartsHere[256];                                                       \
-    const FalseColorOut falseColorOut = {(__global uint*)(image), (map), (count), falseColorByCode, \
-                                         falseColorStartsHere}
-
-static void makeFalseColorTable(FalseColorOut f, bool used) {
-    if (used && f.image != 0 && get_local_id(0) == 0) falseColorTable(f.map, f.count, f.startsHere, f.byCode);
-    barrier(CLK_LOCAL_MEM_FENCE);
-}
-
-static void storeFalseColor(FalseColorOut f, size_t i, uint code) {
-    if (f.image != 0) f.image[i] = f.byCode[code];
-}
-#endif
 
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU shape: every item looks its pixel's code up in the stops (the same stop

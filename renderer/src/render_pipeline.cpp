@@ -158,15 +158,13 @@ private:
 
 // The convert's arguments and global size, shared by the render and the
 // pixel read that converts the frame again: both must give the same pixels.
-// With a false-colour image (and the stops) the convert makes it too.
+// With a false-colour image (and its table) the convert makes it too.
 ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Buffer& rgba, const cl::Buffer& yuv,
-                      uint32_t w, uint32_t h, uint32_t space, const cl::Buffer& falseColorMap = {},
-                      uint32_t falseColorCount = 0, const cl::Buffer& falseColorImage = {})
+                      uint32_t w, uint32_t h, uint32_t space, const cl::Buffer& falseColorTable = {},
+                      const cl::Buffer& falseColorImage = {})
 {
     ArgSetter args(kernel);
-    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space})
-        .buffer(falseColorMap)(cl_uint{falseColorCount})
-        .buffer(falseColorImage);
+    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}).buffer(falseColorTable).buffer(falseColorImage);
     return args;
 }
 
@@ -290,8 +288,8 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     }
     t.convert = &convert;
     const cl::Buffer none;
-    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space, in.m_falseColorMap,
-                         in.m_falseColorCount, plan.falseColorInConvert ? falseColorImage : none));
+    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space, in.m_falseColorTable,
+                         plan.falseColorInConvert ? falseColorImage : none));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {

@@ -664,6 +664,16 @@ const std::vector<FalseColorStop> tiesAndInfinities = {{50.0f, {1, 2, 3, 255}},
                                                        {20.0f, {19, 20, 21, 255}},
                                                        {-3.0f, {22, 23, 24, 255}}};
 const std::vector<FalseColorStop> none;
+// A stop at each code's level rounded to float, just above or below it:
+// each code must take its own stop or the one before, exactly.
+const std::vector<FalseColorStop> atEveryCode = [] {
+    std::vector<FalseColorStop> stops;
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<std::uint8_t>(code);
+        stops.push_back({static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
+    }
+    return stops;
+}();
 
 TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
 {
@@ -675,17 +685,6 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
     }
     const Bytes rgba(256 * 4, 200);
     const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
-    // A stop at each code's level rounded to float, just above or below it:
-    // each code must take its own stop or the one before, exactly.
-    const std::vector<FalseColorStop> atEveryCode = [] {
-        std::vector<FalseColorStop> stops;
-        for (int code = 0; code < 256; ++code) {
-            const auto c = static_cast<std::uint8_t>(code);
-            stops.push_back(
-                {static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
-        }
-        return stops;
-    }();
     // Groups of any size, the device's choice among them.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
     for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none, &atEveryCode}) {
@@ -718,9 +717,10 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
     EXPECT_EQ(Bytes(few.begin() + 60 * 4, few.begin() + 61 * 4), Bytes({0, 0, 255, 128}));
 }
 
-// Handed the false-colour image, every convert makes it in its own pass from
-// its own luma codes: the pixels of the false-colour kernel on the frame it
-// converted, whatever the group, and the same frame as without.
+// Handed the false-colour image and the host's table of its stops, every
+// convert makes the false colour in its own pass from its own luma codes:
+// the reference's pixels on the frame it converted, whatever the group, and
+// the same frame as without.
 TEST(ConvertKernels, makeTheFalseColourOfTheirOwnLumaInTheirPass)
 {
     REQUIRE_HARNESS();
@@ -733,7 +733,7 @@ TEST(ConvertKernels, makeTheFalseColourOfTheirOwnLumaInTheirPass)
         std::size_t group;
     } sizes[] = {{97, 13, 0}, {97, 13, 13}, {64, 3, 12}, {1283, 3, 0}, {3, 1, 1}};
     for (const PixelFormat format : formats) {
-        for (const auto* stops : {&sorted, &tiesAndInfinities, &none}) {
+        for (const auto* stops : {&sorted, &tiesAndInfinities, &atEveryCode, &none}) {
             for (auto [w, h, group] : sizes) {
                 SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", " << stops->size()
                                                 << " stops, size " << w << "x" << h << " group " << group);
