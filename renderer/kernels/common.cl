@@ -2,8 +2,7 @@
 // looks (LUT, focus peaking, zebra), false colour, and the accumulation and
 // imaging of the waveforms and square scopes. The program is joined from one
 // file per family of kernels, after pixel_rules.h: this file (what several
-// families share), false_color.cl (before the conversions, which can make the
-// false colour in their own pass), conversion.cl, waveforms.cl, scopes.cl and
+// families share), conversion.cl, waveforms.cl, scopes.cl, false_color.cl and
 // looks.cl.
 //
 // Each file holds both shapes of its kernels side by side: the CPU shape, and

@@ -1,8 +1,7 @@
 // Conversion of the ten pixel formats into `rgba` (8-bit full-range R'G'B'A)
-// and `yuv` (8-bit studio Y'CbCr), one pixel each, and where the host hands
-// over a false-colour image, the false colour of each pixel's luma code. The
-// decode coefficients, luma weights and byte rules come from pixel_rules.h,
-// which the CPU decodes and the host's byte counts share.
+// and `yuv` (8-bit studio Y'CbCr), one pixel each. The decode coefficients,
+// luma weights and byte rules come from pixel_rules.h, which the CPU decodes
+// and the host's byte counts share.
 
 // ---------------------------------------------------------------------------
 // Colour maths
@@ -53,89 +52,73 @@ static uchar4 studioYuvToRgba(float yc, float cb, float cr, uint cs) {
     return (uchar4)((uchar)r, (uchar)g, (uchar)b, 255);
 }
 
-static void storeConverted(__global uchar* rgba, __global uchar* yuv, FalseColorOut f, size_t i, uchar4 px,
-                           uchar3 ycc) {
+static void storeConverted(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uchar3 ycc) {
     vstore4(px, i, rgba);
     vstore3(ycc, i, yuv);
-    storeFalseColor(f, i, ycc.x);
 }
 
-static void storeRgb(__global uchar* rgba, __global uchar* yuv, FalseColorOut f, size_t i, uchar4 px, uint cs) {
-    storeConverted(rgba, yuv, f, i, px, rgbToStudioYuv(convert_float3(px.xyz), cs));
+static void storeRgb(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uint cs) {
+    storeConverted(rgba, yuv, i, px, rgbToStudioYuv(convert_float3(px.xyz), cs));
 }
 
-static void storeYuv(__global uchar* rgba, __global uchar* yuv, FalseColorOut f, size_t i, uchar y, uchar cb,
-                     uchar cr, uint cs) {
-    storeConverted(rgba, yuv, f, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
+static void storeYuv(__global uchar* rgba, __global uchar* yuv, size_t i, uchar y, uchar cb, uchar cr, uint cs) {
+    storeConverted(rgba, yuv, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
 }
 
 // ---------------------------------------------------------------------------
-// One work item per pixel, in both shapes. Every convert kernel takes, after
-// the colour space, the false-colour table and image (see FalseColorOut).
+// One work item per pixel, in both shapes.
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_rgba_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                            uint width, uint height, uint cs,
-                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                            uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
-    storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source), cs);
+    storeRgb(rgba, yuv, i, vload4(i, source), cs);
 }
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgra_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                            uint width, uint height, uint cs,
-                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                            uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
-    storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source).zyxw, cs);
+    storeRgb(rgba, yuv, i, vload4(i, source).zyxw, cs);
 }
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_argb_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                            uint width, uint height, uint cs,
-                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                            uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
-    storeRgb(rgba, yuv, falseColorOut, i, vload4(i, source).yzwx, cs);
+    storeRgb(rgba, yuv, i, vload4(i, source).yzwx, cs);
 }
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgrx_8888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                            uint width, uint height, uint cs,
-                                            __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                            uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uchar4 p = vload4(i, source);
-    storeRgb(rgba, yuv, falseColorOut, i, (uchar4)(p.z, p.y, p.x, 255), cs);
+    storeRgb(rgba, yuv, i, (uchar4)(p.z, p.y, p.x, 255), cs);
 }
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_bgr_888_inv_y_to_rgba_yuv(__global const uchar* source, __global uchar* rgba,
-                                                __global uchar* yuv, uint width, uint height, uint cs,
-                                                __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                                __global uchar* yuv, uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const size_t x = i % width;
     const size_t y = i / width;
     const uchar3 p = vload3((height - 1 - y) * width + x, source);
-    storeRgb(rgba, yuv, falseColorOut, i, (uchar4)(p.z, p.y, p.x, 255), cs);
+    storeRgb(rgba, yuv, i, (uchar4)(p.z, p.y, p.x, 255), cs);
 }
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                          uint width, uint height, uint cs,
-                                          __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                          uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uchar3 p = vload3(i, source);
-    storeRgb(rgba, yuv, falseColorOut, i, (uchar4)(p, 255), cs);
+    storeRgb(rgba, yuv, i, (uchar4)(p, 255), cs);
 }
 
 // ---------------------------------------------------------------------------
@@ -147,63 +130,57 @@ __kernel void convert_rgb_888_to_rgba_yuv(__global const uchar* source, __global
 // GPU shape: one pixel per item. Neighbouring items read the same pair word,
 // so a wave reads the frame in whole lines.
 
-static void convert422Item(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                           FalseColorOut f, uint width, uint height, uint cs, uint yAt, uint cbAt) {
+static void convert422Item(__global const uchar* source, __global uchar* rgba, __global uchar* yuv, uint width,
+                           uint height, uint cs, uint yAt, uint cbAt) {
     const size_t i = get_global_id(0);
     const size_t pixels = (size_t)width * height;
     if (i >= pixels) return;
     // The last pixel of an odd count has only half a word: its two bytes and a neutral Cr.
     if ((i >> 1) >= pixels / 2) {
-        storeYuv(rgba, yuv, f, i, source[2 * i + yAt], source[2 * i + cbAt], 128, cs);
+        storeYuv(rgba, yuv, i, source[2 * i + yAt], source[2 * i + cbAt], 128, cs);
         return;
     }
     const uint word = ((__global const uint*)source)[i >> 1];
     const uint yc = (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu;
-    storeYuv(rgba, yuv, f, i, (uchar)yc, (uchar)(word >> (8 * cbAt)), (uchar)(word >> (8 * (cbAt + 2))), cs);
+    storeYuv(rgba, yuv, i, (uchar)yc, (uchar)(word >> (8 * cbAt)), (uchar)(word >> (8 * (cbAt + 2))), cs);
 }
 
 // Needs (GPU shape): global w * h rounded up to 256, local any; no local or
 // private memory.
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                           uint width, uint height, uint cs,
-                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
-    convert422Item(source, rgba, yuv, falseColorOut, width, height, cs, 1, 0);
+                                           uint width, uint height, uint cs) {
+    convert422Item(source, rgba, yuv, width, height, cs, 1, 0);
 }
 
 // Needs: as convert_uyvy_422_to_rgba_yuv.
 __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                           uint width, uint height, uint cs,
-                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
-    convert422Item(source, rgba, yuv, falseColorOut, width, height, cs, 0, 1);
+                                           uint width, uint height, uint cs) {
+    convert422Item(source, rgba, yuv, width, height, cs, 0, 1);
 }
 #else
 // CPU shape. Pairs are addressed by the pixel's index in the frame, as the
 // CPU thumbnails do, so both agree on every width.
-static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, FalseColorOut f, size_t i,
-                      uint yc, uint cb, uint cr, uint cs) {
+static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
+                      uint cr, uint cs) {
     uint r, g, b;
     studioYuvToRgb((float)yc, (float)cb, (float)cr, cs, &r, &g, &b);
     ((__global uint*)rgba)[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // R, G, B, A in memory order
     yuv[3 * i] = (uchar)yc;
     yuv[3 * i + 1] = (uchar)cb;
     yuv[3 * i + 2] = (uchar)cr;
-    storeFalseColor(f, i, yc);
 }
 
 // A pair word holds two pixels: Y' at byte yAt and yAt + 2, Cb at cbAt and
 // Cr at cbAt + 2 (UYVY: 1 and 0; YUYV: 0 and 1). The last pixel of an odd
 // count has only half a word: its two bytes, and a neutral Cr.
 static void convert422Pixel(__global const uchar* restrict source, __global uchar* restrict rgba,
-                            __global uchar* restrict yuv, FalseColorOut f, size_t pixels, size_t i, uint cs,
-                            uint yAt, uint cbAt) {
+                            __global uchar* restrict yuv, size_t pixels, size_t i, uint cs, uint yAt, uint cbAt) {
     if ((i >> 1) >= pixels / 2) {
-        storePair(rgba, yuv, f, i, source[2 * i + yAt], source[2 * i + cbAt], 128u, cs);
+        storePair(rgba, yuv, i, source[2 * i + yAt], source[2 * i + cbAt], 128u, cs);
         return;
     }
     const uint word = ((__global const uint*)source)[i >> 1];
-    storePair(rgba, yuv, f, i, (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu, (word >> (8 * cbAt)) & 0xFFu,
+    storePair(rgba, yuv, i, (word >> (8 * (yAt + ((i & 1) ? 2 : 0)))) & 0xFFu, (word >> (8 * cbAt)) & 0xFFu,
               (word >> (8 * (cbAt + 2))) & 0xFFu, cs);
 }
 
@@ -213,8 +190,7 @@ static void convert422Pixel(__global const uchar* restrict source, __global ucha
 #define PAIR_RUN 8
 
 static void convert422Run(__global const uchar* restrict source, __global uchar* restrict rgba,
-                          __global uchar* restrict yuv, FalseColorOut f, size_t first, uint cs, uint yAt,
-                          uint cbAt) {
+                          __global uchar* restrict yuv, size_t first, uint cs, uint yAt, uint cbAt) {
     const uchar16 s = as_uchar16(*(__global const uint4*)(source + 2 * first));
     // The frame's Y'CbCr bytes: Y' of each pixel, then its pair's Cb and Cr.
     const uchar16 at = (uchar16)(yAt, cbAt, cbAt + 2, yAt + 2, cbAt, cbAt + 2, 4 + yAt, 4 + cbAt, 6 + cbAt, 6 + yAt,
@@ -231,8 +207,7 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
 
     const uchar8 yAtEach = (uchar8)(yAt, yAt + 2, 4 + yAt, 6 + yAt, 8 + yAt, 10 + yAt, 12 + yAt, 14 + yAt);
     const uchar8 cbAtEach = (uchar8)(cbAt, cbAt, 4 + cbAt, 4 + cbAt, 8 + cbAt, 8 + cbAt, 12 + cbAt, 12 + cbAt);
-    const uchar8 luma = shuffle(s, yAtEach);
-    const float8 yc = convert_float8(luma);
+    const float8 yc = convert_float8(shuffle(s, yAtEach));
     const float8 cb = convert_float8(shuffle(s, cbAtEach)) - 128.0f;
     const float8 cr = convert_float8(shuffle(s, cbAtEach + (uchar8)(2))) - 128.0f;
     // The coefficients and order of studioYuvToRgb, so both give the same codes.
@@ -247,13 +222,6 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
     const int8 g = convert_int8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
     const int8 b = convert_int8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
     *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
-    if (f.image != 0) {
-        __global const uint* byCode = f.byCode;
-        *(__global uint8*)(f.image + first) =
-            byCode == 0 ? (uint8)(0)
-                        : (uint8)(byCode[luma.s0], byCode[luma.s1], byCode[luma.s2], byCode[luma.s3],
-                                  byCode[luma.s4], byCode[luma.s5], byCode[luma.s6], byCode[luma.s7]);
-    }
 }
 
 // The global size is one item per pixel, but one group in PAIR_RUN converts
@@ -261,8 +229,7 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
 // (see unitOfGroup). Every run starts on a multiple of PAIR_RUN; only the
 // frame's last run may be cut, and goes pixel by pixel.
 static void convert422(__global const uchar* restrict source, __global uchar* restrict rgba,
-                       __global uchar* restrict yuv, FalseColorOut f, uint width, uint height, uint cs, uint yAt,
-                       uint cbAt) {
+                       __global uchar* restrict yuv, uint width, uint height, uint cs, uint yAt, uint cbAt) {
     const size_t pixels = (size_t)width * height;
     const size_t groups = get_num_groups(0);
     const size_t unitPixels = PAIR_RUN * get_local_size(0);
@@ -272,35 +239,29 @@ static void convert422(__global const uchar* restrict source, __global uchar* re
     const size_t first = unit * unitPixels + PAIR_RUN * get_local_id(0);
     if (first >= pixels) return;
     if (pixels - first >= PAIR_RUN) {
-        convert422Run(source, rgba, yuv, f, first, cs, yAt, cbAt);
+        convert422Run(source, rgba, yuv, first, cs, yAt, cbAt);
         return;
     }
-    for (size_t i = first; i < pixels; ++i) convert422Pixel(source, rgba, yuv, f, pixels, i, cs, yAt, cbAt);
+    for (size_t i = first; i < pixels; ++i) convert422Pixel(source, rgba, yuv, pixels, i, cs, yAt, cbAt);
 }
 
 // Needs (CPU shape): global w * h rounded up to 256, local any; no local
 // memory; private 24 bytes (amdgcn), 768 (nvptx64).
 __kernel void convert_uyvy_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
-                                           __global uchar* restrict yuv, uint width, uint height, uint cs,
-                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
-    convert422(source, rgba, yuv, falseColorOut, width, height, cs, 1, 0);
+                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+    convert422(source, rgba, yuv, width, height, cs, 1, 0);
 }
 
 // Needs: as convert_uyvy_422_to_rgba_yuv.
 __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* restrict source, __global uchar* restrict rgba,
-                                           __global uchar* restrict yuv, uint width, uint height, uint cs,
-                                           __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
-    convert422(source, rgba, yuv, falseColorOut, width, height, cs, 0, 1);
+                                           __global uchar* restrict yuv, uint width, uint height, uint cs) {
+    convert422(source, rgba, yuv, width, height, cs, 0, 1);
 }
 #endif
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                       uint width, uint height, uint cs,
-                                       __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                       uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uint x = (uint)(i % width);
@@ -312,7 +273,7 @@ __kernel void convert_nv12_to_rgba_yuv(__global const uchar* source, __global uc
     // exact count).
     const size_t bytes = (size_t)nv12FrameBytes(width, height);
     if (c + 1 >= bytes) c = bytes - 2;
-    storeYuv(rgba, yuv, falseColorOut, i, source[i], source[c], source[c + 1], cs);
+    storeYuv(rgba, yuv, i, source[i], source[c], source[c + 1], cs);
 }
 
 static uchar tenToEight(uint v) {
@@ -321,9 +282,7 @@ static uchar tenToEight(uint v) {
 
 // Needs: global w * h rounded up to 256, local any; no local or private memory.
 __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global uchar* rgba, __global uchar* yuv,
-                                         uint width, uint height, uint cs,
-                                         __global const uint* falseColorTable, __global uchar* falseColorImage) {
-    const FalseColorOut falseColorOut = {(__global uint*)falseColorImage, falseColorTable};
+                                         uint width, uint height, uint cs) {
     const size_t i = get_global_id(0);
     if (i >= (size_t)width * height) return;
     const uint x = (uint)(i % width);
@@ -341,7 +300,6 @@ __kernel void convert_y210le_to_rgba_yuv(__global const uchar* source, __global 
     case 4: vy = w3; vcb = w2 >> 20; vcr = w3 >> 10; break;
     default: vy = w3 >> 20; vcb = w2 >> 20; vcr = w3 >> 10; break;
     }
-    storeYuv(rgba, yuv, falseColorOut, i, tenToEight(vy & 0x3FF), tenToEight(vcb & 0x3FF), tenToEight(vcr & 0x3FF),
-             cs);
+    storeYuv(rgba, yuv, i, tenToEight(vy & 0x3FF), tenToEight(vcb & 0x3FF), tenToEight(vcr & 0x3FF), cs);
 }
 

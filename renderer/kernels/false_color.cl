@@ -48,24 +48,6 @@ static void falseColorTable(__global const FalseColorEntry* map, uint count, __l
     }
 }
 
-// ---------------------------------------------------------------------------
-// False colour made by a convert in its own pass, where each pixel's luma
-// code is already at hand, so that no later pass reads `yuv` again for it:
-// the convert kernels take the host's table of the 256 codes' colours (none:
-// all transparent, as without stops) and the image (none: no false colour).
-// The host makes the table by the rule of falseColorOfCode. A table built
-// in the kernel instead needs a group's barrier before its first use, which
-// cost the CPU shape's idle groups more than the pass saved.
-
-typedef struct {
-    __global uint* image;
-    __global const uint* byCode;
-} FalseColorOut;
-
-static void storeFalseColor(FalseColorOut f, size_t i, uint code) {
-    if (f.image != 0) f.image[i] = f.byCode != 0 ? f.byCode[code] : 0u;
-}
-
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU shape: every item looks its pixel's code up in the stops (the same stop
 // for all lanes at a time, so the reads are shared).

@@ -1,6 +1,5 @@
 #include "renderer_instance.h"
 
-#include "false_color_table.h"
 #include "log_messages.h"
 #include "render_pipeline.h"
 
@@ -62,17 +61,6 @@ uint32_t RendererInstance::setFalseColorMap(const FalseColorEntry* entries, uint
     if (in.m_falseColorMap() == nullptr || count != in.m_falseColorCount) {
         remake(in.m_falseColorMap, in, in.m_context, bytes);
         in.m_falseColorCount = in.m_falseColorMap() != nullptr ? count : 0;
-    }
-    // The convert's table follows the stops in force (none when the map is
-    // none); without a table it makes every pixel transparent.
-    const auto byCode = falseColorByCode(std::span(in.m_falseColorHost.data(), in.m_falseColorCount));
-    if (in.m_falseColorTable() == nullptr) {
-        remake(in.m_falseColorTable, in, in.m_context, sizeof(byCode));
-    }
-    if (in.m_falseColorTable() != nullptr
-        && in.m_queueKernels.enqueueWriteBuffer(in.m_falseColorTable, CL_TRUE, 0, sizeof(byCode), byCode.data())
-               != CL_SUCCESS) {
-        in.m_falseColorTable = cl::Buffer();
     }
     if (in.m_falseColorMap() == nullptr) {
         return qrw_rocl_res_cl_error;

@@ -200,14 +200,12 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     }
 
     cl::Event falseColored;
-    if (plan.falseColorKernel) {
-        enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
-            const std::vector<cl::Event> wait = join({&converted});
-            return commands.run(kq, t.falseColor->kernel, frameRange,
-                                falseColorGroup(frameRange, t.falseColor->maxGroupItems, in.m_maxGroupExtent), wait,
-                                &falseColored);
-        });
-    }
+    enqueue("Error executing create false color kernel: {}", __LINE__, [&] {
+        const std::vector<cl::Event> wait = join({&converted});
+        return commands.run(kq, t.falseColor->kernel, frameRange,
+                            falseColorGroup(frameRange, t.falseColor->maxGroupItems, in.m_maxGroupExtent), wait,
+                            &falseColored);
+    });
     cl::Event accumulated;
     cl::Event waveforms;
     if (plan.waveforms) {
@@ -273,7 +271,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
             wait = plan.copyToComposite ? join({&copied}, lookEvents) : join({&converted});
             break;
         case RenderImageKind::falseColor:
-            wait = join({plan.falseColorInConvert ? &converted : &falseColored});
+            wait = join({&falseColored});
             break;
         case RenderImageKind::waveform:
             wait = join({&waveforms});

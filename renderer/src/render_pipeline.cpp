@@ -158,13 +158,11 @@ private:
 
 // The convert's arguments and global size, shared by the render and the
 // pixel read that converts the frame again: both must give the same pixels.
-// With a false-colour image (and its table) the convert makes it too.
 ArgSetter convertArgs(cl::Kernel& kernel, const cl::Buffer& source, const cl::Buffer& rgba, const cl::Buffer& yuv,
-                      uint32_t w, uint32_t h, uint32_t space, const cl::Buffer& falseColorTable = {},
-                      const cl::Buffer& falseColorImage = {})
+                      uint32_t w, uint32_t h, uint32_t space)
 {
     ArgSetter args(kernel);
-    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space}).buffer(falseColorTable).buffer(falseColorImage);
+    args(source)(rgba)(yuv)(cl_uint{w})(cl_uint{h})(cl_uint{space});
     return args;
 }
 
@@ -231,7 +229,6 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     const MaskRect rect{mask.left, mask.top, mask.width, mask.height};
 
     std::unique_lock lutLock(in.m_lutLock);
-    std::unique_lock falseColorLock(in.m_falseColorLock);
     RenderRequest request;
     request.pixelFormat = pixelFormat;
     request.dst = dst;
@@ -243,8 +240,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     const cl::NDRange waveformGroup(1, kWaveformGroupRows);
     const DeviceClass device{in.m_cpuDevice, in.m_baseAlignment, in.m_leanCommands,
                              in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)
-                                 && in.fitsGroup(KernelId::createWaveformImages, waveformGroup),
-                             in.m_kernelShape == KernelShape::cpu};
+                                 && in.fitsGroup(KernelId::createWaveformImages, waveformGroup)};
     RenderPlan plan = makeRenderPlan(request, device);
 
     PlanTargets t;
@@ -287,9 +283,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         return missingKernel("No kernel found for the specified format");
     }
     t.convert = &convert;
-    const cl::Buffer none;
-    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space, in.m_falseColorTable,
-                         plan.falseColorInConvert ? falseColorImage : none));
+    noteArgs(convertArgs(convert.kernel, t.source, rgba, in.m_yuv, w, h, space));
 
     KernelEntry& accumulateWaveforms = in.kernel(KernelId::accumulateWaveforms);
     if (accumulateWaveforms.kernel() == nullptr) {
@@ -371,6 +365,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         return missingKernel("Missing render kernel");
     }
     t.falseColor = &falseColor;
+    std::unique_lock falseColorLock(in.m_falseColorLock);
     noteArgs(ArgSetter(falseColor.kernel)(cl_uint{w})(cl_uint{h})(in.m_yuv)(rgba).buffer(in.m_falseColorMap)(
         cl_uint{in.m_falseColorCount})(falseColorImage));
     if (argError != CL_SUCCESS) {

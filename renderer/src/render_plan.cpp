@@ -41,13 +41,6 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
         }
     }
 
-    // The looks draw on `composite` and read `yuv`, which false colour is
-    // made from, so the convert's own pass gives the same image. Nothing
-    // reads an image that is not asked for; the full commands still make it.
-    const bool falseColorWanted = request.dst.img_false_color != nullptr;
-    plan.falseColorInConvert = device.cpuShape && falseColorWanted;
-    plan.falseColorKernel = !plan.falseColorInConvert && (falseColorWanted || !device.leanCommands);
-
     const bool counted[kAccumulatorCount] = {plan.waveforms, plan.waveforms, plan.squareScopes[0], plan.squareScopes[1],
                                              plan.squareScopes[2]};
     for (size_t i = 0; i < kAccumulatorCount; ++i) {

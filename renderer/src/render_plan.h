@@ -41,9 +41,6 @@ struct DeviceClass {
     bool leanCommands = true;
     // The waveform kernels' (1, 256) group fits the device and the kernels.
     bool waveformGroupFits = true;
-    // The device builds the kernels' CPU shape, whose convert makes the
-    // false colour in its own pass.
-    bool cpuShape = false;
 };
 
 struct RenderPlan {
@@ -66,10 +63,6 @@ struct RenderPlan {
     bool lut = false;
     bool peaking = false;
     bool zebra = false;
-    // The false-colour image is made by the convert, or by its own kernel
-    // (at most one of the two).
-    bool falseColorInConvert = false;
-    bool falseColorKernel = false;
     bool waveforms = false;
     // Per square scope in SquareScopeImage order: its accumulate kernel runs.
     std::array<bool, 3> squareScopes{};

@@ -98,7 +98,6 @@ RendererInstance::~RendererInstance()
         *buffer = cl::Buffer();
     }
     m_falseColorMap = cl::Buffer();
-    m_falseColorTable = cl::Buffer();
     m_falseColorHost.clear();
     m_falseColorHost.shrink_to_fit();
     m_lut = cl::Buffer();

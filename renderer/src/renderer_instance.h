@@ -183,8 +183,6 @@ private:
     std::vector<FalseColorEntry> m_falseColorHost;
     uint32_t m_falseColorCount = 0;
     cl::Buffer m_falseColorMap;
-    // Each luma code's colour under the stops in force, for the convert.
-    cl::Buffer m_falseColorTable;
     std::mutex m_falseColorLock;
 
     uint32_t m_width = 0;

@@ -652,29 +652,6 @@ TEST(LookKernels, zebraStripesExactlyTheCodesAboveThresholdsAtCodeLevels)
     }
 }
 
-const std::vector<FalseColorStop> sorted = {
-    {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
-// Of equal levels the last wins; NaN and +inf are never reached, -inf always.
-const std::vector<FalseColorStop> tiesAndInfinities = {{50.0f, {1, 2, 3, 255}},
-                                                       {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
-                                                       {-std::numeric_limits<float>::infinity(), {7, 8, 9, 255}},
-                                                       {20.0f, {10, 11, 12, 255}},
-                                                       {50.0f, {13, 14, 15, 255}},
-                                                       {std::numeric_limits<float>::infinity(), {16, 17, 18, 255}},
-                                                       {20.0f, {19, 20, 21, 255}},
-                                                       {-3.0f, {22, 23, 24, 255}}};
-const std::vector<FalseColorStop> none;
-// A stop at each code's level rounded to float, just above or below it:
-// each code must take its own stop or the one before, exactly.
-const std::vector<FalseColorStop> atEveryCode = [] {
-    std::vector<FalseColorStop> stops;
-    for (int code = 0; code < 256; ++code) {
-        const auto c = static_cast<std::uint8_t>(code);
-        stops.push_back({static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
-    }
-    return stops;
-}();
-
 TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
 {
     REQUIRE_HARNESS();
@@ -684,7 +661,28 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
         yuv.insert(yuv.end(), {static_cast<std::uint8_t>(y), 128, 128});
     }
     const Bytes rgba(256 * 4, 200);
+    const std::vector<FalseColorStop> sorted = {
+        {-9.0f, {43, 14, 43, 255}}, {0.0f, {80, 39, 81, 255}}, {50.0f, {9, 101, 150, 255}}, {100.0f, {255, 0, 0, 255}}};
     const std::vector<FalseColorStop> unsorted = {{100.0f, {255, 0, 0, 255}}, {20.0f, {0, 0, 255, 128}}};
+    // Of equal levels the last wins; NaN and +inf are never reached, -inf always.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<FalseColorStop> tiesAndInfinities = {
+        {50.0f, {1, 2, 3, 255}},    {std::numeric_limits<float>::quiet_NaN(), {4, 5, 6, 255}},
+        {-inf, {7, 8, 9, 255}},     {20.0f, {10, 11, 12, 255}},
+        {50.0f, {13, 14, 15, 255}}, {inf, {16, 17, 18, 255}},
+        {20.0f, {19, 20, 21, 255}}, {-3.0f, {22, 23, 24, 255}}};
+    const std::vector<FalseColorStop> none;
+    // A stop at each code's level rounded to float, just above or below it:
+    // each code must take its own stop or the one before, exactly.
+    const std::vector<FalseColorStop> atEveryCode = [] {
+        std::vector<FalseColorStop> stops;
+        for (int code = 0; code < 256; ++code) {
+            const auto c = static_cast<std::uint8_t>(code);
+            stops.push_back(
+                {static_cast<float>((code - 16) * 100 / 219.0), {c, c, static_cast<std::uint8_t>(~c), 255}});
+        }
+        return stops;
+    }();
     // Groups of any size, the device's choice among them.
     const std::array<std::size_t, 2> groups[] = {{0, 0}, {256, 1}, {128, 1}, {16, 1}};
     for (const auto* stops : {&sorted, &unsorted, &tiesAndInfinities, &none, &atEveryCode}) {
@@ -715,37 +713,6 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
     const Bytes few = harness().createFalseColor(yuv, rgba, 256, 1, unsorted);
     EXPECT_EQ(Bytes(few.begin() + 16 * 4, few.begin() + 17 * 4), Bytes({0, 0, 0, 0}));
     EXPECT_EQ(Bytes(few.begin() + 60 * 4, few.begin() + 61 * 4), Bytes({0, 0, 255, 128}));
-}
-
-// Handed the false-colour image and the host's table of its stops, every
-// convert makes the false colour in its own pass from its own luma codes:
-// the reference's pixels on the frame it converted, whatever the group, and
-// the same frame as without.
-TEST(ConvertKernels, makeTheFalseColourOfTheirOwnLumaInTheirPass)
-{
-    REQUIRE_HARNESS();
-    const PixelFormat formats[] = {PixelFormat::rgba8888,    PixelFormat::bgra8888, PixelFormat::argb8888,
-                                   PixelFormat::bgrx8888,    PixelFormat::rgb888,   PixelFormat::bgr888InverseY,
-                                   PixelFormat::uyvy422,     PixelFormat::yuyv422,  PixelFormat::nv12,
-                                   PixelFormat::uyvy10bit422};
-    const struct {
-        std::uint32_t w, h;
-        std::size_t group;
-    } sizes[] = {{97, 13, 0}, {97, 13, 13}, {64, 3, 12}, {1283, 3, 0}, {3, 1, 1}};
-    for (const PixelFormat format : formats) {
-        for (const auto* stops : {&sorted, &tiesAndInfinities, &atEveryCode, &none}) {
-            for (auto [w, h, group] : sizes) {
-                SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(format) << ", " << stops->size()
-                                                << " stops, size " << w << "x" << h << " group " << group);
-                const Bytes source = randomBytes(frameBytes(format, w, h), 5 * w + static_cast<std::uint32_t>(format));
-                const auto [frame, falseColor] =
-                    harness().convertWithFalseColor(format, source, w, h, 2, *stops, group);
-                const Converted plain = harness().convert(format, source, w, h, 2, group);
-                EXPECT_TRUE(frame.rgba == plain.rgba && frame.yuv == plain.yuv);
-                EXPECT_TRUE(agrees(createFalseColor(frame.yuv, w, h, *stops), falseColor, {w, 4}, 0, frame.yuv, 3));
-            }
-        }
-    }
 }
 
 // The host runs the waveform kernels in (1, 256) groups and the looks in

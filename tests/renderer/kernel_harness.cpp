@@ -8,12 +8,10 @@
 #define CL_HPP_ENABLE_EXCEPTIONS
 #include <CL/opencl.hpp>
 
-#include "false_color_table.h"
 #include "kernel_shape.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <optional>
@@ -280,36 +278,8 @@ Converted KernelHarness::convert(PixelFormat format, std::span<const std::uint8_
     cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
     cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
     cl::Kernel k = s.kernel(convertKernelName(format), src, rgba, yuv, cl_uint{w}, cl_uint{h}, cl_uint{cs});
-    k.setArg(6, sizeof(cl_mem), nullptr); // no table
-    k.setArg(7, sizeof(cl_mem), nullptr); // no false colour
     s.run(k, cl::NDRange(pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
     return {s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)};
-}
-
-std::pair<Converted, Bytes> KernelHarness::convertWithFalseColor(PixelFormat format,
-                                                                 std::span<const std::uint8_t> source, std::uint32_t w,
-                                                                 std::uint32_t h, std::uint32_t cs,
-                                                                 std::span<const FalseColorStop> stops,
-                                                                 std::size_t group)
-{
-    State& s = *m_state;
-    const std::size_t pixels = std::size_t{w} * h;
-    cl::Buffer src = s.input(source);
-    cl::Buffer rgba(s.context, CL_MEM_READ_WRITE, pixels * 4);
-    cl::Buffer yuv(s.context, CL_MEM_READ_WRITE, pixels * 3);
-    cl::Buffer out(s.context, CL_MEM_WRITE_ONLY, pixels * 4);
-    cl::Kernel k = s.kernel(convertKernelName(format), src, rgba, yuv, cl_uint{w}, cl_uint{h}, cl_uint{cs});
-    // The host's table of the stops, as the renderer makes it.
-    std::vector<FalseColorEntry> entries(stops.size());
-    std::memcpy(entries.data(), stops.data(), stops.size() * sizeof(FalseColorEntry));
-    const auto byCode = qrw::renderer::falseColorByCode(entries);
-    cl::Buffer table = s.input(std::vector<std::uint32_t>(byCode.begin(), byCode.end()));
-    k.setArg(6, table);
-    k.setArg(7, out);
-    // The host's global size, past the frame, where the device picks the group.
-    s.run(k, cl::NDRange(group == 0 ? roundUp(pixels, 256) : pixels), group == 0 ? cl::NullRange : cl::NDRange(group));
-    return {{s.read<std::uint8_t>(rgba, pixels * 4), s.read<std::uint8_t>(yuv, pixels * 3)},
-            s.read<std::uint8_t>(out, pixels * 4)};
 }
 
 WaveformAccumulators KernelHarness::accumulateWaveforms(const Converted& f, std::uint32_t w, std::uint32_t h,

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace qrw::reference {
 
@@ -43,11 +42,6 @@ public:
     // group: the one-dimensional work-group size, or 0 for the device's choice.
     Converted convert(PixelFormat format, std::span<const std::uint8_t> source, std::uint32_t w, std::uint32_t h,
                       std::uint32_t colorSpace, std::size_t group = 0);
-    // The same convert handed a false-colour image, which it makes in its own
-    // pass: the frame and the false colour.
-    std::pair<Converted, Bytes> convertWithFalseColor(PixelFormat format, std::span<const std::uint8_t> source,
-                                                      std::uint32_t w, std::uint32_t h, std::uint32_t colorSpace,
-                                                      std::span<const FalseColorStop> stops, std::size_t group = 0);
     WaveformAccumulators accumulateWaveforms(const Converted& frame, std::uint32_t w, std::uint32_t h,
                                              const MaskRect& mask);
     WaveformImages createWaveformImages(const WaveformAccumulators& acc, std::uint32_t frameWidth,

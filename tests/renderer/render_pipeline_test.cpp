@@ -33,7 +33,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -352,7 +351,7 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo)
 {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 65;
-    std::vector<std::string_view> messages = {
+    const char* const messages[] = {
         "Error writing to src buffer: -5",
         "Error filling buffer: -5",
         "Error filling buffer: -5",
@@ -394,10 +393,6 @@ TEST(RenderPipeline, eachFailedEnqueueLogsItsCommandAndAnswersTwo)
     looks.zebra.enabled = 1;
     looks.zebra.threshold = 0.5f;
     const auto in = instanceOf(id);
-    if (probe(*in).m_kernelShape == KernelShape::cpu) {
-        // The CPU shape's convert makes the false colour.
-        std::erase(messages, "Error executing create false color kernel: -5");
-    }
     for (int n = 0; n < static_cast<int>(std::size(messages)); ++n) {
         SCOPED_TRACE(::testing::Message() << "enqueue " << n);
         testing::FailingRenderCommands::Plan plan;
@@ -435,16 +430,14 @@ TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo)
         int enqueues; // commands enqueued before it
         const char* message;
     };
-    const auto in = instanceOf(id);
-    // The CPU shape's convert makes the false colour, one kernel fewer.
-    const int lastKernel = probe(*in).m_kernelShape == KernelShape::cpu ? 13 : 14;
     const Case cases[] = {
-        {0, 6, "Error flushing the transfer queue: -5"},        // after the upload and the five clears
-        {1, 7, "Error flushing the kernel queue: -5"},          // after the convert
-        {2, lastKernel, "Error flushing the kernel queue: -5"}, // after the last kernel
+        {0, 6, "Error flushing the transfer queue: -5"}, // after the upload and the five clears
+        {1, 7, "Error flushing the kernel queue: -5"},   // after the convert
+        {2, 14, "Error flushing the kernel queue: -5"},  // after the last kernel
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 84);
+    const auto in = instanceOf(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         testing::FailingRenderCommands::Plan plan;
@@ -741,12 +734,6 @@ TEST(RenderPipeline, framesOfAwkwardSizeRunOnWholeGroups)
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.kernel);
-        // The CPU shape's convert makes the false colour.
-        if (std::string_view(e.kernel) == "create_false_color" && probe(*in).m_kernelShape == KernelShape::cpu) {
-            EXPECT_TRUE(std::none_of(seen->globals.begin(), seen->globals.end(),
-                                     [&](const auto& g) { return g.first == e.kernel; }));
-            continue;
-        }
         const auto run = std::find_if(seen->globals.begin(), seen->globals.end(),
                                       [&](const auto& g) { return g.first == e.kernel; });
         ASSERT_NE(run, seen->globals.end());

@@ -23,7 +23,6 @@ uint8_t* callerMemory(size_t image, bool aligned)
 
 enum class Look { none, lut, peaking, zebra };
 enum class Wanted { everything, kPictureAlone, live };
-enum class FalseColorBy { kernel, convert, nothing };
 
 // The images the application asks for live: picture, false colour, luma
 // waveform, vectorscope.
@@ -53,8 +52,6 @@ struct Case {
     bool lean = true;
     bool waveformGroupFits = true;
     size_t baseAlignment = alignment;
-    bool cpuShape = false;
-    FalseColorBy falseColorBy = FalseColorBy::kernel;
 
     struct Expected {
         bool sourceInPlace, rgbaInPlace, compositeInPlace, copyToComposite, imagesInPlace;
@@ -121,7 +118,6 @@ const Case cases[] = {
      .expected = {false, false, true, true, false, kAllClears, kPictureAlone}},
     {.name = "the picture alone clears only the waveforms' accumulators",
      .wanted = Wanted::kPictureAlone,
-     .falseColorBy = FalseColorBy::nothing,
      .expected = {false, false, false, false, false, kWaveformClears, kPictureAlone}},
     {.name = "a refused waveform group reads back no waveform",
      .wanted = Wanted::live,
@@ -132,26 +128,6 @@ const Case cases[] = {
      .lean = false,
      .waveformGroupFits = false,
      .expected = {false, false, false, true, false, kAllClears, kAllButWaveforms}},
-    // The CPU shape's convert makes the false colour in its own pass.
-    {.name = "the CPU shape makes false colour in the convert",
-     .cpu = true,
-     .look = Look::lut,
-     .wanted = Wanted::live,
-     .cpuShape = true,
-     .falseColorBy = FalseColorBy::convert,
-     .expected = {true, false, true, true, true, {true, true, true, false, false}, kLiveImages}},
-    {.name = "the CPU shape makes no false colour that is not asked for",
-     .cpu = true,
-     .wanted = Wanted::kPictureAlone,
-     .cpuShape = true,
-     .falseColorBy = FalseColorBy::nothing,
-     .expected = {true, false, false, false, false, kWaveformClears, kPictureAlone}},
-    {.name = "the CPU shape under the full commands still runs the false colour kernel",
-     .cpu = true,
-     .wanted = Wanted::kPictureAlone,
-     .lean = false,
-     .cpuShape = true,
-     .expected = {true, false, true, true, false, kAllClears, kPictureAlone}},
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -176,7 +152,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
             request.dst.*renderImages[i].member = callerMemory(i, c.imagesAligned);
         }
     }
-    const DeviceClass device{c.cpu, c.baseAlignment, c.lean, c.waveformGroupFits, c.cpuShape};
+    const DeviceClass device{c.cpu, c.baseAlignment, c.lean, c.waveformGroupFits};
     const RenderPlan plan = makeRenderPlan(request, device);
 
     EXPECT_EQ(plan.convert, KernelId::convertUyvy422);
@@ -192,8 +168,6 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     EXPECT_EQ(plan.peaking, request.peaking);
     EXPECT_EQ(plan.zebra, request.zebra);
     EXPECT_EQ(plan.waveforms, c.waveformGroupFits);
-    EXPECT_EQ(plan.falseColorInConvert, c.falseColorBy == FalseColorBy::convert);
-    EXPECT_EQ(plan.falseColorKernel, c.falseColorBy == FalseColorBy::kernel);
     EXPECT_EQ(plan.clears, c.expected.clears);
     EXPECT_EQ(plan.readBacks, c.expected.readBacks);
     for (size_t s = 0; s < plan.squareScopes.size(); ++s) {
