@@ -268,9 +268,10 @@ void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, cons
 
 void NdiService::handleFrame(VideoRun& run, VideoFrameResult& frame)
 {
-    // Every frame counts in the statistics, also one whose images are skipped.
+    // Every captured frame counts in the statistics, also one whose images
+    // are skipped; a frame drawn again for a new look does not.
     const auto report = [&run, &frame] {
-        if (!run.onFrame) {
+        if (!run.onFrame || frame.again) {
             return;
         }
         LiveFrame live;
