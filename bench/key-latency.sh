@@ -19,8 +19,8 @@
 #   SOURCES="Bars 1080p59.94;Bars 2160p29.97"
 #   SHOTS=dir                   where a picture of the window before and after is put
 #   LOAD_SECONDS=10             before the presses, the program's processor time
-#                               by thread (the UI thread, Qt's pool, the rest
-#                               by name) over that many
+#                               by thread (the UI thread, Qt's pool, the render,
+#                               the workers, the raster thread) over that many
 #                               seconds, in ms a second; with SHOTS, a picture
 #                               of the title bar's rates at its end (0: none)
 set -euo pipefail
@@ -57,8 +57,11 @@ device=$(clinfo 2>/dev/null | grep -m1 -E '^ *Device Name' | sed 's/^ *Device Na
 echo "processor: $processor; cores: $(nproc) (program on $cores, X server and poller on $tool_cores); PoCL device: ${device:-?}"
 
 # Clock ticks (user + system) of each of a process's threads, summed by name;
-# the UI thread (the process's first) as "ui". The render's PoCL threads, the
-# workers and the host's raster thread carry the program's name.
+# the UI thread (the process's first) as "ui". The program names its own
+# threads: qrw-render the OpenCL driver's workers (they take the name of the
+# thread that loaded the driver), qrw-video the video worker (which also
+# enqueues and waits for the render), qrw-metadata and qrw-discovery the other
+# workers, qrw-raster the host's raster thread; "quarvo" is what is left.
 thread_ticks() {
   local pid=$1
   for task in /proc/"$pid"/task/*; do
@@ -111,7 +114,10 @@ for source in "${sources[@]}"; do
     echo "   processor time, ms a second over ${LOAD_SECONDS:-10} s, by thread name:"
     join -a2 -e0 -o 0,1.2,2.2 <(echo "$before") <(echo "$after") |
       awk -v hz="$(getconf CLK_TCK)" -v s="${LOAD_SECONDS:-10}" \
-        '{ ms = ($3 - $2) * 1000 / hz / s; total += ms; printf "     %-20s %8.1f\n", $1, ms } END { printf "     %-20s %8.1f\n", "all", total }'
+        'BEGIN { role["ui"] = "UI thread"; role["qrw-render"] = "render (driver workers)"; role["qrw-video"] = "video worker"
+                 role["qrw-metadata"] = "metadata worker"; role["qrw-discovery"] = "discovery worker"; role["qrw-raster"] = "raster thread" }
+         { ms = ($3 - $2) * 1000 / hz / s; total += ms; printf "     %-20s %8.1f  %s\n", $1, ms, role[$1] }
+         END { printf "     %-20s %8.1f\n", "all", total }'
   fi
   run measure
   echo "   load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

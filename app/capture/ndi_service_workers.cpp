@@ -139,9 +139,9 @@ void NdiService::updateSources(std::function<void()> onChange, std::function<voi
         onDiscoveryWorkerMessage(alive, message);
     });
     DiscoveryWorkerStart start{run->port->sendPort(), m_finder.get(), m_searchTime};
-    run->start([start, api = m_api, handshake = run->handshake](WorkerContext& context) {
-        discoveryWorkerMain(context, start, api, *handshake);
-    });
+    run->start([start, api = m_api, handshake = run->handshake](
+                   WorkerContext& context) { discoveryWorkerMain(context, start, api, *handshake); },
+               "qrw-discovery");
     m_discovery = run;
     logInfo("Started Source Isolate", LogServices::ndi);
 }
@@ -218,9 +218,9 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
         } inside(*inRender);
         return render(src, size, format, dst, colorSpace, mask, peaking, zebra);
     };
-    run->start([start, api = std::move(api), window = run->window](WorkerContext& context) {
-        videoWorkerMain(context, start, api, window);
-    });
+    run->start([start, api = std::move(api),
+                window = run->window](WorkerContext& context) { videoWorkerMain(context, start, api, window); },
+               "qrw-video");
     m_video = run;
     logInfo("Started Video Isolate", LogServices::ndi);
 }
@@ -268,9 +268,10 @@ void NdiService::onVideoWorkerMessage(const std::shared_ptr<VideoRun>& run, cons
 
 void NdiService::handleFrame(VideoRun& run, VideoFrameResult& frame)
 {
-    // Every frame counts in the statistics, also one whose images are skipped.
+    // Every captured frame counts in the statistics, also one whose images
+    // are skipped; a frame drawn again for a new look does not.
     const auto report = [&run, &frame] {
-        if (!run.onFrame) {
+        if (!run.onFrame || frame.again) {
             return;
         }
         LiveFrame live;
@@ -483,7 +484,8 @@ void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback o
         onMetadataWorkerMessage(alive, message);
     });
     MetadataWorkerStart start{run->port->sendPort(), m_receiver.get(), run->mailbox};
-    run->start([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); });
+    run->start([start, api = m_api](WorkerContext& context) { metadataWorkerMain(context, start, api); },
+               "qrw-metadata");
     m_metadata = run;
     logInfo("Started Metadata Isolate", LogServices::ndi);
 }

@@ -5,6 +5,8 @@
 #include "renderer_enums.h"
 #include "text_form.h"
 
+#include <qrw_native/thread_name.h>
+
 #include <QString>
 
 #include <atomic>
@@ -61,8 +63,12 @@ RendererService& RendererService::instance()
 RendererService::RendererService(RendererLibrary& library) : m_library(library)
 {
     registerLogCallbacks();
-    // Makes the renderer enumerate and score its devices now.
-    (void)listGpuDevices();
+    // Makes the renderer enumerate and score its devices now. The OpenCL
+    // driver starts its worker threads here, and they take this name.
+    {
+        const ScopedThreadName name("qrw-render");
+        (void)listGpuDevices();
+    }
     logSuccess("Initialized Renderer", LogServices::gfx);
     m_initialized = true;
 }

@@ -24,6 +24,9 @@ namespace qrw {
 namespace {
 
 constexpr std::uint32_t kCaptureTimeoutMs = 200;
+// While a frame is held, the capture waits in slices this long, so that a
+// change of the look is drawn within a slice rather than a frame later.
+constexpr std::uint32_t kLookPollMs = 5;
 constexpr std::chrono::milliseconds kPausedWait{20};
 
 // The renderer's image table names the waveforms and square scopes in the
@@ -91,11 +94,28 @@ void serveRawFrame(VideoWorkerState& state, const VideoWorkerStart& start, const
     replyPort->send(WorkerMessage::object(RawFrameMessage{packed.width(), packed.height(), format, std::move(copy)}));
 }
 
-void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, FrameWindow& window,
-                 NDIlib_video_frame_v2_t& frame)
+// The last captured frame, kept until the next one is captured, so that a
+// change of the look can be drawn on it again at once. It keeps the
+// runtime's frame itself, not a copy: the packed pixels point into it (or
+// into their repacked copy), and freeing it gives its memory back.
+struct HeldFrame {
+    NDIlib_video_frame_v2_t frame{};
+    CapturedFrame captured;
+    std::optional<PackedVideoFrame> packed;
+    qrw_rocl_pixfmt_e format = qrw_rocl_pixfmt_none;
+    NDIlib_FourCC_video_type_e fourcc = NDIlib_FourCC_video_type_max;
+    // The look it was last drawn with.
+    VideoRenderState drawn;
+};
+
+// Takes a captured frame over; none, and the frame freed, when it is refused.
+std::unique_ptr<HeldFrame> holdFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api,
+                                     const NDIlib_video_frame_v2_t& frame)
 {
-    CapturedFrame captured(&frame, FreeVideoFrame{&api, start.receiver});
-    const VideoFrameRead read = readVideoFrame(frame, api.allocate);
+    auto held = std::make_unique<HeldFrame>();
+    held->frame = frame;
+    held->captured = CapturedFrame(&held->frame, FreeVideoFrame{&api, start.receiver});
+    VideoFrameRead read = readVideoFrame(held->frame, api.allocate);
     if (!read.packed) {
         // A frame too large is named once for each size, not once per frame.
         const std::pair<int, int> size{frame.xres, frame.yres};
@@ -103,14 +123,27 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
             start.replyPort.send(workerLog("error", read.error));
         }
         state.refusedSize = read.tooLarge ? std::optional(size) : std::nullopt;
-        return;
+        return nullptr;
     }
     state.refusedSize.reset();
-    const PackedVideoFrame& packed = *read.packed;
-    const qrw_rocl_pixfmt_e format = read.format;
-    if (state.rawFrameRequested) {
-        serveRawFrame(state, start, packed, format, api);
-    }
+    held->packed = std::move(read.packed);
+    held->format = read.format;
+    held->fourcc = read.fourcc;
+    return held;
+}
+
+// A frame drawn once more for a new look is shown, but the UI thread does
+// not count it as a frame of the source.
+enum class Drawing { captured, again };
+
+// Renders the held frame with the worker's look and sends it.
+void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const CaptureApi& api, FrameWindow& window,
+                 HeldFrame& held, Drawing drawing)
+{
+    const NDIlib_video_frame_v2_t& frame = held.frame;
+    const PackedVideoFrame& packed = *held.packed;
+    const qrw_rocl_pixfmt_e format = held.format;
+    held.drawn = state.render;
 
     VideoFrameResult result;
     result.width = packed.width();
@@ -118,9 +151,10 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     result.frameRate = videoFrameRate(frame);
     result.timecode = frame.timecode;
     result.timestamp = frame.timestamp;
-    result.fourCC = static_cast<std::int64_t>(read.fourcc);
+    result.fourCC = static_cast<std::int64_t>(held.fourcc);
     result.aspectRatio = static_cast<double>(frame.picture_aspect_ratio);
     result.renderStartTime = epochMicros();
+    result.again = drawing == Drawing::again;
 
     const VideoRenderState& render = state.render;
     const auto wanted = [&render](const RenderImage& image) {
@@ -181,7 +215,6 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     const FrameSize size{static_cast<std::uint32_t>(packed.width()), static_cast<std::uint32_t>(packed.height())};
     const qrw_rocl_result_e rendered =
         api.renderLive(packed.data(), size, format, dst, render.colorSpace, mask, peaking, zebra);
-    captured.reset();
     if (rendered != qrw_rocl_res_ok) {
         // What the renderer left in the buffers is not shown: the slots keep their last image.
         start.replyPort.send(workerLog("error", "failed to render: [" + enumText(rendered) + "]"));
@@ -260,14 +293,18 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
     start.replyPort.send(WorkerMessage::port(context.inbox()));
     api.connect(start.receiver, start.source);
 
+    std::unique_ptr<HeldFrame> held;
     NDIlib_video_frame_v2_t frame{};
     for (;;) {
-        if (state.ended || context.stopRequested()) {
-            api.connect(start.receiver, nullptr);
-            return;
-        }
         while (std::optional<WorkerMessage> message = context.tryReceive()) {
             videoWorkerControl(state, *message);
+        }
+        // Checked after the messages, so that a look changed just before a
+        // stop or a switch is not drawn on the old source's frame.
+        if (state.ended || context.stopRequested()) {
+            held.reset();
+            api.connect(start.receiver, nullptr);
+            return;
         }
         if (state.paused) {
             if (std::optional<WorkerMessage> message = context.receive(kPausedWait)) {
@@ -280,9 +317,16 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         if (!window->waitForRoom(kPausedWait)) {
             continue;
         }
+        // A new look is drawn on the held frame at once, unless a new frame
+        // is already waiting: that one shows it as soon.
+        const bool lookChanged = held && held->drawn != state.render;
         frame = NDIlib_video_frame_v2_t{};
-        const std::uint32_t type = api.captureVideo(start.receiver, &frame, kCaptureTimeoutMs);
+        const std::uint32_t timeout = lookChanged ? 0 : held ? kLookPollMs : kCaptureTimeoutMs;
+        const std::uint32_t type = api.captureVideo(start.receiver, &frame, timeout);
         if (frameTypeFromValue(type) != NDIlib_frame_type_video) {
+            if (lookChanged) {
+                renderFrame(state, start, api, *window, *held, Drawing::again);
+            }
             continue;
         }
         // A change sent while the capture waited (a key, a new mask) applies
@@ -290,7 +334,15 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         while (std::optional<WorkerMessage> message = context.tryReceive()) {
             videoWorkerControl(state, *message);
         }
-        renderFrame(state, start, api, *window, frame);
+        held.reset();
+        held = holdFrame(state, start, api, frame);
+        if (!held) {
+            continue;
+        }
+        if (state.rawFrameRequested) {
+            serveRawFrame(state, start, *held->packed, held->format, api);
+        }
+        renderFrame(state, start, api, *window, *held, Drawing::captured);
     }
 }
 

@@ -66,8 +66,10 @@ void videoWorkerControl(VideoWorkerState& state, const WorkerMessage& message);
 WorkerMessage videoControlMessage(VideoControl control);
 
 // The worker's body: connects, captures, renders on instance 0 and sends one
-// frame result per rendered frame. Every captured frame is freed on every
-// path; each frame it sends is entered in `window` first, and it captures
+// frame result per rendered frame. It keeps the last captured frame until
+// the next one comes and draws it again when a control changes the look
+// while no newer frame waits. Every captured frame is freed on every path;
+// each frame it sends is entered in `window` first, and it captures or draws
 // only while the window has room.
 void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, const CaptureApi& api,
                      const std::shared_ptr<FrameWindow>& window);
@@ -87,6 +89,9 @@ struct VideoFrameResult {
     std::optional<std::int64_t> timestamp;
     std::int64_t fourCC = 0;
     std::optional<double> aspectRatio;
+    // The last captured frame drawn again for a changed look: shown, but
+    // not a frame of the source for the statistics.
+    bool again = false;
 };
 
 // The live slot of each entry of VideoFrameResult::buffers.

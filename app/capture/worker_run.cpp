@@ -8,13 +8,14 @@
 
 namespace qrw {
 
-void WorkerRun::start(Worker::Body body)
+void WorkerRun::start(Worker::Body body, const char* threadName)
 {
     Worker::Options options;
     options.onExit = port->sendPort();
     options.onError = port->sendPort();
     options.exitMessage = WorkerMessage::text("onExit");
     options.paused = true;
+    options.threadName = threadName;
     worker = Worker::spawn(std::move(body), WorkerMessage(), std::move(options));
     worker->resume();
 }

@@ -25,8 +25,9 @@ struct WorkerRun {
     bool failed = false;
 
     // Spawns the body paused with exit notice ("onExit") and error list both
-    // bound for `port`, which must be open, then resumes it.
-    void start(Worker::Body body);
+    // bound for `port`, which must be open, then resumes it on a thread of
+    // that name.
+    void start(Worker::Body body, const char* threadName);
     // The inbox is the control port: the end reaches even a worker whose
     // port has not been announced yet.
     void askEnd();

@@ -3,6 +3,8 @@
 #include "app_errors.h"
 #include "qrw_error.h"
 
+#include <qrw_native/thread_name.h>
+
 namespace qrw {
 
 std::unique_ptr<Worker> Worker::spawn(Body body, WorkerMessage startRecord, Options options)
@@ -51,6 +53,9 @@ void Worker::join()
 
 void Worker::run()
 {
+    if (!m_options.threadName.empty()) {
+        setThreadName(m_options.threadName.c_str());
+    }
     {
         std::unique_lock lock(m_mutex);
         m_resumed.wait(lock, [this] { return !m_paused || m_stop.load(std::memory_order_acquire); });

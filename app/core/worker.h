@@ -56,6 +56,8 @@ public:
         // What the exit notice carries.
         WorkerMessage exitMessage;
         bool paused = true;
+        // The thread's name in the system's tools; its threads keep the creator's when empty.
+        std::string threadName;
     };
 
     static std::unique_ptr<Worker> spawn(Body body, WorkerMessage startRecord, Options options);

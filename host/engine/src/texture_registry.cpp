@@ -4,6 +4,8 @@
 
 #include "handles.h"
 
+#include <qrw_native/thread_name.h>
+
 namespace qrw::host {
 
 struct TextureRegistry::Texture {
@@ -24,7 +26,10 @@ TextureRegistry::TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame
     : m_dispatcher(dispatcher),
       m_onFrame(std::move(onFrame)),
       m_handle(std::make_unique<QrwTextureRegistrar>(QrwTextureRegistrar{this})),
-      m_raster([this] { rasterLoop(); })
+      m_raster([this] {
+          setThreadName("qrw-raster");
+          rasterLoop();
+      })
 {}
 
 TextureRegistry::~TextureRegistry()

@@ -297,6 +297,157 @@ TEST_F(LiveRoadTest, AChangeSentWhileTheCaptureWaitsAppliesToTheFrameItReturns)
     EXPECT_EQ(*masks, (std::vector<std::uint8_t>{0, 1}));
 }
 
+// What a stand-in render saw of one call.
+struct SeenRender {
+    const std::uint8_t* source = nullptr;
+    DstPointers dst{};
+    qrw_rocl_colorspace_e colorSpace = qrw_rocl_colorspace_none;
+    MaskParams mask{};
+    PeakingParams peaking{};
+    ZebraParams zebra{};
+};
+
+// A source that sends one 4 x 2 frame and then nothing; `hold`, when set,
+// keeps the second capture waiting until it is let go. Renders and frees
+// are recorded in the order they happen.
+struct OneFrameSource {
+    std::shared_ptr<std::vector<std::uint8_t>> pixels = std::make_shared<std::vector<std::uint8_t>>(4 * 2 * 4, 0x40);
+    std::shared_ptr<std::atomic<int>> captures = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> waiting = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+    // Renders and, as a null entry, the frees, in order.
+    std::shared_ptr<std::vector<std::optional<SeenRender>>> events =
+        std::make_shared<std::vector<std::optional<SeenRender>>>();
+
+    CaptureApi api() const
+    {
+        CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+        api.captureVideo = [source = *this](NDIlib_recv_instance_t, NDIlib_video_frame_v2_t* frame, std::uint32_t) {
+            const int n = (*source.captures)++;
+            if (n == 0) {
+                *frame = smallBgraFrame(source.pixels->data(), 16);
+                return static_cast<std::uint32_t>(NDIlib_frame_type_video);
+            }
+            if (n == 1) {
+                source.waiting->store(true);
+                while (!source.release->load()) {
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
+            std::this_thread::sleep_for(2ms);
+            return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+        };
+        api.freeVideo = [source = *this](NDIlib_recv_instance_t, const NDIlib_video_frame_v2_t*) {
+            std::lock_guard lock(*source.mutex);
+            source.events->push_back(std::nullopt);
+        };
+        api.renderLive = [source = *this](const std::uint8_t* src, FrameSize, qrw_rocl_pixfmt_e, DstPointers dst,
+                                          qrw_rocl_colorspace_e colorSpace, MaskParams mask, PeakingParams peaking,
+                                          ZebraParams zebra) {
+            std::lock_guard lock(*source.mutex);
+            source.events->push_back(SeenRender{src, dst, colorSpace, mask, peaking, zebra});
+            return qrw_rocl_res_ok;
+        };
+        return api;
+    }
+
+    std::vector<std::optional<SeenRender>> seen() const
+    {
+        std::lock_guard lock(*mutex);
+        return *events;
+    }
+};
+
+struct LookCase {
+    const char* name;
+    VideoControl control;
+    std::function<bool(const SeenRender&)> drawn;
+};
+
+// A key that changes the look while the source sends nothing more: the
+// last frame is drawn again with it, reaches the slots, and is not counted
+// as a frame of the source.
+TEST_F(LiveRoadTest, ALookChangedWhileNoFrameComesIsDrawnOnTheLastFrameAndNotCounted)
+{
+    discover({"Bars 576p50"});
+    const std::vector<LookCase> cases = {
+        {"mask", MaskChange{{0, 0, 2, 2}, true}, [](const SeenRender& r) { return r.mask.active == 1; }},
+        {"waveform kinds", ScopeTypesChange{{ScopeTypes::rgbParade}},
+         [](const SeenRender& r) { return r.dst.wf_luma == nullptr && r.dst.wf_rgb_parade != nullptr; }},
+        {"square scope", SquareScopeChange{SquareScopeTypes::vector},
+         [](const SeenRender& r) { return r.dst.sc_chroma == nullptr && r.dst.sc_vector != nullptr; }},
+        {"colour space", ColorSpaceChange{qrw_rocl_colorspace_bt709},
+         [](const SeenRender& r) { return r.colorSpace == qrw_rocl_colorspace_bt709; }},
+        {"peaking", PeakingChange{true, {}, {}, {}, {}}, [](const SeenRender& r) { return r.peaking.enabled == 1; }},
+        {"zebra", ZebraChange{true, 0.5}, [](const SeenRender& r) { return r.zebra.enabled == 1; }},
+    };
+    OneFrameSource source;
+    m_service->setCaptureApi(source.api());
+    open("Bars 576p50");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames == 1 && m_slots.slot(0) != nullptr; }));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const LookCase& c = cases[i];
+        m_service->send(videoControlMessage(c.control));
+        const int shown = static_cast<int>(i) + 2;
+        ASSERT_TRUE(pumpUntil([&] { return m_slots.slot(0)->updates == shown; })) << c.name;
+        const auto seen = source.seen();
+        ASSERT_EQ(seen.size(), i + 2) << c.name << ": one render for each look, the frame kept";
+        ASSERT_TRUE(seen.back()) << c.name;
+        EXPECT_EQ(seen.back()->source, source.pixels->data()) << c.name;
+        EXPECT_TRUE(c.drawn(*seen.back())) << c.name;
+        EXPECT_EQ(m_frames, 1) << c.name;
+    }
+    stopVideo();
+    const auto seen = source.seen();
+    ASSERT_EQ(seen.size(), cases.size() + 2);
+    EXPECT_FALSE(seen.back()) << "the frame is freed once, when the worker ends";
+}
+
+struct EndCase {
+    const char* name;
+    bool switchSource;
+};
+
+// A look changed just before a stop or a switch draws nothing more on the
+// old source's frame.
+TEST_F(LiveRoadTest, AStopOrASwitchDrawsTheOldSourcesFrameNoMore)
+{
+    discover({"Bars 576p50", "Alpha 720p50"});
+    for (const EndCase c : {EndCase{"stop", false}, EndCase{"switch", true}}) {
+        OneFrameSource source;
+        source.release->store(false);
+        GuardRelease letGo{source.release};
+        m_service->setCaptureApi(source.api());
+        open("Bars 576p50");
+        ASSERT_TRUE(pumpUntil([&] { return m_frames == 1 && source.waiting->load(); })) << c.name;
+        const int shown = m_slots.slot(0)->updates;
+        m_service->sendMask(MaskRect{0, 0, 2, 2}, true);
+        bool stopped = false;
+        if (c.switchSource) {
+            open("Alpha 720p50");
+        } else {
+            m_service->stopVideoWorker([&stopped] { stopped = true; });
+        }
+        source.release->store(true);
+        // The old worker frees its frame as it leaves.
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto seen = source.seen();
+            return !seen.empty() && !seen.back();
+        })) << c.name;
+        if (!c.switchSource) {
+            ASSERT_TRUE(pumpUntil([&stopped] { return stopped; })) << c.name;
+        }
+        const auto seen = source.seen();
+        ASSERT_EQ(seen.size(), 2u) << c.name << ": the first render and the free, nothing between";
+        EXPECT_EQ(seen[0]->mask.active, 0) << c.name;
+        EXPECT_EQ(m_slots.slot(0)->updates, shown) << c.name;
+        if (c.switchSource) {
+            stopVideo();
+        }
+    }
+}
+
 TEST_F(LiveRoadTest, AWorkerAheadOfTheUiWaitsAndEveryFrameReachesTheStatistics)
 {
     discover({"Bars 576p50"});
