@@ -30,6 +30,15 @@ TextureRegistry::TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame
 TextureRegistry::~TextureRegistry()
 {
     stop();
+    // Images a view still holds may outlive the registry.
+    std::vector<std::shared_ptr<ReducedPlace>> places;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, texture] : m_textures)
+            places.push_back(texture->place);
+    }
+    for (const auto& place : places)
+        place->setRecopy({});
 }
 
 QrwTextureRegistrarRef TextureRegistry::handle()
@@ -46,6 +55,7 @@ std::int64_t TextureRegistry::registerTexture(QrwPixelBufferCopyCallback callbac
     texture->userData = userData;
     std::lock_guard lock(m_mutex);
     const std::int64_t id = m_nextId++;
+    texture->place->setRecopy([this, id] { copyAgain(id); });
     m_textures.emplace(id, std::move(texture));
     return id;
 }
@@ -95,6 +105,20 @@ void TextureRegistry::setDrawn(std::int64_t textureId, bool drawn)
         // A view that starts drawing shows nothing until this copy: it goes
         // before the frames queued meanwhile, which are already on screen.
         texture.queued = true;
+        m_jobs.push_front(Job{textureId, false, nullptr, nullptr});
+    }
+    m_wake.notify_one();
+}
+
+void TextureRegistry::copyAgain(std::int64_t textureId)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_textures.find(textureId);
+        if (it == m_textures.end() || m_stopping || it->second->queued || !it->second->drawn)
+            return;
+        // A view waits for it, as for the first copy of a texture drawn again.
+        it->second->queued = true;
         m_jobs.push_front(Job{textureId, false, nullptr, nullptr});
     }
     m_wake.notify_one();

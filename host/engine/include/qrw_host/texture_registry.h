@@ -62,6 +62,10 @@ public:
     // Whether a view draws the texture now; true from registration. UI thread.
     void setDrawn(std::int64_t textureId, bool drawn);
     bool drawn(std::int64_t textureId) const;
+    // Copies the texture's newest frame again, ahead of the queued copies,
+    // unless a copy is queued: for a view that needs more of the frame than
+    // the last copy kept (see ReducedPlace). Safe from any thread.
+    void copyAgain(std::int64_t textureId);
 
     // The texture's last copied image; null before the first copy, for an
     // image of no pixels and for an unknown id.
