@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <cstring>
 #include <optional>
 
 #include "qrw_host/smooth_scale.h"
@@ -10,20 +11,21 @@ namespace qrw::host {
 
 namespace {
 
-// One row: RGBA bytes to ARGB words, and whether every alpha is 255. The
-// loop has no branch so that it compiles to vector code (this file is built
-// with the vectoriser on); rows with translucent pixels are premultiplied
-// afterwards.
+// One row: RGBA bytes to ARGB words, and whether every alpha is 255. Read as
+// a little-endian word, an RGBA pixel is ABGR: red and blue swap places. The
+// loop works on whole words without a branch so that it compiles to a few
+// vector operations a pixel (this file is built with the vectoriser on); rows
+// with translucent pixels are premultiplied afterwards.
 bool convertRow(const std::uint8_t* __restrict in, std::uint32_t* __restrict out, std::size_t count)
 {
-    std::uint8_t alphas = 0xff;
+    std::uint32_t alphas = 0xff000000u;
     for (std::size_t x = 0; x < count; ++x) {
-        const std::uint8_t* pixel = in + 4 * x;
-        alphas &= pixel[3];
-        out[x] = std::uint32_t{pixel[3]} << 24 | std::uint32_t{pixel[0]} << 16 | std::uint32_t{pixel[1]} << 8
-                 | std::uint32_t{pixel[2]};
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in + 4 * x, sizeof pixel);
+        alphas &= pixel;
+        out[x] = (pixel & 0xff00ff00u) | ((pixel & 0xffu) << 16) | ((pixel >> 16) & 0xffu);
     }
-    if (alphas == 0xff)
+    if ((alphas & 0xff000000u) == 0xff000000u)
         return true;
     for (std::size_t x = 0; x < count; ++x)
         out[x] = qPremultiply(out[x]);
