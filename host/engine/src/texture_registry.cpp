@@ -1,5 +1,6 @@
 #include "qrw_host/texture_registry.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "handles.h"
@@ -204,27 +205,52 @@ void TextureRegistry::rasterLoop()
         const Job job = m_jobs.front();
         m_jobs.pop_front();
         if (job.unregister) {
+            announceCopies();
             if (job.done)
                 m_dispatcher.post([done = job.done, userData = job.userData] { done(userData); });
             continue;
         }
         const auto it = m_textures.find(job.textureId);
-        if (it == m_textures.end())
+        if (it == m_textures.end()) {
+            if (m_jobs.empty())
+                announceCopies();
             continue; // unregistered since it was marked
+        }
         const std::shared_ptr<Texture> texture = it->second;
         texture->queued = false;
         const std::shared_ptr<const Probe> probe = m_probe;
+        // A newer frame of a texture not yet announced: the older one first.
+        if (std::find(m_copied.begin(), m_copied.end(), job.textureId) != m_copied.end())
+            announceCopies();
         lock.unlock();
-        copy(job.textureId, texture, probe ? *probe : Probe());
+        if (copy(job.textureId, texture, probe ? *probe : Probe()))
+            m_copied.push_back(job.textureId);
         lock.lock();
+        if (m_jobs.empty())
+            announceCopies();
     }
 }
 
-void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe)
+void TextureRegistry::announceCopies()
+{
+    if (m_copied.empty())
+        return;
+    // One task for the copies of a frame's textures: the views repaint for
+    // them together, once, instead of once a texture.
+    m_dispatcher.post([this, copied = std::move(m_copied)] {
+        if (m_onFrame) {
+            for (const std::int64_t textureId : copied)
+                m_onFrame(textureId);
+        }
+    });
+    m_copied.clear();
+}
+
+bool TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe)
 {
     const QrwPixelBuffer* descriptor = texture->callback(texture->lastWidth, texture->lastHeight, texture->userData);
     if (!descriptor)
-        return; // the texture keeps its last image
+        return false; // the texture keeps its last image
     // Read everything while the descriptor is still lent to us.
     const QrwPixelBuffer lent = *descriptor;
     if (probe)
@@ -244,7 +270,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
     if (lent.release_callback)
         lent.release_callback(lent.release_context);
     if (!publish)
-        return;
+        return false;
 
     texture->lastWidth = lent.width;
     texture->lastHeight = lent.height;
@@ -262,10 +288,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
         texture->image.swap(image);
     }
     image.reset(); // the previous image goes back to the pool outside the lock
-    m_dispatcher.post([this, textureId] {
-        if (m_onFrame)
-            m_onFrame(textureId);
-    });
+    return true;
 }
 
 } // namespace qrw::host
