@@ -265,9 +265,11 @@ void AppRoot::paintEvent(QPaintEvent* event)
         QPainter into(&m_background);
         paintBackground(into, rect());
     }
-    // Under the window's cleared (transparent) pixels the copy leaves exactly
-    // what the drawing would. One copy a rectangle: under a clip of several
-    // rectangles the painter blends in spans again.
+    // The window's pixels under the root are cleared (transparent), so the
+    // drawing's pixels are copied rather than blended over them: the same
+    // pixels. One copy a rectangle: under a clip of several rectangles the
+    // painter blends in spans again.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
         painter.drawImage(part.topLeft(), m_background,
