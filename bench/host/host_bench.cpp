@@ -12,6 +12,7 @@
 
 #include "qrw_host/host.h"
 #include "qrw_host/plugin_registrant.h"
+#include "qrw_host/texture_image.h"
 #include "qrw_host_client/method_channel.h"
 
 namespace {
@@ -123,5 +124,38 @@ void BM_RasterCopy(benchmark::State& state)
     host.reset();
 }
 BENCHMARK(BM_RasterCopy)->Args({1920, 1080})->Args({3840, 2160})->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The raster thread's copy of one frame for a view that draws it reduced
+// (args: width, height, scale in thousandths, whether the whole frame is
+// kept as well): the reduction alone reads only the rows it blends.
+void BM_CopyForAReducedView(benchmark::State& state)
+{
+    application();
+    const auto width = static_cast<std::size_t>(state.range(0));
+    const auto height = static_cast<std::size_t>(state.range(1));
+    const double scale = static_cast<double>(state.range(2)) / 1000.0;
+    const bool whole = state.range(3) != 0;
+    std::vector<std::uint8_t> pixels(width * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(i * 7);
+    }
+    qrw::host::TextureImage image;
+    image.place = std::make_shared<qrw::host::ReducedPlace>();
+    image.place->set(QRectF(10.0, 10.0, static_cast<double>(width) * scale, static_cast<double>(height) * scale),
+                     !whole);
+    for (auto _ : state) {
+        image.assignRgba(pixels.data(), width, height);
+        benchmark::DoNotOptimize(image.reduced.pixels.constBits());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * width * height * 4));
+}
+BENCHMARK(BM_CopyForAReducedView)
+    ->Args({1920, 1080, 390, 1})
+    ->Args({1920, 1080, 390, 0})
+    ->Args({3840, 2160, 190, 1})
+    ->Args({3840, 2160, 190, 0})
+    ->Args({1920, 1080, 667, 1})
+    ->Args({1920, 1080, 667, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -174,6 +174,72 @@ TEST(SmoothScale, TheCopyReducesAFrameForThePlaceItWasDrawn)
     EXPECT_FALSE(image.reduced.made);
 }
 
+// Once a view draws the reduction the copy made, the next copies make only
+// that, from the frame's rows converted two at a time: the same pixels as
+// the reduction of the whole frame, drawn as the painter draws it. A drawing
+// at another place then asks for a copy again, and the copy it gets keeps
+// the whole frame.
+TEST(SmoothScale, ACopyForAViewDrawingItsReductionMakesOnlyThat)
+{
+    test::testApplication();
+    struct Case {
+        const char* name;
+        QSize frame;
+        QPointF offset;
+        double scale;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"1080p in the default window, translucent", {1920, 1080}, {10, 10}, 0.39, false},
+        {"2160p in the default window", {3840, 2160}, {3.3, 2.7}, 0.19, true},
+        {"1080p in 720 lines", {1920, 1080}, {10, 10}, 2.0 / 3.0, true},
+        {"odd frame at a fractional place", {333, 201}, {7.3, 4.6}, 0.43, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto width = static_cast<std::size_t>(c.frame.width());
+        const auto height = static_cast<std::size_t>(c.frame.height());
+        const QRectF target(QPointF(0, 0), QSizeF(c.frame));
+        const QSize canvas = (QSizeF(c.frame) * c.scale).toSize() + QSize(20, 20);
+        const QRectF device(c.offset, QSizeF(c.frame) * c.scale);
+        int recopies = 0;
+        TextureImage image;
+        image.place = std::make_shared<ReducedPlace>();
+        image.place->setRecopy([&recopies] { ++recopies; });
+        image.place->set(device);
+        const std::vector<std::uint8_t> first = patternBytes(c.frame.width(), c.frame.height(), c.opaque, 11);
+        image.assignRgba(first.data(), width, height);
+        ASSERT_TRUE(image.whole);
+        draw(image, canvas, c.offset, c.scale, target, true);
+
+        const std::vector<std::uint8_t> second = patternBytes(c.frame.width(), c.frame.height(), c.opaque, 12);
+        image.assignRgba(second.data(), width, height);
+        EXPECT_FALSE(image.whole);
+        EXPECT_TRUE(image.image().isNull());
+        TextureImage reference;
+        reference.place = std::make_shared<ReducedPlace>();
+        reference.place->set(device);
+        reference.assignRgba(second.data(), width, height);
+        ASSERT_TRUE(reference.whole);
+        EXPECT_EQ(image.reduced.pixels, reference.reduced.pixels);
+        EXPECT_EQ(image.reduced.pixels.format(), reference.reduced.pixels.format());
+        const Drawn painter = draw(reference, canvas, c.offset, c.scale, target, false);
+        const Drawn view = draw(image, canvas, c.offset, c.scale, target, true);
+        EXPECT_EQ(largestChannelDifference(painter.pixels, view.pixels), 0);
+        EXPECT_EQ(recopies, 0);
+
+        // Drawn a pixel further right: the reduction stands in, a copy is asked for.
+        const QPointF moved = c.offset + QPointF(1, 0);
+        draw(image, canvas, moved, c.scale, target, true);
+        EXPECT_EQ(recopies, 1);
+        image.assignRgba(second.data(), width, height);
+        EXPECT_TRUE(image.whole);
+        EXPECT_EQ(largestChannelDifference(draw(reference, canvas, moved, c.scale, target, false).pixels,
+                                           draw(image, canvas, moved, c.scale, target, true).pixels),
+                  0);
+    }
+}
+
 // Scales the reduction does not make (enlarging, more than halving) and
 // edges on pixel centres go to the painter.
 TEST(SmoothScale, LeavesOtherScalesToThePainter)

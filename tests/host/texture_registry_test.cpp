@@ -252,6 +252,45 @@ TEST_F(TextureRegistryTest, ATextureDrawnAgainIsCopiedBeforeCopiesQueuedEarlier)
     EXPECT_TRUE(imageIs(shown, sources[3]));
 }
 
+// The copies made while the queue holds more jobs are announced to the UI
+// thread together once it is empty, so that the views repaint once for a
+// frame's textures; a newer frame of a texture not announced yet announces
+// the copies before it first.
+TEST_F(TextureRegistryTest, CopiesAreAnnouncedTogetherOnceTheQueueIsEmpty)
+{
+    std::array<Source, 3> sources;
+    std::array<std::int64_t, 3> ids{};
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        sources[i].setPixels(2, 2, static_cast<std::uint8_t>(i));
+        ids[i] = QrwTextureRegistrarRegisterPixelBufferTexture(m_registrar, Source::copy, &sources[i]);
+    }
+    std::vector<std::int64_t> announced;
+    QObject::connect(m_host.get(), &Host::textureFrameUpdated, [&](qint64 id) { announced.push_back(id); });
+    qrw::test::ThreadGate first;
+    qrw::test::ThreadGate last;
+    m_host->setRasterProbe([&](std::int64_t texture) {
+        if (texture == ids[0])
+            first.hold();
+        if (texture == ids[2])
+            last.hold();
+    });
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, ids[0]);
+    ASSERT_TRUE(first.waitReached());
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, ids[1]);
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, ids[2]);
+    first.open();
+    ASSERT_TRUE(last.waitReached());
+    // Two copies made, the third in flight: none announced yet.
+    m_host->runPendingTasks();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(announced.empty());
+    QrwTextureRegistrarMarkFrameAvailable(m_registrar, ids[0]);
+    last.open();
+    ASSERT_TRUE(test::pumpUntil([&] { return announced.size() == 4; }));
+    m_host->setRasterProbe({});
+    EXPECT_EQ(announced, (std::vector<std::int64_t>{ids[0], ids[1], ids[2], ids[0]}));
+}
+
 // A source that changes its frame size (the user picks a 2160p source after
 // a 1080p one): the texture's spare stores follow the new size, also while a
 // view still holds the last image of the old size.

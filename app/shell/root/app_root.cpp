@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLinearGradient>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollPrepareEvent>
@@ -19,12 +20,26 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qrw {
 
 namespace {
 
 const QColor backgroundTopLeft{0x05, 0x05, 0x05};
 const QColor backgroundBottomRight{0x0F, 0x0F, 0x0F};
+
+// The window's rounded gradient panel over `rect`.
+void paintBackground(QPainter& painter, const QRect& rect)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+    gradient.setColorAt(0.0, backgroundTopLeft);
+    gradient.setColorAt(1.0, backgroundBottomRight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(QRectF(rect), AppRoot::cornerRadius, AppRoot::cornerRadius);
+}
 
 // A drag over selectable text selects it; such views scroll by wheel and scroll bar.
 bool selectsTextByMouse(const QAbstractScrollArea& area)
@@ -233,16 +248,33 @@ void AppRoot::buildShortcutActions(ShortcutServices services)
         *this, shortcutActionMap(services, actions), [this] { return m_shownState == AppState::main; }, this);
 }
 
-void AppRoot::paintEvent(QPaintEvent*)
+void AppRoot::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, backgroundTopLeft);
-    gradient.setColorAt(1.0, backgroundBottomRight);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    const qreal ratio = devicePixelRatioF();
+    // Copied unscaled only where logical pixels are whole device pixels.
+    if (ratio != std::floor(ratio)) {
+        paintBackground(painter, rect());
+        return;
+    }
+    const QSize device = size() * static_cast<int>(ratio);
+    if (m_background.size() != device || m_background.devicePixelRatio() != ratio) {
+        m_background = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter into(&m_background);
+        paintBackground(into, rect());
+    }
+    // The window's pixels under the root are cleared (transparent), so the
+    // drawing's pixels are copied rather than blended over them: the same
+    // pixels. One copy a rectangle: under a clip of several rectangles the
+    // painter blends in spans again.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        painter.drawImage(part.topLeft(), m_background,
+                          QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
 }
 
 } // namespace qrw

@@ -7,6 +7,7 @@
 #include "state_holder.h"
 #include "title_bar.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -98,6 +99,10 @@ private:
     ShortcutDispatcher* m_shortcuts = nullptr;
     StateHolder<CubeDropFlags> m_cubeDropFlags;
     std::vector<ResizeBand*> m_bands;
+    // The background as drawn at the root's size, copied into each repaint:
+    // drawn afresh, its gradient is blended in spans that the painter splits
+    // over its thread pool, several times a frame under the live views.
+    QImage m_background;
     StateWatch m_watch;
 };
 

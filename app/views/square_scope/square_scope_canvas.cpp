@@ -1,5 +1,6 @@
 #include "square_scope_canvas.h"
 
+#include "banded_fill.h"
 #include "overlay_state.h"
 #include "texture_registry.h"
 #include "ui_state_notifier.h"
@@ -26,7 +27,7 @@ void paintSquareFrame(QPainter& painter)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(squareFrameRect(), Qt::black);
+    fillRectInBands(painter, squareFrameRect(), Qt::black);
     // The border as four fills inside the box: a stroked outline costs more than the whole image.
     painter.setRenderHint(QPainter::Antialiasing);
     QColor border = graticuleLabelColor;
@@ -35,8 +36,8 @@ void paintSquareFrame(QPainter& painter)
     const double w = kSquareFrameBorder;
     painter.fillRect(QRectF(box.left(), box.top(), box.width(), w), border);
     painter.fillRect(QRectF(box.left(), box.bottom() - w, box.width(), w), border);
-    painter.fillRect(QRectF(box.left(), box.top() + w, w, box.height() - 2 * w), border);
-    painter.fillRect(QRectF(box.right() - w, box.top() + w, w, box.height() - 2 * w), border);
+    fillRectInBands(painter, QRectF(box.left(), box.top() + w, w, box.height() - 2 * w), border);
+    fillRectInBands(painter, QRectF(box.right() - w, box.top() + w, w, box.height() - 2 * w), border);
     painter.restore();
 }
 

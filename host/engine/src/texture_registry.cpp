@@ -1,5 +1,6 @@
 #include "qrw_host/texture_registry.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "handles.h"
@@ -35,6 +36,15 @@ TextureRegistry::TextureRegistry(UiDispatcher& dispatcher, FrameCallback onFrame
 TextureRegistry::~TextureRegistry()
 {
     stop();
+    // Images a view still holds may outlive the registry.
+    std::vector<std::shared_ptr<ReducedPlace>> places;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [id, texture] : m_textures)
+            places.push_back(texture->place);
+    }
+    for (const auto& place : places)
+        place->setRecopy({});
 }
 
 QrwTextureRegistrarRef TextureRegistry::handle()
@@ -51,6 +61,7 @@ std::int64_t TextureRegistry::registerTexture(QrwPixelBufferCopyCallback callbac
     texture->userData = userData;
     std::lock_guard lock(m_mutex);
     const std::int64_t id = m_nextId++;
+    texture->place->setRecopy([this, id] { copyAgain(id); });
     m_textures.emplace(id, std::move(texture));
     return id;
 }
@@ -100,6 +111,20 @@ void TextureRegistry::setDrawn(std::int64_t textureId, bool drawn)
         // A view that starts drawing shows nothing until this copy: it goes
         // before the frames queued meanwhile, which are already on screen.
         texture.queued = true;
+        m_jobs.push_front(Job{textureId, false, nullptr, nullptr});
+    }
+    m_wake.notify_one();
+}
+
+void TextureRegistry::copyAgain(std::int64_t textureId)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_textures.find(textureId);
+        if (it == m_textures.end() || m_stopping || it->second->queued || !it->second->drawn)
+            return;
+        // A view waits for it, as for the first copy of a texture drawn again.
+        it->second->queued = true;
         m_jobs.push_front(Job{textureId, false, nullptr, nullptr});
     }
     m_wake.notify_one();
@@ -185,27 +210,52 @@ void TextureRegistry::rasterLoop()
         const Job job = m_jobs.front();
         m_jobs.pop_front();
         if (job.unregister) {
+            announceCopies();
             if (job.done)
                 m_dispatcher.post([done = job.done, userData = job.userData] { done(userData); });
             continue;
         }
         const auto it = m_textures.find(job.textureId);
-        if (it == m_textures.end())
+        if (it == m_textures.end()) {
+            if (m_jobs.empty())
+                announceCopies();
             continue; // unregistered since it was marked
+        }
         const std::shared_ptr<Texture> texture = it->second;
         texture->queued = false;
         const std::shared_ptr<const Probe> probe = m_probe;
+        // A newer frame of a texture not yet announced: the older one first.
+        if (std::find(m_copied.begin(), m_copied.end(), job.textureId) != m_copied.end())
+            announceCopies();
         lock.unlock();
-        copy(job.textureId, texture, probe ? *probe : Probe());
+        if (copy(job.textureId, texture, probe ? *probe : Probe()))
+            m_copied.push_back(job.textureId);
         lock.lock();
+        if (m_jobs.empty())
+            announceCopies();
     }
 }
 
-void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe)
+void TextureRegistry::announceCopies()
+{
+    if (m_copied.empty())
+        return;
+    // One task for the copies of a frame's textures: the views repaint for
+    // them together, once, instead of once a texture.
+    m_dispatcher.post([this, copied = std::move(m_copied)] {
+        if (m_onFrame) {
+            for (const std::int64_t textureId : copied)
+                m_onFrame(textureId);
+        }
+    });
+    m_copied.clear();
+}
+
+bool TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe)
 {
     const QrwPixelBuffer* descriptor = texture->callback(texture->lastWidth, texture->lastHeight, texture->userData);
     if (!descriptor)
-        return; // the texture keeps its last image
+        return false; // the texture keeps its last image
     // Read everything while the descriptor is still lent to us.
     const QrwPixelBuffer lent = *descriptor;
     if (probe)
@@ -225,7 +275,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
     if (lent.release_callback)
         lent.release_callback(lent.release_context);
     if (!publish)
-        return;
+        return false;
 
     texture->lastWidth = lent.width;
     texture->lastHeight = lent.height;
@@ -243,10 +293,7 @@ void TextureRegistry::copy(std::int64_t textureId, const std::shared_ptr<Texture
         texture->image.swap(image);
     }
     image.reset(); // the previous image goes back to the pool outside the lock
-    m_dispatcher.post([this, textureId] {
-        if (m_onFrame)
-            m_onFrame(textureId);
-    });
+    return true;
 }
 
 } // namespace qrw::host

@@ -47,31 +47,45 @@ QSize TextureView::sizeHint() const
 
 namespace {
 
-// Draws the smooth reduction of `frame` into `target` from the image's own
-// reduced copy, made on the first repaint of a frame, as an unscaled copy of
-// device pixels; false where the painter's own drawing is needed.
+// Draws the smooth reduction of the image into `target` as an unscaled copy
+// of device pixels: the reduction the copy made for this place, or one made
+// here from the whole frame. False where the painter's own drawing is
+// needed, or where the whole frame is needed and the copy kept none.
 bool drawReduced(QPainter& painter, const QRectF& target, const TextureImage& image, const QImage& frame)
 {
+    // Drawn another way: the copies keep the whole frame and reduce nothing.
+    const auto notReduced = [&image] {
+        if (image.place) {
+            image.place->set(QRectF());
+        }
+        return false;
+    };
     const QPaintEngine* engine = painter.paintEngine();
     if (engine == nullptr || engine->type() != QPaintEngine::Raster) {
-        return false;
+        return notReduced();
     }
     const QTransform toDevice = painter.deviceTransform();
     if (toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0) {
-        return false;
+        return notReduced();
     }
     const QRectF device = toDevice.mapRect(target);
-    if (!smoothScaleApplies(frame, device)) {
-        return false;
+    const QSize size(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (!smoothScaleApplies(size, device)) {
+        return notReduced();
     }
     const QRect covered = coveredPixels(device);
+    const bool fromCopy = image.reduced.made && image.reduced.byCopy && image.reduced.device == device;
     if (image.place) {
-        image.place->set(device);
+        image.place->set(device, fromCopy);
     }
     if (!image.reduced.made || image.reduced.device != device) {
+        if (frame.isNull()) {
+            return false;
+        }
         smoothScale(frame, device, covered, image.reduced.pixels);
         image.reduced.device = device;
         image.reduced.made = true;
+        image.reduced.byCopy = false;
     }
     // World coordinates whose device position is the covered corner, unscaled.
     const QTransform worldToDevice = painter.worldTransform().inverted() * toDevice;
@@ -85,20 +99,29 @@ bool drawReduced(QPainter& painter, const QRectF& target, const TextureImage& im
 
 void TextureView::paint(QPainter& painter, const QRectF& target, const TextureImage* image, FilterQuality quality)
 {
-    if (!image)
+    if (!image || image->width == 0 || image->height == 0)
         return;
     // Wraps the pixels without a copy; the caller keeps the image alive.
     const QImage frame = image->image();
-    if (frame.isNull())
-        return;
     painter.save();
-    if (quality != FilterQuality::low || !drawReduced(painter, target, *image, frame)) {
-        // Drawn another way now: the copies need not reduce the next frames.
-        if (image->place) {
-            image->place->set(QRectF());
-        }
+    if (quality != FilterQuality::low && image->place) {
+        image->place->set(QRectF());
+    }
+    const bool reduced = quality == FilterQuality::low && drawReduced(painter, target, *image, frame);
+    if (!reduced && !frame.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, quality == FilterQuality::low);
         painter.drawImage(target, frame);
+    } else if (!reduced) {
+        // The copy kept only its reduction for another place (the view was
+        // resized, say): that stands in, stretched, until the copy asked for
+        // here brings the whole frame.
+        if (image->place) {
+            image->place->requestRecopy();
+        }
+        if (image->reduced.made) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(target, image->reduced.pixels);
+        }
     }
     painter.restore();
 }

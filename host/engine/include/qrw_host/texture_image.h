@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -34,25 +35,56 @@ struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
-// The device rectangle a texture was last drawn smoothly reduced into,
-// written by the UI thread at each such draw and read by the raster thread's
-// copy of the next frame.
+// Where a texture was last drawn smoothly reduced, written by the UI thread
+// at each drawing and read by the raster thread's copy of the next frame.
+// While the last drawing used the reduction that the copy made, the next
+// copy makes only that: nothing else reads the whole frame then. A drawing
+// that needs the whole frame and finds only the reduction asks for a copy
+// again through the recopy hook that the texture's owner sets.
 class ReducedPlace {
 public:
-    void set(const QRectF& device)
+    struct Wanted {
+        QRectF device;
+        bool whole = true;
+    };
+    using Recopy = std::function<void()>;
+
+    // `fromCopy`: the drawing used the reduction the copy made for `device`.
+    void set(const QRectF& device, bool fromCopy = false)
     {
         std::lock_guard lock(m_mutex);
-        m_device = device;
+        m_wanted = Wanted{device, !fromCopy};
     }
     QRectF get() const
     {
         std::lock_guard lock(m_mutex);
-        return m_device;
+        return m_wanted.device;
+    }
+    Wanted wanted() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_wanted;
+    }
+    void setRecopy(Recopy recopy)
+    {
+        std::lock_guard lock(m_mutex);
+        m_recopy = std::move(recopy);
+    }
+    void requestRecopy() const
+    {
+        Recopy recopy;
+        {
+            std::lock_guard lock(m_mutex);
+            recopy = m_recopy;
+        }
+        if (recopy)
+            recopy();
     }
 
 private:
     mutable std::mutex m_mutex;
-    QRectF m_device;
+    Wanted m_wanted;
+    Recopy m_recopy;
 };
 
 // The raster side's own copy of a texture's pixels, held in the format the
@@ -65,7 +97,11 @@ struct TextureImage {
     std::size_t width = 0;
     std::size_t height = 0;
     std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;
-    // Every alpha is 255: the image draws as RGB32, copied rather than blended.
+    // Whether `pixels` holds the frame: false after a copy that made only
+    // the reduced pixels (see ReducedPlace); the storage is kept all the same.
+    bool whole = false;
+    // Every alpha of the pixels copied is 255: the image draws as RGB32,
+    // copied rather than blended.
     bool opaque = false;
     // The pixels as last drawn smoothly at a reduced size, and the device
     // rectangle they were drawn into: repaints of the same frame reuse them.
@@ -75,6 +111,8 @@ struct TextureImage {
         QRectF device;
         QImage pixels;
         bool made = false;
+        // Made by the copy rather than by a drawing.
+        bool byCopy = false;
     };
     mutable Reduced reduced;
     // Where the texture's views last drew it smoothly reduced, shared by the
@@ -84,13 +122,17 @@ struct TextureImage {
 
     // Replaces the pixels with width x height RGBA bytes, rows without padding;
     // keeps the storage when the size does not change. Makes the reduced
-    // pixels too where `place` names a reduction.
+    // pixels too where `place` names a reduction, and then only those unless
+    // the place wants the whole frame.
     void assignRgba(const std::uint8_t* rgba, std::size_t newWidth, std::size_t newHeight);
     static TextureImage fromRgba(const std::uint8_t* rgba, std::size_t width, std::size_t height);
 
     // The pixels for a painter, without a copy, valid while this image lives;
-    // null for an image of no pixels.
+    // null for an image of no pixels or without the whole frame.
     QImage image() const;
+
+    // Two converted frame rows, for a copy that makes only the reduction.
+    std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> scratchRows;
 };
 
 } // namespace qrw::host

@@ -26,8 +26,12 @@ namespace qrw::host {
 // width x height x 4 bytes into an image from the texture's pool (see
 // TextureImagePool), converted to the painter's format on the way (see
 // TextureImage), calls the descriptor's release callback and then publishes
-// the image and asks the UI thread to repaint; for an unregistration it posts the completion to the UI
-// thread, which therefore runs after every copy of that texture has ended.
+// the image. It asks the UI thread to repaint for the copies it has made
+// once its queue is empty, or before it copies a newer frame of a texture it
+// has not announced yet, in one task, so that the views repaint for a frame's
+// textures once. For an unregistration it posts the completion to the UI
+// thread after those requests, which therefore runs after every copy of that
+// texture has ended.
 //
 // A texture that no view draws now is not copied: marking its frame only
 // notes that its image is stale, and the copy is queued when a view draws it
@@ -62,6 +66,10 @@ public:
     // Whether a view draws the texture now; true from registration. UI thread.
     void setDrawn(std::int64_t textureId, bool drawn);
     bool drawn(std::int64_t textureId) const;
+    // Copies the texture's newest frame again, ahead of the queued copies,
+    // unless a copy is queued: for a view that needs more of the frame than
+    // the last copy kept (see ReducedPlace). Safe from any thread.
+    void copyAgain(std::int64_t textureId);
 
     // The texture's last copied image; null before the first copy, for an
     // image of no pixels and for an unknown id.
@@ -91,7 +99,10 @@ private:
     // Queues a copy of the texture unless one is queued; m_mutex is held.
     void queueCopy(std::int64_t textureId, Texture& texture);
     void rasterLoop();
-    void copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
+    // False where the texture keeps its last image.
+    bool copy(std::int64_t textureId, const std::shared_ptr<Texture>& texture, const Probe& probe);
+    // Posts the frame callbacks of the copies made since the last post.
+    void announceCopies();
 
     UiDispatcher& m_dispatcher;
     FrameCallback m_onFrame;
@@ -103,6 +114,8 @@ private:
     std::deque<Job> m_jobs;
     std::int64_t m_nextId = 1;
     std::shared_ptr<const Probe> m_probe;
+    // Copies made and not yet announced to the UI thread; raster thread only.
+    std::vector<std::int64_t> m_copied;
     bool m_stopping = false;
     std::thread m_raster;
 };

@@ -16,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -298,6 +303,72 @@ TEST_F(AppRootTest, theMouseSelectsTextInTheLogsAndInADocumentAndTheWheelScrolls
 
         root->dialogHost().close(opened);
         settle();
+    }
+}
+
+// The background is copied into each repaint from one drawing of it: over
+// the window's cleared pixels the copy gives the pixels the painter draws
+// for the whole root (its rounded gradient panel, antialiased), in repaints
+// of the whole root, of parts of it and after a resize. The painter's own drawing of
+// the parts alone differs from that by at most 1 code value: its gradient
+// steps from where each span starts.
+TEST_F(AppRootTest, theBackgroundCopiedIntoARepaintIsThePaintersDrawingOfTheWholeRoot)
+{
+    const auto painters = [](QSize size, const QRegion& region) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setClipRegion(region);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(QPointF(0, 0), QPointF(size.width() - 1, size.height() - 1));
+        gradient.setColorAt(0.0, QColor(0x05, 0x05, 0x05));
+        gradient.setColorAt(1.0, QColor(0x0F, 0x0F, 0x0F));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), AppRoot::cornerRadius, AppRoot::cornerRadius);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                for (const int shift : {0, 8, 16, 24}) {
+                    largest = std::max(largest, std::abs(static_cast<int>((p >> shift) & 0xff)
+                                                         - static_cast<int>((q >> shift) & 0xff)));
+                }
+            }
+        }
+        return largest;
+    };
+    struct Case {
+        const char* name;
+        QSize size;
+        QRegion region;
+    };
+    const Case cases[] = {
+        {"whole", {1280, 720}, QRegion(0, 0, 1280, 720)},
+        {"views apart, corners too",
+         {1280, 720},
+         QRegion(0, 0, 855, 500) + QRegion(860, 30, 420, 460) + QRegion(0, 505, 1280, 215)},
+        {"resized", {977, 611}, QRegion(3, 4, 500, 600) + QRegion(600, 0, 377, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_root->resize(c.size);
+        settle();
+        QImage ours(c.size, QImage::Format_ARGB32_Premultiplied);
+        ours.fill(Qt::transparent);
+        // The region's corner at its own place: root and image coordinates agree.
+        m_root->render(&ours, c.region.boundingRect().topLeft(), c.region, QWidget::RenderFlags());
+        const QImage whole = painters(c.size, QRegion(QRect(QPoint(0, 0), c.size)));
+        const QImage parts = painters(c.size, c.region);
+        for (const QRect& part : c.region) {
+            SCOPED_TRACE(testing::Message() << "part at " << part.x() << "," << part.y());
+            EXPECT_EQ(ours.copy(part), whole.copy(part));
+            EXPECT_LE(largestDifference(ours.copy(part), parts.copy(part)), 1);
+        }
     }
 }
 

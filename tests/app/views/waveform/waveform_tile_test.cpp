@@ -5,6 +5,7 @@
 #include "capture_sources.h"
 #include "option_switch.h"
 #include "overlay_state.h"
+#include "banded_fill.h"
 #include "scope_image_draw.h"
 #include "scaled_canvas.h"
 #include "ui_state_notifier.h"
@@ -679,6 +680,68 @@ TEST(ScopeImageDraw, FastPeakReductionGivesTheReferencePixels)
                       0)
                 << "row " << y;
         }
+    }
+}
+
+// Fills in bands against the painter's one fill: opaque and translucent,
+// antialiased edges between pixels, scaled, under a clip of two rectangles
+// and over a patterned background, all pixel for pixel.
+TEST(BandedFill, DrawsThePaintersFill)
+{
+    struct Case {
+        const char* name;
+        QRectF rect;
+        QColor color;
+        double scale;
+        bool antialiased;
+        bool twoRectClip;
+    };
+    const Case cases[] = {
+        {"opaque, whole pixels", {10, 5, 60, 200}, Qt::black, 1.0, false, false},
+        {"translucent, antialiased, between pixels",
+         {10.3, 4.6, 3.2, 230.7},
+         QColor(200, 210, 220, 128),
+         1.0,
+         true,
+         false},
+        {"translucent, scaled", {6.25, 3.5, 2.0, 150.0}, QColor(90, 255, 40, 77), 1.37, true, false},
+        {"opaque under two clip rectangles", {2.5, 1.5, 120.0, 240.0}, QColor(10, 20, 30), 1.0, false, true},
+        {"translucent under two clip rectangles, scaled",
+         {2.5, 1.5, 80.0, 160.0},
+         QColor(255, 0, 0, 30),
+         1.5,
+         true,
+         true},
+        {"a band high", {0, 0, 50, 30}, QColor(0, 0, 255, 200), 1.0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage background(140, 360, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < background.height(); ++y) {
+            for (int x = 0; x < background.width(); ++x) {
+                background.setPixel(x, y, qRgba(x * 7 % 256, y * 3 % 256, (x + y) % 256, 255));
+            }
+        }
+        const auto drawn = [&](bool banded) {
+            QImage image = background;
+            QPainter painter(&image);
+            if (c.twoRectClip) {
+                painter.setClipRegion(QRegion(0, 0, 60, 300) + QRegion(70, 20, 60, 300));
+            }
+            painter.scale(c.scale, c.scale);
+            painter.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            if (banded) {
+                fillRectInBands(painter, c.rect, c.color);
+            } else {
+                painter.fillRect(c.rect, c.color);
+            }
+            painter.end();
+            return image;
+        };
+        const QImage ours = drawn(true);
+        const QImage painters = drawn(false);
+        EXPECT_NE(painters, background);
+        EXPECT_EQ(ours, painters);
     }
 }
 
