@@ -5,8 +5,9 @@
 # of quarvo and quarvo_key_latency), `cores` (the program's taskset list) and
 # `tool_cores` (the X server's and the tool's).
 #
-#   session_start <source>     starts both and opens the source; sets
-#                              session_pid (the program's), DISPLAY
+#   session_start <source>     starts both, opens the source and waits for a
+#                              steady frame rate; sets session_pid (the
+#                              program's), DISPLAY
 #   session_tool <args>        quarvo_key_latency on that display
 #   session_load <seconds>     processor time by thread and the shown fps over
 #                              that many seconds; prints a table and sets
@@ -70,8 +71,15 @@ session_start() {
   session_pids+=("$session_app")
   sleep 4
   session_tool open "$source"
-  # The first frames wait for the kernels' build.
+  # The first frames wait for the kernels' build (longer for a size not yet
+  # in the kernel cache): then wait for two seconds that show as many frames.
   sleep 10
+  local last=0 fps tries
+  for ((tries = 0; tries < 30; ++tries)); do
+    fps=$(session_tool count 1 | sed -n 's/.*: \([0-9.]*\) fps.*/\1/p')
+    awk -v a="$last" -v b="${fps:-0}" 'BEGIN { exit !(b > 0 && a > 0 && (a - b) ^ 2 <= (0.05 * a) ^ 2) }' && break
+    last=${fps:-0}
+  done
   session_pid=$(pgrep -P "$session_app" -x quarvo || echo "$session_app")
 }
 
