@@ -123,10 +123,10 @@ outputs_scopes=(wa wb vc)
 view="scale=410:180:flags=bilinear,format=rgba"
 graph_window="format=yuv422p,split=5[p][l][c][v][f];\
 [p]scale=745:419:flags=bilinear:in_color_matrix=bt709,format=rgba[picture];\
-[l]waveform=c=1:d=overlay,$view[luma];\
+[l]waveform=c=1:d=overlay,${view}[luma];\
 [c]scale=in_color_matrix=bt709,format=gbrp,waveform=c=7:d=parade,split=4[q][r][g][b];\
 [r]crop=w=iw/3:h=ih:x=0:y=0[rr];[g]crop=w=iw/3:h=ih:x=iw/3:y=0[gg];[b]crop=w=iw/3:h=ih:x=2*iw/3:y=0[bb];\
-[rr][gg][bb]mix=inputs=3:weights=1 1 1:scale=1,$view[overlay];[q]$view[parade];\
+[rr][gg][bb]mix=inputs=3:weights=1 1 1:scale=1,${view}[overlay];[q]${view}[parade];\
 [v]vectorscope=m=color3,scale=410:410:flags=bilinear,format=rgba[vector];\
 [f]pseudocolor=p=range1,scale=in_color_matrix=bt709,format=rgba[false]"
 outputs_window=(picture luma overlay parade vector false)
