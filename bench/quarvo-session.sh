@@ -21,7 +21,10 @@ row_at=${ROW_AT:-584,224}
 # every frame: each shown frame changes it.
 frames_at=${FRAMES_AT:-54,432,745,68}
 
-session_processor() { grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'; }
+session_processor() {
+  awk -F': *' '/^model name/ && !n { n = $2 } /^cpu family/ && !f { f = $2 } /^model\t/ && !m { m = $2 }
+    END { printf "%s (family %s, model %s)", n, f, m }' /proc/cpuinfo
+}
 session_device() { clinfo 2>/dev/null | grep -m1 -E '^ *Device Name' | sed 's/^ *Device Name *//' || true; }
 
 # Clock ticks (user + system) of each of a process's threads, summed by name;
