@@ -11,6 +11,7 @@
 //   quarvo_key_latency [options] open <source name>
 //   quarvo_key_latency [options] measure
 //   quarvo_key_latency [options] shot <file.png>   (to find the points below)
+//   quarvo_key_latency [options] count <seconds>   (shown frames, by --frames-at)
 // Options:
 //   --window <text>     part of the window's name (default "Quarvo")
 //   --presses <n>       presses of each case, on and off in turn (16)
@@ -21,6 +22,8 @@
 //   --watch <case>=<x,y,w,h>  the window box where that case's own effect
 //                       shows; timed as shown_ms beside first_ms (anywhere);
 //                       <case>+= counts only colours new to the box
+//   --frames-at <x,y,w,h>  for count: a window box that every shown frame
+//                       changes (the stand-in's moving box)
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -86,6 +89,7 @@ struct Options {
     std::map<std::string, Box> watch;
     std::optional<Point> searchAt;
     std::optional<Point> rowAt;
+    std::optional<Box> framesAt;
 };
 
 [[noreturn]] void fail(const std::string& text)
@@ -108,6 +112,16 @@ std::pair<std::string, Box> parseWatch(const char* text)
         box.newColour = true;
     }
     return {name, box};
+}
+
+Box parseBox(const char* text)
+{
+    Box box;
+    if (std::sscanf(text, "%d,%d,%d,%d", &box.x, &box.y, &box.width, &box.height) != 4 || box.width <= 0
+        || box.height <= 0) {
+        fail(fmt::format("not a box x,y,w,h: {}", text));
+    }
+    return box;
 }
 
 Point parsePoint(const char* text)
@@ -408,6 +422,38 @@ public:
         }
     }
 
+    // Polls the box and counts the polls that differ from the one before: a
+    // shown frame moves the stand-in's box, and a poll takes far less than a
+    // frame's period. The longest gap between two polls is printed too, since
+    // two frames shown within one gap count once.
+    void count(double seconds)
+    {
+        if (!m_options.framesAt) {
+            fail("count needs --frames-at");
+        }
+        const Tiles none = emptyTiles(*m_box);
+        Shot last = m_grabber->grab();
+        int changes = 0;
+        double longestGap = 0;
+        const auto start = Clock::now();
+        auto polled = start;
+        const auto bound = std::chrono::duration<double>(seconds);
+        while (Clock::now() - start < bound) {
+            std::this_thread::sleep_for(1ms);
+            Shot now = m_grabber->grab();
+            const auto at = Clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(at - polled).count());
+            polled = at;
+            if (boxChanged(last, now, *m_options.framesAt, none)) {
+                ++changes;
+            }
+            last = std::move(now);
+        }
+        const double elapsed = std::chrono::duration<double>(polled - start).count();
+        std::printf("shown frames %d in %.3f s: %.2f fps (longest poll gap %.1f ms)\n", changes, elapsed,
+                    changes / elapsed, longestGap);
+    }
+
     void shot(const std::string& path)
     {
         const Shot shot = m_grabber->grab();
@@ -613,13 +659,23 @@ int main(int argc, char** argv)
             options.searchAt = parsePoint(value());
         } else if (arg == "--row-at") {
             options.rowAt = parsePoint(value());
+        } else if (arg == "--frames-at") {
+            options.framesAt = parseBox(value());
         } else {
             words.emplace_back(arg);
         }
     }
-    const bool named = !words.empty() && (words[0] == "open" || words[0] == "shot");
+    const bool named = !words.empty() && (words[0] == "open" || words[0] == "shot" || words[0] == "count");
     if (words.empty() || (!named && words[0] != "measure") || (named && words.size() != 2)) {
-        fail("usage: quarvo_key_latency [options] open <source> | shot <file.png> | measure");
+        fail("usage: quarvo_key_latency [options] open <source> | shot <file.png> | count <seconds> | measure");
+    }
+    double seconds = 0;
+    if (words[0] == "count") {
+        char* end = nullptr;
+        seconds = std::strtod(words[1].c_str(), &end);
+        if (end == words[1].c_str() || *end != '\0' || !(seconds > 0 && seconds <= 3600)) {
+            fail(fmt::format("not a number of seconds from 0 to 3600: {}", words[1]));
+        }
     }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -631,6 +687,8 @@ int main(int argc, char** argv)
             session.open(words[1]);
         } else if (words[0] == "shot") {
             session.shot(words[1]);
+        } else if (words[0] == "count") {
+            session.count(seconds);
         } else {
             session.measure();
         }
