@@ -30,10 +30,14 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 # their tests run once more under ThreadSanitizer. Only their targets are
 # built (label tsan). Debian's Qt is not instrumented: reports with a frame in
 # Qt's core or GUI library are suppressed (scripts/tsan.supp says why).
+# The smooth-scale tests hold the host's reduction to pixels that Qt's
+# painter draws on its own pool: that pool's hand-offs are out of the
+# sanitizer's sight, so every pixel read is a suppressed report and the
+# tests run for many minutes; their arithmetic is checked by the other runs.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRW_WERROR="$werror" \
   -DQRW_SANITIZE=thread -DQRW_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" -j "$jobs" --target pixel_surface_plugin quarvo_host_codec_tests \
   quarvo_host_tests quarvo_pixel_surface_tests quarvo_core_worker_tests quarvo_video_road_values_tests \
   quarvo_live_road_tests
 TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
-  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L tsan -LE slow
+  ctest --test-dir "$root/build-tsan" --output-on-failure -j "$jobs" -L tsan -LE slow -E '^SmoothScale\.'
