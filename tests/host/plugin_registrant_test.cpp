@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "host/support/qt_test_app.h"
@@ -11,7 +12,11 @@ namespace {
 
 TEST(PluginRegistrant, DerivesLibraryAndExportFromTheName)
 {
-    EXPECT_EQ(PluginRegistrant::libraryPath("plugins", "pixel_surface"), "plugins/libpixel_surface_plugin.so");
+    using Naming = PluginRegistrant::Naming;
+    EXPECT_EQ(PluginRegistrant::libraryPath("plugins", "pixel_surface", Naming::posix),
+              std::filesystem::path("plugins") / "libpixel_surface_plugin.so");
+    EXPECT_EQ(PluginRegistrant::libraryPath("plugins", "pixel_surface", Naming::windows),
+              std::filesystem::path("plugins") / "pixel_surface_plugin.dll");
     EXPECT_EQ(PluginRegistrant::registerExport("pixel_surface"), "Pixel_surfacePluginRegisterWithRegistrar");
     EXPECT_EQ(PluginRegistrant::registerExport("a1"), "A1PluginRegisterWithRegistrar");
 }
@@ -24,13 +29,27 @@ TEST(PluginRegistrant, RefusesNamesThatCouldLeaveThePluginFolder)
     }
 }
 
+// The tests run in the staged installation folder: the name the registrant
+// derives on this platform is the file the build made.
+TEST(PluginRegistrant, NamesTheStagedPluginOfThisPlatform)
+{
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        PluginRegistrant::libraryPath(PluginRegistrant::kDefaultFolder, "pixel_surface")));
+}
+
 TEST(PluginRegistrant, ReportsAPluginThatDoesNotLoad)
 {
     test::testApplication();
     Host host;
     EXPECT_THROW(PluginRegistrant::registerAll(host, {"not_installed"}, "plugins"), std::runtime_error);
     // A library without the export is refused too: the host library itself.
-    EXPECT_THROW(host.loadPlugin("libquarvo_host.so", "Not_installedPluginRegisterWithRegistrar"), std::runtime_error);
+#if defined(_WIN32)
+    const char* hostLibrary = "quarvo_host.dll";
+#else
+    const char* hostLibrary = "libquarvo_host.so";
+#endif
+    ASSERT_TRUE(std::filesystem::is_regular_file(hostLibrary));
+    EXPECT_THROW(host.loadPlugin(hostLibrary, "Not_installedPluginRegisterWithRegistrar"), std::runtime_error);
 }
 
 } // namespace

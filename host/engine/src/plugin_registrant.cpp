@@ -20,10 +20,11 @@ void checkName(const std::string& name)
 
 } // namespace
 
-std::filesystem::path PluginRegistrant::libraryPath(const std::filesystem::path& folder, const std::string& name)
+std::filesystem::path PluginRegistrant::libraryPath(const std::filesystem::path& folder, const std::string& name,
+                                                    Naming naming)
 {
     checkName(name);
-    return folder / ("lib" + name + "_plugin.so");
+    return folder / (naming == Naming::windows ? name + "_plugin.dll" : "lib" + name + "_plugin.so");
 }
 
 std::string PluginRegistrant::registerExport(const std::string& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <QObject>
 #include <cstdint>
 #include <filesystem>
@@ -30,7 +32,7 @@ class UiDispatcher;
 // plug-ins first (in reverse order of registration), lets the raster thread
 // finish, runs the completions that are still queued, answers unanswered
 // messages with no bytes and unloads the plug-in libraries last.
-class Host : public QObject {
+class QRW_HOST_EXPORT Host : public QObject {
     Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,7 +21,7 @@ namespace qrw::host {
 // on the UI thread, after the send has returned. A channel nobody serves is
 // answered with no bytes. Handler tables and pending responses are UI-thread
 // state; send() and respond() may be called from any thread.
-class MessageHub {
+class QRW_HOST_EXPORT MessageHub {
 public:
     enum class End { application, plugin };
 

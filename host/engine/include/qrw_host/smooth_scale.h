@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <QImage>
 #include <QRect>
 #include <QRectF>
@@ -29,21 +31,21 @@ namespace qrw::host {
 
 // The device pixels an aliased fill of `device` covers: those whose centres
 // lie inside it.
-QRect coveredPixels(const QRectF& device);
+QRW_HOST_EXPORT QRect coveredPixels(const QRectF& device);
 
 // Whether `image` drawn into `device` (device pixels) is a reduction this
 // path makes: RGB32 or ARGB32 premultiplied, at least one device pixel, and
 // between 1 and 2 image pixels per device pixel across, with no edge on a
 // row or column of pixel centres (where the painter's rounding decides).
 // Reductions by more than 2 also need the probe to have matched.
-bool smoothScaleApplies(const QImage& image, const QRectF& device);
+QRW_HOST_EXPORT bool smoothScaleApplies(const QImage& image, const QRectF& device);
 // The same for a frame of that size in either format.
-bool smoothScaleApplies(QSize frame, const QRectF& device);
+QRW_HOST_EXPORT bool smoothScaleApplies(QSize frame, const QRectF& device);
 
 // One such reduction, a row at a time, so that a copy can reduce the rows of
 // a frame while they are still in the cache. Output row r blends source rows
 // topRow(r) and bottomRow(r), which never decrease with r.
-class SmoothReducer {
+class QRW_HOST_EXPORT SmoothReducer {
 public:
     // `coarseRun`: how many 4-bit columns the painter takes at once, or -1
     // for the number the probe found.
@@ -94,6 +96,6 @@ private:
 // smoothly into `device`, in the image's format; `covered` lies inside
 // coveredPixels(device). `into` keeps its storage when it has that size and
 // format already.
-void smoothScale(const QImage& image, const QRectF& device, const QRect& covered, QImage& into);
+QRW_HOST_EXPORT void smoothScale(const QImage& image, const QRectF& device, const QRect& covered, QImage& into);
 
 } // namespace qrw::host

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <QImage>
 #include <QRectF>
 #include <cstddef>
@@ -41,7 +43,7 @@ struct UninitializedAllocator : std::allocator<T> {
 // copy makes only that: nothing else reads the whole frame then. A drawing
 // that needs the whole frame and finds only the reduction asks for a copy
 // again through the recopy hook that the texture's owner sets.
-class ReducedPlace {
+class QRW_HOST_EXPORT ReducedPlace {
 public:
     struct Wanted {
         QRectF device;
@@ -93,7 +95,7 @@ private:
 // converts the lent RGBA bytes in the same pass that moves them, so no
 // repaint converts them again. Published whole and never changed afterwards,
 // so the UI thread may read it without a lock while it holds a reference.
-struct TextureImage {
+struct QRW_HOST_EXPORT TextureImage {
     std::size_t width = 0;
     std::size_t height = 0;
     std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>> pixels;

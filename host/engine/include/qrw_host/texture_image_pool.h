@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -20,7 +22,7 @@ namespace qrw::host {
 // Threads: the raster thread takes; whichever thread drops an image's last
 // reference gives it back. One mutex orders the two; stores are freed outside
 // it.
-class TextureImagePool {
+class QRW_HOST_EXPORT TextureImagePool {
 public:
     static constexpr std::size_t kMaxSpare = 2;
 

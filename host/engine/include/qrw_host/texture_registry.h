@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,7 +45,7 @@ namespace qrw::host {
 // guarded by m_mutex, which is never held while a plug-in callback runs.
 // Registration and unregistration belong to the UI thread; marking a frame
 // available and reading images are safe from any thread.
-class TextureRegistry {
+class QRW_HOST_EXPORT TextureRegistry {
 public:
     // The largest width or height a descriptor may have; bigger ones are
     // refused and the texture keeps its last image.

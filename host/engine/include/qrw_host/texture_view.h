@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -18,7 +20,7 @@ class Host;
 // raster thread has copied a new image of it. While the texture has no image
 // it paints nothing (an empty placeholder). UI thread only; the view may
 // outlive the host and then shows nothing.
-class TextureView : public QWidget {
+class QRW_HOST_EXPORT TextureView : public QWidget {
     Q_OBJECT
 
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qrw_host/host_export.h"
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -15,7 +17,7 @@ namespace qrw::host {
 // queue under a standard mutex (so thread sanitizers see the hand-off) and an
 // eventfd wakes the UI thread's Qt event loop. Created on the UI thread,
 // which needs a QCoreApplication.
-class UiDispatcher {
+class QRW_HOST_EXPORT UiDispatcher {
 public:
     UiDispatcher();
     UiDispatcher(const UiDispatcher&) = delete;
