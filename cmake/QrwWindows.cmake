@@ -46,6 +46,11 @@ set(QRW_WINDOWS_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 # The DLLs the compiler's code needs at run time, copied into stage/bin and
 # bin/ of an install beside the libraries that need them.
 function(qrw_stage_compiler_runtime)
+  qrw_stage_compiler_runtime_in(bin ${ARGN})
+endfunction()
+
+# The same into a folder of the installation (relative to its root).
+function(qrw_stage_compiler_runtime_in folder)
   if(NOT MINGW)
     return()
   endif()
@@ -55,9 +60,40 @@ function(qrw_stage_compiler_runtime)
     if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
       message(FATAL_ERROR "the compiler has no ${dll}")
     endif()
-    file(COPY ${path} DESTINATION ${QRW_STAGE_BIN})
-    install(FILES ${path} DESTINATION bin)
+    file(COPY ${path} DESTINATION ${QRW_STAGE_DIR}/${folder})
+    install(FILES ${path} DESTINATION ${folder})
   endforeach()
+endfunction()
+
+# The Qt DLLs a Windows program needs and the plug-ins it loads, staged beside
+# it (and installed with it) as Qt lays out a deployment: the modules at the
+# root, with the compiler's run-time DLLs they link, and each plug-in in the
+# folder of its kind, where Qt looks beside the program.
+#   qrw_stage_qt_runtime(target MODULES Qt6::Core ... PLUGINS <kind> <plug-in target> ...)
+function(qrw_stage_qt_runtime target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(Q "" "" "MODULES;PLUGINS" ${ARGN})
+  set(commands "")
+  set(files "")
+  foreach(module ${Q_MODULES})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${module}> ${QRW_STAGE_DIR}/)
+    install(FILES $<TARGET_FILE:${module}> DESTINATION .)
+  endforeach()
+  while(Q_PLUGINS)
+    list(POP_FRONT Q_PLUGINS kind plugin)
+    if(NOT TARGET ${plugin})
+      message(FATAL_ERROR "Qt for Windows has no plug-in ${plugin}")
+    endif()
+    list(APPEND commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QRW_STAGE_DIR}/${kind}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${plugin}> ${QRW_STAGE_DIR}/${kind}/)
+    install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${kind})
+  endwhile()
+  add_custom_target(${target}_qt_runtime ${commands} VERBATIM)
+  add_dependencies(${target} ${target}_qt_runtime)
+  qrw_stage_compiler_runtime_in(. libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endfunction()
 
 # On Windows, a DLL's exports are the names that its ELF version script
@@ -75,4 +111,50 @@ function(qrw_windows_exports target map)
   file(CONFIGURE OUTPUT ${def} CONTENT "EXPORTS\n${exports}\n")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${map})
   target_sources(${target} PRIVATE ${def})
+endfunction()
+
+# A Windows path under Wine for a path of this machine (drive Z: is /).
+function(qrw_wine_path out path)
+  string(REPLACE "/" "\\" path "${path}")
+  set(${out} "Z:${path}" PARENT_SCOPE)
+endfunction()
+
+# Cross-built programs (build steps, tests) run through a launcher that gives
+# wine64 the DLLs they need: the staged ones, those of the Windows libraries
+# in QRW_WINDOWS_PREFIX (Qt's among them) and the compiler's.
+function(qrw_windows_wine_launcher)
+  if(NOT (WIN32 AND CMAKE_CROSSCOMPILING AND QRW_WINE64))
+    return()
+  endif()
+  set(dirs ${QRW_STAGE_DIR} ${QRW_STAGE_BIN})
+  set(plugins "")
+  foreach(prefix ${QRW_WINDOWS_PREFIX})
+    if(IS_DIRECTORY ${prefix}/bin)
+      list(APPEND dirs ${prefix}/bin)
+    endif()
+    if(IS_DIRECTORY ${prefix}/plugins)
+      qrw_wine_path(plugins ${prefix}/plugins)
+    endif()
+  endforeach()
+  foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+      OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${path}")
+      get_filename_component(dir ${path} DIRECTORY)
+      list(APPEND dirs ${dir})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(winepath "")
+  foreach(dir ${dirs})
+    qrw_wine_path(dir ${dir})
+    string(APPEND winepath "${dir};")
+  endforeach()
+  string(REGEX REPLACE ";$" "" QRW_WINE_PATH "${winepath}")
+  set(QRW_WINE_QT_PLUGINS "${plugins}")
+  set(QRW_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(launcher ${CMAKE_BINARY_DIR}/wine-run.sh)
+  configure_file(${QRW_WINDOWS_SUPPORT_DIR}/wine-run.sh.in ${launcher} @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${launcher} PARENT_SCOPE)
 endfunction()
