@@ -43,6 +43,73 @@ function(qrw_add_windows_manifest target)
 endfunction()
 set(QRW_WINDOWS_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 
+# Links a version resource into a Windows program: what Explorer's Details
+# show, and the company and product names the program's per-user folder is
+# named after (app/core/user_application_folders.h). The versions are the
+# project's, the fourth number 0.
+#   qrw_add_windows_version_resource(target COMPANY <name> PRODUCT <name>
+#                                    DESCRIPTION <text> COPYRIGHT <text>)
+function(qrw_add_windows_version_resource target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPANY;PRODUCT;DESCRIPTION;COPYRIGHT" "")
+  foreach(key COMPANY PRODUCT DESCRIPTION COPYRIGHT)
+    if(NOT arg_${key})
+      message(FATAL_ERROR "qrw_add_windows_version_resource(${target}) needs ${key}")
+    endif()
+  endforeach()
+  set(numbers "")
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${part}}" STREQUAL "")
+      list(APPEND numbers 0)
+    else()
+      list(APPEND numbers ${PROJECT_VERSION_${part}})
+    endif()
+  endforeach()
+  list(JOIN numbers "," version_numbers)
+  get_target_property(output_name ${target} OUTPUT_NAME)
+  if(NOT output_name)
+    set(output_name ${target})
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  # The strings are UTF-8 (the code page pragma); 0x409 1200 is US English
+  # in UTF-16, the table the strings stand in.
+  file(CONFIGURE OUTPUT ${rc} @ONLY CONTENT [=[#pragma code_page(65001)
+#include <winver.h>
+
+1 VERSIONINFO
+FILEVERSION @version_numbers@
+PRODUCTVERSION @version_numbers@
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904B0"
+    BEGIN
+      VALUE "CompanyName", "@arg_COMPANY@"
+      VALUE "FileDescription", "@arg_DESCRIPTION@"
+      VALUE "FileVersion", "@PROJECT_VERSION@"
+      VALUE "InternalName", "@output_name@"
+      VALUE "LegalCopyright", "@arg_COPYRIGHT@"
+      VALUE "OriginalFilename", "@output_name@@CMAKE_EXECUTABLE_SUFFIX@"
+      VALUE "ProductName", "@arg_PRODUCT@"
+      VALUE "ProductVersion", "@PROJECT_VERSION@"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END
+]=])
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+
 # The DLLs the compiler's code needs at run time, copied into stage/bin and
 # bin/ of an install beside the libraries that need them.
 function(qrw_stage_compiler_runtime)

@@ -1,6 +1,7 @@
 #include "known_folders.h"
 
 #include "app_errors.h"
+#include "user_application_folders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -9,15 +10,15 @@ namespace qrw::knownFolders {
 
 namespace {
 
-const QString kProductFolder = QStringLiteral("Quarvo");
-
-QString ensureFolder(QStandardPaths::StandardLocation location)
+QString ensureFolder(const QString& folder)
 {
-    const QString base = QStandardPaths::writableLocation(location);
-    if (base.isEmpty()) {
+    if (folder.isEmpty()) {
         throw FileSystemError("No user folder is known for this platform location");
     }
-    return madeFolder(base, kProductFolder);
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString());
+    }
+    return folder;
 }
 
 } // namespace
@@ -29,21 +30,17 @@ QString documents()
 
 QString applicationSupport()
 {
-    return ensureFolder(QStandardPaths::GenericConfigLocation);
+    return ensureFolder(userApplicationFolders().support);
 }
 
 QString applicationData()
 {
-    return ensureFolder(QStandardPaths::GenericDataLocation);
+    return ensureFolder(userApplicationFolders().data);
 }
 
 QString madeFolder(const QString& base, const QString& name)
 {
-    const QString folder = base + QStringLiteral("/") + name;
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError("Cannot create the folder " + folder.toStdString());
-    }
-    return folder;
+    return ensureFolder(base + QStringLiteral("/") + name);
 }
 
 } // namespace qrw::knownFolders

@@ -9,11 +9,13 @@ namespace qrw::knownFolders {
 QString documents();
 
 // The per-user application-support folder ("Quarvo" in the XDG config
-// location), created when it is missing. Raises FileSystemError.
+// location; on Windows <roaming AppData>/<company>/<product>), created when
+// it is missing. Raises FileSystemError.
 QString applicationSupport();
 
 // The per-user data folder of the application ("Quarvo" in the XDG data
-// location), created when it is missing. Raises FileSystemError.
+// location; on Windows the support folder), created when it is missing.
+// Raises FileSystemError.
 QString applicationData();
 
 // The folder `name` under `base`, created when it is missing. Raises

@@ -1,14 +1,22 @@
 #include "still_export_action.h"
 
+#include "explorer_selection.h"
 #include "message_bar_service.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+
+#if defined(_WIN32)
+#include <QProcess>
+#include <QStandardPaths>
+#else
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 
 namespace qrw {
 
@@ -73,6 +81,18 @@ void exportSelectedStill(QWidget& host, const ExportPathChooser& choosePath)
     });
 }
 
+#if defined(_WIN32)
+void revealInExplorer(const QString& path)
+{
+    // Found on PATH rather than by CreateProcess, whose search starts in the
+    // working folder. One argument, no shell, not waited for.
+    const QString explorer = QStandardPaths::findExecutable(QStringLiteral("explorer"));
+    if (!explorer.isEmpty() && QProcess::startDetached(explorer, {explorerSelectArgument(path, QDir::currentPath())})) {
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+#else
 void revealInExplorer(const QString& path)
 {
     // The path is handed over as a URL in one argument: no shell, no case change.
@@ -87,5 +107,6 @@ void revealInExplorer(const QString& path)
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(absolute).absolutePath()));
 }
+#endif
 
 } // namespace qrw

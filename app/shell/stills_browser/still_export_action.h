@@ -19,8 +19,8 @@ std::optional<QString> chooseExportPath(QWidget* parent);
 void exportSelectedStill(QWidget& host, const ExportPathChooser& choosePath);
 void exportSelectedStill(QWidget& host);
 
-// Shows the file in the desktop's file manager (its FileManager1 service),
-// or opens its folder when there is none.
+// Shows the file in the desktop's file manager (Explorer on Windows, the
+// FileManager1 service elsewhere), or opens its folder when there is none.
 void revealInExplorer(const QString& path);
 
 } // namespace qrw

@@ -1,6 +1,7 @@
 #include "app_errors.h"
 #include "app_logger.h"
 #include "app_settings_notifier.h"
+#include "application_folder_name.h"
 #include "known_folders.h"
 #include "qt_test_support.h"
 #include "recording_crash_reporter.h"
@@ -361,6 +362,16 @@ TEST_F(SettingsFileTest, fullFileSystemNeverLeavesAFileTheNextStartRefuses)
     EXPECT_EQ(onDisk.read(), AppSettings{});
 }
 
+#if defined(_WIN32)
+TEST(KnownFolders, settingsAndDataShareTheRoamingFolderOfTheFallbackNames)
+{
+    // A test program carries no version information.
+    const QString support = knownFolders::applicationSupport();
+    EXPECT_TRUE(support.endsWith("/AppData/Roaming/Brellwick/Quarvo", Qt::CaseInsensitive)) << support.toStdString();
+    EXPECT_TRUE(QDir(support).exists()) << "the support folder is created";
+    EXPECT_EQ(knownFolders::applicationData(), support);
+}
+#else
 TEST(KnownFolders, settingsAndDataLiveInTheUsersXdgFolders)
 {
     test::TemporaryHome home;
@@ -368,6 +379,38 @@ TEST(KnownFolders, settingsAndDataLiveInTheUsersXdgFolders)
     EXPECT_EQ(SettingsFile::standard().path(), home.path() + "/config/Quarvo/config.json");
     EXPECT_TRUE(QDir(home.path() + "/config/Quarvo").exists()) << "the support folder is created";
     EXPECT_EQ(knownFolders::applicationData(), home.path() + "/data/Quarvo");
+}
+#endif
+
+TEST(ApplicationFolder, joinsTheVersionNamesAsFolderNamesWindowsTakes)
+{
+    const QString base = "C:/Users/U1/AppData/Roaming";
+    const struct {
+        ApplicationNames names;
+        QString path;
+    } cases[] = {
+        {{"Brellwick", "Quarvo"}, base + "/Brellwick/Quarvo"},
+        {{"Société Générale", "Quarvo Pro"}, base + "/Société Générale/Quarvo Pro"},
+        // No version information, or a table without one of the names.
+        {{"", ""}, base + "/Brellwick/Quarvo"},
+        {{"Acme", ""}, base + "/Acme/Quarvo"},
+        {{"", "Scopes"}, base + "/Brellwick/Scopes"},
+        // Separators and the other characters a name cannot hold stay one name.
+        {{"A/B: C", "Q*?\\<\"|>"}, base + "/A_B_ C/Q_______"},
+        {{"..\\..\\Windows", "Tab\tName"}, base + "/_.._Windows/Tab_Name"},
+        // Windows drops trailing periods and spaces: "Acme Inc." and "Acme Inc" are one folder.
+        {{"  Acme Inc. ", "Quarvo."}, base + "/Acme Inc/Quarvo"},
+        {{"..", " "}, base + "/Brellwick/Quarvo"},
+        // Device names, which no folder can have, with or without an extension.
+        {{"CON", "nul.txt"}, base + "/Brellwick/Quarvo"},
+        {{"Lpt1", "COM9 .x"}, base + "/Brellwick/Quarvo"},
+        {{"CONSOLE", "COM10"}, base + "/CONSOLE/COM10"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(applicationFolderPath(base, c.names), c.path)
+            << "company \"" << c.names.company.toStdString() << "\", product \"" << c.names.product.toStdString()
+            << "\"";
+    }
 }
 
 TEST(AppSettingsNotifier, settersReplaceTheRecordAndSaveEveryTime)

@@ -1,5 +1,6 @@
 #include "closable_panel.h"
 #include "directory_selector.h"
+#include "explorer_selection.h"
 #include "icon_action_button.h"
 #include "icon_button.h"
 #include "new_directory_dialog.h"
@@ -215,6 +216,34 @@ TEST_F(StillsBrowserTest, TileIconsReadOnAWhiteThumbnail)
             }
         }
         EXPECT_GT(white, 4) << "no white icon on the plate";
+    }
+}
+
+TEST(ExplorerSelectArgument, namesTheFileInTheCanonicalFormExplorerMatches)
+{
+    const QString working = "C:/Users/U1/Documents";
+    const struct {
+        QString path;
+        QString argument;
+    } cases[] = {
+        {"C:/Users/U1/Pictures/Still.png", "/select,c:\\users\\u1\\pictures\\still.png"},
+        {"C:\\Users\\U1\\Pictures\\Still.png", "/select,c:\\users\\u1\\pictures\\still.png"},
+        {"D://Shots\\/A.PNG", "/select,d:\\shots\\a.png"},
+        {"C:/Users/U1/Pictures/../Videos/./Still.png", "/select,c:\\users\\u1\\videos\\still.png"},
+        // ".." stops at the drive or the share.
+        {"C:/../../Still.png", "/select,c:\\still.png"},
+        {"//Server/Share/Shots/../../../A.png", "/select,\\\\server\\share\\a.png"},
+        // Relative, from the working drive's root, and drive-relative.
+        {"Stills/A.png", "/select,c:\\users\\u1\\documents\\stills\\a.png"},
+        {"../A.png", "/select,c:\\users\\u1\\a.png"},
+        {"/Shots/A.png", "/select,c:\\shots\\a.png"},
+        {"c:A.png", "/select,c:\\users\\u1\\documents\\a.png"},
+        {"E:A.png", "/select,e:\\a.png"},
+        // Lower case beyond ASCII; a comma or a space stays inside the one argument.
+        {"C:/Ü/Été, 2.PNG", "/select,c:\\ü\\été, 2.png"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(explorerSelectArgument(c.path, working), c.argument) << c.path.toStdString();
     }
 }
 
