@@ -7,6 +7,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#elif defined(_WIN32)
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include <windows.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #endif
 
 namespace qrw::renderer {
@@ -37,6 +46,31 @@ void limitDeviceThreadsToAffinity()
     if (limit) {
         // Not overwriting: a value set meanwhile stays.
         ::setenv(kThreadCountVariable, fmt::format("{}", *limit).c_str(), 0);
+    }
+#elif defined(_WIN32)
+    constexpr const char* kThreadCountVariable = "POCL_MAX_PTHREAD_COUNT";
+    constexpr const wchar_t* kThreadCountVariableW = L"POCL_MAX_PTHREAD_COUNT";
+    DWORD_PTR allowed = 0;
+    DWORD_PTR machine = 0;
+    // A process whose threads span processor groups answers 0 for both
+    // masks, and keeps the driver's own count.
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &allowed, &machine)) {
+        return;
+    }
+    // The C runtime copies the environment at start: a variable set since
+    // through the Win32 call shows only there.
+    const auto isSet = [&] {
+        return std::getenv(kThreadCountVariable) != nullptr
+               || ::GetEnvironmentVariableW(kThreadCountVariableW, nullptr, 0) != 0;
+    };
+    const std::optional<unsigned> limit =
+        deviceThreadLimit(static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(allowed))),
+                          static_cast<unsigned>(::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)), isSet());
+    if (limit && !isSet()) {
+        // Both copies: getenv reads the C runtime's, a driver DLL may read the process's block.
+        // Under Wine the Unix-side PoCL reads the Unix environment, which neither change reaches.
+        ::_putenv_s(kThreadCountVariable, fmt::format("{}", *limit).c_str());
+        ::SetEnvironmentVariableW(kThreadCountVariableW, fmt::format(L"{}", *limit).c_str());
     }
 #endif
 }

@@ -17,8 +17,8 @@ namespace qrw::renderer {
 std::optional<unsigned> deviceThreadLimit(unsigned usable, unsigned online, bool setByUser);
 
 // Sets POCL_MAX_PTHREAD_COUNT from the process's CPU affinity when that is
-// narrower than the machine and the variable is unset (Linux; elsewhere
-// nothing).
+// narrower than the machine and the variable is unset (Linux and Windows;
+// elsewhere nothing).
 void limitDeviceThreadsToAffinity();
 
 } // namespace qrw::renderer

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -43,6 +45,24 @@ TEST(FontRegistry, installedFontsResolveByTheViewsNames)
     widgetApp();
     EXPECT_EQ(QFontInfo(QFont("OpenSans")).family(), "Open Sans");
     EXPECT_EQ(QFontInfo(QFont("RobotoMono")).family(), "Roboto Mono");
+}
+
+// Qt on Windows loads only sfnt files (TrueType, OpenType); Linux's FreeType
+// reads WOFF2 too, so a WOFF2 font would work here and fall back to another
+// family there.
+TEST(FontRegistry, installedFontsAreTrueTypeOrOpenTypeFiles)
+{
+    const QDir fonts(FontRegistry::defaultFolder());
+    const QStringList files = fonts.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << "no fonts in " << fonts.absolutePath().toStdString();
+    for (const QString& name : files) {
+        QFile file(fonts.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray tag = file.read(4);
+        EXPECT_TRUE(tag == QByteArray("\x00\x01\x00\x00", 4) || tag == "OTTO" || tag == "true")
+            << name.toStdString() << " is no TrueType or OpenType file (it starts with \"" << tag.toStdString()
+            << "\")";
+    }
 }
 
 TEST(IconTable, everyIconIsAGlyphOfItsFont)
