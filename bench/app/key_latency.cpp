@@ -24,17 +24,13 @@
 //                       <case>+= counts only colours new to the box
 //   --frames-at <x,y,w,h>  for count: a window box that every shown frame
 //                       changes (the stand-in's moving box)
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <X11/extensions/XTest.h>
+#include "window_grabber.h"
+#include "x_input.h"
+#include "x_window.h"
+
 #include <X11/keysym.h>
 
 #include <fmt/format.h>
-#include <png.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,6 +51,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using qrw::xsession::Point;
+using qrw::xsession::Shot;
+using qrw::xsession::WindowBox;
+using qrw::xsession::XInput;
 
 constexpr int kTile = 16;
 // A press not shown within this is counted as missed.
@@ -62,11 +63,6 @@ constexpr auto kShowBound = 5s;
 constexpr auto kSettle = 400ms;
 constexpr auto kLearn = 3s;
 constexpr auto kLearnAtMost = 60s;
-
-struct Point {
-    int x = 0;
-    int y = 0;
-};
 
 struct Box {
     int x = 0;
@@ -143,123 +139,6 @@ std::vector<std::string> splitList(std::string_view text)
     }
     return parts;
 }
-
-struct WindowBox {
-    Window id = 0;
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-std::optional<WindowBox> findWindow(Display* display, Window parent, const std::string& name, int depth)
-{
-    Window root = 0;
-    Window up = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, parent, &root, &up, &children, &count) == 0) {
-        return std::nullopt;
-    }
-    std::optional<WindowBox> found;
-    for (unsigned int i = count; i-- > 0 && !found;) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
-            continue;
-        }
-        char* title = nullptr;
-        if (XFetchName(display, children[i], &title) != 0 && title != nullptr) {
-            const bool match = std::strstr(title, name.c_str()) != nullptr;
-            XFree(title);
-            if (match && attributes.width > 200 && attributes.height > 200) {
-                WindowBox box{children[i], 0, 0, attributes.width, attributes.height};
-                Window child = 0;
-                XTranslateCoordinates(display, children[i], DefaultRootWindow(display), 0, 0, &box.x, &box.y, &child);
-                found = box;
-                break;
-            }
-        }
-        if (depth > 0) {
-            found = findWindow(display, children[i], name, depth - 1);
-        }
-    }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
-}
-
-// The window's pixels, one 32-bit word each.
-struct Shot {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
-
-// One shared-memory image of the window's size: a poll then costs the X
-// server a copy into it, not a 3.7 MB reply on the socket it also serves the
-// program on.
-class ShmGrabber {
-public:
-    ShmGrabber(Display* display, const WindowBox& box) : m_display(display), m_box(box)
-    {
-        if (XShmQueryExtension(display) == 0) {
-            fail("the X server has no MIT-SHM extension");
-        }
-        const int screen = DefaultScreen(display);
-        m_image =
-            XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen), ZPixmap, nullptr,
-                            &m_info, static_cast<unsigned>(box.width), static_cast<unsigned>(box.height));
-        if (m_image == nullptr || m_image->bits_per_pixel != 32) {
-            fail("no 32-bit shared image");
-        }
-        m_info.shmid =
-            shmget(IPC_PRIVATE, static_cast<std::size_t>(m_image->bytes_per_line) * m_image->height, IPC_CREAT | 0600);
-        if (m_info.shmid < 0) {
-            fail("shmget failed");
-        }
-        m_info.shmaddr = m_image->data = static_cast<char*>(shmat(m_info.shmid, nullptr, 0));
-        m_info.readOnly = False;
-        if (XShmAttach(display, &m_info) == 0) {
-            fail("XShmAttach failed");
-        }
-        XSync(display, False);
-        // Gone once both sides detach, also when the benchmark is killed.
-        shmctl(m_info.shmid, IPC_RMID, nullptr);
-    }
-    ShmGrabber(const ShmGrabber&) = delete;
-    ShmGrabber& operator=(const ShmGrabber&) = delete;
-    ~ShmGrabber()
-    {
-        XShmDetach(m_display, &m_info);
-        XSync(m_display, False);
-        // The data is the shared segment, not the library's to free.
-        m_image->data = nullptr;
-        XDestroyImage(m_image);
-        shmdt(m_info.shmaddr);
-    }
-
-    Shot grab()
-    {
-        if (XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, m_box.x, m_box.y, AllPlanes) == 0) {
-            fail("XShmGetImage failed");
-        }
-        Shot shot{m_box.width, m_box.height,
-                  std::vector<std::uint32_t>(static_cast<std::size_t>(m_box.width) * m_box.height)};
-        for (int y = 0; y < m_box.height; ++y) {
-            std::memcpy(shot.pixels.data() + static_cast<std::size_t>(y) * m_box.width,
-                        m_image->data + static_cast<std::ptrdiff_t>(y) * m_image->bytes_per_line,
-                        static_cast<std::size_t>(m_box.width) * 4);
-        }
-        return shot;
-    }
-
-private:
-    Display* m_display;
-    WindowBox m_box;
-    XShmSegmentInfo m_info{};
-    XImage* m_image = nullptr;
-};
 
 // The tiles in which two shots differ, as a mask of tiles.
 struct Tiles {
@@ -338,23 +217,17 @@ bool boxChanged(const Shot& a, const Shot& b, const Box& box, const Tiles& ignor
 
 class Session {
 public:
-    Session(Display* display, const Options& options) : m_display(display), m_options(options)
+    Session(Display* display, const Options& options) : m_options(options)
     {
-        int event = 0;
-        int error = 0;
-        int major = 0;
-        int minor = 0;
-        if (XTestQueryExtension(display, &event, &error, &major, &minor) == 0) {
-            fail("the X server has no XTEST extension");
-        }
         const auto until = Clock::now() + 60s;
-        while (!(m_box = findWindow(display, DefaultRootWindow(display), options.window, 3))) {
+        while (!(m_box = qrw::xsession::findWindow(display, options.window))) {
             if (Clock::now() > until) {
                 fail(fmt::format("no window named \"{}\"", options.window));
             }
             std::this_thread::sleep_for(200ms);
         }
-        m_grabber = std::make_unique<ShmGrabber>(display, *m_box);
+        m_input = std::make_unique<XInput>(display, *m_box);
+        m_grabber = std::make_unique<qrw::xsession::WindowGrabber>(display, *m_box);
     }
 
     void open(const std::string& source)
@@ -362,14 +235,14 @@ public:
         if (!m_options.searchAt || !m_options.rowAt) {
             fail("open needs --search-at and --row-at");
         }
-        tap(XK_s);
+        m_input->tap(XK_s);
         std::this_thread::sleep_for(1500ms);
-        click(*m_options.searchAt, Button1);
+        m_input->click(*m_options.searchAt, Button1);
         std::this_thread::sleep_for(300ms);
-        type(source);
+        m_input->type(source);
         // The search runs for a while; the matching source sorts first.
         std::this_thread::sleep_for(2500ms);
-        click(*m_options.rowAt, Button1);
+        m_input->click(*m_options.rowAt, Button1);
     }
 
     void measure()
@@ -454,22 +327,7 @@ public:
                     changes / elapsed, longestGap);
     }
 
-    void shot(const std::string& path)
-    {
-        const Shot shot = m_grabber->grab();
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(shot.width);
-        image.height = static_cast<png_uint_32>(shot.height);
-        image.format = PNG_FORMAT_BGRA;
-        std::vector<std::uint32_t> opaque = shot.pixels;
-        for (std::uint32_t& pixel : opaque) {
-            pixel |= 0xff000000u;
-        }
-        if (png_image_write_to_file(&image, path.c_str(), 0, opaque.data(), 0, nullptr) == 0) {
-            fail(fmt::format("cannot write {}", path));
-        }
-    }
+    void shot(const std::string& path) { qrw::xsession::savePng(m_grabber->grab(), path); }
 
 private:
     // Tiles that change with no input are left out from then on. The
@@ -531,11 +389,11 @@ private:
             if (!m_options.kindAt) {
                 fail("the kind case needs --kind-at");
             }
-            moveTo(*m_options.kindAt);
+            m_input->moveTo(*m_options.kindAt);
             // The wheel steps the dropdown: down to the next kind, up back.
-            sent = click(*m_options.kindAt, n % 2 == 0 ? Button5 : Button4);
+            sent = m_input->click(*m_options.kindAt, n % 2 == 0 ? Button5 : Button4);
         } else if (name.size() == 1) {
-            sent = tap(XStringToKeysym(name.c_str()));
+            sent = m_input->tap(XStringToKeysym(name.c_str()));
         } else {
             fail(fmt::format("unknown case {}", name));
         }
@@ -569,65 +427,10 @@ private:
         return Shown{ms(*first), std::nullopt, effect ? std::optional(ms(*effect)) : std::nullopt};
     }
 
-    // Press and release; answers when the press reached the server.
-    Clock::time_point tap(KeySym sym, bool shift = false)
-    {
-        const KeyCode code = XKeysymToKeycode(m_display, sym);
-        if (code == 0) {
-            fail(fmt::format("no key for keysym {}", sym));
-        }
-        const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-        if (shift) {
-            XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
-        }
-        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-        XSync(m_display, False);
-        const auto sent = Clock::now();
-        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-        if (shift) {
-            XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
-        }
-        XSync(m_display, False);
-        return sent;
-    }
-
-    void type(const std::string& text)
-    {
-        for (char c : text) {
-            const char name[2] = {c, 0};
-            KeySym sym = c == ' ' ? XK_space : c == '.' ? XK_period : XStringToKeysym(name);
-            if (sym == NoSymbol) {
-                fail(fmt::format("cannot type '{}'", c));
-            }
-            const KeyCode code = XKeysymToKeycode(m_display, sym);
-            const bool shift = XkbKeycodeToKeysym(m_display, code, 0, 0) != sym;
-            tap(sym, shift);
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    void moveTo(Point at)
-    {
-        XTestFakeMotionEvent(m_display, DefaultScreen(m_display), m_box->x + at.x, m_box->y + at.y, CurrentTime);
-        XSync(m_display, False);
-        std::this_thread::sleep_for(50ms);
-    }
-
-    Clock::time_point click(Point at, unsigned int button)
-    {
-        moveTo(at);
-        XTestFakeButtonEvent(m_display, button, True, CurrentTime);
-        XSync(m_display, False);
-        const auto sent = Clock::now();
-        XTestFakeButtonEvent(m_display, button, False, CurrentTime);
-        XSync(m_display, False);
-        return sent;
-    }
-
-    Display* m_display;
     const Options& m_options;
     std::optional<WindowBox> m_box;
-    std::unique_ptr<ShmGrabber> m_grabber;
+    std::unique_ptr<XInput> m_input;
+    std::unique_ptr<qrw::xsession::WindowGrabber> m_grabber;
     Tiles m_noise;
 };
 
@@ -677,12 +480,9 @@ int main(int argc, char** argv)
             fail(fmt::format("not a number of seconds from 0 to 3600: {}", words[1]));
         }
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        fail("cannot open the display");
-    }
-    {
-        Session session(display, options);
+    try {
+        const qrw::xsession::DisplayPtr display = qrw::xsession::openDisplay();
+        Session session(display.get(), options);
         if (words[0] == "open") {
             session.open(words[1]);
         } else if (words[0] == "shot") {
@@ -692,7 +492,8 @@ int main(int argc, char** argv)
         } else {
             session.measure();
         }
+    } catch (const std::exception& e) {
+        fail(e.what());
     }
-    XCloseDisplay(display);
     return 0;
 }
