@@ -93,7 +93,13 @@ cleanup() {
   rm -rf "$wine_home"
 }
 trap cleanup EXIT
-(unset DISPLAY; "$wine" wineboot --init >/dev/null 2>&1 && "$wine" winecfg -v win10 >/dev/null 2>&1)
+# Wine links the profile's Documents and Desktop to the home's: a home of the
+# prefix's own keeps the tests and the program's stills and logs out of the
+# user's (HOME is set for Wine alone, as the compiler cache lives under it).
+wine_user=$wine_home/home
+mkdir -p "$wine_user/Documents"
+(unset DISPLAY; export HOME=$wine_user; "$wine" wineboot --init >/dev/null 2>&1 &&
+  "$wine" winecfg -v win10 >/dev/null 2>&1)
 "$wineserver" -w
 
 # --- Build ---------------------------------------------------------------------
@@ -112,7 +118,7 @@ rm -f "$zip"
 echo "The Windows program: $install/quarvo.exe, zipped as $zip"
 
 # --- Tests under Wine ----------------------------------------------------------
-(unset DISPLAY; ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE slow --timeout 600)
+(unset DISPLAY; export HOME=$wine_user; ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE slow --timeout 600)
 
 # --- The Windows DLL's bars frame against the Linux build's ------------------
 cmake --build "$linux_build" --target renderer_bars_frame
@@ -126,5 +132,19 @@ for output in $(cd "$build/bars-linux" && ls); do
 done
 [ "$(ls "$build/bars-linux" | wc -l)" -eq 10 ] && [ "$(ls "$build/bars-windows" | wc -l)" -eq 10 ]
 echo "The bars frame's ten outputs are the same from the Windows DLL and the Linux library."
+
+# --- The installed program under Wine, driven from outside ------------------
+# On a virtual display of its own, as a person would (the Linux build's
+# quarvo_x_whole_run: s, the source, q, Stop, the window's close button); its
+# shots go to build-windows/x_shots/.
+cmake --build "$linux_build" --target quarvo_x_whole_run
+exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 20 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
+rm -rf "$build/x_shots"
+(cd "$install" && export HOME=$wine_user DISPLAY=:$display QRW_RENDERER_ACCEPT_CPU=1 &&
+  "$linux_build/stage/quarvo_x_whole_run" --stills "$wine_user/Documents/Quarvo/stills" --shots "$build/x_shots" \
+    --workdir "$install" -- "$wine" quarvo.exe)
+echo "The installed quarvo.exe ran under Wine: bars, waveforms and scope lit, a still, Stop, closed."
 
 echo "Windows build and tests done in $(($(date +%s) - start)) s."
