@@ -8,12 +8,13 @@
 # machine's OpenCL (PoCL), compares a bars frame rendered by the Windows DLL
 # with the Linux build's, and runs the installed program under Wine on a
 # virtual display, driven from outside as a person would.
-#   scripts/windows.sh [linux-build-dir]   (default build/: the comparison and
-#                                           the driver of the last step)
+#   scripts/windows.sh [linux-build-dir]   (default build/, made when missing:
+#                                           the comparison and the driver of
+#                                           the last step)
 # QRW_WERROR=ON turns warnings into errors; QRW_JOBS caps the build's jobs.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-linux_build=$(cd "${1:-$root/build}" && pwd)
+linux_build=${1:-$root/build}
 werror=${QRW_WERROR:-OFF}
 jobs=${QRW_JOBS:-$(nproc)}
 build=$root/build-windows
@@ -25,6 +26,13 @@ start=$(date +%s)
 
 bash "$root/scripts/debian-packages.sh" g++-mingw-w64-x86-64-posix wine64 ocl-icd-libopencl1 opencl-c-headers \
   opencl-clhpp-headers libfmt-dev googletest nlohmann-json3-dev libstb-dev ninja-build xvfb xauth
+
+# The Linux build's comparison and driver, configured first when missing.
+if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+  QRW_TARGETS="renderer_bars_frame quarvo_x_whole_run" bash "$root/scripts/setup.sh" "$linux_build" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+linux_build=$(cd "$linux_build" && pwd)
 
 qt=$(bash "$root/scripts/windows-qt.sh" | tail -n 1)
 libs=$(bash "$root/scripts/windows-libs.sh" | tail -n 1)
