@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <sys/utsname.h>
+#endif
 
 #include <QSignalSpy>
 #include <atomic>
@@ -72,18 +76,32 @@ class LowMemory {
 public:
     explicit LowMemory(std::size_t size) : m_size(size)
     {
+#if defined(_WIN32)
+        // Windows has no MAP_32BIT: the first free 64 KiB step from 16 MiB up.
+        constexpr std::uintptr_t kStep = 1 << 16;
+        for (std::uintptr_t at = 1 << 24; m_data == nullptr && at + size < (std::uintptr_t{1} << 31); at += kStep)
+            m_data = ::VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
         m_data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        if (m_data == MAP_FAILED)
+            m_data = nullptr;
+#endif
     }
     ~LowMemory()
     {
-        if (m_data != MAP_FAILED)
+#if defined(_WIN32)
+        if (m_data != nullptr)
+            ::VirtualFree(m_data, 0, MEM_RELEASE);
+#else
+        if (m_data != nullptr)
             ::munmap(m_data, m_size);
+#endif
     }
-    std::uint8_t* data() const { return m_data == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(m_data); }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(m_data); }
 
 private:
     std::size_t m_size;
-    void* m_data;
+    void* m_data = nullptr;
 };
 
 // The application's side of the channel, on a host that loaded the plug-in
@@ -368,11 +386,17 @@ TEST_F(PixelSurfaceTest, AnEntryOutlivesItsUnregistrationUntilTheCopyEnds)
 
 TEST_F(PixelSurfaceTest, GetPlatformVersionNamesTheSystem)
 {
+#if defined(_WIN32)
+    // The program's manifest names Windows 10, as the application's does.
+    const std::string expected = "Windows 10+";
+#else
     utsname name{};
     ASSERT_EQ(::uname(&name), 0);
+    const std::string expected = std::string("Linux ") + name.release;
+#endif
     const Reply r = call("getPlatformVersion");
     EXPECT_EQ(r.kind, "success");
-    EXPECT_EQ(r.value, Value(std::string("Linux ") + name.release));
+    EXPECT_EQ(r.value, Value(expected));
 }
 
 } // namespace
