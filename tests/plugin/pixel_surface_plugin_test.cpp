@@ -104,6 +104,26 @@ private:
     void* m_data = nullptr;
 };
 
+#if defined(_WIN32)
+// Pixel memory at the top of the address space: under Wine the heap lies
+// below 2^31 as well.
+class TopMemory {
+public:
+    explicit TopMemory(std::size_t size)
+        : m_data(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE))
+    {}
+    ~TopMemory()
+    {
+        if (m_data != nullptr)
+            ::VirtualFree(m_data, 0, MEM_RELEASE);
+    }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(m_data); }
+
+private:
+    void* m_data;
+};
+#endif
+
 // The application's side of the channel, on a host that loaded the plug-in
 // from the installation folder as a program does.
 class PixelSurfaceTest : public ::testing::Test {
@@ -264,14 +284,22 @@ TEST_F(PixelSurfaceTest, AcceptsEitherIntegerWidth)
     const Bytes pixels = frame(4, 4, 0x5a);
     std::memcpy(low.data(), pixels.data(), pixels.size());
     ASSERT_LT(address(low.data()), std::int64_t{std::numeric_limits<std::int32_t>::max()});
-    const Bytes high = frame(4, 4, 0xa5);
-    ASSERT_GT(address(high.data()), std::int64_t{std::numeric_limits<std::int32_t>::max()});
+    const Bytes highPixels = frame(4, 4, 0xa5);
+#if defined(_WIN32)
+    TopMemory top(highPixels.size());
+    ASSERT_NE(top.data(), nullptr);
+    std::memcpy(top.data(), highPixels.data(), highPixels.size());
+    const std::uint8_t* high = top.data();
+#else
+    const std::uint8_t* high = highPixels.data();
+#endif
+    ASSERT_GT(address(high), std::int64_t{std::numeric_limits<std::int32_t>::max()});
 
     // 32-bit buffer, then 64-bit buffer, as the codec chooses them.
     EXPECT_EQ(update(5, low.data(), 4, 4).kind, "success");
     expectShows(textureId, low.data(), 4, 4);
-    EXPECT_EQ(update(5, high.data(), 4, 4).kind, "success");
-    expectShows(textureId, high.data(), 4, 4);
+    EXPECT_EQ(update(5, high, 4, 4).kind, "success");
+    expectShows(textureId, high, 4, 4);
 
     // Every integer written in 64 bits, as another writer may send small values.
     Bytes message = host::StandardMessageCodec::encode(Value("UpdateFrame"));
