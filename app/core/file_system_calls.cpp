@@ -83,7 +83,15 @@ FileSystemCalls FileSystemCalls::system()
 {
     FileSystemCalls calls;
     calls.open = [](const char* path, int flags, mode_t mode) {
-        return ::_open(path, flags | _O_BINARY | _O_NOINHERIT, mode);
+        const int fd = ::_open(path, flags | _O_BINARY | _O_NOINHERIT, mode);
+        // The C run-time answers a folder with EACCES, which POSIX keeps for permissions.
+        if (fd < 0 && errno == EACCES) {
+            const DWORD attributes = ::GetFileAttributesW(widePath(path).c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                errno = EISDIR;
+            }
+        }
+        return fd;
     };
     calls.write = [](int fd, const void* data, std::size_t size) -> ssize_t {
         return ::_write(fd, data, static_cast<unsigned int>(size > 0x40000000u ? 0x40000000u : size));

@@ -22,7 +22,8 @@ endif()
 # names hold <length><name>) and the meta-object of a QObject class.
 foreach(wanted QrwMessengerSend QrwPluginRegistrarGetTextureRegistrar "4host4Host" "4host11TextureView"
     "4host16PluginRegistrant" "4host15TextureRegistry" "4host13SmoothReducer" "4host4Host16staticMetaObject")
-  list(FILTER names INCLUDE REGEX "${wanted}" OUTPUT_VARIABLE found)
+  set(found ${names})
+  list(FILTER found INCLUDE REGEX "${wanted}")
   if(NOT found)
     message(FATAL_ERROR "${LIBRARY} does not export ${wanted} (${count} exports)")
   endif()

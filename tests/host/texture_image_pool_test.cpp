@@ -28,14 +28,16 @@ TEST(TextureImagePool, ReusesStoresOfTheSizeInUseAndKeepsAFew)
     EXPECT_EQ(again.get(), store) << "a spare of the size in use was not reused";
     EXPECT_TRUE(pool.spareCounts().empty());
 
+    // A copy: the assertions bind references, and a DLL's class exports no static constant.
+    constexpr std::size_t kMaxSpare = TextureImagePool::kMaxSpare;
     std::vector<std::unique_ptr<TextureImage>> held;
-    for (std::size_t i = 0; i < TextureImagePool::kMaxSpare + 2; ++i)
+    for (std::size_t i = 0; i < kMaxSpare + 2; ++i)
         held.push_back(filled(pool, 16));
     for (auto& image : held)
         pool.give(std::move(image));
-    EXPECT_EQ(pool.spareCounts(), Counts(TextureImagePool::kMaxSpare, 16));
+    EXPECT_EQ(pool.spareCounts(), Counts(kMaxSpare, 16));
     pool.give(nullptr);
-    EXPECT_EQ(pool.spareCounts().size(), TextureImagePool::kMaxSpare);
+    EXPECT_EQ(pool.spareCounts().size(), kMaxSpare);
 }
 
 // A source switches from one frame size to another and back: no store of the

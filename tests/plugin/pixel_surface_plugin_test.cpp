@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <sys/utsname.h>
+#endif
 
 #include <QSignalSpy>
 #include <atomic>
@@ -72,19 +76,53 @@ class LowMemory {
 public:
     explicit LowMemory(std::size_t size) : m_size(size)
     {
+#if defined(_WIN32)
+        // Windows has no MAP_32BIT: the first free 64 KiB step from 16 MiB up.
+        constexpr std::uintptr_t kStep = 1 << 16;
+        for (std::uintptr_t at = 1 << 24; m_data == nullptr && at + size < (std::uintptr_t{1} << 31); at += kStep)
+            m_data = ::VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+#else
         m_data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+        if (m_data == MAP_FAILED)
+            m_data = nullptr;
+#endif
     }
     ~LowMemory()
     {
-        if (m_data != MAP_FAILED)
+#if defined(_WIN32)
+        if (m_data != nullptr)
+            ::VirtualFree(m_data, 0, MEM_RELEASE);
+#else
+        if (m_data != nullptr)
             ::munmap(m_data, m_size);
+#endif
     }
-    std::uint8_t* data() const { return m_data == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(m_data); }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(m_data); }
 
 private:
     std::size_t m_size;
+    void* m_data = nullptr;
+};
+
+#if defined(_WIN32)
+// Pixel memory at the top of the address space: under Wine the heap lies
+// below 2^31 as well.
+class TopMemory {
+public:
+    explicit TopMemory(std::size_t size)
+        : m_data(::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT | MEM_TOP_DOWN, PAGE_READWRITE))
+    {}
+    ~TopMemory()
+    {
+        if (m_data != nullptr)
+            ::VirtualFree(m_data, 0, MEM_RELEASE);
+    }
+    std::uint8_t* data() const { return static_cast<std::uint8_t*>(m_data); }
+
+private:
     void* m_data;
 };
+#endif
 
 // The application's side of the channel, on a host that loaded the plug-in
 // from the installation folder as a program does.
@@ -246,14 +284,22 @@ TEST_F(PixelSurfaceTest, AcceptsEitherIntegerWidth)
     const Bytes pixels = frame(4, 4, 0x5a);
     std::memcpy(low.data(), pixels.data(), pixels.size());
     ASSERT_LT(address(low.data()), std::int64_t{std::numeric_limits<std::int32_t>::max()});
-    const Bytes high = frame(4, 4, 0xa5);
-    ASSERT_GT(address(high.data()), std::int64_t{std::numeric_limits<std::int32_t>::max()});
+    const Bytes highPixels = frame(4, 4, 0xa5);
+#if defined(_WIN32)
+    TopMemory top(highPixels.size());
+    ASSERT_NE(top.data(), nullptr);
+    std::memcpy(top.data(), highPixels.data(), highPixels.size());
+    const std::uint8_t* high = top.data();
+#else
+    const std::uint8_t* high = highPixels.data();
+#endif
+    ASSERT_GT(address(high), std::int64_t{std::numeric_limits<std::int32_t>::max()});
 
     // 32-bit buffer, then 64-bit buffer, as the codec chooses them.
     EXPECT_EQ(update(5, low.data(), 4, 4).kind, "success");
     expectShows(textureId, low.data(), 4, 4);
-    EXPECT_EQ(update(5, high.data(), 4, 4).kind, "success");
-    expectShows(textureId, high.data(), 4, 4);
+    EXPECT_EQ(update(5, high, 4, 4).kind, "success");
+    expectShows(textureId, high, 4, 4);
 
     // Every integer written in 64 bits, as another writer may send small values.
     Bytes message = host::StandardMessageCodec::encode(Value("UpdateFrame"));
@@ -368,11 +414,17 @@ TEST_F(PixelSurfaceTest, AnEntryOutlivesItsUnregistrationUntilTheCopyEnds)
 
 TEST_F(PixelSurfaceTest, GetPlatformVersionNamesTheSystem)
 {
+#if defined(_WIN32)
+    // The program's manifest names Windows 10, as the application's does.
+    const std::string expected = "Windows 10+";
+#else
     utsname name{};
     ASSERT_EQ(::uname(&name), 0);
+    const std::string expected = std::string("Linux ") + name.release;
+#endif
     const Reply r = call("getPlatformVersion");
     EXPECT_EQ(r.kind, "success");
-    EXPECT_EQ(r.value, Value(std::string("Linux ") + name.release));
+    EXPECT_EQ(r.value, Value(expected));
 }
 
 } // namespace

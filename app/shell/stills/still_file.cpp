@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtDebug>
 
 #include <algorithm>
@@ -31,10 +30,14 @@ QDateTime localTime(StillTime time)
 // Names tried for captures of one second before giving up.
 constexpr int kMaxSameSecondStills = 1000;
 
+// Seven to nine ASCII digits. No QRegularExpression: this runs on pool
+// threads, and with MinGW-w64's GCC 12 the thread_local PCRE2 JIT stack that
+// a match leaves is destroyed after its storage is freed, which can crash
+// the thread as it ends.
 bool isDateFolderName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9]{7,9}$"));
-    return pattern.match(name).hasMatch();
+    return name.size() >= 7 && name.size() <= 9
+           && std::all_of(name.begin(), name.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace

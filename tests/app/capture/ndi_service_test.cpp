@@ -4,6 +4,7 @@
 #include "packed_video_frame.h"
 #include "pixel_format.h"
 #include "recording_crash_reporter.h"
+#include "support/environment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ protected:
 
     void TearDown() override
     {
-        unsetenv("QRW_NDI_TEST_CPU_UNSUPPORTED");
-        unsetenv("QRW_NDI_TEST_REFUSE_INITIALIZE");
+        test::unsetEnvironment("QRW_NDI_TEST_CPU_UNSUPPORTED");
+        test::unsetEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE");
     }
 
     static NdiLibrary& library() { return NdiLibrary::instance(); }
@@ -154,7 +155,7 @@ TEST_F(NdiServiceTest, RefusesARuntimeThatWillNotStart)
         {"QRW_NDI_TEST_REFUSE_INITIALIZE", "Could not initialize NDI", "CPU is supported: Yes"},
     };
     for (const auto& c : cases) {
-        setenv(c.variable, "1", 1);
+        test::setEnvironment(c.variable, "1");
         test::LogRecorder log;
         try {
             NdiService service(library());
@@ -163,7 +164,7 @@ TEST_F(NdiServiceTest, RefusesARuntimeThatWillNotStart)
             EXPECT_STREQ(e.what(), c.error);
         }
         EXPECT_THAT(log.messages(LogServices::ndi), ElementsAre(c.cpuLine)) << "no finder or receiver";
-        unsetenv(c.variable);
+        test::unsetEnvironment(c.variable);
     }
     // The runtime is usable again afterwards.
     NdiService service(library());

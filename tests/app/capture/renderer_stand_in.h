@@ -3,7 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(_WIN32)
+#if defined(QRW_STAND_IN_BUILDING)
+#define QRW_STAND_IN_API __declspec(dllexport)
+#else
+#define QRW_STAND_IN_API __declspec(dllimport)
+#endif
+#else
 #define QRW_STAND_IN_API __attribute__((visibility("default")))
+#endif
 
 // The recording renderer's own exports, for the tests that load it.
 extern "C" {

@@ -5,6 +5,7 @@
 #include "native_buffer.h"
 #include "native_buffer_pool.h"
 #include "ndi_timecode.h"
+#include "support/environment.h"
 #include "video_worker.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ TEST(NdiTimecode, LocalTimeWithMilliseconds)
 {
     const char* previous = std::getenv("TZ");
     const std::string saved = previous != nullptr ? previous : "";
-    setenv("TZ", "UTC-1", 1);
+    test::setEnvironment("TZ", "UTC-1");
     tzset();
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
         {0, "01:00:00.000"},
@@ -262,9 +263,9 @@ TEST(NdiTimecode, LocalTimeWithMilliseconds)
         EXPECT_EQ(NdiTimecode{value}.toString(), text) << value;
     }
     if (previous != nullptr) {
-        setenv("TZ", saved.c_str(), 1);
+        test::setEnvironment("TZ", saved.c_str());
     } else {
-        unsetenv("TZ");
+        test::unsetEnvironment("TZ");
     }
     tzset();
 }

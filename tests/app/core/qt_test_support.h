@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/environment.h"
 #include "support/test_application.h"
 
 #include <QCoreApplication>
@@ -32,16 +33,17 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
 }
 
 // Points HOME and the XDG folders at a fresh temporary folder, so nothing a
-// test does reaches the real home.
+// test does reaches the real home. Windows takes the known folders from the
+// user's profile, not from these: there only the folder is the test's own.
 class TemporaryHome {
 public:
     TemporaryHome()
     {
         const QByteArray root = m_dir.path().toUtf8();
-        setenv("HOME", root.constData(), 1);
-        setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-        setenv("XDG_DOCUMENTS_DIR", (root + "/Documents").constData(), 1);
+        setEnvironment("HOME", root.constData());
+        setEnvironment("XDG_CONFIG_HOME", (root + "/config").constData());
+        setEnvironment("XDG_DATA_HOME", (root + "/data").constData());
+        setEnvironment("XDG_DOCUMENTS_DIR", (root + "/Documents").constData());
     }
     QString path() const { return m_dir.path(); }
 

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,11 +201,14 @@ TEST_F(SettingsFileTest, startUpRefusesWhatIsNoRegularFileOrTooLargeUnread)
         std::string error;
     };
     const Case cases[] = {
+#if !defined(_WIN32)
+        // Windows has no FIFO in a folder; its links to devices are the reader's case (user_file_read_test.cpp).
         // Opening it would wait for a writer for good.
         {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, " is not a regular file"},
         // Reading it would never end.
         {"link to /dev/zero", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/zero", p.c_str()), 0); },
          " is not a regular file"},
+#endif
         // Valid JSON, but far beyond any settings: refused before it is read.
         {"oversized",
          [](const std::string& p) {
@@ -299,18 +304,24 @@ public:
     FullFileSystem() : m_path(m_dir.path() + "/fs")
     {
         QDir().mkpath(m_path);
+#if defined(_WIN32)
+        m_error = "Windows mounts no tmpfs, and no user can make a small volume in a folder";
+#else
         const QByteArray target = QFile::encodeName(m_path);
         if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") != 0) {
             m_error = std::strerror(errno);
             return;
         }
         m_mounted = true;
+#endif
     }
     ~FullFileSystem()
     {
+#if !defined(_WIN32)
         if (m_mounted) {
             ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
         }
+#endif
     }
     bool mounted() const { return m_mounted; }
     const std::string& error() const { return m_error; }

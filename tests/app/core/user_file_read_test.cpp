@@ -1,5 +1,6 @@
 #include "app_errors.h"
 #include "file_system_calls.h"
+#include "support/symbolic_link.h"
 #include "user_file_read.h"
 
 #include <QDir>
@@ -45,20 +46,25 @@ TEST(UserFileReader, ReadsOnlyRegularFilesWithinTheirBound)
         {"small file", [](const QString& p) { writeBytes(p, "{}"); }, Outcome::read, "{}"},
         {"empty file", [](const QString& p) { writeBytes(p, ""); }, Outcome::read, ""},
         {"at the bound", [](const QString& p) { writeBytes(p, "12345678"); }, Outcome::read, "12345678"},
+#if !defined(_WIN32)
+        // Windows: links and devices in FollowsALinkAndRefusesADevice; no FIFO lives in a folder there.
         {"link to a file",
          [&](const QString& p) {
              writeBytes(folder + "/target", "[1]");
              ASSERT_EQ(::symlink((folder + "/target").toUtf8().constData(), p.toUtf8().constData()), 0);
          },
          Outcome::read, "[1]"},
+#endif
         {"one past the bound", [](const QString& p) { writeBytes(p, "123456789"); }, Outcome::formatError,
          " is larger than 8 bytes"},
+#if !defined(_WIN32)
         // Opening a FIFO for reading would wait for a writer for good.
         {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); }, Outcome::formatError,
          " is not a regular file"},
         // Reading it would never end.
         {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
          Outcome::formatError, " is not a regular file"},
+#endif
         {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, Outcome::fileSystemError, "Is a directory"},
         {"missing", [](const QString&) {}, Outcome::fileSystemError, "No such file or directory"},
     };
@@ -80,6 +86,33 @@ TEST(UserFileReader, ReadsOnlyRegularFilesWithinTheirBound)
         }
     }
 }
+
+#if defined(_WIN32)
+// A device opens by a name in any folder, and a link may lead to one; the
+// reader takes neither for a file. A link to a file is followed.
+TEST(UserFileReader, FollowsALinkAndRefusesADevice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString device = dir.path() + "/NUL";
+    try {
+        UserFileReader::readAll(device, 8);
+        ADD_FAILURE() << "read a device";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), QFile::encodeName(device).toStdString() + " is not a regular file");
+    }
+
+    writeBytes(dir.path() + "/target", "[1]");
+    const QString toFile = dir.path() + "/link to a file";
+    if (const std::string why = test::makeSymbolicLink(dir.path() + "/target", toFile); !why.empty()) {
+        GTEST_SKIP() << "no symbolic link: " << why;
+    }
+    EXPECT_EQ(UserFileReader::readAll(toFile, 8), "[1]");
+    const QString toDevice = dir.path() + "/link to NUL";
+    ASSERT_EQ(test::makeSymbolicLink("\\\\.\\NUL", toDevice), "");
+    EXPECT_THROW(UserFileReader::readAll(toDevice, 8), FormatError);
+}
+#endif
 
 TEST(UserFileReader, AFileThatGrowsPastItsBoundIsCutOff)
 {

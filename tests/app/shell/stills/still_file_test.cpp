@@ -270,8 +270,12 @@ TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
     const std::pair<std::optional<QString>, QString> cases[] = {
         {std::nullopt, "20250404"},
         {QString(""), "20250404"},
+        {QString("202504"), "202504"},
         {QString("2025040"), "20250404"},
         {QString("20250404"), "20250404"},
+        // Digits of other scripts are names.
+        {QString::fromUtf8("\u0662\u0660\u0662\u0665\u0660\u0664\u0660\u0664"),
+         QString::fromUtf8("\u0662\u0660\u0662\u0665\u0660\u0664\u0660\u0664")},
         {QString("123456789"), "20250404"},
         {QString("1234567890"), "1234567890"},
         {QString("2025-04-04"), "2025-04-04"},

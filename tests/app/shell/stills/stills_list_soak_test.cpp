@@ -7,26 +7,16 @@
 #include "selected_directory_state.h"
 #include "still_file.h"
 #include "stills_list_state.h"
+#include "support/resident_memory.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace qrw::test {
 namespace {
-
-std::size_t residentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 TEST(StillsListSoak, FiveThousandFullHdStillsCostTheirThumbnailsNotTheirFrames)
 {

@@ -211,12 +211,15 @@ TEST_F(ColormapFilesTest, WhatIsNoRegularFileOrTooLargeIsRefusedUnreadWithOneErr
         std::function<void(const QString&)> make;
         std::string error;
     } cases[] = {
+#if !defined(_WIN32)
+        // Windows has no FIFO in a folder; its links to devices are the reader's case (user_file_read_test.cpp).
         // Opening it would wait for a writer for good.
         {"FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(p.toUtf8().constData(), 0600), 0); },
          " is not a regular file"},
         // Reading it would never end.
         {"link to /dev/zero", [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", p.toUtf8().constData()), 0); },
          " is not a regular file"},
+#endif
         {"ten megabytes, malformed",
          [](const QString& p) { writeFile(p, "{\"a\": \"" + std::string(10u << 20, 'x') + "\" ,,}"); },
          " is larger than 1048576 bytes"},

@@ -224,11 +224,14 @@ TEST(CubeFileImport, ASourceThatIsNoRegularCubeFileFailsItsCopyWithoutReadingIt)
         std::string reason;
     };
     const std::vector<Case> cases = {
+#if !defined(_WIN32)
+        // Windows has no FIFO in a folder; its links to devices are the reader's case (user_file_read_test.cpp).
         {"a FIFO", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); },
          "is not a regular file"},
         {"a link to /dev/zero",
          [](const QString& path) { ASSERT_EQ(symlink("/dev/zero", QFile::encodeName(path).constData()), 0); },
          "is not a regular file"},
+#endif
         {"a file past the bound",
          [](const QString& path) {
              QFile file(path);
