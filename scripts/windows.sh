@@ -119,6 +119,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
 (unset DISPLAY; cmake --build "$build" -j "$jobs")
 rm -rf "$install"
 cmake --install "$build" >/dev/null
+# The installation carries no debug information (the build tree keeps it):
+# quarvo.exe alone would be over 200 MB. bin/ stays as built: the install
+# check holds its files to the digests the build recorded.
+find "$install" -path "$install/bin" -prune -o \( -name '*.exe' -o -name '*.dll' \) \
+  -exec $triple-strip --strip-debug {} +
 version=$(sed -n 's/^project(Quarvo VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 zip=$build/quarvo-$version-windows-x86_64.zip
 rm -f "$zip"
