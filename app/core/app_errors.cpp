@@ -88,7 +88,8 @@ std::string captureStackTrace(int skipFrames)
     const int count = static_cast<int>(::CaptureStackBackTrace(static_cast<DWORD>(skipFrames),
                                                                static_cast<DWORD>(kMaxFrames), frames.data(), nullptr));
     std::string trace;
-    for (int i = 0; i < count; ++i) {
+    // A null frame ends the stack (under Wine, garbage may follow it).
+    for (int i = 0; i < count && frames[i] != nullptr; ++i) {
         trace += "#" + std::to_string(i) + " " + frameText(frames[i]) + "\n";
     }
     return trace;
