@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace qrw {
 
@@ -47,18 +48,49 @@ std::optional<std::string> demangleFrame(const char* frame)
 } // namespace
 
 #if defined(_WIN32)
-// Addresses only: naming them needs the debug information, which an
-// installation does not carry.
+namespace {
+
+std::string hexText(std::uintptr_t value)
+{
+    char hex[2 * sizeof(std::uintptr_t)];
+    const auto end = std::to_chars(hex, hex + sizeof hex, value, 16).ptr;
+    return "0x" + std::string(hex, end);
+}
+
+// "Qt6Core.dll+0x229b41": the module and the offset in it. Naming the
+// function needs the debug information, which an installation does not
+// carry, and a bare address means nothing once the module is placed
+// elsewhere on the next start; the build's own files resolve the offset.
+std::string frameText(void* frame)
+{
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(frame), &module)) {
+        return hexText(reinterpret_cast<std::uintptr_t>(frame));
+    }
+    std::array<wchar_t, MAX_PATH> path{};
+    const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+    std::wstring_view name(path.data(), length);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), text.data(), bytes, nullptr, nullptr);
+    return text + "+"
+           + hexText(reinterpret_cast<std::uintptr_t>(frame) - reinterpret_cast<std::uintptr_t>(module));
+}
+
+} // namespace
+
 std::string captureStackTrace(int skipFrames)
 {
     std::array<void*, kMaxFrames> frames{};
     const int count = static_cast<int>(::CaptureStackBackTrace(static_cast<DWORD>(skipFrames),
                                                                static_cast<DWORD>(kMaxFrames), frames.data(), nullptr));
     std::string trace;
-    for (int i = 0; i < count; ++i) {
-        char hex[2 * sizeof(std::uintptr_t)];
-        const auto end = std::to_chars(hex, hex + sizeof hex, reinterpret_cast<std::uintptr_t>(frames[i]), 16).ptr;
-        trace += "#" + std::to_string(i) + " 0x" + std::string(hex, end) + "\n";
+    // A null frame ends the stack (under Wine, garbage may follow it).
+    for (int i = 0; i < count && frames[i] != nullptr; ++i) {
+        trace += "#" + std::to_string(i) + " " + frameText(frames[i]) + "\n";
     }
     return trace;
 }

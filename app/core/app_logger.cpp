@@ -243,7 +243,8 @@ QString AppLogger::createLogFile(const QString& folder)
     const QString stamp =
         QStringLiteral("qrw_") + QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyyMMdd_HHmmss"));
     auto file = std::make_unique<QFile>();
-    for (int n = 1; n <= kMaxSameSecondFiles; ++n) {
+    const int first = stamp == m_lastStamp ? m_lastNumber + 1 : 1;
+    for (int n = first; n <= kMaxSameSecondFiles; ++n) {
         const QString name = n == 1 ? stamp + QStringLiteral(".log")
                                     : stamp + QStringLiteral("_") + QString::number(n) + QStringLiteral(".log");
         file->setFileName(folder + QStringLiteral("/") + name);
@@ -251,6 +252,8 @@ QString AppLogger::createLogFile(const QString& folder)
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_sink = std::move(file);
             m_fileBytes = 0;
+            m_lastStamp = stamp;
+            m_lastNumber = n;
             return m_sink->fileName();
         }
         if (!file->exists()) {

@@ -168,6 +168,10 @@ private:
     std::uint64_t m_fileBytes = 0;
     // This run's files, oldest first; the last one is open.
     std::vector<QString> m_files;
+    // The time stamp and number of the newest file's name: files of one
+    // second count on, so a name freed by a removal is not taken again.
+    QString m_lastStamp;
+    int m_lastNumber = 0;
     bool m_repeatCheckQueued = false;
     std::optional<HandlerId> m_resetSubscription;
     std::unique_ptr<QObject> m_timerContext;

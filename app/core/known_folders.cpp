@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <atomic>
+
 namespace qrw::knownFolders {
 
 namespace {
@@ -21,26 +23,53 @@ QString ensureFolder(const QString& folder)
     return folder;
 }
 
+std::atomic<const std::optional<Places>*>& installed()
+{
+    static std::atomic<const std::optional<Places>*> places{nullptr};
+    return places;
+}
+
+// The places in use instead of the user's folders, if any.
+const Places* standIns()
+{
+    const std::optional<Places>* places = installed().load();
+    return places != nullptr && places->has_value() ? &**places : nullptr;
+}
+
 } // namespace
 
 QString documents()
 {
+    if (const Places* places = standIns()) {
+        return places->documents;
+    }
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 QString applicationSupport()
 {
-    return ensureFolder(userApplicationFolders().support);
+    const Places* places = standIns();
+    return ensureFolder(places != nullptr ? places->applicationSupport : userApplicationFolders().support);
 }
 
 QString applicationData()
 {
-    return ensureFolder(userApplicationFolders().data);
+    const Places* places = standIns();
+    return ensureFolder(places != nullptr ? places->applicationData : userApplicationFolders().data);
 }
 
 QString madeFolder(const QString& base, const QString& name)
 {
     return ensureFolder(base + QStringLiteral("/") + name);
+}
+
+ScopedPlaces::ScopedPlaces(std::optional<Places> places)
+    : m_places(std::move(places)), m_previous(installed().exchange(&m_places))
+{}
+
+ScopedPlaces::~ScopedPlaces()
+{
+    installed().store(m_previous);
 }
 
 } // namespace qrw::knownFolders

@@ -7,8 +7,13 @@
 namespace qrw::test {
 
 // The decimal-comma locale that the test build makes with localedef into its
-// own folder; the tests that use it get LOCPATH to that folder.
+// own folder; the tests that use it get LOCPATH to that folder. Windows' C
+// run-time has it under its own name.
+#if defined(_WIN32)
+inline constexpr const char* kDecimalCommaLocale = "German_Germany.1252";
+#else
 inline constexpr const char* kDecimalCommaLocale = "de_DE.UTF-8";
+#endif
 
 // True when the C library's numbers use a decimal comma now.
 inline bool numbersUseDecimalComma()

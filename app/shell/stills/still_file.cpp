@@ -78,6 +78,13 @@ QString formatDateTimeStamp(StillTime time)
 
 bool isStillFolderName(const QString& name)
 {
+#if defined(_WIN32)
+    // Windows also takes a backslash for a separator (a\..\..\x would
+    // lead out of the root) and a colon for a drive or a file's stream.
+    if (name.contains(QChar('\\')) || name.contains(QChar(':'))) {
+        return false;
+    }
+#endif
     return !name.isEmpty() && !name.startsWith(QChar('.')) && !name.contains(QChar('/'))
            && !name.contains(QChar(u'\0'));
 }

@@ -193,7 +193,7 @@ TEST_F(LiveRoadTest, ACaptureThatEndsByItselfSaysWhyAndStartsAgain)
     ASSERT_TRUE(pumpUntil([this, before] { return m_frames >= before + 2; }));
     stopVideo();
     EXPECT_EQ(stopped.size(), 1u);
-    EXPECT_EQ(errors(log).size(), 2u);
+    EXPECT_EQ(errors(log).size(), 2u) << ::testing::PrintToString(errors(log));
 }
 
 // Plays `texts` as metadata frames once, then "<ok n/>" frames for ever;

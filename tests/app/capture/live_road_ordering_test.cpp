@@ -185,7 +185,7 @@ TEST_P(DisposeDuringARenderTest, WaitsForTheRenderThenReleasesOrEndsTheProcess)
     }
     const auto ndi = log.messages(LogServices::ndi);
     const auto kill = find(ndi, "NDI capture isolate did not end in time! Terminating forcefully.", ndi.begin());
-    ASSERT_NE(kill, ndi.end());
+    ASSERT_NE(kill, ndi.end()) << ::testing::PrintToString(ndi);
     const auto wait = find(ndi, waiting, kill);
     ASSERT_NE(wait, ndi.end());
     const std::string outcome = c.renderEndsInTime

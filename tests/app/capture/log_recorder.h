@@ -12,11 +12,14 @@ namespace qrw::test {
 // Records every entry the process's logger takes while it lives.
 class LogRecorder {
 public:
-    // The logger exists before the subscription: its first entry is not recorded.
+    // The logger exists before the subscription: its first entry is not
+    // recorded. Its runs of repeats end first, so that an entry like one
+    // made before is recorded, not counted as a repeat (the cases of a
+    // program share one process in the Windows run).
     LogRecorder()
-        : m_logger(AppLogger::instance()), m_id(AppEvents::instance().logUpdated.subscribe([this](const auto&) {
-              m_entries.push_back(*m_logger.entries().back());
-          }))
+        : m_logger(endedRepeats(AppLogger::instance())),
+          m_id(AppEvents::instance().logUpdated.subscribe(
+              [this](const auto&) { m_entries.push_back(*m_logger.entries().back()); }))
     {}
     ~LogRecorder() { AppEvents::instance().logUpdated.unsubscribe(m_id); }
     LogRecorder(const LogRecorder&) = delete;
@@ -47,6 +50,12 @@ public:
     }
 
 private:
+    static AppLogger& endedRepeats(AppLogger& logger)
+    {
+        logger.flushNow();
+        return logger;
+    }
+
     AppLogger& m_logger;
     HandlerId m_id;
     std::vector<LogEntry> m_entries;

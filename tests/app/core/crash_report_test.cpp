@@ -8,11 +8,17 @@
 #include "recording_crash_reporter.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace qrw {
 namespace {
@@ -156,6 +162,30 @@ TEST(LocalCrashReporter, writesJsonLinesOnlyWithAnEndpoint)
     }
 }
 
+#if defined(_WIN32)
+// On Windows a trace gives each frame as its module and the offset in it,
+// numbered from 0 (a frame in no module, as its address): the first is
+// this test's, inside this program's image.
+TEST(CaptureStackTrace, givesEachFrameAsModuleAndOffset)
+{
+    const std::string trace = captureStackTrace();
+    const QStringList lines = QString::fromStdString(trace).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << trace << "the test's caller too";
+    const QRegularExpression frame(QStringLiteral("^#([0-9]+) (([^+ ]+\\.(exe|dll))\\+)?0x([0-9a-f]+)$"));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = frame.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(match.captured(1).toInt(), i);
+    }
+    const QRegularExpressionMatch first = frame.match(lines[0]);
+    EXPECT_EQ(first.captured(3), "quarvo_core_tests.exe") << trace;
+    EXPECT_EQ(frame.match(lines[1]).captured(3), "quarvo_core_tests.exe") << trace;
+    const auto* image = reinterpret_cast<const unsigned char*>(::GetModuleHandleW(nullptr));
+    const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
+    EXPECT_LT(first.captured(5).toULongLong(nullptr, 16), headers->OptionalHeader.SizeOfImage);
+}
+#else
 // A trace names the function of every frame it shows, numbered from 0; a
 // frame known only by its address is left out.
 TEST(CaptureStackTrace, showsOnlyNamedFrames)
@@ -175,6 +205,7 @@ TEST(CaptureStackTrace, showsOnlyNamedFrames)
         start = end == std::string::npos ? trace.size() : end + 1;
     }
 }
+#endif
 
 TEST(CrashReporter, configurationOfThisBuild)
 {

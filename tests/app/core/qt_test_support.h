@@ -1,5 +1,6 @@
 #pragma once
 
+#include "known_folders.h"
 #include "support/environment.h"
 #include "support/test_application.h"
 
@@ -34,10 +35,14 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::millisecond
 
 // Points HOME and the XDG folders at a fresh temporary folder, so nothing a
 // test does reaches the real home. Windows takes the known folders from the
-// user's profile, not from these: there only the folder is the test's own.
+// user's profile, not from these: there the folders are put in place.
 class TemporaryHome {
 public:
     TemporaryHome()
+#if defined(_WIN32)
+        : m_places(knownFolders::Places{m_dir.path() + "/Documents", m_dir.path() + "/config/Quarvo",
+                                        m_dir.path() + "/data/Quarvo"})
+#endif
     {
         const QByteArray root = m_dir.path().toUtf8();
         setEnvironment("HOME", root.constData());
@@ -49,6 +54,9 @@ public:
 
 private:
     QTemporaryDir m_dir;
+#if defined(_WIN32)
+    knownFolders::ScopedPlaces m_places;
+#endif
 };
 
 } // namespace qrw::test

@@ -152,6 +152,9 @@ TEST(UserFileWrite, RewriteNeverBringsBackAVanishedFileAndSkipsWithoutExchange)
 
 TEST(UserFileWrite, FilesFollowTheUmask)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows keeps no owner, group and other bits: a file's mode is 0666 or, read-only, 0444";
+#endif
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
         const ScopedUmask umask(mask);
         QTemporaryDir root;

@@ -24,10 +24,17 @@ namespace {
 TEST(DecimalCommaLocale, EveryNumberTextKeepsItsPointUnderTheUsersLocale)
 {
     test::widgetApp();
+#if defined(_WIN32)
+    // Qt for Windows hands the user's locale to no C library call; a DLL
+    // may, with setlocale(LC_ALL, ""), as this does.
+    const test::DecimalCommaNumbers comma;
+    ASSERT_TRUE(comma.active()) << test::kDecimalCommaLocale << " is missing";
+#else
     const char* folder = std::getenv("LOCPATH");
     ASSERT_TRUE(test::numbersUseDecimalComma())
         << "the application did not take " << test::kDecimalCommaLocale << " from LC_ALL; LOCPATH "
         << (folder != nullptr ? folder : "is not set");
+#endif
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.4f", 59.94);
     ASSERT_STREQ(printed, "59,9400") << "the fault the texts avoid";

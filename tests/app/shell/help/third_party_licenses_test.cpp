@@ -9,8 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -30,6 +38,118 @@ struct LoadedLibrary {
     QString path;
 };
 
+#if defined(_WIN32)
+// The names of the DLLs a PE file imports, read from its import table.
+QStringList importsOf(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << file.toStdString();
+        return {};
+    }
+    const QByteArray bytes = in.readAll();
+    const auto read = [&bytes](qsizetype at, void* into, qsizetype size) {
+        if (at < 0 || size > bytes.size() - at) {
+            throw std::out_of_range("past the end of the file");
+        }
+        std::memcpy(into, bytes.constData() + at, static_cast<std::size_t>(size));
+    };
+    QStringList names;
+    try {
+        IMAGE_DOS_HEADER dos{};
+        read(0, &dos, sizeof dos);
+        IMAGE_NT_HEADERS64 nt{};
+        read(dos.e_lfanew, &nt, sizeof nt);
+        std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+        read(dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader,
+             sections.data(), static_cast<qsizetype>(sections.size() * sizeof(IMAGE_SECTION_HEADER)));
+        const auto offsetOf = [&sections](DWORD rva) -> qsizetype {
+            for (const IMAGE_SECTION_HEADER& section : sections) {
+                const DWORD size = std::max(section.SizeOfRawData, section.Misc.VirtualSize);
+                if (rva >= section.VirtualAddress && rva < section.VirtualAddress + size) {
+                    return qsizetype{rva - section.VirtualAddress} + section.PointerToRawData;
+                }
+            }
+            throw std::out_of_range("an address in no section");
+        };
+        const IMAGE_DATA_DIRECTORY table = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        if (table.VirtualAddress == 0) {
+            return names;
+        }
+        for (qsizetype at = offsetOf(table.VirtualAddress);; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+            IMAGE_IMPORT_DESCRIPTOR entry{};
+            read(at, &entry, sizeof entry);
+            if (entry.Name == 0) {
+                break;
+            }
+            const qsizetype name = offsetOf(entry.Name);
+            const qsizetype end = bytes.indexOf('\0', name);
+            names << QString::fromLatin1(bytes.mid(name, end < 0 ? -1 : end - name));
+        }
+    } catch (const std::out_of_range& e) {
+        ADD_FAILURE() << file.toStdString() << ": " << e.what();
+    }
+    return names;
+}
+
+QString systemFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    const UINT length = ::GetSystemDirectoryW(path, MAX_PATH);
+    return QDir::fromNativeSeparators(QString::fromWCharArray(path, static_cast<qsizetype>(length)));
+}
+
+// What the Windows loader resolves for one installed file, its imports' own
+// included: each from the importer's folder, the installation's root or the
+// system folder, the order the program's DLLs are searched in.
+std::vector<LoadedLibrary> loadedBy(const QString& file)
+{
+    const QString system = systemFolder();
+    std::vector<LoadedLibrary> libraries;
+    QStringList seen;
+    std::vector<QString> queue{file};
+    while (!queue.empty()) {
+        const QString importer = queue.back();
+        queue.pop_back();
+        for (const QString& name : importsOf(importer)) {
+            if (seen.contains(name, Qt::CaseInsensitive)) {
+                continue;
+            }
+            seen << name;
+            // The API sets are the system's, and no file.
+            if (name.startsWith("api-ms-", Qt::CaseInsensitive) || name.startsWith("ext-ms-", Qt::CaseInsensitive)) {
+                continue;
+            }
+            QString path;
+            for (const QString& folder : {QFileInfo(importer).absolutePath(), QDir::currentPath(), system}) {
+                if (QFileInfo::exists(folder + '/' + name)) {
+                    path = QFileInfo(folder + '/' + name).absoluteFilePath();
+                    break;
+                }
+            }
+            if (path.isEmpty()) {
+                ADD_FAILURE() << importer.toStdString() << " imports " << name.toStdString() << ", found nowhere";
+                continue;
+            }
+            libraries.push_back({name, path});
+            if (!path.startsWith(system, Qt::CaseInsensitive)) {
+                queue.push_back(path);
+            }
+        }
+    }
+    return libraries;
+}
+
+// The system's DLLs; Quarvo's own ship beside the third parties' there.
+bool isExempt(const LoadedLibrary& library)
+{
+    return library.path.startsWith(systemFolder(), Qt::CaseInsensitive)
+           || library.name.startsWith(QStringLiteral("quarvo"), Qt::CaseInsensitive);
+}
+
+const QStringList kInstalledPrograms{QStringLiteral("quarvo.exe"), QStringLiteral("bin/quarvo_renderer_opencl.dll")};
+constexpr bool kThirdPartiesInstalled = true;
+#else
 // What the dynamic loader resolves for one installed file, as ldd reports it.
 std::vector<LoadedLibrary> loadedBy(const QString& file)
 {
@@ -63,19 +183,25 @@ bool isExempt(const LoadedLibrary& library)
     return exempt.match(library.name).hasMatch();
 }
 
+const QStringList kInstalledPrograms{QStringLiteral("quarvo"), QStringLiteral("bin/libquarvo_renderer_opencl.so")};
+constexpr bool kThirdPartiesInstalled = false;
+#endif
+
 TEST(ThirdPartyLicenses, namesEveryLoadedLibraryAndShippedFont)
 {
     const QString licences = installedText(licencesKey);
     ASSERT_FALSE(licences.isEmpty()) << licencesKey.toStdString() << " is missing from the installation";
     const QString installation = QDir::current().canonicalPath() + '/';
 
-    for (const QString& installed : {QStringLiteral("quarvo"), QStringLiteral("bin/libquarvo_renderer_opencl.so")}) {
+    for (const QString& installed : kInstalledPrograms) {
         ASSERT_TRUE(QFileInfo::exists(installed)) << installed.toStdString() << " is not installed";
         const std::vector<LoadedLibrary> libraries = loadedBy(installed);
         EXPECT_FALSE(libraries.empty()) << installed.toStdString();
         for (const LoadedLibrary& library : libraries) {
-            // The installation's own libraries are Quarvo's.
-            if (isExempt(library) || QFileInfo(library.path).canonicalFilePath().startsWith(installation)) {
+            // The installation's own libraries are Quarvo's (on Windows the
+            // third parties' ship there too: isExempt knows Quarvo's).
+            if (isExempt(library)
+                || (!kThirdPartiesInstalled && QFileInfo(library.path).canonicalFilePath().startsWith(installation))) {
                 continue;
             }
             EXPECT_TRUE(licences.contains(library.name))

@@ -55,6 +55,9 @@ protected:
         auto recorder = std::make_unique<RecordingCrashReporter>();
         m_crash = recorder.get();
         installCrashReporter(std::move(recorder));
+        // An entry like one of the case before must not count as its repeat
+        // where the cases share a process (the Windows run).
+        AppLogger::instance().flushNow();
         m_firstEntry = AppLogger::instance().totalCount();
         m_watch = m_uiState.watch([this](const UIState& state) {
             const Status status{state.statusText, state.isStatusError};

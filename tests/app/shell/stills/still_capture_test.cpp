@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 
@@ -151,7 +152,9 @@ TEST_F(StillCaptureTest, SavesIntoTheSelectedFolderOrTheDateFolder)
         capture();
         const QStringList files = stillsIn(c.folder);
         ASSERT_EQ(files.size(), 1) << c.folder.toStdString();
-        EXPECT_THAT(files.front().toStdString(), ::testing::MatchesRegex("[0-9]{8}_[0-9]{6}\\.qrstill\\.gz"));
+        // Qt's expressions: GoogleTest's own on Windows know no classes or counts.
+        EXPECT_TRUE(QRegularExpression("^[0-9]{8}_[0-9]{6}\\.qrstill\\.gz$").match(files.front()).hasMatch())
+            << files.front().toStdString();
         const QString path = documents() + "/Quarvo/stills/" + c.folder + "/" + files.front();
         EXPECT_EQ(savedLines().back(),
                   "Saved frame at " + path.toStdString() + " (1920x1080 qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_uyvy_422)");

@@ -290,7 +290,14 @@ TEST(StillFile, DateFoldersReplaceSevenToNineDigitNames)
     for (const char* name : {"..", ".", "../outside", "a/b", ".hidden"}) {
         EXPECT_THROW(stillFolderName(QString(name), time), ArgumentError) << name;
     }
+#if defined(_WIN32)
+    // Separators and a drive or stream there.
+    for (const char* name : {"a\\b", "a\\..\\..\\outside", "C:outside", "a:stream"}) {
+        EXPECT_THROW(stillFolderName(QString(name), time), ArgumentError) << name;
+    }
+#else
     EXPECT_EQ(stillFolderName(QString("a\\b"), time), "a\\b");
+#endif
 }
 
 TEST(StillFile, MissingFileIsNeitherFrameNorError)

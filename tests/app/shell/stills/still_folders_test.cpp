@@ -5,6 +5,7 @@
 #include "still_folders.h"
 #include "still_frame_loader.h"
 #include "stills_list_state.h"
+#include "support/under_wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,6 +77,10 @@ protected:
 
 TEST_F(StillFoldersTest, SelectionFollowsTheFolderListByItsRules)
 {
+    if (test::underWine()) {
+        GTEST_SKIP() << "Wine keeps a folder that a change watch holds open until the watch lets go (delete "
+                        "pending) and tells the watch nothing, so the removed folder never goes";
+    }
     makeFolder("Interviews");
     makeFolder("20250404");
     startWatch();
@@ -111,6 +116,10 @@ TEST_F(StillFoldersTest, SelectionFollowsTheFolderListByItsRules)
 
 TEST_F(StillFoldersTest, NoFolderLeftSelectsNone)
 {
+    if (test::underWine()) {
+        GTEST_SKIP() << "Wine keeps a folder that a change watch holds open until the watch lets go (delete "
+                        "pending) and tells the watch nothing, so the removed folder never goes";
+    }
     makeFolder("Only");
     startWatch();
     ASSERT_EQ(m_selection.read(), folder("Only"));
@@ -216,13 +225,20 @@ TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
 // takes captures, and what would not be listed is not created.
 TEST_F(StillFoldersTest, ListedFoldersTakeCapturesAndUnlistedOnesAreNotCreated)
 {
-    makeFolder("a\\b");     // made outside the program
+#if defined(_WIN32)
+    // No Windows folder name holds a backslash, and none is created.
+    EXPECT_EQ(createStillFolder(m_root, "a\\b").outcome, StillFolderCreation::Outcome::invalid);
+    const std::vector<QString> expected{folder("Set A")};
+#else
+    makeFolder("a\\b"); // made outside the program
+    const std::vector<QString> expected{folder("Set A"), folder("a\\b")};
+#endif
     makeFolder(".outside"); // hidden, made outside the program
     EXPECT_EQ(createStillFolder(m_root, "Set A").outcome, StillFolderCreation::Outcome::created);
     EXPECT_EQ(createStillFolder(m_root, ".hidden").outcome, StillFolderCreation::Outcome::invalid);
     std::vector<QString> listed = listStillFolders(m_root);
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, std::vector<QString>({folder("Set A"), folder("a\\b")}));
+    EXPECT_EQ(listed, expected);
     for (const QString& path : listed) {
         const QString name = QFileInfo(path).fileName();
         EXPECT_EQ(QFileInfo(writeReferenceFrameFile(m_documents.path(), name, smallStill(0))).path(), path);

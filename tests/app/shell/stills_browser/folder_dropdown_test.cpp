@@ -1,11 +1,13 @@
-// The folder dropdown on a real X display (xcb): its fonts are hinted there,
-// and a text cut on whole-pixel advances shows cut only there.
+// The folder dropdown on a real X display (xcb), or Windows' own platform:
+// its fonts are hinted there, and a text cut on whole-pixel advances shows
+// cut only there.
 #include "app/core/views/widget_test_support.h"
 #include "directory_selector.h"
 #include "selected_directory_state.h"
 #include "still_folders.h"
 #include "stills_browser.h"
 #include "support/pump_events.h"
+#include "support/under_wine.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -13,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace qrw {
 namespace {
@@ -23,8 +27,16 @@ constexpr QChar ellipsis(0x2026);
 
 TEST(FolderDropdown, NamesUpTo24CharactersShowWholeLongerOnesKeepBothEndsAndATooltip)
 {
+#if defined(_WIN32)
+    if (test::underWine() && std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "Wine draws the windows platform on an X display, and this run has none";
+    }
+    test::widgetApp();
+    ASSERT_EQ(QGuiApplication::platformName(), "windows");
+#else
     test::widgetApp();
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X display";
+#endif
     QTemporaryDir documents;
     const QString root = *makeStillsRoot(documents.path());
     struct Case {

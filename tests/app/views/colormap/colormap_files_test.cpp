@@ -9,6 +9,7 @@
 #include "colormap_start.h"
 #include "colormap_state.h"
 #include "false_color_presets.h"
+#include "known_folders.h"
 #include "recording_crash_reporter.h"
 
 #include <gmock/gmock.h>
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +95,11 @@ protected:
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_DOCUMENTS_DIR", (m_home.path() + "/Documents").toUtf8());
         qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+#if defined(_WIN32)
+        // Windows reads the documents folder from the profile, not from HOME.
+        m_places.emplace(knownFolders::Places{m_home.path() + "/Documents", m_home.path() + "/.config/Quarvo",
+                                              m_home.path() + "/.local/share/Quarvo"});
+#endif
         m_folder = colormapsFolder();
         m_events = AppEvents::instance().renderParametersChanged.subscribe([this](const NoArgs&) { ++m_changes; });
     }
@@ -105,6 +112,9 @@ protected:
     ColormapState m_state{[this](const Colormap& colormap) { m_uploads.push_back(colormap); }};
     RecordingCrashReporter m_reporter;
     QTemporaryDir m_home;
+#if defined(_WIN32)
+    std::optional<knownFolders::ScopedPlaces> m_places;
+#endif
     QString m_folder;
     int m_saves = 0;
     int m_changes = 0;

@@ -428,6 +428,11 @@ TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
 // none run into the next, and each kind keeps its zero or bottom label.
 TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowSize)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the heights are those of the text as the platform draws it: Qt's offscreen platform on Windows "
+                    "draws with FreeType, not as Windows draws the program's text (the windows platform, which "
+                    "needs a display that the Wine run has not)";
+#endif
     struct Case {
         ScopeTypes kind;
         WFScaleTypes scale;
