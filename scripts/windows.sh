@@ -25,7 +25,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 start=$(date +%s)
 
 bash "$root/scripts/debian-packages.sh" g++-mingw-w64-x86-64-posix wine64 ocl-icd-libopencl1 opencl-c-headers \
-  opencl-clhpp-headers libfmt-dev googletest nlohmann-json3-dev libstb-dev ninja-build xvfb xauth
+  opencl-clhpp-headers libfmt-dev googletest nlohmann-json3-dev libstb-dev ninja-build xvfb xauth fonts-dejavu-core
 
 # The Linux build's comparison and driver, configured first when missing.
 if [ ! -f "$linux_build/CMakeCache.txt" ]; then
