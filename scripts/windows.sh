@@ -151,6 +151,10 @@ echo "The bars frame's ten outputs are the same from the Windows DLL and the Lin
 # quarvo_x_whole_run: s, the source, q, Stop, the window's close button); its
 # shots go to build-windows/x_shots/.
 cmake --build "$linux_build" --target quarvo_x_whole_run
+# The tests' Wine services run without a display, and a program started on
+# the prefix while they live would draw on none: they end first.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
 exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
 read -r -t 20 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
