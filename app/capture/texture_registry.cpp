@@ -15,6 +15,24 @@ namespace qrw {
 
 namespace {
 
+// The application object outlives every registry, so the timer always fires.
+// Windows' timers (under Wine too) fire precise timers up to a tick early: the
+// deadline is checked against the steady clock and the timer armed again for
+// what is left, so a buffer is never released before the host is done with it.
+void releaseAt(std::chrono::steady_clock::time_point deadline, std::function<void(std::uint8_t*)> release,
+               std::uint8_t* buffer)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds::zero()) {
+        release(buffer);
+        return;
+    }
+    QTimer::singleShot(left, Qt::PreciseTimer, QCoreApplication::instance(),
+                       [deadline, release = std::move(release), buffer]() mutable {
+                           releaseAt(deadline, std::move(release), buffer);
+                       });
+}
+
 constexpr const char* kRegisterTexture = "RegisterTexture";
 constexpr const char* kUpdateFrame = "UpdateFrame";
 constexpr const char* kUnregisterTexture = "UnregisterTexture";
@@ -137,10 +155,7 @@ void TextureRegistry::releaseLater(std::uint8_t* buffer) const
     if (buffer == nullptr) {
         return;
     }
-    // The application object outlives every registry, so the timer always fires.
-    // A precise timer: a coarse one may fire a little early.
-    QTimer::singleShot(kReleaseDelay, Qt::PreciseTimer, QCoreApplication::instance(),
-                       [release = m_release, buffer] { release(buffer); });
+    releaseAt(std::chrono::steady_clock::now() + kReleaseDelay, m_release, buffer);
 }
 
 void TextureRegistry::updateFrame(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height,
