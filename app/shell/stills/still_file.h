@@ -47,6 +47,11 @@ userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot);
 // The folder a still of `time` goes into, under the stills root.
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
 
+// Creates `folder` with its missing parents. Raises FileSystemError
+// "Cannot create the folder <folder>: <reason>", also when a file stands
+// where a folder should.
+void createStillFolders(const QString& folder);
+
 // The file's content: the compact JSON of toStillJson(), gzip'd as it is made,
 // a slice of the frame's base64 at a time, so no second copy of the whole
 // document is ever held.

@@ -35,7 +35,7 @@ protected:
     StillFoldersTest()
     {
         test::testApplication<QApplication>();
-        m_root = *makeStillsRoot(m_documents.path());
+        m_root = *makeStillsRoot(m_documents.path()).path;
         m_selectionWatch = m_selection.watch([this](const auto&) { ++m_sets; });
     }
 
@@ -267,7 +267,7 @@ TEST_F(StillFoldersTest, TheRootLosesTheTemporaryFilesOfAKilledRun)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     std::filesystem::last_write_time(stale.toStdString(), userFileWrite::programStart() - std::chrono::hours(1));
-    EXPECT_EQ(makeStillsRoot(m_documents.path()), m_root);
+    EXPECT_EQ(makeStillsRoot(m_documents.path()).path, m_root);
     EXPECT_FALSE(QFileInfo::exists(stale));
 }
 

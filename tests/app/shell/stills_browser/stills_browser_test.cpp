@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -35,7 +36,7 @@ protected:
     std::unique_ptr<StillsBrowser> browser()
     {
         StillsBrowser::Services services;
-        services.root = m_root;
+        services.root.path = m_root;
         services.selection = &m_selection;
         services.onClose = [this] { ++m_closed; };
         auto view = std::make_unique<StillsBrowser>(std::move(services));
@@ -59,7 +60,7 @@ protected:
     }
 
     QTemporaryDir m_documents;
-    QString m_root = *makeStillsRoot(m_documents.path());
+    QString m_root = *makeStillsRoot(m_documents.path()).path;
     SelectedDirectoryState m_selection;
     int m_closed = 0;
 };
@@ -73,6 +74,39 @@ TEST_F(StillsBrowserTest, EmptyRootShowsTheHintAndNoFrames)
     EXPECT_TRUE(view->stillsList().showsEmpty());
     EXPECT_TRUE(selector.addButton().isEnabled());
     EXPECT_FALSE(selector.openButton()->isVisible());
+}
+
+TEST_F(StillsBrowserTest, ARootThatCannotBeMadeIsToldInTheWordsOfAFailedSave)
+{
+    QTemporaryDir documents;
+    QFile blocker(documents.path() + "/Quarvo");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const StillsRoot root = makeStillsRoot(documents.path());
+    ASSERT_FALSE(root.path);
+    // What the red notice of a still captured now carries.
+    std::string saveError;
+    try {
+        ReferenceFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.format = qrw_rocl_pixfmt_rgb_888;
+        frame.bytes.assign(12, 0);
+        writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
+    } catch (const std::exception& e) {
+        saveError = e.what();
+    }
+    const std::string reason = saveError.substr(saveError.rfind(": "));
+    ASSERT_FALSE(reason.empty()) << saveError;
+    EXPECT_EQ(root.error, "Cannot create the folder " + stillsRootPath(documents.path()).toStdString() + reason);
+
+    StillsBrowser::Services services;
+    services.root = root;
+    services.selection = &m_selection;
+    StillsBrowser view(std::move(services));
+    view.show();
+    EXPECT_EQ(view.directorySelector().errorText().toStdString(), "Error: " + root.error);
+    EXPECT_FALSE(view.directorySelector().addButton().isEnabled());
 }
 
 TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
