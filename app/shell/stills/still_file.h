@@ -85,8 +85,8 @@ struct StillDecodeResult {
 };
 
 // (none, none) for a missing file; otherwise the frame or the error. Never
-// raises. With checkOnly the frame's base64 is checked but its bytes are
-// left empty, as a listing needs.
+// raises. With skip the frame's text is read past, neither decoded nor
+// checked, and its bytes are left empty, as a listing needs.
 StillDecodeResult decodeReferenceFrameFile(const QString& path,
                                            StillReader::FrameBytes frameBytes = StillReader::FrameBytes::keep);
 // The same for the bytes of a file, with a bound for the decompressed JSON
