@@ -70,4 +70,9 @@ void SettingsFile::write(const AppSettings& settings, Layout layout) const
     userFileWrite::replaceFile(path(), {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
 }
 
+int SettingsFile::removeStaleTemporaries() const
+{
+    return userFileWrite::removeStaleTempFiles(userFileWrite::replacePlace(path()), userFileWrite::programStart());
+}
+
 } // namespace qrw

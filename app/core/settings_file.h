@@ -40,6 +40,10 @@ public:
     // Creates the folder when it is missing. Raises FileSystemError.
     void write(const AppSettings& settings, Layout layout) const;
 
+    // Removes what a write of a killed run left beside the file (its
+    // temporary files older than this run). Gives how many.
+    int removeStaleTemporaries() const;
+
     // The text written: compact without any whitespace, or pretty with two
     // spaces a level.
     static std::string text(const AppSettings& settings, Layout layout);

@@ -11,6 +11,7 @@ namespace qrw {
 void readSettingsFile(const SettingsFile& file, AppSettingsNotifier& settings, RendererSettingsTarget& renderer,
                       AppLogger& logger)
 {
+    file.removeStaleTemporaries();
     if (file.exists()) {
         AppSettings record = file.read();
         settings.setLoaded(record);

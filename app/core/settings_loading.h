@@ -20,6 +20,7 @@ class SettingsSaver;
 // state keeps what it held and the file is left as it is. A file that cannot
 // be created (a full disk) is logged as a failed save and the start goes on
 // with the current record; no file is left, so the next start creates it.
+// First the temporary files that a killed run's writes left beside it go.
 void readSettingsFile(const SettingsFile& file, AppSettingsNotifier& settings, RendererSettingsTarget& renderer,
                       AppLogger& logger);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr mode_t kUserFileMode = 0666;
 constexpr int kTempNameTries = 100;
+constexpr std::size_t kTempSuffixLength = 6;
+constexpr std::string_view kTempTail = ".part";
 const std::filesystem::file_time_type kProgramStart = std::filesystem::file_time_type::clock::now();
 
 std::string native(const QString& path)
@@ -38,12 +41,13 @@ bool lacksCall(int error)
     return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 std::string randomSuffix()
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-    std::string suffix(6, ' ');
+    std::string suffix(kTempSuffixLength, ' ');
     for (char& c : suffix) {
         c = kAlphabet[pick(generator)];
     }
@@ -85,7 +89,7 @@ public:
         const std::string stem = native(place.folder) + "/." + place.prefix + "-";
         int error = 0;
         for (int attempt = 0; attempt < kTempNameTries; ++attempt) {
-            m_path = stem + randomSuffix() + ".part";
+            m_path = stem + randomSuffix() + std::string(kTempTail);
             m_fd = fileSystemCalls().open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, kUserFileMode);
             if (m_fd >= 0) {
                 return;
@@ -170,11 +174,16 @@ bool writeExclusive(const std::string& path, Bytes content)
 
 } // namespace
 
-void replaceFile(const QString& path, Bytes content)
+TempPlace replacePlace(const QString& path)
 {
     const QFileInfo info(path);
+    return {info.path(), info.fileName().toStdString()};
+}
+
+void replaceFile(const QString& path, Bytes content)
+{
     const std::string to = native(path);
-    TempFile temp({info.path(), info.fileName().toStdString()});
+    TempFile temp(replacePlace(path));
     // A file replaced keeps the permissions its owner gave it.
     temp.keepModeOf(to);
     temp.write(content);
@@ -253,15 +262,34 @@ std::filesystem::file_time_type programStart()
 
 int removeStaleTempFiles(const TempPlace& place, std::filesystem::file_time_type before)
 {
+    return removeStaleTempFiles(
+        place.folder, [&place](std::string_view prefix) { return prefix == place.prefix; }, before);
+}
+
+int removeStaleTempFiles(const QString& folder, const std::function<bool(std::string_view prefix)>& isOurs,
+                         std::filesystem::file_time_type before)
+{
     namespace fs = std::filesystem;
-    const std::string head = "." + place.prefix + "-";
-    const std::string tail = ".part";
+    // ".<prefix>-XXXXXX.part"
+    const auto prefixOf = [](std::string_view file) -> std::optional<std::string_view> {
+        constexpr std::size_t kFixed = 1 + 1 + kTempSuffixLength + kTempTail.size();
+        if (file.size() <= kFixed || file.front() != '.' || !file.ends_with(kTempTail)) {
+            return std::nullopt;
+        }
+        const std::string_view suffix =
+            file.substr(file.size() - kTempTail.size() - kTempSuffixLength, kTempSuffixLength);
+        if (suffix.find_first_not_of(std::string_view(kAlphabet)) != std::string_view::npos
+            || file[file.size() - kFixed + 1] != '-') {
+            return std::nullopt;
+        }
+        return file.substr(1, file.size() - kFixed);
+    };
     int removed = 0;
     std::error_code error;
-    for (fs::directory_iterator it(fs::path(native(place.folder)), error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::directory_iterator it(fs::path(native(folder)), error), end; !error && it != end; it.increment(error)) {
         const std::string file = it->path().filename().string();
-        if (file.size() < head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail)) {
+        const std::optional<std::string_view> prefix = prefixOf(file);
+        if (!prefix || !isOurs(*prefix)) {
             continue;
         }
         std::error_code entryError;

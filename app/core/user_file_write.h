@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Every write of a user's file (stills, settings, exports) goes through
 // here: the content is written to a hidden temporary file, flushed to the
@@ -27,8 +28,12 @@ struct TempPlace {
 };
 
 // Writes `path` whole, replacing the file there (whose permissions it
-// keeps); the temporary file lies beside it.
+// keeps); the temporary file lies beside it, at replacePlace(path).
 void replaceFile(const QString& path, Bytes content);
+
+// Where replaceFile puts the temporary file of `path`: its folder, prefixed
+// by its name (".config.json-XXXXXX.part").
+TempPlace replacePlace(const QString& path);
 
 // Writes the content under the first of name(1), name(2), ... name(maxNames)
 // that is free and gives that name; never replaces a file, not even one that
@@ -53,7 +58,14 @@ Rewrite rewriteExisting(const TempPlace& temp, const QString& path, Bytes conten
 std::filesystem::file_time_type programStart();
 
 // Removes the temporary files of `prefix` in `folder` last written before
-// `before`: what a run that was killed mid-write left. Gives how many.
+// `before`: what a run that was killed mid-write left. Only names of the
+// writer's own pattern go, six letters or digits between the prefix and
+// ".part". Gives how many.
 int removeStaleTempFiles(const TempPlace& temp, std::filesystem::file_time_type before);
+
+// The same for every prefix that `isOurs` accepts (a writer whose temporary
+// files take the name of the file they become).
+int removeStaleTempFiles(const QString& folder, const std::function<bool(std::string_view prefix)>& isOurs,
+                         std::filesystem::file_time_type before);
 
 } // namespace qrw::userFileWrite

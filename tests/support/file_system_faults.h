@@ -1,9 +1,17 @@
 #pragma once
 
 #include "file_system_calls.h"
+#include "user_file_write.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 // File systems that fail or lack a call, built on the system's calls for the
@@ -69,6 +77,40 @@ inline FileSystemCalls withoutRenameFlags(int renameError, int linkError)
         calls.link = failingCall(FileCall::link, linkError).link;
     }
     return calls;
+}
+
+// The calls of a run killed while its temporary file waits to be moved into
+// place: every move fails and nothing is removed, so the temporary file stays
+// under the name the writer gave it.
+inline FileSystemCalls killedBeforeTheMove()
+{
+    FileSystemCalls calls = failingCall(FileCall::rename, EIO);
+    calls.renameWithFlags = failingCall(FileCall::renameWithFlags, EIO).renameWithFlags;
+    calls.link = failingCall(FileCall::link, EIO).link;
+    calls.unlink = [](const char*) { return 0; };
+    return calls;
+}
+
+// Runs `write` as a killed run would end it, then dates what it left (the
+// hidden files of `folder`) an hour before this run. Gives their names.
+template <typename Write>
+QStringList leaveAKilledWrite(const QString& folder, Write write)
+{
+    {
+        const ScopedFileSystemCalls killed(killedBeforeTheMove());
+        try {
+            write();
+        } catch (const std::exception&) {}
+    }
+    QStringList left;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (info.fileName().startsWith(QChar('.'))) {
+            std::filesystem::last_write_time(info.absoluteFilePath().toStdString(),
+                                             userFileWrite::programStart() - std::chrono::hours(1));
+            left << info.fileName();
+        }
+    }
+    return left;
 }
 
 } // namespace qrw::test

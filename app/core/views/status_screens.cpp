@@ -2,9 +2,9 @@
 #include "linear_progress_indicator.h"
 #include "loading_screen.h"
 #include "logo_art.h"
-#include "plain_text_label.h"
 #include "shutdown_screen.h"
 #include "ui_state_notifier.h"
+#include "wrapping_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,12 +17,15 @@ namespace {
 constexpr int kProgressWidthDivisor = 5;
 constexpr int kShutdownStatusPadding = 8;
 
-// Status texts carry error messages and paths: plain text, centred, wrapped.
+// Status texts carry error messages and paths: plain text, centred, broken
+// anywhere a line needs it.
 QLabel* plainLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
-    QLabel* label = plainTextLabel(text, style, parent);
+    auto* label = new WrappingLabel(parent);
+    label->setText(text);
+    label->setFont(style.font());
+    label->setStyleSheet(QStringLiteral("QLabel { %1 background: transparent; }").arg(style.css()));
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 

@@ -6,6 +6,7 @@
 #include "colormap_start.h"
 #include "colormap_state.h"
 #include "cube_drop_overlay.h"
+#include "cube_file_import.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
 #include "font_registry.h"
@@ -191,6 +192,9 @@ void prepareMainWindow(RunningApp& running)
         [](const NdiMetadataMessage& message) { onMetadataMessage(message); });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
+    // What a killed run's cube copies left; the settings and stills folders
+    // are swept where they are first opened.
+    removeStaleCubeTemporaries(lutFolder());
     installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
     running.saver = std::make_unique<SettingsSaver>(SettingsFile::standard(), logSaveFailure(AppLogger::instance()));
     appSettingsHolder().setSaveHook(settingsSaveHook(*running.saver, crashReporter()));

@@ -44,6 +44,18 @@ QString exportExtension(const QString& path)
     return name.mid(dot);
 }
 
+int removeStaleExportTemporaries(const QString& folder)
+{
+    return userFileWrite::removeStaleTempFiles(
+        folder,
+        [](std::string_view prefix) {
+            return exportFormatFor(
+                       exportExtension(QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size()))))
+                .has_value();
+        },
+        userFileWrite::programStart());
+}
+
 std::optional<ExportFormat> exportFormatFor(const QString& extension)
 {
     for (const ExtensionEntry& entry : kExtensions) {
@@ -130,6 +142,7 @@ void exportReferenceFrameToFile(const StillEntryPtr& entry, const ExportPathChoo
                                                      static_cast<std::uint32_t>(entry->frame.height)};
                 const std::vector<std::uint8_t> bytes = encodeExport(format, image);
                 output.pixels.reset();
+                removeStaleExportTemporaries(QFileInfo(path).absolutePath());
                 userFileWrite::replaceFile(path, bytes);
             } catch (const std::exception& e) {
                 const std::string message = "Failed to write exported frame to " + path.toStdString() + ": " + e.what();

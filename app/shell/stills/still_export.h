@@ -35,6 +35,12 @@ ThumbnailOutput convertFrameToRgba(const ReferenceFrame& frame, const ThumbnailC
 
 std::vector<std::uint8_t> encodeExport(ExportFormat format, const imageEncoders::RgbaImage& image);
 
+// Removes the temporary files that an export of a killed run left in
+// `folder` (those of a name with an export extension, older than this run).
+// The exports' folders are the user's choice and not remembered, so each
+// export sweeps the folder it writes into. Gives how many.
+int removeStaleExportTemporaries(const QString& folder);
+
 // What the export asks its surroundings: the path from the save dialog, or
 // none when cancelled.
 using ExportPathChooser = std::function<std::optional<QString>()>;

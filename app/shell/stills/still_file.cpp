@@ -138,15 +138,24 @@ std::vector<std::uint8_t> stillFileContent(const ReferenceFrame& frame)
     return compressor.finish();
 }
 
+void createStillFolders(const QString& folder)
+{
+    const std::filesystem::path path(folder.toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error && !std::filesystem::is_directory(path, error) && !error) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        throw FileSystemError("Cannot create the folder " + folder.toStdString() + ": " + error.message());
+    }
+}
+
 QString writeReferenceFrameFile(const QString& documentsFolder, const std::optional<QString>& folderName,
                                 const ReferenceFrame& frame)
 {
     const QString folder = stillFolderPath(documentsFolder, folderName, frame.timestamp);
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(folder.toStdString()), error);
-    if (error) {
-        throw FileSystemError("Cannot create the folder " + folder.toStdString() + ": " + error.message());
-    }
+    createStillFolders(folder);
     const QString stem = folder + QStringLiteral("/") + formatDateTimeStamp(frame.timestamp);
     const QString extension = QStringLiteral(".") + QString::fromUtf8(kStillExtension) + QStringLiteral(".gz");
     return userFileWrite::createNewFile(

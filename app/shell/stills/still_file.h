@@ -47,6 +47,11 @@ userFileWrite::TempPlace stillTempPlace(const QString& stillsRoot);
 // The folder a still of `time` goes into, under the stills root.
 QString stillFolderPath(const QString& documentsFolder, const std::optional<QString>& folderName, StillTime time);
 
+// Creates `folder` with its missing parents. Raises FileSystemError
+// "Cannot create the folder <folder>: <reason>", also when a file stands
+// where a folder should.
+void createStillFolders(const QString& folder);
+
 // The file's content: the compact JSON of toStillJson(), gzip'd as it is made,
 // a slice of the frame's base64 at a time, so no second copy of the whole
 // document is ever held.
@@ -80,8 +85,8 @@ struct StillDecodeResult {
 };
 
 // (none, none) for a missing file; otherwise the frame or the error. Never
-// raises. With checkOnly the frame's base64 is checked but its bytes are
-// left empty, as a listing needs.
+// raises. With skip the frame's text is read past, neither decoded nor
+// checked, and its bytes are left empty, as a listing needs.
 StillDecodeResult decodeReferenceFrameFile(const QString& path,
                                            StillReader::FrameBytes frameBytes = StillReader::FrameBytes::keep);
 // The same for the bytes of a file, with a bound for the decompressed JSON

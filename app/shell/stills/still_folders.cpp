@@ -22,19 +22,21 @@ QStringList components(const QString& path)
 
 } // namespace
 
-std::optional<QString> makeStillsRoot(const QString& documentsFolder)
+StillsRoot makeStillsRoot(const QString& documentsFolder)
 {
     const QString root = stillsRootPath(documentsFolder);
-    if (!QDir().mkpath(root)) {
-        return std::nullopt;
+    try {
+        createStillFolders(root);
+    } catch (const std::exception& e) {
+        return {std::nullopt, e.what()};
     }
     userFileWrite::removeStaleTempFiles(stillTempPlace(root), userFileWrite::programStart());
-    return root;
+    return {root, {}};
 }
 
-const std::optional<QString>& refFrameRootDirProvider()
+const StillsRoot& refFrameRootDirProvider()
 {
-    static const std::optional<QString> root = makeStillsRoot(knownFolders::documents());
+    static const StillsRoot root = makeStillsRoot(knownFolders::documents());
     return root;
 }
 

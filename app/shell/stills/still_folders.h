@@ -14,13 +14,19 @@ class QFileSystemWatcher;
 
 namespace qrw {
 
-// "<documents>/Quarvo/stills", created with its parents; none when it cannot
-// be created. The temporary still files that a run killed mid-write left
-// there are removed.
-std::optional<QString> makeStillsRoot(const QString& documentsFolder);
+// The stills root, or why there is none.
+struct StillsRoot {
+    std::optional<QString> path;
+    // In the words of a still's save that fails for the same cause.
+    std::string error;
+};
+
+// "<documents>/Quarvo/stills", created with its parents. The temporary still
+// files that a run killed mid-write left there are removed.
+StillsRoot makeStillsRoot(const QString& documentsFolder);
 
 // The application's stills root, computed once.
-const std::optional<QString>& refFrameRootDirProvider();
+const StillsRoot& refFrameRootDirProvider();
 
 // Whether file or folder name `a` comes before `b` in the order stills are
 // listed, that of their capture times: runs of digits compare by value, so

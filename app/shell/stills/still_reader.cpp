@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -62,6 +63,28 @@ public:
             return kEnd;
         }
         return static_cast<unsigned char>(m_buffer[m_at]);
+    }
+    // Reads up to and past the next `stop`, a buffer at a time; false when
+    // the content ends first.
+    bool skipPast(char stop)
+    {
+        for (;;) {
+            if (m_at == m_produced && !refill()) {
+                return false;
+            }
+            const char* begin = m_buffer.data() + m_at;
+            const std::size_t left = m_produced - m_at;
+            const void* found = std::memchr(begin, stop, left);
+            const std::size_t taken = found != nullptr ? static_cast<const char*>(found) - begin + 1 : left;
+            m_consumed += taken;
+            m_at += taken;
+            if (m_consumed > m_bound) {
+                throw FormatError("Still file content exceeds " + std::to_string(m_bound) + " bytes");
+            }
+            if (found != nullptr) {
+                return true;
+            }
+        }
     }
     void tighten(std::uint64_t bound) { m_bound = std::min(m_bound, bound); }
     std::uint64_t consumed() const { return m_consumed; }
@@ -210,6 +233,13 @@ private:
                     return Json("");
                 }
                 m_bytesAheadOfSize = !m_sized;
+                if (m_limits.frameBytes == StillReader::FrameBytes::skip) {
+                    expect('"');
+                    if (!m_in.skipPast('"')) {
+                        throw FormatError("Still JSON: unterminated string");
+                    }
+                    return Json("");
+                }
                 const std::size_t keep = frameBytesToKeep();
                 if (m_sized) {
                     target->reserve(keep);
@@ -281,9 +311,6 @@ private:
     // frame and are cut to the declared one once the size is read.
     std::size_t frameBytesToKeep() const
     {
-        if (m_limits.frameBytes == StillReader::FrameBytes::checkOnly) {
-            return 0;
-        }
         if (!m_sized) {
             return static_cast<std::size_t>(m_limits.maxFrameBytes);
         }

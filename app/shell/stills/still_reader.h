@@ -48,8 +48,10 @@ public:
     static constexpr std::uint64_t kLargestFrameBytes =
         static_cast<std::uint64_t>(kMaxFrameDimension) * kMaxFrameDimension * 4;
 
-    // A listing checks the frame's base64 but keeps none of it.
-    enum class FrameBytes { keep, checkOnly };
+    // A listing reads past the frame's text to the thumbnail behind it,
+    // without decoding or checking it: the frame is checked when the still
+    // is opened.
+    enum class FrameBytes { keep, skip };
 
     struct Limits {
         std::uint64_t maxContentBytes = 0;

@@ -2,7 +2,6 @@
 
 #include "app_logger.h"
 #include "one_shot_job.h"
-#include "still_file.h"
 #include "still_folders.h"
 
 #include <QDir>
@@ -13,28 +12,15 @@
 
 namespace qrw {
 
-void loadReferenceFrameFile(const QString& path, std::function<void(StillEntryPtr)> done)
+StillDecodeResult readListedStill(const QString& path)
 {
-    runOneShotJob<StillDecodeResult>(
-        applicationContext(), [path] { return decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly); },
-        [path, done = std::move(done)](StillDecodeResult result) {
-            if (!result.frame) {
-                const std::string message = "Failed to load reference frame from " + path.toStdString();
-                if (result.error) {
-                    const std::runtime_error error(*result.error);
-                    logError(message, LogServices::main, &error);
-                } else {
-                    logError(message);
-                }
-                done(nullptr);
-                return;
-            }
-            done(std::make_shared<const StillEntry>(StillEntry{std::move(*result.frame), path}));
-        });
+    return decodeReferenceFrameFile(path, StillReader::FrameBytes::skip);
 }
 
-StillsListState::StillsListState(SelectedDirectoryState& selection)
-    : m_selection(selection), m_watch(selection.watch([this](const SelectedDirectoryState::Folder&) { reload(); }))
+StillsListState::StillsListState(SelectedDirectoryState& selection, StillListingRead read)
+    : m_selection(selection),
+      m_read(std::move(read)),
+      m_watch(selection.watch([this](const SelectedDirectoryState::Folder&) { reload(); }))
 {
     reload();
 }
@@ -44,52 +30,88 @@ StillsListState::~StillsListState()
     *m_alive = false;
 }
 
+StillEntryPtr StillsListState::entry(const QString& path) const
+{
+    return m_entries.value(path);
+}
+
+void StillsListState::want(std::vector<QString> paths)
+{
+    std::reverse(paths.begin(), paths.end());
+    m_wanted = std::move(paths);
+    readNext();
+}
+
 void StillsListState::reload()
 {
-    const std::uint64_t generation = ++m_generation;
+    ++m_generation;
+    m_entries.clear();
+    m_wanted.clear();
     const SelectedDirectoryState::Folder& folder = m_selection.read();
     if (!folder || !QFileInfo(*folder).isDir()) {
-        m_value.replace({false, {}});
+        m_value.replace({});
         return;
     }
-    auto files = std::make_shared<std::vector<QString>>();
     const QDir dir(*folder);
     // Name order is capture order; the file system's own order may be any.
     QStringList names = dir.entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden, QDir::Unsorted);
     std::sort(names.begin(), names.end(), isBeforeInNameOrder);
+    StillsListValue value;
+    value.files.reserve(static_cast<std::size_t>(names.size()));
     for (const QString& name : names) {
-        files->push_back(dir.filePath(name));
+        value.files.push_back(dir.filePath(name));
     }
-    m_value.replace({true, {}});
-    loadNext(generation, std::move(files), 0, std::make_shared<std::vector<StillEntryPtr>>());
+    m_value.replace(std::move(value));
 }
 
-void StillsListState::loadNext(std::uint64_t generation, std::shared_ptr<std::vector<QString>> files, std::size_t next,
-                               std::shared_ptr<std::vector<StillEntryPtr>> entries)
+void StillsListState::readNext()
 {
-    if (generation != m_generation) {
+    if (m_running) {
         return;
     }
-    if (next == files->size()) {
-        m_value.replace({false, *entries});
-        return;
-    }
-    const QString path = (*files)[next];
-    loadReferenceFrameFile(
-        path, [this, alive = std::weak_ptr<bool>(m_alive), generation, files, next, entries](StillEntryPtr entry) {
-            const auto token = alive.lock();
-            if (!token || !*token) {
-                return;
-            }
-            if (entry) {
-                entries->push_back(std::move(entry));
-                // Tiles show as their stills come in.
-                if (generation == m_generation && next + 1 < files->size()) {
-                    m_value.replace({true, *entries});
+    while (!m_wanted.empty()) {
+        const QString path = std::move(m_wanted.back());
+        m_wanted.pop_back();
+        const std::vector<QString>& files = read().files;
+        if (m_entries.contains(path) || std::find(files.begin(), files.end(), path) == files.end()) {
+            continue;
+        }
+        m_running = true;
+        const std::uint64_t generation = m_generation;
+        runOneShotJob<StillDecodeResult>(
+            applicationContext(), [read = m_read, path] { return read(path); },
+            [this, alive = std::weak_ptr<bool>(m_alive), generation, path](StillDecodeResult result) {
+                const auto token = alive.lock();
+                if (token && *token) {
+                    finished(generation, path, std::move(result));
                 }
+            });
+        return;
+    }
+}
+
+void StillsListState::finished(std::uint64_t generation, const QString& path, StillDecodeResult result)
+{
+    m_running = false;
+    if (generation == m_generation) {
+        if (result.frame) {
+            auto entry = std::make_shared<const StillEntry>(StillEntry{std::move(*result.frame), path});
+            m_entries.insert(path, entry);
+            m_reads.replace({path, std::move(entry)});
+        } else {
+            const std::string message = "Failed to load reference frame from " + path.toStdString();
+            if (result.error) {
+                const std::runtime_error error(*result.error);
+                logError(message, LogServices::main, &error);
+            } else {
+                logError(message);
             }
-            loadNext(generation, files, next + 1, entries);
-        });
+            StillsListValue value = read();
+            value.files.erase(std::remove(value.files.begin(), value.files.end(), path), value.files.end());
+            m_value.replace(std::move(value));
+        }
+    }
+    readNext();
 }
 
 } // namespace qrw

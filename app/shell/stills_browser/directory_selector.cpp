@@ -7,6 +7,7 @@
 #include "open_folder_button.h"
 #include "progress_ring.h"
 #include "selected_directory_state.h"
+#include "wrapping_label.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -63,7 +64,7 @@ DirectorySelector::DirectorySelector(SelectedDirectoryState& selection, std::opt
       m_second(new QStackedLayout),
       m_progress(new ProgressRing(20, 3, Qt::white)),
       m_dropdown(new OptionDropdown<QString>({})),
-      m_error(new QLabel)
+      m_error(new WrappingLabel)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -87,7 +88,6 @@ DirectorySelector::DirectorySelector(SelectedDirectoryState& selection, std::opt
     dropdownLayout->addWidget(m_dropdown);
     m_second->addWidget(dropdownBox);
     m_error->setFont(textBody().font());
-    m_error->setWordWrap(true);
     m_second->addWidget(m_error);
     column->addLayout(m_second);
     column->addStretch(1);

@@ -42,7 +42,7 @@ StillsBrowser::StillsBrowser(Services services, QWidget* parent)
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_selector = new DirectorySelector(*m_services.selection, m_services.root);
+    m_selector = new DirectorySelector(*m_services.selection, m_services.root.path);
     m_list = new StillsList(*m_listState, m_services.tileActions);
     row->addWidget(m_selector);
     row->addWidget(m_list, 1);
@@ -60,10 +60,13 @@ StillsBrowser::StillsBrowser(Services services, QWidget* parent)
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(m_panel);
 
-    if (m_services.root) {
+    if (!m_services.root.path) {
+        // No folder list ever comes: the selector tells why.
+        m_selector->showError(m_services.root.error);
+    } else {
         SelectedDirectoryState* selection = m_services.selection;
         m_watch = std::make_unique<StillFolderWatch>(
-            *m_services.root,
+            *m_services.root.path,
             [this, selection](const StillFolderList& list) {
                 m_selector->showFolders(list.paths);
                 selection->follow(list);

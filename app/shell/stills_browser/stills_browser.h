@@ -25,8 +25,8 @@ class StillsBrowser : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        // The stills root, or none when it could not be made.
-        std::optional<QString> root;
+        // The stills root, or why it could not be made.
+        StillsRoot root;
         SelectedDirectoryState* selection = nullptr;
         std::function<void()> onClose;
         StillTile::Actions tileActions;

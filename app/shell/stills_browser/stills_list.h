@@ -5,44 +5,57 @@
 
 #include <QWidget>
 
+#include <map>
 #include <vector>
 
 class QLabel;
 class QScrollArea;
 class QStackedLayout;
-class QHBoxLayout;
 
 namespace qrw {
 
-class ProgressRing;
-
 // The stills of the selected folder as a horizontal row of tiles with an
-// always visible scrollbar, growing as the stills load; a progress ring until
-// the first one is read, "No Frames" when it is empty. UI thread.
+// always visible scrollbar; "No Frames" when the folder holds none. As a
+// scrolling list builds its rows, only the tiles in view and a margin on
+// either side stand, and only their files are read: a tile shows a
+// progress ring until its still is read. UI thread.
 class StillsList : public QWidget {
     Q_OBJECT
 public:
+    // Beyond the view on either side, tiles stand and are read ahead.
+    static constexpr int kReadAheadPixels = 250;
+
     StillsList(StillsListState& list, StillTile::Actions actions, QWidget* parent = nullptr);
 
-    const std::vector<StillTile*>& tiles() const { return m_tiles; }
+    // The tiles of stills read that stand, in list order.
+    std::vector<StillTile*> tiles() const;
+    // How many places stand (tiles and those still being read).
+    std::size_t standing() const { return m_places.size(); }
+    // A place in view waits for its still.
     bool showsProgress() const;
     bool showsEmpty() const;
     QScrollArea& scrollArea() { return *m_scroll; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void rebuild(const StillsListValue& value);
+    void relist(const StillsListValue& value);
+    void place();
+    void showRead(const StillRead& read);
+    QWidget* makePlace(const QString& path);
 
     StillsListState& m_list;
     StillTile::Actions m_actions;
     QStackedLayout* m_stack;
-    ProgressRing* m_progress;
     QLabel* m_empty;
     QScrollArea* m_scroll;
     QWidget* m_row;
-    QHBoxLayout* m_rowLayout;
-    // In list order; the layout's items.
-    std::vector<StillTile*> m_tiles;
+    std::vector<QString> m_files;
+    // By index in m_files: the tile, or a ring while its still is read.
+    std::map<std::size_t, QWidget*> m_places;
     StateWatch m_watch;
+    StateWatch m_readWatch;
 };
 
 } // namespace qrw

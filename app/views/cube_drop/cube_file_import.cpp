@@ -15,6 +15,7 @@ namespace qrw {
 namespace {
 
 const QString kCubeExtension = QStringLiteral(".cube");
+constexpr const char* kCubeTempPrefix = "cube";
 
 // The last component's extension, compared as it stands: "A.CUBE" is none.
 bool hasCubeExtension(const QString& path)
@@ -29,6 +30,11 @@ bool hasCubeExtension(const QString& path)
 QString lutFolder()
 {
     return knownFolders::documents() + QStringLiteral("/Quarvo/luts");
+}
+
+int removeStaleCubeTemporaries(const QString& folder)
+{
+    return userFileWrite::removeStaleTempFiles({folder, kCubeTempPrefix}, userFileWrite::programStart());
 }
 
 QStringList cubeFilesOf(const QList<QUrl>& dropped)
@@ -67,7 +73,7 @@ CubeCopyResult copyCubeFiles(const QStringList& files, const QString& folder)
         // the write refuses an existing target: never an overwrite.
         try {
             const std::string bytes = UserFileReader::readAll(file, kMaxCubeFileBytes);
-            userFileWrite::createNewFile({folder, "cube"}, [&target](int) { return target; }, 1,
+            userFileWrite::createNewFile({folder, kCubeTempPrefix}, [&target](int) { return target; }, 1,
                                          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         } catch (const std::runtime_error& error) {
             result.error = "Could not copy " + file.toStdString() + " to " + target.toStdString() + ": " + error.what();

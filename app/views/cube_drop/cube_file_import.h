@@ -26,6 +26,10 @@ inline constexpr std::uint64_t kMaxCubeFileBytes = std::uint64_t{64} << 20;
 // "Quarvo/luts" under the documents folder (not created here).
 QString lutFolder();
 
+// Removes the temporary files that a copy of a killed run left in `folder`
+// (older than this run). Gives how many.
+int removeStaleCubeTemporaries(const QString& folder);
+
 // The dropped entries that are cube files: local files (not folders) whose
 // name ends in exactly ".cube", in the dropped order.
 QStringList cubeFilesOf(const QList<QUrl>& dropped);

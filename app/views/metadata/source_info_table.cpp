@@ -1,6 +1,7 @@
 #include "source_info_table.h"
 
 #include "app_style.h"
+#include "wrapping_label.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -88,9 +89,8 @@ void SourceInfoTable::rebuild()
             QLabel* label = plainLabel(this);
             styleLabel(*label, textBody().withSize(kTextSize), "4px 4px 4px 8px");
             label->setText(QString::fromStdString(rows[i].label));
-            QLabel* value = plainLabel(this);
-            // Names and addresses can be longer than the panel is wide.
-            value->setWordWrap(true);
+            // Names and addresses can be longer than the panel is wide, in one token.
+            QLabel* value = new WrappingLabel(this);
             m_valueColors.emplace_back();
             m_grid->addWidget(label, static_cast<int>(i), 0);
             m_grid->addWidget(value, static_cast<int>(i), 1);

@@ -146,6 +146,20 @@ TEST_F(SettingsFileTest, startUpReadsAppliesOrCreates)
     EXPECT_FALSE(logger.writeToFile());
 }
 
+TEST_F(SettingsFileTest, startUpRemovesTheTemporariesOfKilledSaves)
+{
+    file.write(everyFieldChanged(), SettingsFile::Layout::compact);
+    QStringList left;
+    for (int run = 0; run < 3; ++run) {
+        left = test::leaveAKilledWrite(file.folder(), [&] { file.write(AppSettings{}, SettingsFile::Layout::pretty); });
+    }
+    ASSERT_EQ(left.size(), 3);
+    AppSettingsNotifier settings;
+    readSettingsFile(file, settings, renderer, logger);
+    EXPECT_EQ(QDir(file.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
+    EXPECT_EQ(settings.state(), everyFieldChanged());
+}
+
 TEST_F(SettingsFileTest, startUpRefusesBrokenFilesAndLeavesThemAlone)
 {
     struct Case {

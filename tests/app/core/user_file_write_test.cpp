@@ -183,13 +183,42 @@ TEST(UserFileWrite, StaleTemporaryFilesOfAnEarlierRunAreRemoved)
         fs::last_write_time(folder / name, time);
     };
     const fs::file_time_type start = userFileWrite::programStart();
-    make(".qrstill-aB3xY9.part", start - std::chrono::hours(1));   // a killed run's
+    const fs::file_time_type before = start - std::chrono::hours(1);
+    make(".qrstill-aB3xY9.part", before);                          // a killed run's
     make(".qrstill-Zz0000.part", start + std::chrono::seconds(1)); // this run's, being written
-    make("20250404_101530.qrstill.gz", start - std::chrono::hours(1));
-    make(".other-aB3xY9.part", start - std::chrono::hours(1));
+    make("20250404_101530.qrstill.gz", before);
+    make(".other-aB3xY9.part", before);
+    // Not the writer's pattern: the suffix is not six letters or digits.
+    make(".qrstill-aB3xY.part", before);
+    make(".qrstill-aB3_Y9.part", before);
+    make(".qrstill-notes.part", before);
     EXPECT_EQ(userFileWrite::removeStaleTempFiles({root.path(), "qrstill"}, start), 1);
     EXPECT_EQ(filesIn(root.path()),
-              QStringList({".other-aB3xY9.part", ".qrstill-Zz0000.part", "20250404_101530.qrstill.gz"}));
+              QStringList({".other-aB3xY9.part", ".qrstill-Zz0000.part", ".qrstill-aB3_Y9.part", ".qrstill-aB3xY.part",
+                           ".qrstill-notes.part", "20250404_101530.qrstill.gz"}));
+}
+
+TEST(UserFileWrite, WhatAKilledWriteLeavesIsFoundByTheWritersPlace)
+{
+    QTemporaryDir root;
+    const QString path = root.path() + "/config.json";
+    const QStringList replaced =
+        test::leaveAKilledWrite(root.path(), [&] { userFileWrite::replaceFile(path, bytesOf("{}")); });
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(userFileWrite::removeStaleTempFiles(userFileWrite::replacePlace(path), userFileWrite::programStart()), 1);
+
+    const QStringList created = test::leaveAKilledWrite(root.path(), [&] {
+        userFileWrite::createNewFile(
+            {root.path(), "cube"}, [&](int) { return root.path() + "/a.cube"; }, 1, bytesOf("x"));
+    });
+    ASSERT_EQ(created.size(), 1);
+    // A prefix test finds the temporaries of writers named after their files.
+    EXPECT_EQ(userFileWrite::removeStaleTempFiles(
+                  root.path(), [](std::string_view prefix) { return prefix.ends_with(".json"); },
+                  userFileWrite::programStart()),
+              0);
+    EXPECT_EQ(userFileWrite::removeStaleTempFiles({root.path(), "cube"}, userFileWrite::programStart()), 1);
+    EXPECT_TRUE(filesIn(root.path()).isEmpty());
 }
 
 } // namespace

@@ -124,6 +124,32 @@ TEST_F(StatusScreenTest, loadingStatusLineHasANormalAndAnErrorForm)
     EXPECT_EQ(screen.progressBar().width(), 300);
 }
 
+// A token of outside input (a settings value quoted in the error) breaks
+// anywhere: neither screen asks for more than a screen's width.
+TEST_F(StatusScreenTest, oneLongTokenWrapsInsteadOfWideningTheScreen)
+{
+    constexpr int kScreenWidth = 1920;
+    const std::string token = "\"" + std::string(300, 'B') + "...\" (200002 bytes)";
+    const std::string text =
+        "ERROR reading settings file: " + token + "\nYou might need to fix it:\n/home/u/config.json";
+    LoadingScreen loading(m_uiState);
+    ShutdownScreen shutdown(m_uiState);
+    m_uiState.setStatusText(text, true);
+    for (QWidget* screen : {static_cast<QWidget*>(&loading), static_cast<QWidget*>(&shutdown)}) {
+        QLabel& label = screen == &loading ? loading.statusLabel() : shutdown.statusLabel();
+        screen->show();
+        settle();
+        EXPECT_EQ(label.text().toStdString(), text);
+        EXPECT_LE(screen->minimumSizeHint().width(), kScreenWidth);
+        EXPECT_LE(screen->sizeHint().width(), kScreenWidth);
+        EXPECT_LE(label.sizeHint().width(), kScreenWidth);
+        EXPECT_LE(label.minimumSizeHint().width(), 100);
+        // At a narrow width the token takes more lines, not more width.
+        EXPECT_GT(label.heightForWidth(400), 3 * QFontMetrics(label.font()).height());
+        screen->hide();
+    }
+}
+
 TEST_F(StatusScreenTest, shutdownScreenFollowsTheStatusText)
 {
     ShutdownScreen screen(m_uiState);

@@ -1,4 +1,5 @@
 #include "still_road_fixture.h"
+#include "support/file_system_faults.h"
 
 #include "message_bar_service.h"
 #include "still_export.h"
@@ -208,6 +209,22 @@ TEST_F(StillExportTest, ExistingFileIsReplacedWhole)
     ASSERT_TRUE(exportTo(still(), file("still.png")));
     EXPECT_EQ(QImage(file("still.png")).size(), QSize(64, 36));
     EXPECT_EQ(QDir(documents()).entryList(QDir::Files | QDir::Hidden), QStringList{"still.png"});
+}
+
+TEST_F(StillExportTest, AnExportSweepsWhatAKilledExportLeftInItsFolder)
+{
+    const QStringList left = test::leaveAKilledWrite(documents(), [&] { exportTo(still(), file("first.png")); });
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(left.front().startsWith(".first.png-")) << left.front().toStdString();
+    // Temporaries of names that are no export stay: other writers' own.
+    QFile other(file(".notes.txt-aB3xY9.part"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    std::filesystem::last_write_time(other.fileName().toStdString(),
+                                     userFileWrite::programStart() - std::chrono::hours(1));
+    ASSERT_TRUE(exportTo(still(), file("second.tga")));
+    EXPECT_EQ(QDir(documents()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({".notes.txt-aB3xY9.part", "second.tga"}));
 }
 
 TEST_F(StillExportTest, MessageBarTellsTheOutcome)

@@ -631,13 +631,14 @@ TEST(StillFile, UnknownMembersAreDroppedAndAListingKeepsNoFrame)
 
     QTemporaryDir documents;
     const QString path = writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
-    const StillDecodeResult listed = decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly);
+    const StillDecodeResult listed = decodeReferenceFrameFile(path, StillReader::FrameBytes::skip);
     ASSERT_TRUE(listed.frame) << listed.error.value_or("");
     EXPECT_TRUE(listed.frame->bytes.empty());
     EXPECT_EQ(listed.frame->thumbnail, frame.thumbnail);
     EXPECT_EQ(listed.frame->timestamp, frame.timestamp);
 
-    // A listing still refuses a frame that is not base64.
+    // A listing reads past the frame unchecked: a still whose frame is not
+    // base64 lists with its thumbnail and fails when it is opened.
     StillJson broken = toStillJson(frame);
     broken["bytes"] = "A";
     QFile file(path);
@@ -645,8 +646,18 @@ TEST(StillFile, UnknownMembersAreDroppedAndAListingKeepsNoFrame)
     const std::vector<std::uint8_t> content = gzipText(broken.dump());
     file.write(reinterpret_cast<const char*>(content.data()), static_cast<qint64>(content.size()));
     file.close();
-    EXPECT_THAT(decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly).error.value_or(""),
-                HasSubstr("base64"));
+    const StillDecodeResult brokenListed = decodeReferenceFrameFile(path, StillReader::FrameBytes::skip);
+    ASSERT_TRUE(brokenListed.frame) << brokenListed.error.value_or("");
+    EXPECT_EQ(brokenListed.frame->thumbnail, frame.thumbnail);
+    EXPECT_THAT(decodeReferenceFrameFile(path).error.value_or(""), HasSubstr("base64"));
+    // Its thumbnail and keys are still checked.
+    broken = toStillJson(frame);
+    broken["thumbnail"] = "A";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::vector<std::uint8_t> badThumbnail = gzipText(broken.dump());
+    file.write(reinterpret_cast<const char*>(badThumbnail.data()), static_cast<qint64>(badThumbnail.size()));
+    file.close();
+    EXPECT_THAT(decodeReferenceFrameFile(path, StillReader::FrameBytes::skip).error.value_or(""), HasSubstr("base64"));
 }
 
 } // namespace

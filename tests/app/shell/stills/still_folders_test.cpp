@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include <gmock/gmock.h>
 
@@ -35,7 +36,7 @@ protected:
     StillFoldersTest()
     {
         test::testApplication<QApplication>();
-        m_root = *makeStillsRoot(m_documents.path());
+        m_root = *makeStillsRoot(m_documents.path()).path;
         m_selectionWatch = m_selection.watch([this](const auto&) { ++m_sets; });
     }
 
@@ -57,6 +58,20 @@ protected:
     void write(const QString& name, int second)
     {
         writeReferenceFrameFile(m_documents.path(), name, smallStill(second));
+    }
+
+    // Every file of the list read, as tiles in view would have them read.
+    static std::vector<StillEntryPtr> readAll(StillsListState& list)
+    {
+        list.want(list.read().files);
+        EXPECT_TRUE(waitFor([&] { return !list.reading(); }));
+        std::vector<StillEntryPtr> entries;
+        for (const QString& path : list.read().files) {
+            if (StillEntryPtr entry = list.entry(path)) {
+                entries.push_back(std::move(entry));
+            }
+        }
+        return entries;
     }
 
     bool listed(const QString& path) const
@@ -89,13 +104,12 @@ TEST_F(StillFoldersTest, SelectionFollowsTheFolderListByItsRules)
     ASSERT_EQ(m_selection.read(), last);
     const QString other = last == folder("Interviews") ? folder("20250404") : folder("Interviews");
     StillsListState list(m_selection);
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
-    EXPECT_TRUE(list.read().entries.empty());
+    EXPECT_TRUE(list.read().files.empty());
 
     // Rule 1: a still written into the selected folder selects it again and reloads the list.
     int sets = m_sets;
     write(QFileInfo(last).fileName(), 1);
-    ASSERT_TRUE(waitFor([&] { return m_sets > sets && !list.read().loading && list.read().entries.size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return m_sets > sets && list.read().files.size() == 1; }));
     EXPECT_EQ(m_selection.read(), last);
 
     // Rule 2: a change in another folder lists again and keeps the selection.
@@ -140,40 +154,52 @@ TEST_F(StillFoldersTest, StrayFilesAreSkippedWithTheirLine)
     LogRecorder log;
     m_selection.set(folder("Set A"));
     StillsListState list(m_selection);
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
-    ASSERT_EQ(list.read().entries.size(), 2u);
-    for (const StillEntryPtr& entry : list.read().entries) {
-        EXPECT_THAT(entry->path.toStdString(), HasSubstr(".qrstill.gz"));
+    ASSERT_EQ(list.read().files.size(), 3u);
+    ASSERT_EQ(readAll(list).size(), 2u);
+    ASSERT_EQ(list.read().files.size(), 2u) << "the stray file leaves the list once read";
+    for (const QString& path : list.read().files) {
+        EXPECT_THAT(path.toStdString(), HasSubstr(".qrstill.gz"));
     }
     const std::string line = "Failed to load reference frame from " + folder("Set A").toStdString() + "/notes.txt";
     EXPECT_THAT(log.messages(LogServices::main), ::testing::Contains(::testing::StartsWith(line)));
 }
 
-// The list keeps each still's record and thumbnail, not its frame, and
-// shows the stills read so far while it reads the rest.
-TEST_F(StillFoldersTest, ListHoldsNoFramesAndShowsStillsAsTheyAreRead)
+// Listing reads no file; a file is read when it is wanted, once, and the
+// list keeps its record and thumbnail, not its frame.
+TEST_F(StillFoldersTest, ListingReadsOnlyTheWantedFilesAndKeepsNoFrames)
 {
     makeFolder("Set A");
-    constexpr int kStills = 3;
+    constexpr int kStills = 5;
     for (int i = 0; i < kStills; ++i) {
         write("Set A", i);
     }
     m_selection.set(folder("Set A"));
-    StillsListState list(m_selection);
-    std::vector<std::size_t> shownWhileLoading;
-    const StateWatch watch = list.watch([&](const StillsListValue& value) {
-        if (value.loading) {
-            shownWhileLoading.push_back(value.entries.size());
-        }
+    std::vector<QString> reads; // on the workers, one at a time
+    std::mutex readsLock;
+    StillsListState list(m_selection, [&](const QString& path) {
+        const std::lock_guard lock(readsLock);
+        reads.push_back(path);
+        return readListedStill(path);
     });
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
-    ASSERT_EQ(list.read().entries.size(), static_cast<std::size_t>(kStills));
-    EXPECT_THAT(shownWhileLoading, ::testing::ElementsAre(1u, 2u));
-    for (const StillEntryPtr& entry : list.read().entries) {
-        EXPECT_TRUE(entry->frame.bytes.empty());
-        EXPECT_EQ(entry->frame.width, 8);
-        EXPECT_EQ(loadStillFrame(*entry).frame->bytes, smallStill(0).bytes);
-    }
+    std::vector<QString> told;
+    const StateWatch watch = list.watchReads([&](const StillRead& read) { told.push_back(read.path); });
+    const std::vector<QString> files = list.read().files;
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kStills));
+    pumpEvents([] { return false; }, 50ms);
+    EXPECT_TRUE(reads.empty()) << "listing read a file";
+
+    list.want({files[3], files[1]});
+    ASSERT_TRUE(waitFor([&] { return !list.reading(); }));
+    EXPECT_EQ(told, (std::vector<QString>{files[3], files[1]})) << "most wanted first";
+    list.want({files[1], files[3], files[0]});
+    ASSERT_TRUE(waitFor([&] { return !list.reading(); }));
+    EXPECT_EQ(reads, (std::vector<QString>{files[3], files[1], files[0]})) << "each file is read once";
+    EXPECT_FALSE(list.entry(files[2]));
+    const StillEntryPtr entry = list.entry(files[1]);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->frame.bytes.empty());
+    EXPECT_EQ(entry->frame.width, 8);
+    EXPECT_EQ(loadStillFrame(*entry).frame->bytes, smallStill(1).bytes);
 }
 
 TEST_F(StillFoldersTest, NewestReloadWins)
@@ -185,10 +211,15 @@ TEST_F(StillFoldersTest, NewestReloadWins)
     }
     StillsListState list(m_selection);
     m_selection.set(folder("Full"));
+    const std::vector<QString> full = list.read().files;
+    list.want(full);
     m_selection.set(folder("Empty"));
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
+    EXPECT_TRUE(list.read().files.empty());
+    ASSERT_TRUE(waitFor([&] { return !list.reading(); }));
     pumpEvents([] { return false; }, 100ms);
-    EXPECT_TRUE(list.read().entries.empty());
+    for (const QString& path : full) {
+        EXPECT_FALSE(list.entry(path)) << "a read of the earlier list came in";
+    }
 }
 
 TEST_F(StillFoldersTest, FolderNamesStayInsideTheRoot)
@@ -267,7 +298,7 @@ TEST_F(StillFoldersTest, TheRootLosesTheTemporaryFilesOfAKilledRun)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     std::filesystem::last_write_time(stale.toStdString(), userFileWrite::programStart() - std::chrono::hours(1));
-    EXPECT_EQ(makeStillsRoot(m_documents.path()), m_root);
+    EXPECT_EQ(makeStillsRoot(m_documents.path()).path, m_root);
     EXPECT_FALSE(QFileInfo::exists(stale));
 }
 
@@ -320,10 +351,9 @@ TEST_F(StillFoldersTest, StillsAndFoldersListInNameOrder)
     }
     m_selection.set(folder("Set A"));
     StillsListState list(m_selection);
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
     std::vector<std::string> names;
-    for (const StillEntryPtr& entry : list.read().entries) {
-        names.push_back(QFileInfo(entry->path).fileName().toStdString());
+    for (const QString& path : list.read().files) {
+        names.push_back(QFileInfo(path).fileName().toStdString());
     }
     const auto stem = [](int second) { return formatDateTimeStamp(smallStill(second).timestamp).toStdString(); };
     std::vector<std::string> expected = {stem(1) + ".qrstill.gz", stem(5) + ".qrstill.gz"};

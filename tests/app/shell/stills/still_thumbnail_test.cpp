@@ -33,7 +33,7 @@ protected:
     // As the list reads it: the record and thumbnail, not the frame.
     static StillEntryPtr reread(const QString& path)
     {
-        const StillDecodeResult read = decodeReferenceFrameFile(path, StillReader::FrameBytes::checkOnly);
+        const StillDecodeResult read = decodeReferenceFrameFile(path, StillReader::FrameBytes::skip);
         EXPECT_TRUE(read.frame) << read.error.value_or("");
         return std::make_shared<const StillEntry>(StillEntry{*read.frame, path});
     }

@@ -42,25 +42,28 @@ TEST(StillsListSoak, FiveThousandFullHdStillsCostTheirThumbnailsNotTheirFrames)
 
     SelectedDirectoryState selection;
     StillsListState list(selection);
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }));
     const std::size_t empty = residentBytes();
 
     std::size_t early = 0;
     std::size_t peak = empty;
+    std::size_t read = 0;
     const auto started = std::chrono::steady_clock::now();
     std::optional<std::chrono::steady_clock::duration> firstTile;
-    const StateWatch watch = list.watch([&](const StillsListValue& value) {
+    const StateWatch watch = list.watchReads([&](const StillRead&) {
         peak = std::max(peak, residentBytes());
-        if (!firstTile && !value.entries.empty()) {
+        if (!firstTile) {
             firstTile = std::chrono::steady_clock::now() - started;
         }
-        if (early == 0 && value.entries.size() >= kEarly) {
+        if (++read == kEarly) {
             early = residentBytes();
         }
     });
     selection.set(folder);
-    ASSERT_TRUE(waitFor([&] { return !list.read().loading; }, 30min));
-    ASSERT_EQ(list.read().entries.size(), static_cast<std::size_t>(kStills));
+    ASSERT_EQ(list.read().files.size(), static_cast<std::size_t>(kStills));
+    // Every still read, as a view scrolled from end to end asks.
+    list.want(list.read().files);
+    ASSERT_TRUE(waitFor([&] { return !list.reading(); }, 30min));
+    ASSERT_EQ(read, static_cast<std::size_t>(kStills));
     const std::size_t last = residentBytes();
 
     std::printf("first tile after %lld ms; resident above the empty list: %zu MB at %d stills, %zu MB at %d, "

@@ -38,7 +38,7 @@ TEST(FolderDropdown, NamesUpTo24CharactersShowWholeLongerOnesKeepBothEndsAndAToo
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run on an X display";
 #endif
     QTemporaryDir documents;
-    const QString root = *makeStillsRoot(documents.path());
+    const QString root = *makeStillsRoot(documents.path()).path;
     struct Case {
         QString name;
         bool whole;
@@ -54,7 +54,7 @@ TEST(FolderDropdown, NamesUpTo24CharactersShowWholeLongerOnesKeepBothEndsAndAToo
     }
     SelectedDirectoryState selection;
     StillsBrowser::Services services;
-    services.root = root;
+    services.root.path = root;
     services.selection = &selection;
     StillsBrowser view(std::move(services));
     view.resize(1200, 100);

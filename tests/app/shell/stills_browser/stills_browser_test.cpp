@@ -16,12 +16,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qrw {
 namespace {
@@ -35,7 +40,7 @@ protected:
     std::unique_ptr<StillsBrowser> browser()
     {
         StillsBrowser::Services services;
-        services.root = m_root;
+        services.root.path = m_root;
         services.selection = &m_selection;
         services.onClose = [this] { ++m_closed; };
         auto view = std::make_unique<StillsBrowser>(std::move(services));
@@ -59,7 +64,7 @@ protected:
     }
 
     QTemporaryDir m_documents;
-    QString m_root = *makeStillsRoot(m_documents.path());
+    QString m_root = *makeStillsRoot(m_documents.path()).path;
     SelectedDirectoryState m_selection;
     int m_closed = 0;
 };
@@ -73,6 +78,39 @@ TEST_F(StillsBrowserTest, EmptyRootShowsTheHintAndNoFrames)
     EXPECT_TRUE(view->stillsList().showsEmpty());
     EXPECT_TRUE(selector.addButton().isEnabled());
     EXPECT_FALSE(selector.openButton()->isVisible());
+}
+
+TEST_F(StillsBrowserTest, ARootThatCannotBeMadeIsToldInTheWordsOfAFailedSave)
+{
+    QTemporaryDir documents;
+    QFile blocker(documents.path() + "/Quarvo");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const StillsRoot root = makeStillsRoot(documents.path());
+    ASSERT_FALSE(root.path);
+    // What the red notice of a still captured now carries.
+    std::string saveError;
+    try {
+        ReferenceFrame frame;
+        frame.width = 2;
+        frame.height = 2;
+        frame.format = qrw_rocl_pixfmt_rgb_888;
+        frame.bytes.assign(12, 0);
+        writeReferenceFrameFile(documents.path(), QString("Set A"), frame);
+    } catch (const std::exception& e) {
+        saveError = e.what();
+    }
+    const std::string reason = saveError.substr(saveError.rfind(": "));
+    ASSERT_FALSE(reason.empty()) << saveError;
+    EXPECT_EQ(root.error, "Cannot create the folder " + stillsRootPath(documents.path()).toStdString() + reason);
+
+    StillsBrowser::Services services;
+    services.root = root;
+    services.selection = &m_selection;
+    StillsBrowser view(std::move(services));
+    view.show();
+    EXPECT_EQ(view.directorySelector().errorText().toStdString(), "Error: " + root.error);
+    EXPECT_FALSE(view.directorySelector().addButton().isEnabled());
 }
 
 TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
@@ -103,35 +141,50 @@ TEST_F(StillsBrowserTest, ListedFoldersFillTheDropdownAndTheLastIsSelected)
     EXPECT_EQ(view->stillsList().tiles().size(), interviews ? 1u : 0u);
 }
 
-// Tiles show as their stills are read; those shown stay as the rest come.
-TEST_F(StillsBrowserTest, TilesShowWhileTheRestLoad)
+// As a scrolling list builds its rows: only the tiles in view and a margin
+// stand, and only their files are read, wherever the list is scrolled.
+TEST_F(StillsBrowserTest, OnlyTheTilesInViewAndAMarginStandAndAreRead)
 {
     ASSERT_TRUE(QDir(m_root).mkdir("Set A"));
-    constexpr int kStills = 4;
+    constexpr int kStills = 200;
     writeStills("Set A", kStills);
     const auto view = browser();
     ASSERT_EQ(m_selection.read(), m_root + "/Set A");
-    struct Seen {
-        std::size_t tiles;
-        StillTile* first;
-    };
-    std::vector<Seen> whileLoading;
-    // Registered after the view's own watch, so the view has updated.
-    const StateWatch watch = view->listState().watch([&](const StillsListValue& value) {
-        const std::vector<StillTile*> tiles = view->stillsList().tiles();
-        if (value.loading && !tiles.empty()) {
-            whileLoading.push_back({tiles.size(), tiles.front()});
-            EXPECT_FALSE(view->stillsList().showsProgress());
+    StillsList& list = view->stillsList();
+    StillsListState& state = view->listState();
+    ASSERT_EQ(state.read().files.size(), static_cast<std::size_t>(kStills));
+    const auto readFiles = [&] {
+        std::vector<std::size_t> read;
+        for (std::size_t i = 0; i < state.read().files.size(); ++i) {
+            if (state.entry(state.read().files[i])) {
+                read.push_back(i);
+            }
         }
-    });
-    view->listState().reload();
-    ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().read().loading; }, 30s));
-    ASSERT_EQ(view->stillsList().tiles().size(), static_cast<std::size_t>(kStills));
-    ASSERT_EQ(whileLoading.size(), static_cast<std::size_t>(kStills - 1));
-    for (std::size_t i = 0; i < whileLoading.size(); ++i) {
-        EXPECT_EQ(whileLoading[i].tiles, i + 1);
-        EXPECT_EQ(whileLoading[i].first, view->stillsList().tiles().front());
+        return read;
+    };
+    const int viewWidth = list.scrollArea().viewport()->width();
+    ASSERT_GT(viewWidth, 0);
+    const auto bound = [&](int pixels) { return static_cast<std::size_t>(pixels / 100 + 2); };
+    const std::size_t most = bound(viewWidth + 2 * StillsList::kReadAheadPixels);
+
+    for (const bool atTheEnd : {false, true}) {
+        QScrollBar& bar = *list.scrollArea().horizontalScrollBar();
+        bar.setValue(atTheEnd ? bar.maximum() : 0);
+        ASSERT_TRUE(test::pumpEvents([&] { return !state.reading() && !list.showsProgress(); }, 30s));
+        const std::vector<StillTile*> tiles = list.tiles();
+        ASSERT_FALSE(tiles.empty());
+        EXPECT_EQ(tiles.size(), list.standing());
+        EXPECT_LE(tiles.size(), most) << "tiles stand beyond the view and its margin";
+        const QString edge = state.read().files[atTheEnd ? kStills - 1 : 0];
+        EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [&](StillTile* t) { return t->entry()->path == edge; }));
+        for (StillTile* tile : tiles) {
+            const QRect shown(tile->mapTo(list.scrollArea().viewport(), QPoint(0, 0)), tile->size());
+            EXPECT_LT(shown.right(), viewWidth + StillsList::kReadAheadPixels + shown.width());
+            EXPECT_GT(shown.left(), -StillsList::kReadAheadPixels - shown.width());
+        }
     }
+    // Read: the tiles of both ends, nothing between.
+    EXPECT_LE(readFiles().size(), 2 * most);
 }
 
 TEST_F(StillsBrowserTest, NewFolderPopupCreatesSelectsAndRefuses)
@@ -178,8 +231,8 @@ TEST_F(StillsBrowserTest, NoTileLiesUnderTheCloseButton)
     writeStills("Set A", 40);
     const auto view = browser();
     view->listState().reload();
-    ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().read().loading; }, 30s));
-    ASSERT_EQ(view->stillsList().tiles().size(), 40u);
+    ASSERT_TRUE(test::pumpEvents([&] { return !view->listState().reading(); }, 30s));
+    ASSERT_FALSE(view->stillsList().tiles().empty());
     ClosablePanel& panel = view->panel();
     const QRect button = panel.closeButton().geometry();
     const QWidget& list = view->stillsList();

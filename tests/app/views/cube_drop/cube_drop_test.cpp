@@ -1,5 +1,6 @@
 #include "app/capture/log_recorder.h"
 #include "app/core/views/widget_test_support.h"
+#include "support/file_system_faults.h"
 #include "support/pump_events.h"
 
 #include "cube_copy_queue.h"
@@ -211,6 +212,22 @@ TEST(CubeFileImport, AFolderThatCannotBeMadeEndsTheImportWithAnErrorLine)
     EXPECT_EQ(log.entries()[0].message.rfind(
                   "Could not create the LUT folder " + luts.filePath("blocked/luts").toStdString(), 0),
               0u);
+}
+
+TEST(CubeFileImport, TheTemporariesOfAKilledCopyAreSweptAndNoOthers)
+{
+    QTemporaryDir sources;
+    QTemporaryDir luts;
+    writeFile(sources.filePath("a.cube"), "a");
+    const QStringList left =
+        test::leaveAKilledWrite(luts.path(), [&] { (void)copyCubeFiles({sources.filePath("a.cube")}, luts.path()); });
+    ASSERT_EQ(left.size(), 1);
+    // Another program's hidden file of the same shape stays.
+    writeFile(luts.filePath(".config.json-aB3xY9.part"), "");
+    std::filesystem::last_write_time(luts.filePath(".config.json-aB3xY9.part").toStdString(),
+                                     userFileWrite::programStart() - std::chrono::hours(1));
+    EXPECT_EQ(removeStaleCubeTemporaries(luts.path()), 1);
+    EXPECT_EQ(QDir(luts.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".config.json-aB3xY9.part"});
 }
 
 // A dropped name that is no regular cube file is never read: a FIFO would

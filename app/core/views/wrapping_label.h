@@ -19,9 +19,16 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width);
 // Only the first kMaxShownCharacters of the text are laid out (then "…"), and
 // the height of the last width asked for is kept: the layout asks for it
 // again and again, and a text of megabytes would hold the UI thread for good.
+//
+// Every label that shows text from outside (messages, paths, names, values
+// read from a source) is one of these: one token as long as the screen is
+// wide breaks instead of widening the window. Horizontal alignment follows
+// the label's.
 class WrappingLabel : public QLabel {
 public:
     static constexpr qsizetype kMaxShownCharacters = 2000;
+    // The widest line the size hint asks for, in average characters.
+    static constexpr int kHintLineCharacters = 80;
 
     explicit WrappingLabel(QWidget* parent = nullptr);
 

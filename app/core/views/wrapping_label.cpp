@@ -11,9 +11,10 @@ namespace qrw {
 namespace {
 
 // Lays the layout's text out in lines of that width; the height they take.
-qreal layOut(QTextLayout& layout, int width)
+qreal layOut(QTextLayout& layout, int width, Qt::Alignment alignment = Qt::AlignLeft)
 {
     QTextOption option;
+    option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
@@ -82,7 +83,11 @@ int WrappingLabel::heightForWidth(int width) const
 
 QSize WrappingLabel::sizeHint() const
 {
-    const int width = std::max(1, QFontMetrics(font()).horizontalAdvance(shownText()));
+    // A long text asks for a line of some words, as the toolkit's wrapping
+    // label does, not for its whole length: a window never grows for it.
+    const QFontMetrics metrics(font());
+    const int width =
+        std::clamp(metrics.horizontalAdvance(shownText()), 1, kHintLineCharacters * metrics.averageCharWidth());
     const QMargins margins = contentsMargins();
     return {width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right())};
 }
@@ -100,7 +105,7 @@ void WrappingLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(foregroundRole()));
     const QRect box = contentsRect();
     QTextLayout layout(shownText(), font());
-    const qreal y = layOut(layout, box.width());
+    const qreal y = layOut(layout, box.width(), alignment());
     const qreal top = box.top() + std::max<qreal>(0, (box.height() - y) / 2);
     layout.draw(&painter, QPointF(box.left(), top));
 }
