@@ -14,7 +14,7 @@ namespace qrw {
 template <>
 struct EnumInfo<qrw_rocl_result_e> {
     static constexpr std::string_view name = "qrw_rocl_result_e";
-    static constexpr std::array<std::string_view, 14> values = {"qrw_rocl_res_ok",
+    static constexpr std::array<std::string_view, 15> values = {"qrw_rocl_res_ok",
                                                                 "qrw_rocl_res_error",
                                                                 "qrw_rocl_res_cl_error",
                                                                 "qrw_rocl_res_format_not_supported",
@@ -27,7 +27,8 @@ struct EnumInfo<qrw_rocl_result_e> {
                                                                 "qrw_rocl_res_kernel_not_built",
                                                                 "qrw_rocl_res_kernel_not_found",
                                                                 "qrw_rocl_res_failed_to_fill_buffer",
-                                                                "qrw_rocl_res_device_not_found"};
+                                                                "qrw_rocl_res_device_not_found",
+                                                                "qrw_rocl_res_waveforms_not_supported"};
 };
 
 template <>

@@ -215,7 +215,21 @@ void renderFrame(VideoWorkerState& state, const VideoWorkerStart& start, const C
     const FrameSize size{static_cast<std::uint32_t>(packed.width()), static_cast<std::uint32_t>(packed.height())};
     const qrw_rocl_result_e rendered =
         api.renderLive(packed.data(), size, format, dst, render.colorSpace, mask, peaking, zebra);
-    if (rendered != qrw_rocl_res_ok) {
+    if (rendered == qrw_rocl_res_waveforms_not_supported) {
+        // The rest of the frame is shown and counted; the images the device
+        // cannot make are not handed on, so their slots keep their last image.
+        for (const RenderImage& image : renderImages) {
+            if (refusedBy(rendered, image)) {
+                owned[image.slotIndex()].reset();
+            }
+        }
+        if (!state.refusedImagesSaid) {
+            state.refusedImagesSaid = true;
+            start.replyPort.send(workerLog("error", "failed to render the waveforms: [" + enumText(rendered)
+                                                        + "]: this GPU cannot run them; the picture and the "
+                                                          "other scopes are shown"));
+        }
+    } else if (rendered != qrw_rocl_res_ok) {
         // What the renderer left in the buffers is not shown: the slots keep their last image.
         start.replyPort.send(workerLog("error", "failed to render: [" + enumText(rendered) + "]"));
         return;

@@ -54,6 +54,8 @@ struct VideoWorkerState {
     std::optional<SendPort> rawFrameReplyPort;
     // The size of the last frame refused as too large, while no frame came between.
     std::optional<std::pair<int, int>> refusedSize;
+    // The images the device cannot make were named once this run.
+    bool refusedImagesSaid = false;
 };
 
 // The worker's handling of one control message. A colour space outside the enum raises.

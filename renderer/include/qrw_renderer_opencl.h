@@ -36,7 +36,10 @@
 extern "C" {
 #endif
 
-/* Result of the exports that can fail; carried as a u32. */
+/* Result of the exports that can fail; carried as a u32.
+   qrw_rocl_res_waveforms_not_supported: RenderPipeline made every wanted
+   image but the waveforms, which the device cannot run; their destinations
+   are left untouched. Only a render that wanted a waveform answers it. */
 typedef enum qrw_rocl_result_e QRW_ENUM_TYPE(uint32_t){qrw_rocl_res_ok = 0,
                                                        qrw_rocl_res_error = 1,
                                                        qrw_rocl_res_cl_error = 2,
@@ -50,7 +53,8 @@ typedef enum qrw_rocl_result_e QRW_ENUM_TYPE(uint32_t){qrw_rocl_res_ok = 0,
                                                        qrw_rocl_res_kernel_not_built = 10,
                                                        qrw_rocl_res_kernel_not_found = 11,
                                                        qrw_rocl_res_failed_to_fill_buffer = 12,
-                                                       qrw_rocl_res_device_not_found = 13} qrw_rocl_result_e;
+                                                       qrw_rocl_res_device_not_found = 13,
+                                                       qrw_rocl_res_waveforms_not_supported = 14} qrw_rocl_result_e;
 
 /* Pixel format of a source frame; carried as a u32. */
 typedef enum qrw_rocl_pixfmt_e QRW_ENUM_TYPE(uint32_t){

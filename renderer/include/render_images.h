@@ -96,6 +96,13 @@ inline constexpr std::array<RenderImage, kRenderImageCount> renderImages = {
     render_image_detail::square(&DstPointers::sc_diamond, 18, SquareScopeImage::diamond),
 };
 
+// Whether a render that answered `result` left `image` as it was because the
+// device cannot make it; every other wanted image was made.
+constexpr bool refusedBy(qrw_rocl_result_e result, const RenderImage& image)
+{
+    return result == qrw_rocl_res_waveforms_not_supported && image.kind == RenderImageKind::waveform;
+}
+
 // The image that comes `index`-th in slot order (`index` below renderImageCount).
 constexpr const RenderImage& renderImageInSlotOrder(std::size_t index)
 {

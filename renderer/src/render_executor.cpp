@@ -128,9 +128,9 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
                                                           kScopeAccumulatorBytes};
     // A device or kernel that cannot hold the waveform kernels' group gets
     // no waveform command at all (no driver is left to judge a group it
-    // cannot run), but every other image of the frame is still made; the
-    // render then answers as for a failed enqueue, and says why once for the
-    // instance.
+    // cannot run), but every other image of the frame is still made; a
+    // render that wanted a waveform then answers so, and the instance says
+    // why once.
     if (!plan.waveforms && !in.m_waveformGroupReported) {
         in.m_waveformGroupReported = true;
         const bool accumulateFits = in.fitsGroup(KernelId::accumulateWaveforms, cl::NDRange(1, kWaveformGroupRows));
@@ -354,7 +354,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
             return failedOnDevice("Error executing render command: {}", __LINE__, status);
         }
     }
-    return plan.waveforms ? qrw_rocl_res_ok : qrw_rocl_res_cl_error;
+    return plan.refusesWaveforms ? qrw_rocl_res_waveforms_not_supported : qrw_rocl_res_ok;
 }
 
 } // namespace qrw::renderer

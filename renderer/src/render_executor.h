@@ -56,8 +56,8 @@ cl::NDRange tiledRange(size_t across, size_t down);
 // The convert's global size: one item per pixel.
 cl::NDRange convertRange(uint32_t w, uint32_t h);
 
-// The render's answer: 0, or 2 when a command failed or the waveforms could
-// not run.
+// The render's answer: 0; 2 when a command failed; 14 when all went well
+// but wanted waveforms the device cannot make were left out.
 uint32_t executeRenderPlan(RendererInstance& instance, const RenderPlan& plan, const PlanTargets& targets,
                            const DstPointers& dst, RenderStageClock& clock);
 

@@ -57,6 +57,7 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
         plan.readBacks[i] = wanted && (image.kind != RenderImageKind::waveform || plan.waveforms);
         if (image.kind == RenderImageKind::waveform && wanted) {
             plan.waveformCounts |= componentsOf(image.waveform);
+            plan.refusesWaveforms = !plan.waveforms;
         }
         if (image.kind == RenderImageKind::squareScope) {
             plan.squareScopes[static_cast<size_t>(image.squareScope)] = wanted;

@@ -65,6 +65,9 @@ struct RenderPlan {
     bool peaking = false;
     bool zebra = false;
     bool waveforms = false;
+    // Waveform images were asked for that the device cannot make: the render
+    // makes the rest and says so in its answer.
+    bool refusesWaveforms = false;
     // The components the waveform counting counts (waveform_counts.h): those
     // of the waveform images read back, every one under the full commands.
     uint32_t waveformCounts = 0;

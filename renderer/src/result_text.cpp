@@ -6,7 +6,7 @@ namespace qrw::renderer {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kResultTexts = {
+constexpr std::array<std::string_view, 15> kResultTexts = {
     "OK",
     "Error",
     "CL Error",
@@ -21,6 +21,7 @@ constexpr std::array<std::string_view, 14> kResultTexts = {
     "Kernel Not Found",
     "Failed to Fill Buffer",
     "Device Not Found",
+    "Waveforms Not Supported",
 };
 
 // Codes 0 to -19 of the OpenCL 1.2 headers, indexed by -code.

@@ -561,8 +561,10 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
 
 // A device or kernel whose group limits (read at the build) cannot hold the
 // waveform kernels' fixed group (Mesa's llvmpipe allows 32 items): the driver
-// is never handed that group, every other image is still made, and the
-// render answers 2 with the OpenCL error, logged once for the instance.
+// is never handed that group, every other image is still made, the waveform
+// destinations are left untouched and the render answers so; the OpenCL
+// error is logged once for the instance. A frame that wants no waveform
+// loses nothing and answers 0.
 TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
 {
     REQUIRE_DEVICE();
@@ -606,7 +608,8 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
             SCOPED_TRACE(::testing::Message() << "frame " << frame);
             Destinations d(w, h, true);
             LogCapture log;
-            EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+            EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d),
+                      uint32_t{qrw_rocl_res_waveforms_not_supported});
             const auto errors = LogCapture::texts(qrw_com_log_level_error);
             if (frame == 0) {
                 ASSERT_EQ(errors.size(), 2u);
@@ -623,6 +626,13 @@ TEST(RenderPipeline, aWaveformGroupTheDeviceCannotHoldLeavesEveryOtherImage)
                 EXPECT_EQ(d.waveforms[i], Bytes(waveformBytes, 0xAB)) << "waveform " << i << " was written";
             }
         }
+        Destinations noWaveform(w, h, true);
+        for (Bytes& b : noWaveform.waveforms)
+            b.clear();
+        EXPECT_EQ(render(c.id, source, w, h, qrw_rocl_pixfmt_rgba_8888, noWaveform), 0u);
+        EXPECT_EQ(noWaveform.picture, reference.picture);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(noWaveform.scopes[i], reference.scopes[i]) << "scope " << i;
         entry.maxGroupItems = keptItems;
         probe(*in).m_maxGroupExtent[1] = keptExtent;
         Destinations again(w, h, true);

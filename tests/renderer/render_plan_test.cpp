@@ -56,6 +56,7 @@ struct Case {
     bool sourceShareRefused = false;
     bool lean = true;
     bool waveformGroupFits = true;
+    bool refusesWaveforms = false;
     size_t baseAlignment = alignment;
     uint32_t waveformCounts = kCountEveryComponent;
 
@@ -133,13 +134,26 @@ const Case cases[] = {
     {.name = "a refused waveform group reads back no waveform",
      .wanted = Wanted::live,
      .waveformGroupFits = false,
+     .refusesWaveforms = true,
      .waveformCounts = kCountLuma,
      .expected = {false, false, false, false, false, {false, false, true, false, false}, kLiveButWaveforms}},
     {.name = "a refused waveform group under the full commands still clears all",
      .look = Look::zebra,
      .lean = false,
      .waveformGroupFits = false,
+     .refusesWaveforms = true,
      .expected = {false, false, false, true, false, kAllClears, kAllButWaveforms}},
+    {.name = "a refused waveform group refuses nothing when no waveform is wanted",
+     .wanted = Wanted::kPictureAlone,
+     .waveformGroupFits = false,
+     .waveformCounts = 0,
+     .expected = {false, false, false, false, false, {false, false, false, false, false}, kPictureAlone}},
+    {.name = "a refused waveform group refuses the YUV parade alone",
+     .wanted = Wanted::yuvParade,
+     .waveformGroupFits = false,
+     .refusesWaveforms = true,
+     .waveformCounts = kCountLuma | kCountChroma,
+     .expected = {false, false, false, false, false, {false, false, false, false, false}, kPictureAlone}},
     {.name = "the default waveforms count no chroma",
      .cpu = true,
      .sourceAligned = false,
@@ -195,6 +209,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     EXPECT_EQ(plan.peaking, request.peaking);
     EXPECT_EQ(plan.zebra, request.zebra);
     EXPECT_EQ(plan.waveforms, c.waveformGroupFits);
+    EXPECT_EQ(plan.refusesWaveforms, c.refusesWaveforms);
     EXPECT_EQ(plan.clears, c.expected.clears);
     EXPECT_EQ(plan.waveformCounts, c.waveformCounts);
     EXPECT_EQ(plan.readBacks, c.expected.readBacks);

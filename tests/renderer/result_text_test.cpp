@@ -22,13 +22,14 @@ TEST(ResultFormatter, printsTextsWithStringOptions)
         {fmt::format("{}", result(12)), "Failed to Fill Buffer"},
         {fmt::format("{}", result(13)), "Device Not Found"},
         {fmt::format("Failed to load program: {}", result(8)), "Failed to load program: Missing Kernel Source"},
-        {fmt::format("{}", result(14)), "Unknown Result: [14]"},
+        {fmt::format("{}", result(14)), "Waveforms Not Supported"},
+        {fmt::format("{}", result(15)), "Unknown Result: [15]"},
         {fmt::format("{}", result(0xFFFFFFFFu)), "Unknown Result: [-1]"},
         {fmt::format("{:>8}", result(2)), "CL Error"},
         {fmt::format("[{:*^12}]", result(1)), "[***Error****]"},
         {fmt::format("[{:<10}]", result(0)), "[OK        ]"},
         {fmt::format("{:.4}", result(3)), "Form"},
-        {fmt::format("{:>6.3}", result(14)), "   Unk"},
+        {fmt::format("{:>6.3}", result(15)), "   Unk"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.actual, c.expected);

@@ -6,6 +6,7 @@
 #include "mask_state.h"
 #include "one_shot_job.h"
 #include "overlay_state.h"
+#include "render_images.h"
 #include "renderer_enums.h"
 #include "renderer_library.h"
 #include "renderer_service.h"
@@ -145,12 +146,23 @@ void StillRenderer::start(std::vector<Done> dones)
 void StillRenderer::finish(const StillEntryPtr& entry, StillRenderOutput output, std::vector<Done> dones)
 {
     StillEntryPtr rendered;
-    if (output.result == qrw_rocl_res_ok) {
+    const bool refusedOnly = output.result == qrw_rocl_res_waveforms_not_supported;
+    if (output.result == qrw_rocl_res_ok || refusedOnly) {
         const std::int32_t width = static_cast<std::int32_t>(entry->frame.width);
         const std::int32_t height = static_cast<std::int32_t>(entry->frame.height);
+        // An image the device cannot make goes back here: its slot keeps its previous image.
         for (const StillSlotImage& image : kStillSlotImages) {
+            if (refusedBy(output.result, renderImages[image.index])) {
+                continue;
+            }
             m_slots(image.slot, output.images[image.index].release(), image.frameSized ? width : image.width,
                     image.frameSized ? height : image.height);
+        }
+        if (refusedOnly && !m_refusedImagesSaid) {
+            m_refusedImagesSaid = true;
+            logError("Failed to render the still's waveforms: [" + enumText(output.result)
+                         + "]: this GPU cannot run them; the still's picture and other scopes are shown",
+                     LogServices::gfx);
         }
         rendered = entry;
     } else {

@@ -60,8 +60,9 @@ StillRenderOutput renderStillInWorker(const StillRenderJob& job, const StillRend
 // one render runs and one waits: a request while one waits joins it, and the
 // waiting one reads its parameters when it starts, so a burst of changes ends
 // in one render of the last parameters. A render that fails leaves the slots
-// with their previous images. UI thread only; the renders run in one-shot
-// workers.
+// with their previous images; one that left out only images the device
+// cannot make shows the rest, and those slots keep their previous images.
+// UI thread only; the renders run in one-shot workers.
 class StillRenderer {
 public:
     using SlotUpdate = std::function<void(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height)>;
@@ -96,6 +97,8 @@ private:
     bool m_running = false;
     std::optional<std::vector<StillRenderer::Done>> m_waiting;
     int m_started = 0;
+    // The images the device cannot make were named once.
+    bool m_refusedImagesSaid = false;
 };
 
 // Selects the still and turns the overlay on once this still's render has

@@ -106,7 +106,7 @@ TEST(NdiEnums, RefuseUnknownValuesWithTheirNumber)
         {[] { frameTypeFromValue(5); }, "Unknown value for NDIlib_frame_type_e: 5"},
         {[] { frameTypeFromValue(-1); }, "Unknown value for NDIlib_frame_type_e: -1"},
         {[] { fourccFromValue(0x32315659 + 1); }, "Unknown value for NDIlib_FourCC_video_type_e: 842094170"},
-        {[] { rendererResultFromValue(14); }, "Unknown value for qrw_rocl_result_e: 14"},
+        {[] { rendererResultFromValue(15); }, "Unknown value for qrw_rocl_result_e: 15"},
         {[] { colorSpaceFromValue(4); }, "Unknown value for qrw_rocl_colorspace_e: 4"},
         {[] { rendererLogLevelFromValue(7); }, "Unknown value for qrw_com_log_level_e: 7"},
     };
@@ -124,6 +124,7 @@ TEST(RendererEnums, TextFormIsEnumAndValueName)
 {
     EXPECT_EQ(enumText(rendererResultFromValue(0)), "qrw_rocl_result_e.qrw_rocl_res_ok");
     EXPECT_EQ(enumText(rendererResultFromValue(13)), "qrw_rocl_result_e.qrw_rocl_res_device_not_found");
+    EXPECT_EQ(enumText(rendererResultFromValue(14)), "qrw_rocl_result_e.qrw_rocl_res_waveforms_not_supported");
     EXPECT_EQ(enumText(qrw_rocl_pixfmt_uyvy_422), "qrw_rocl_pixfmt_e.qrw_rocl_pixfmt_uyvy_422");
     EXPECT_EQ(enumText(colorSpaceFromValue(2)), "qrw_rocl_colorspace_e.qrw_rocl_colorspace_bt709");
     EXPECT_EQ(enumText(qrw_rocl_edgedet_laplacian), "qrw_rocl_edge_detection_method_e.qrw_rocl_edgedet_laplacian");

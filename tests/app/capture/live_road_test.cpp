@@ -1,5 +1,6 @@
 #include "live_road_fixture.h"
 #include "log_recorder.h"
+#include "render_images.h"
 #include "signal_watch.h"
 
 #include <gmock/gmock.h>
@@ -8,24 +9,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace qrw::test {
 namespace {
 
 using ::testing::HasSubstr;
 
-TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
+// The picture of "Bars 1080p59.94": seven 75 % bars across the top, white,
+// yellow, cyan, green, magenta, red, blue.
+void expectBars1080(const SlotRecorder::Entry* picture)
 {
-    discover({"Bars 1080p59.94"});
-    open("Bars 1080p59.94");
-    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 5; }));
-    stopVideo();
-
-    const SlotRecorder::Entry* picture = m_slots.slot(0);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->width, 1920);
     EXPECT_EQ(picture->height, 1080);
-    // Seven 75 % bars across the top: white, yellow, cyan, green, magenta, red, blue.
     const std::array<std::array<int, 3>, 7> bars = {
         {{191, 191, 191}, {191, 191, 0}, {0, 191, 191}, {0, 191, 0}, {191, 0, 191}, {191, 0, 0}, {0, 0, 191}}};
     for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -35,6 +32,22 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
             EXPECT_NEAR(pixel[c], bars[i][c], 3) << "bar " << i << " channel " << c;
         }
     }
+}
+
+std::ptrdiff_t linesStartingWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    return std::count_if(lines.begin(), lines.end(),
+                         [&text](const std::string& line) { return line.rfind(text, 0) == 0; });
+}
+
+TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
+{
+    discover({"Bars 1080p59.94"});
+    open("Bars 1080p59.94");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames >= 5; }));
+    stopVideo();
+
+    expectBars1080(m_slots.slot(0));
     // Luma waveform and chromaticity only, besides picture and false colour.
     for (const int slot : {2, 4, 16}) {
         EXPECT_NE(m_slots.slot(slot), nullptr) << slot;
@@ -176,6 +189,93 @@ TEST_F(LiveRoadTest, PaddedRowsAndFailedRendersWithAStandIn)
               1);
     // The failed render handed nothing over.
     EXPECT_EQ(m_slots.slot(0)->updates, m_frames);
+}
+
+// A device that cannot run the waveform kernels: the renderer makes every
+// other image and says so in its answer. Six frames: the first renders
+// everything, the third fails outright, the others leave out the waveforms.
+TEST_F(LiveRoadTest, FramesWithoutTheWaveformsTheDeviceCannotMakeAreShownAndCounted)
+{
+    LogRecorder log;
+    discover({"Bars 1080p59.94"});
+    constexpr int kFrames = 6;
+    constexpr int kFailing = 3;
+    struct Seen {
+        std::mutex mutex;
+        int captured = 0;
+        int renders = 0;
+        std::vector<std::uint8_t> firstLuma;
+        std::vector<std::uint8_t> lastChroma;
+    };
+    auto seen = std::make_shared<Seen>();
+    CaptureApi api = CaptureApi::live(NdiLibrary::instance());
+    api.captureVideo = [live = api.captureVideo, seen](NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame,
+                                                       std::uint32_t timeout) {
+        {
+            std::lock_guard lock(seen->mutex);
+            if (seen->captured == kFrames) {
+                std::this_thread::sleep_for(5ms);
+                return static_cast<std::uint32_t>(NDIlib_frame_type_none);
+            }
+        }
+        const std::uint32_t type = live(receiver, frame, timeout);
+        if (type == NDIlib_frame_type_video) {
+            std::lock_guard lock(seen->mutex);
+            ++seen->captured;
+        }
+        return type;
+    };
+    api.renderLive = [inner = api.renderLive, seen](const std::uint8_t* src, FrameSize size, qrw_rocl_pixfmt_e format,
+                                                    DstPointers dst, qrw_rocl_colorspace_e space, MaskParams mask,
+                                                    PeakingParams peaking, ZebraParams zebra) {
+        std::lock_guard lock(seen->mutex);
+        const int render = ++seen->renders;
+        DstPointers made = dst;
+        if (render > 1) {
+            for (const RenderImage& image : renderImages) {
+                if (image.kind == RenderImageKind::waveform) {
+                    made.*image.member = nullptr;
+                }
+            }
+        }
+        const qrw_rocl_result_e result = inner(src, size, format, made, space, mask, peaking, zebra);
+        if (result != qrw_rocl_res_ok) {
+            return result;
+        }
+        if (render == 1) {
+            seen->firstLuma.assign(dst.wf_luma, dst.wf_luma + kWaveformImageBytes);
+            return result;
+        }
+        seen->lastChroma.assign(dst.sc_chroma, dst.sc_chroma + kSquareScopeImageBytes);
+        return render == kFailing ? qrw_rocl_res_cl_error : qrw_rocl_res_waveforms_not_supported;
+    };
+    m_service->setCaptureApi(api);
+    open("Bars 1080p59.94");
+    ASSERT_TRUE(pumpUntil([this] { return m_frames == kFrames - 1; }));
+    stopVideo();
+
+    EXPECT_EQ(seen->renders, kFrames);
+    EXPECT_EQ(m_frames, kFrames - 1) << "the failed frame is not counted";
+    expectBars1080(m_slots.slot(0));
+    for (const int slot : {0, 2, 16}) {
+        ASSERT_NE(m_slots.slot(slot), nullptr) << slot;
+        EXPECT_EQ(m_slots.slot(slot)->updates, kFrames - 1) << slot;
+    }
+    const std::uint8_t* chroma = m_slots.slot(16)->buffer;
+    EXPECT_TRUE(std::equal(seen->lastChroma.begin(), seen->lastChroma.end(), chroma)) << "the last frame's scope";
+    EXPECT_TRUE(std::any_of(chroma, chroma + kSquareScopeImageBytes, [](std::uint8_t b) { return b != 0; }));
+    // The luma waveform keeps the image of the one frame that had it.
+    const SlotRecorder::Entry* luma = m_slots.slot(4);
+    ASSERT_NE(luma, nullptr);
+    EXPECT_EQ(luma->updates, 1);
+    EXPECT_TRUE(std::equal(seen->firstLuma.begin(), seen->firstLuma.end(), luma->buffer));
+
+    const auto lines = log.messages(LogServices::ndi);
+    EXPECT_EQ(linesStartingWith(lines, "failed to render the waveforms: "
+                                       "[qrw_rocl_result_e.qrw_rocl_res_waveforms_not_supported]: this GPU cannot"),
+              1)
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(linesStartingWith(lines, "failed to render: [qrw_rocl_result_e.qrw_rocl_res_cl_error]"), 1);
 }
 
 TEST_F(LiveRoadTest, OpeningsRunOneAfterTheOtherAndStopResets)

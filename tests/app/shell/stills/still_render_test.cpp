@@ -1,6 +1,7 @@
 #include "still_road_fixture.h"
 
 #include "overlay_state.h"
+#include "render_images.h"
 #include "still_renderer.h"
 #include "support/slot_host.h"
 #include "texture_registry.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 
 namespace qrw::test {
 namespace {
@@ -139,6 +141,61 @@ TEST_F(StillRenderTest, FailedRenderKeepsThePreviousImagesAndTheOverlayOff)
     EXPECT_EQ(slotPixels(11), vector);
     EXPECT_THAT(m_log.messages(LogServices::gfx),
                 ::testing::Contains(HasSubstr("qrw_rocl_result_e.qrw_rocl_res_kernel_not_built")));
+}
+
+// A device that cannot run the waveform kernels: the renderer makes every
+// other image and says so in its answer.
+TEST_F(StillRenderTest, ARenderWithoutTheWaveformsTheDeviceCannotMakeShowsTheRestAndSaysWhyOnce)
+{
+    const auto good = renderer(&renderOnStillInstance);
+    m_selection.replace(entry(twoColourUyvy(1920, 1080)));
+    renderAndWait(*good);
+    std::map<int, std::vector<std::uint8_t>> waveforms;
+    for (const StillSlotImage& image : kStillSlotImages) {
+        if (renderImages[image.index].kind == RenderImageKind::waveform) {
+            waveforms[image.slot] = slotPixels(image.slot);
+            ASSERT_FALSE(waveforms[image.slot].empty()) << image.slot;
+        }
+    }
+    ASSERT_EQ(waveforms.size(), 5u);
+
+    const auto refusing =
+        renderer([](const std::uint8_t* src, FrameSize size, qrw_rocl_pixfmt_e format, DstPointers dst,
+                    qrw_rocl_colorspace_e space, MaskParams mask, PeakingParams peaking, ZebraParams zebra) {
+            for (const RenderImage& image : renderImages) {
+                if (image.kind == RenderImageKind::waveform) {
+                    dst.*image.member = nullptr;
+                }
+            }
+            const qrw_rocl_result_e result = renderOnStillInstance(src, size, format, dst, space, mask, peaking, zebra);
+            return result == qrw_rocl_res_ok ? qrw_rocl_res_waveforms_not_supported : result;
+        });
+    ReferenceFrame other = twoColourUyvy(1920, 1080);
+    std::reverse(other.bytes.begin(), other.bytes.end());
+    const StillEntryPtr selected = entry(std::move(other));
+    selectStill(*refusing, selected);
+    ASSERT_TRUE(waitFor([] { return OverlayState::instance().active(); }));
+    ASSERT_TRUE(waitForSlots(*refusing));
+    renderAndWait(*refusing);
+
+    const auto expected = liveRender(stillRenderJob(selected, m_inputs));
+    for (const StillSlotImage& image : kStillSlotImages) {
+        const auto kept = waveforms.find(image.slot);
+        if (kept != waveforms.end()) {
+            EXPECT_NE(kept->second, expected[image.index]) << "the two stills' waveforms differ, slot " << image.slot;
+        }
+        EXPECT_EQ(slotPixels(image.slot), kept != waveforms.end() ? kept->second : expected[image.index])
+            << "slot " << image.slot;
+    }
+    const std::vector<std::string> lines = m_log.messages(LogServices::gfx);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("[qrw_rocl_result_e.qrw_rocl_res_waveforms_not_supported]: this GPU "
+                                                 "cannot run them")
+                                       != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(lines);
 }
 
 TEST_F(StillRenderTest, BurstOfChangesRunsAtMostTwoRendersAndEndsWithTheLast)
