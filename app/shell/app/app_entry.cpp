@@ -8,6 +8,7 @@
 #include "cube_drop_overlay.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
+#include "fatal_crash_note.h"
 #include "font_registry.h"
 #include "gpu_device_dialog.h"
 #include "help_button.h"
@@ -191,7 +192,9 @@ void prepareMainWindow(RunningApp& running)
         [](const NdiMetadataMessage& message) { onMetadataMessage(message); });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
-    installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
+    auto reporter = std::make_unique<LocalCrashReporter>(configureCrashReporter());
+    reporter->armFatalCrashNote();
+    installCrashReporter(std::move(reporter));
     running.saver = std::make_unique<SettingsSaver>(SettingsFile::standard(), logSaveFailure(AppLogger::instance()));
     appSettingsHolder().setSaveHook(settingsSaveHook(*running.saver, crashReporter()));
 
@@ -300,6 +303,7 @@ int runApp(QApplication& app, AppEntryOptions options)
     QDir::setCurrent(options.installFolder ? *options.installFolder : QCoreApplication::applicationDirPath());
     const StartFailureBox showBox = options.showBox ? options.showBox : StartFailureBox(&showStartFailureMessageBox);
     AppLogger& logger = startLogger();
+    fatalCrashNote::install();
     RunningApp running;
     try {
         const InstallFileDigests digests = options.digests ? *options.digests : BuildInfo::current().installFileDigests;
