@@ -65,7 +65,8 @@ namespace {
 
 void startCaptureServices()
 {
-    // The order matters: the renderer lists its GPUs before NDI starts.
+    // The order matters: the renderer lists its GPUs before NDI starts (in
+    // the window's start-up sequence, off the UI thread).
     (void)RendererService::instance();
     (void)NdiService::instance();
 }
@@ -97,6 +98,18 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
             channel, &host, [done](bool) { done(); }, failed);
     };
     services.isRendererInitialized = [] { return RendererService::instance().isRendererInitialized(); };
+    services.startNdi = [](LifecycleServices::Waiting waiting, LifecycleServices::Done done,
+                           LifecycleServices::Failed failed) {
+        NdiService::instance().start(std::move(waiting),
+                                     [done = std::move(done), failed = std::move(failed)](
+                                         const std::optional<std::string>& error) {
+                                         if (error) {
+                                             failed(*error);
+                                         } else {
+                                             done();
+                                         }
+                                     });
+    };
     services.readSettings = [] {
         readSettingsFile(SettingsFile::standard(), appSettingsHolder(), RendererService::instance(),
                          AppLogger::instance());
