@@ -6,7 +6,9 @@
 #include "receive_port.h"
 #include "worker_run.h"
 
+#include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace qrw {
 
@@ -31,10 +33,19 @@ struct NdiService::StartRun : WorkerRun {
     std::optional<std::function<void()>> disposeDone;
 };
 
+namespace {
+NdiService* g_instance = nullptr;
+} // namespace
+
 NdiService& NdiService::instance()
 {
-    static NdiService service(NdiLibrary::instance(), startLater);
-    return service;
+    // Made first, the logger outlives the service, whose teardown logs.
+    (void)AppLogger::instance();
+    // It goes at the process's end once its start has ended (see
+    // onStartMessage): after the statics the runtime made during the start
+    // would be too late.
+    static NdiService* service = g_instance = new NdiService(NdiLibrary::instance(), startLater);
+    return *service;
 }
 
 NdiService::NdiService(NdiLibrary& library) : m_library(library), m_api(CaptureApi::live(library))
@@ -134,6 +145,11 @@ void NdiService::onStartMessage(const std::shared_ptr<StartRun>& run, const Work
     m_waitSink = {};
     m_start.reset();
     m_started = !run->error;
+    if (this == g_instance) {
+        // Registered after the runtime's own statics were made, so it runs
+        // before they are destroyed.
+        std::atexit([] { delete std::exchange(g_instance, nullptr); });
+    }
     if (run->disposeDone) {
         // Nothing ran on the runtime yet but the start.
         releaseAll();
