@@ -101,8 +101,8 @@ void NdiService::start(StartWaiting waiting, StartDone done)
     auto run = std::make_shared<StartRun>();
     run->waiting = std::move(waiting);
     run->done = std::move(done);
-    run->port = std::make_unique<ReceivePort>(
-        [this, weakRun = std::weak_ptr<StartRun>(run)](const WorkerMessage& message) {
+    run->port =
+        std::make_unique<ReceivePort>([this, weakRun = std::weak_ptr<StartRun>(run)](const WorkerMessage& message) {
             if (const auto alive = weakRun.lock()) {
                 onStartMessage(alive, message);
             }

@@ -216,9 +216,8 @@ LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* pointers)
 {
-    const DWORD code = pointers != nullptr && pointers->ExceptionRecord != nullptr
-                           ? pointers->ExceptionRecord->ExceptionCode
-                           : 0;
+    const DWORD code =
+        pointers != nullptr && pointers->ExceptionRecord != nullptr ? pointers->ExceptionRecord->ExceptionCode : 0;
     switch (code) {
     case EXCEPTION_ACCESS_VIOLATION:
         writeNote("EXCEPTION_ACCESS_VIOLATION", "access violation");

@@ -100,15 +100,14 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
     services.isRendererInitialized = [] { return RendererService::instance().isRendererInitialized(); };
     services.startNdi = [](LifecycleServices::Waiting waiting, LifecycleServices::Done done,
                            LifecycleServices::Failed failed) {
-        NdiService::instance().start(std::move(waiting),
-                                     [done = std::move(done), failed = std::move(failed)](
-                                         const std::optional<std::string>& error) {
-                                         if (error) {
-                                             failed(*error);
-                                         } else {
-                                             done();
-                                         }
-                                     });
+        NdiService::instance().start(std::move(waiting), [done = std::move(done), failed = std::move(failed)](
+                                                             const std::optional<std::string>& error) {
+            if (error) {
+                failed(*error);
+            } else {
+                done();
+            }
+        });
     };
     services.readSettings = [] {
         readSettingsFile(SettingsFile::standard(), appSettingsHolder(), RendererService::instance(),

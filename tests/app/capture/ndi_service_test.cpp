@@ -253,8 +253,8 @@ TEST_F(NdiServiceTest, StartsOffTheUiThreadWhileTheRuntimeBlocks)
     events.push_back("start returned");
     ASSERT_TRUE(test::pumpEvents([&] { return result.has_value(); }, std::chrono::seconds(180)));
     EXPECT_THAT(events, ElementsAre("start returned", "loading the runtime", "checking the processor",
-                                    "initializing the runtime", "reading the runtime's version",
-                                    "creating the finder", "creating the receiver", "UI thread answered", "started"));
+                                    "initializing the runtime", "reading the runtime's version", "creating the finder",
+                                    "creating the receiver", "UI thread answered", "started"));
     EXPECT_EQ(*result, std::nullopt);
     EXPECT_TRUE(service.started());
     EXPECT_NE(service.receiver(), nullptr);
