@@ -49,7 +49,7 @@ TEST(FatalCrashNote, aCrashedChildLeavesItsLastLinesAndTheNote)
         ASSERT_TRUE(QDir().mkpath(documents));
 
         QProcess child;
-        child.start(QStringLiteral(QRW_CRASH_NOTE_CHILD), {QString::fromLatin1(c.kind), documents, reports});
+        child.start(QDir::current().filePath(QStringLiteral(QRW_CRASH_NOTE_CHILD)), {QString::fromLatin1(c.kind), documents, reports});
         ASSERT_TRUE(child.waitForFinished(60'000)) << child.errorString().toStdString();
         // A sanitizer's own handler may end it with its exit code instead.
         EXPECT_TRUE(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
