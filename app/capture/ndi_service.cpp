@@ -3,23 +3,58 @@
 #include "app_errors.h"
 #include "app_logger.h"
 #include "crash_reporter.h"
+#include "receive_port.h"
+#include "worker_run.h"
+
+#include <cstdlib>
+#include <thread>
+#include <utility>
 
 namespace qrw {
 
 namespace {
 constexpr const char* kEscape = "\x1b";
+
+// What the start's thread tells the UI thread: a log line, or the call it is about to make.
+struct StartNote {
+    LogLevel level;
+    std::string text;
+};
+struct StartWait {
+    std::string what;
+};
+} // namespace
+
+struct NdiService::StartRun : WorkerRun {
+    StartWaiting waiting;
+    StartDone done;
+    std::optional<std::string> error;
+    // A dispose asked for while the start ran: its `done`.
+    std::optional<std::function<void()>> disposeDone;
+};
+
+namespace {
+NdiService* g_instance = nullptr;
 } // namespace
 
 NdiService& NdiService::instance()
 {
-    static NdiService service(NdiLibrary::instance());
-    return service;
+    // Made first, the logger outlives the service, whose teardown logs.
+    (void)AppLogger::instance();
+    // It goes at the process's end once its start has ended (see
+    // onStartMessage): after the statics the runtime made during the start
+    // would be too late.
+    static NdiService* service = g_instance = new NdiService(NdiLibrary::instance(), startLater);
+    return *service;
 }
 
 NdiService::NdiService(NdiLibrary& library) : m_library(library), m_api(CaptureApi::live(library))
 {
     initialize();
+    m_started = true;
 }
+
+NdiService::NdiService(NdiLibrary& library, StartLater) : m_library(library), m_api(CaptureApi::live(library)) {}
 
 NdiService::~NdiService()
 {
@@ -27,6 +62,23 @@ NdiService::~NdiService()
     // A service that was never disposed, or whose dispose left its handles to
     // a stranded worker, still returns them once no worker thread uses them.
     try {
+        if (m_start) {
+            // The start's thread writes the handles until it ends.
+            m_start->port->close();
+            const auto deadline = std::chrono::steady_clock::now() + kJoinTimeout;
+            while (!m_start->worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!m_start->worker->hasEnded()) {
+                (void)m_start->worker.release();
+                (void)m_finder.release();
+                (void)m_receiver.release();
+                return;
+            }
+            m_start->worker->join();
+            m_noteSink = {};
+            m_waitSink = {};
+        }
         killVideoWorker();
         killMetadataWorker();
         raiseDiscoveryStop();
@@ -40,20 +92,123 @@ NdiService::~NdiService()
     } catch (...) {}
 }
 
+void NdiService::start(StartWaiting waiting, StartDone done)
+{
+    if (m_started || m_start || m_disposed) {
+        done(std::string(m_disposed ? "the NDI service is disposed" : "the NDI service was started before"));
+        return;
+    }
+    auto run = std::make_shared<StartRun>();
+    run->waiting = std::move(waiting);
+    run->done = std::move(done);
+    run->port =
+        std::make_unique<ReceivePort>([this, weakRun = std::weak_ptr<StartRun>(run)](const WorkerMessage& message) {
+            if (const auto alive = weakRun.lock()) {
+                onStartMessage(alive, message);
+            }
+        });
+    // The thread reaches the UI thread only through the port, until its exit notice.
+    const SendPort toUi = run->port->sendPort();
+    m_noteSink = [toUi](LogLevel level, const std::string& text) {
+        toUi.send(WorkerMessage::object(StartNote{level, text}));
+    };
+    m_waitSink = [toUi](const char* what) { toUi.send(WorkerMessage::object(StartWait{what})); };
+    m_start = run;
+    run->start([this](WorkerContext&) { initialize(); }, "qrw-ndi-start");
+}
+
+void NdiService::onStartMessage(const std::shared_ptr<StartRun>& run, const WorkerMessage& message)
+{
+    if (const StartNote* line = message.objectOf<StartNote>()) {
+        logMessage(line->text, LogServices::ndi, nullptr, line->level);
+        return;
+    }
+    if (const StartWait* wait = message.objectOf<StartWait>()) {
+        if (run->waiting) {
+            run->waiting(wait->what);
+        }
+        return;
+    }
+    if (message.is(MessageKind::list)) {
+        const WorkerMessage::List& parts = message.asList();
+        if (!parts.empty() && parts[0].is(MessageKind::text)) {
+            run->error = parts[0].asText();
+        }
+        return;
+    }
+    if (!message.isText("onExit")) {
+        return;
+    }
+    run->port->close();
+    run->worker->join();
+    m_noteSink = {};
+    m_waitSink = {};
+    m_start.reset();
+    m_started = !run->error;
+    if (this == g_instance) {
+        // Registered after the runtime's own statics were made, so it runs
+        // before they are destroyed.
+        std::atexit([] { delete std::exchange(g_instance, nullptr); });
+    }
+    if (run->disposeDone) {
+        // Nothing ran on the runtime yet but the start.
+        releaseAll();
+        if (*run->disposeDone) {
+            (*run->disposeDone)();
+        }
+    }
+    if (run->done) {
+        run->done(run->error);
+    }
+}
+
+void NdiService::note(LogLevel level, const std::string& text)
+{
+    if (m_noteSink) {
+        m_noteSink(level, text);
+    } else {
+        logMessage(text, LogServices::ndi, nullptr, level);
+    }
+}
+
+void NdiService::waitingFor(const char* what)
+{
+    if (m_waitSink) {
+        m_waitSink(what);
+    }
+}
+
+bool NdiService::refuses(const char* operation) const
+{
+    // Dispose runs only at shutdown: a call after it (a source switch the
+    // closing window cut short) is expected and no error.
+    if (m_disposed) {
+        logInfo(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
+        return true;
+    }
+    if (!m_started) {
+        logInfo(std::string("NDI Service has not started! [") + operation + "]", LogServices::ndi);
+        return true;
+    }
+    return false;
+}
+
 void NdiService::initialize()
 {
     m_disposed = false;
     m_sourceArray = nullptr;
     m_sources.clear();
 
+    waitingFor("loading the runtime");
     (void)m_library.v5Load();
     checkSupportedCpu();
+    waitingFor("initializing the runtime");
     if (!m_library.initialize()) {
         throw NdiInitializationError("Could not initialize NDI");
     }
     m_runtimeInitialized = true;
     logVersion();
-    logSuccess("Library initialized", LogServices::ndi);
+    note(LogLevel::success, "Library initialized");
     try {
         createFinderAndReceiver();
     } catch (...) {
@@ -64,8 +219,9 @@ void NdiService::initialize()
 
 void NdiService::checkSupportedCpu()
 {
+    waitingFor("checking the processor");
     const bool supported = m_library.isSupportedCpu();
-    logInfo(std::string("CPU is supported: ") + (supported ? "Yes" : "No"), LogServices::ndi);
+    note(LogLevel::info, std::string("CPU is supported: ") + (supported ? "Yes" : "No"));
     if (!supported) {
         throw NdiInitializationError("CPU not supported");
     }
@@ -73,8 +229,9 @@ void NdiService::checkSupportedCpu()
 
 void NdiService::logVersion()
 {
+    waitingFor("reading the runtime's version");
     const char* version = m_library.version();
-    logInfo(std::string(kEscape) + "[34;1m" + (version != nullptr ? version : "") + kEscape + "[0m", LogServices::ndi);
+    note(LogLevel::info, std::string(kEscape) + "[34;1m" + (version != nullptr ? version : "") + kEscape + "[0m");
 }
 
 void NdiService::createFinderAndReceiver()
@@ -83,11 +240,12 @@ void NdiService::createFinderAndReceiver()
     m_findSettings->show_local_sources = true;
     m_findSettings->p_groups = nullptr;
     m_findSettings->p_extra_ips = nullptr;
+    waitingFor("creating the finder");
     m_finder = {m_library.findCreate2(m_findSettings.get()), DestroyFinder{&m_library}};
     if (!m_finder) {
         throw std::runtime_error("Could not create the NDI finder");
     }
-    logInfo("Finder Instance Created", LogServices::ndi);
+    note(LogLevel::info, "Finder Instance Created");
 
     m_receiverSettings = std::make_unique<NDIlib_recv_create_v3_t>();
     m_receiverSettings->color_format = NDIlib_recv_color_format_UYVY_BGRA;
@@ -96,11 +254,12 @@ void NdiService::createFinderAndReceiver()
     m_receiverName = std::make_unique<std::string>(kReceiverName);
     m_receiverSettings->p_ndi_recv_name = m_receiverName->c_str();
     m_receiverSettings->source_to_connect_to = NDIlib_source_t{nullptr, nullptr};
+    waitingFor("creating the receiver");
     m_receiver = {m_library.recvCreateV3(m_receiverSettings.get()), DestroyReceiver{&m_library}};
     if (!m_receiver) {
         throw std::runtime_error("Could not create the NDI receiver");
     }
-    logInfo("Receiver Instance Created", LogServices::ndi);
+    note(LogLevel::info, "Receiver Instance Created");
 }
 
 void NdiService::replaceSources(const NDIlib_source_t* array, std::uint32_t count)
@@ -160,6 +319,10 @@ void NdiService::dispose(std::function<void()> done)
         return;
     }
     m_disposed = true;
+    if (m_start) {
+        m_start->disposeDone = std::move(done);
+        return;
+    }
     // A running search sees its stop flag at its next wait; the finder goes
     // only once its thread has ended.
     raiseDiscoveryStop();
@@ -175,22 +338,22 @@ void NdiService::releaseAll()
         m_finder.reset();
         m_sourceArray = nullptr;
         m_sources.clear();
-        logSuccess("Destroyed Finder Instance.", LogServices::ndi);
+        note(LogLevel::success, "Destroyed Finder Instance.");
     }
     if (m_findSettings) {
         m_findSettings.reset();
-        logSuccess("Released Finder Settings.", LogServices::ndi);
+        note(LogLevel::success, "Released Finder Settings.");
     }
     m_receiverSettings.reset();
     m_receiverName.reset();
     if (m_receiver) {
         m_receiver.reset();
-        logSuccess("Destroyed Receiver Instance.", LogServices::ndi);
+        note(LogLevel::success, "Destroyed Receiver Instance.");
     }
     if (m_runtimeInitialized) {
         m_library.destroy();
         m_runtimeInitialized = false;
-        logSuccess("Library successfully disposed.", LogServices::ndi);
+        note(LogLevel::success, "Library successfully disposed.");
     }
 }
 

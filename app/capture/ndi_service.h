@@ -2,6 +2,7 @@
 
 #include "capture_api.h"
 #include "live_frame.h"
+#include "log_level.h"
 #include "metadata_worker.h"
 #include "ndi_library.h"
 #include "ndi_source.h"
@@ -32,8 +33,12 @@ public:
 // The application's one NDI object: checks and initialises the runtime,
 // creates the one finder and the one receiver the capture workers use, keeps
 // the discovered sources as NdiSource copies and tears everything down at
-// shutdown. Construction is the initialisation: it completes or raises.
-// UI thread only; the workers get the finder and receiver as plain handles.
+// shutdown. Constructed with the library alone, it starts the runtime at
+// once or raises; constructed to start later (the application's), start()
+// makes the same calls on a thread of its own, so that a runtime that takes
+// its time never holds the UI thread, and the service refuses work until
+// they have ended. UI thread only; the workers get the finder and receiver
+// as plain handles.
 // It runs the three workers: one discovery search at a time, and while a
 // source is open the video and metadata receivers. Each worker's UI-side
 // handler belongs to that worker: messages of a worker that was replaced or
@@ -64,13 +69,31 @@ public:
     using MetadataCallback = std::function<void(const NdiMetadataMessage&)>;
     using SingleFrameDone = std::function<void(std::optional<ReferenceFrame>)>;
 
-    // Created on first use with NdiLibrary::instance().
+    // Created on first use with NdiLibrary::instance(), to start later.
     static NdiService& instance();
 
+    struct StartLater {};
+    static constexpr StartLater startLater{};
+    // What the start is waiting for ("creating the receiver"), told on the
+    // UI thread before each call into the runtime.
+    using StartWaiting = std::function<void(const std::string& what)>;
+    // The start's end on the UI thread: none, or the text of its error.
+    using StartDone = std::function<void(const std::optional<std::string>& error)>;
+
     explicit NdiService(NdiLibrary& library);
+    NdiService(NdiLibrary& library, StartLater);
     ~NdiService();
     NdiService(const NdiService&) = delete;
     NdiService& operator=(const NdiService&) = delete;
+
+    // Runs the runtime's start on a thread of its own: loading, the CPU
+    // check, the initialisation, finder and receiver, with their log lines
+    // in order on the UI thread. Once; a failed start leaves the service
+    // unstarted and what it had made released. A dispose meanwhile waits
+    // for the start's end.
+    void start(StartWaiting waiting, StartDone done);
+    bool started() const { return m_started; }
+    bool isStarting() const { return m_start != nullptr; }
 
     // Fills the settings blocks and creates finder and receiver. A runtime
     // that answers a null handle raises std::runtime_error.
@@ -183,10 +206,18 @@ private:
     void awaitRetired(std::chrono::steady_clock::time_point deadline, bool announced, std::function<void()> done);
     bool joinRetired();
 
+    struct StartRun;
     void initialize();
     void checkSupportedCpu();
     void logVersion();
     void releaseAll();
+    void onStartMessage(const std::shared_ptr<StartRun>& run, const WorkerMessage& message);
+    // A start or a dispose that refuses `operation`: logs why.
+    bool refuses(const char* operation) const;
+    // The start's log lines and waits: the logger's and nothing when the
+    // calls run on the UI thread, messages to it while the start's thread makes them.
+    void note(LogLevel level, const std::string& text);
+    void waitingFor(const char* what);
 
     struct DestroyReceiver {
         NdiLibrary* library = nullptr;
@@ -207,6 +238,10 @@ private:
     std::vector<NdiSource> m_sources;
     bool m_disposed = false;
     bool m_runtimeInitialized = false;
+    bool m_started = false;
+    std::shared_ptr<StartRun> m_start;
+    std::function<void(LogLevel, const std::string&)> m_noteSink;
+    std::function<void(const char*)> m_waitSink;
 
     CaptureApi m_api;
     SlotUpdate m_slotUpdate;

@@ -54,13 +54,6 @@ std::optional<std::string> workerFailure(const WorkerMessage& message)
     return parts[0].asText();
 }
 
-// Dispose runs only at shutdown: a call after it (a source switch the
-// closing window cut short) is expected and no error.
-void logDisposed(const char* operation)
-{
-    logInfo(std::string("NDI Service is already disposed! [") + operation + "]", LogServices::ndi);
-}
-
 // How often dispose looks whether the killed workers have ended.
 constexpr std::chrono::milliseconds kRetiredPoll{10};
 
@@ -121,9 +114,9 @@ void NdiService::updateSources(std::function<void()> onChange, std::function<voi
     crashReporter().addBreadcrumb("Enumerate NDI Sources", "ndi");
     std::shared_ptr<PerformanceSpan> transaction =
         crashReporter().startTransaction("Enumerate NDI Sources", "enumerate_sources_ndi");
-    if (m_disposed || m_discovery) {
-        if (m_disposed) {
-            logDisposed("updateSources");
+    if (m_disposed || !m_started || m_discovery) {
+        if (m_disposed || !m_started) {
+            (void)refuses("updateSources");
         }
         transaction->finish(SpanStatus::failedPrecondition);
         if (done) {
@@ -190,8 +183,7 @@ void NdiService::onDiscoveryWorkerMessage(const std::shared_ptr<DiscoveryRun>& r
 
 void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame, const VideoRenderState& render)
 {
-    if (m_disposed) {
-        logDisposed("getFrames");
+    if (refuses("getFrames")) {
         return;
     }
     crashReporter().addBreadcrumb("Start NDI Frame Capture", "ndi");
@@ -354,8 +346,7 @@ void NdiService::killVideoWorker()
 
 void NdiService::getSingleFrame(SingleFrameDone done)
 {
-    if (m_disposed) {
-        logDisposed("getSingleFrame");
+    if (refuses("getSingleFrame")) {
         done(std::nullopt);
         return;
     }
@@ -473,8 +464,7 @@ bool NdiService::hasVideoWorkerPort() const
 void NdiService::startMetadataWorker(const NdiSource& source, MetadataCallback onMetadata)
 {
     (void)source;
-    if (m_disposed) {
-        logDisposed("getMetadata");
+    if (refuses("getMetadata")) {
         return;
     }
     killMetadataWorker();

@@ -52,6 +52,8 @@ AppLogger::AppLogger(AppEvents& events, const std::string& firstEntry, Clock clo
 
 AppLogger::~AppLogger()
 {
+    writeTail();
+    m_tail.setFile({});
     if (m_resetSubscription) {
         m_events.logCountersReset.unsubscribe(*m_resetSubscription);
     }
@@ -61,6 +63,7 @@ AppLogger& AppLogger::instance()
 {
     static AppLogger logger(AppEvents::instance(), buildLine(BuildInfo::current()));
     static const bool opening = [] {
+        logger.giveTailToCrashNote();
         const auto open = [] {
             try {
                 logger.openLogFile(knownFolders::documents());
@@ -248,9 +251,11 @@ QString AppLogger::createLogFile(const QString& folder)
         const QString name = n == 1 ? stamp + QStringLiteral(".log")
                                     : stamp + QStringLiteral("_") + QString::number(n) + QStringLiteral(".log");
         file->setFileName(folder + QStringLiteral("/") + name);
-        // NewOnly: never truncate the file of another start.
-        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        // NewOnly: never truncate the file of another start. Unbuffered: the
+        // lines wait in the tail, where a crash note finds them.
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             m_sink = std::move(file);
+            m_tail.setFile(m_sink->fileName());
             m_fileBytes = 0;
             m_lastStamp = stamp;
             m_lastNumber = n;
@@ -266,16 +271,32 @@ QString AppLogger::createLogFile(const QString& folder)
 
 void AppLogger::writeLine(const std::string& line)
 {
-    m_sink->write(line.data(), static_cast<qint64>(line.size()));
+    if (!m_tail.append(line)) {
+        writeTail();
+        if (!m_tail.append(line)) {
+            m_sink->write(line.data(), static_cast<qint64>(line.size()));
+        }
+    }
     m_fileBytes += line.size();
     if (m_fileBytes >= m_maxFileBytes) {
         rollFile();
     }
 }
 
+void AppLogger::writeTail()
+{
+    const std::string_view held = m_tail.held();
+    if (m_sink && m_sink->isOpen() && !held.empty()) {
+        m_sink->write(held.data(), static_cast<qint64>(held.size()));
+    }
+    m_tail.clear();
+}
+
 void AppLogger::rollFile()
 {
     const QString full = m_sink->fileName();
+    writeTail();
+    m_tail.setFile({});
     m_sink->close();
     m_sink.reset();
     std::vector<std::string> notes;
@@ -300,7 +321,6 @@ void AppLogger::rollFile()
         m_sink->write(line.data(), static_cast<qint64>(line.size()));
         m_fileBytes += line.size();
     }
-    m_sink->flush();
 }
 
 QString AppLogger::logFilePath() const
@@ -328,14 +348,12 @@ void AppLogger::flushPending(LogLevel newest)
     m_pending = {};
     m_droppedPending = 0;
     if (newest >= LogLevel::warning) {
-        m_sink->flush();
+        writeTail();
     } else if (!m_flushQueued) {
         m_flushQueued = true;
         QTimer::singleShot(kFlushInterval, m_timerContext.get(), [this] {
             m_flushQueued = false;
-            if (m_sink && m_sink->isOpen()) {
-                m_sink->flush();
-            }
+            writeTail();
         });
     }
 }
@@ -366,9 +384,7 @@ void AppLogger::flushNow()
     if (m_writeToFile) {
         flushPending(LogLevel::warning);
     }
-    if (m_sink && m_sink->isOpen()) {
-        m_sink->flush();
-    }
+    writeTail();
 }
 
 void AppLogger::trimEntries()
@@ -385,6 +401,8 @@ void AppLogger::resetCounters()
 
 void AppLogger::finishShutdown()
 {
+    writeTail();
+    m_tail.setFile({});
     if (m_sink) {
         m_sink->close();
     }

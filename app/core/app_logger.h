@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_events.h"
+#include "fatal_crash_note.h"
 #include "log_entry.h"
 
 #include <QString>
@@ -29,7 +30,9 @@ namespace qrw {
 // workers send their log texts to the UI thread as messages.
 //
 // The file's lines reach the disk at once from level warning up, and within
-// a second otherwise, so a crash or a kill keeps the tail of the log. While
+// a second otherwise, so a kill keeps the tail of the log; until then they
+// wait in a CrashLogTail, which the process's logger gives the fatal crash
+// note, so a crash keeps them too. While
 // nothing is written (output off, or no file), the pending list keeps the
 // first entry and the newest ones, with one line that counts the rest.
 //
@@ -100,6 +103,10 @@ public:
 
     void resetCounters();
 
+    // Makes this logger's file the one a fatal crash note writes to
+    // (fatal_crash_note.h); the process's logger does so when it is made.
+    void giveTailToCrashNote() { fatalCrashNote::setLogTail(&m_tail); }
+
     // Writes the pending entries (while file output is on) and hands the
     // file's buffered lines to the system at once; for an end of the process
     // that runs no destructor.
@@ -140,6 +147,8 @@ private:
     void queueRepeatCheck();
     QString createLogFile(const QString& folder);
     void writeLine(const std::string& line);
+    // Hands the lines waiting in the tail to the file.
+    void writeTail();
     void rollFile();
     // Tells the listeners of the entry just appended, writes and trims.
     void publishAppended(LogLevel level);
@@ -153,6 +162,7 @@ private:
     AppEvents& m_events;
     Clock m_clock;
     std::unique_ptr<QFile> m_sink;
+    CrashLogTail m_tail;
     std::optional<QString> m_logFolder;
     bool m_writeToFile = false;
     std::vector<LogEntryPtr> m_entries;

@@ -1,5 +1,6 @@
 #include "local_crash_reporter.h"
 
+#include "fatal_crash_note.h"
 #include "known_folders.h"
 
 #include <QDir>
@@ -59,6 +60,13 @@ QString LocalCrashReporter::eventsFilePath() const
         m_folder = knownFolders::applicationData() + QStringLiteral("/crash_reports");
     }
     return m_folder + QStringLiteral("/events.jsonl");
+}
+
+void LocalCrashReporter::armFatalCrashNote() const
+{
+    if (isEnabled()) {
+        fatalCrashNote::setReportFile(eventsFilePath(), options().release, options().environment);
+    }
 }
 
 void LocalCrashReporter::deliverEvent(const CrashEvent& event)

@@ -18,6 +18,9 @@ public:
 
     bool isEnabled() const { return !options().endpoint.empty(); }
     QString eventsFilePath() const;
+    // When enabled, a fatal crash note (fatal_crash_note.h) adds its event
+    // to this reporter's file.
+    void armFatalCrashNote() const;
 
 protected:
     void deliverEvent(const CrashEvent& event) override;

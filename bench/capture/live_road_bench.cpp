@@ -72,6 +72,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,12 +214,14 @@ struct RoadTimes {
     Clock::time_point captureEnd;
     // Picture buffer -> the end of the render that filled it.
     std::map<const std::uint8_t*, Clock::time_point> rendered;
-    std::vector<std::vector<std::uint8_t>> bars;
-    std::uint32_t barsWidth = 0;
-    std::uint32_t barsHeight = 0;
+    // The moving bars of each frame size, kept for the run: a frame the
+    // worker holds for redraws may still point into those of a size gone by.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::vector<std::uint8_t>>> bars;
     std::uint64_t frameNumber = 0;
-    // The runtime's pixels of the frame being rendered, put back before it is freed.
-    const std::uint8_t* runtimeData = nullptr;
+    // The runtime's pixels of each frame handed out with bars in their place,
+    // by the bars given, put back when the frame is freed. The worker holds
+    // one frame while it captures the next, so frees lag the captures.
+    std::map<const std::uint8_t*, std::uint8_t*> runtimeData;
     // Told of every render when it ends, under the lock (on the worker).
     std::function<void(const DstPointers&, const MaskParams&, Clock::time_point began, Clock::time_point ended)>
         onRender;
@@ -297,16 +300,15 @@ public:
             const auto w = static_cast<std::uint32_t>(frame->xres);
             const auto h = static_cast<std::uint32_t>(frame->yres);
             if (frame->FourCC == NDIlib_FourCC_video_type_UYVY && frame->line_stride_in_bytes == frame->xres * 2) {
-                if (w != times->barsWidth || h != times->barsHeight) {
-                    times->bars.clear();
+                std::vector<std::vector<std::uint8_t>>& bars = times->bars[{w, h}];
+                if (bars.empty()) {
                     for (std::uint32_t f = 0; f < 8; ++f) {
-                        times->bars.push_back(qrw::bench::movingBarsUyvy(w, h, f));
+                        bars.push_back(qrw::bench::movingBarsUyvy(w, h, f));
                     }
-                    times->barsWidth = w;
-                    times->barsHeight = h;
                 }
-                times->runtimeData = frame->p_data;
-                frame->p_data = times->bars[times->frameNumber++ % times->bars.size()].data();
+                std::uint8_t* substitute = bars[times->frameNumber++ % bars.size()].data();
+                times->runtimeData[substitute] = frame->p_data;
+                frame->p_data = substitute;
             }
             times->captureEnd = Clock::now();
             return type;
@@ -316,9 +318,9 @@ public:
             NDIlib_video_frame_v2_t original = *frame;
             {
                 std::lock_guard lock(times->mutex);
-                if (times->runtimeData != nullptr) {
-                    original.p_data = const_cast<std::uint8_t*>(times->runtimeData);
-                    times->runtimeData = nullptr;
+                if (const auto it = times->runtimeData.find(frame->p_data); it != times->runtimeData.end()) {
+                    original.p_data = it->second;
+                    times->runtimeData.erase(it);
                 }
             }
             inner(receiver, &original);

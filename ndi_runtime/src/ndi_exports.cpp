@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "fatal_error.h"
 #include "finder.h"
@@ -25,6 +27,24 @@ using namespace qrw::ndi;
 // start-up refusals of a real runtime. The application never sets them.
 constexpr const char* kCpuUnsupportedVariable = "QRW_NDI_TEST_CPU_UNSUPPORTED";
 constexpr const char* kRefuseInitializeVariable = "QRW_NDI_TEST_REFUSE_INITIALIZE";
+
+// Test-only: a path; while no file stands there, NDIlib_recv_create_v3
+// blocks, as a runtime that waits on its network does. The test that sets
+// it makes the file to let the call return.
+constexpr const char* kBlockRecvCreateVariable = "QRW_NDI_TEST_BLOCK_RECV_CREATE";
+constexpr auto kGatePoll = std::chrono::milliseconds(10);
+
+void waitAtGate(const char* variable)
+{
+    const char* path = std::getenv(variable);
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::error_code error;
+    while (!std::filesystem::exists(std::filesystem::path(path), error)) {
+        std::this_thread::sleep_for(kGatePoll);
+    }
+}
 
 bool switchedOn(const char* variable)
 {
@@ -143,6 +163,7 @@ NDIlib_recv_instance_t NDIlib_recv_create_v3(const NDIlib_recv_create_v3_t* p_cr
     // Frames come in their source's own FourCC whatever colour format is asked
     // for, so every FourCC path of a caller can be exercised.
     return guarded("NDIlib_recv_create_v3", NDIlib_recv_instance_t{nullptr}, [&] {
+        waitAtGate(kBlockRecvCreateVariable);
         std::string name = p_create_settings != nullptr && p_create_settings->p_ndi_recv_name != nullptr
                                ? p_create_settings->p_ndi_recv_name
                                : "unnamed receiver";

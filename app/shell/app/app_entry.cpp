@@ -9,6 +9,7 @@
 #include "cube_file_import.h"
 #include "crash_report_setup.h"
 #include "crash_reporter.h"
+#include "fatal_crash_note.h"
 #include "font_registry.h"
 #include "gpu_device_dialog.h"
 #include "help_button.h"
@@ -65,7 +66,8 @@ namespace {
 
 void startCaptureServices()
 {
-    // The order matters: the renderer lists its GPUs before NDI starts.
+    // The order matters: the renderer lists its GPUs before NDI starts (in
+    // the window's start-up sequence, off the UI thread).
     (void)RendererService::instance();
     (void)NdiService::instance();
 }
@@ -97,6 +99,17 @@ LifecycleServices standardServices(host::MethodChannel& channel, host::Host& hos
             channel, &host, [done](bool) { done(); }, failed);
     };
     services.isRendererInitialized = [] { return RendererService::instance().isRendererInitialized(); };
+    services.startNdi = [](LifecycleServices::Waiting waiting, LifecycleServices::Done done,
+                           LifecycleServices::Failed failed) {
+        NdiService::instance().start(std::move(waiting), [done = std::move(done), failed = std::move(failed)](
+                                                             const std::optional<std::string>& error) {
+            if (error) {
+                failed(*error);
+            } else {
+                done();
+            }
+        });
+    };
     services.readSettings = [] {
         readSettingsFile(SettingsFile::standard(), appSettingsHolder(), RendererService::instance(),
                          AppLogger::instance());
@@ -195,7 +208,9 @@ void prepareMainWindow(RunningApp& running)
     // What a killed run's cube copies left; the settings and stills folders
     // are swept where they are first opened.
     removeStaleCubeTemporaries(lutFolder());
-    installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
+    auto reporter = std::make_unique<LocalCrashReporter>(configureCrashReporter());
+    reporter->armFatalCrashNote();
+    installCrashReporter(std::move(reporter));
     running.saver = std::make_unique<SettingsSaver>(SettingsFile::standard(), logSaveFailure(AppLogger::instance()));
     appSettingsHolder().setSaveHook(settingsSaveHook(*running.saver, crashReporter()));
 
@@ -304,6 +319,7 @@ int runApp(QApplication& app, AppEntryOptions options)
     QDir::setCurrent(options.installFolder ? *options.installFolder : QCoreApplication::applicationDirPath());
     const StartFailureBox showBox = options.showBox ? options.showBox : StartFailureBox(&showStartFailureMessageBox);
     AppLogger& logger = startLogger();
+    fatalCrashNote::install();
     RunningApp running;
     try {
         const InstallFileDigests digests = options.digests ? *options.digests : BuildInfo::current().installFileDigests;

@@ -17,6 +17,11 @@ struct LifecycleServices {
     // Registers the texture slots; `failed` with the error text instead of `done`.
     std::function<void(Done done, Failed failed)> registerTextures;
     std::function<bool()> isRendererInitialized;
+    // Starts the NDI runtime without holding the UI thread: `waiting` names
+    // the call the start waits for ("creating the receiver"), then `done`,
+    // or `failed` with the error text. Left empty, the start-up has no NDI step.
+    using Waiting = std::function<void(const std::string& what)>;
+    std::function<void(Waiting waiting, Done done, Failed failed)> startNdi;
     // Reads "config.json" and applies it, or creates it from the defaults.
     // Raises the settings file's errors.
     std::function<void()> readSettings;

@@ -79,8 +79,58 @@ void MainWindowManager::initializeAppComponents()
     }
     m_initializing = true;
     m_initTransaction = crashReporter().startTransaction("Initialization", "initialize_app_components");
+    if (!m_services.startNdi) {
+        startTexturesStep();
+        return;
+    }
+    m_initSpan = m_initTransaction->startChild("initialize_ndi");
+    runGuarded([this] {
+        startNdiStep([this](bool ok) {
+            if (!m_initializing || !endInitStep(ok, "Initialized NDI", "ndi")) {
+                return;
+            }
+            pauseThen([this] { startTexturesStep(); });
+        });
+    });
+}
+
+void MainWindowManager::startTexturesStep()
+{
     m_initSpan = m_initTransaction->startChild("initialize_textures");
     runGuarded([this] { initTexturesStep([this](bool ok) { afterTexturesStep(ok); }); });
+}
+
+void MainWindowManager::startNdiStep(std::function<void(bool)> done)
+{
+    static const std::string starting = "Starting NDI®";
+    m_uiState.setStatusText(starting + "...");
+    logInfo("Starting NDI...", LogServices::ndi);
+    QPointer<MainWindowManager> self(this);
+    // The runtime's calls run on a thread of their own: the window paints
+    // and answers meanwhile, and the status says which call it waits for.
+    m_services.startNdi(
+        [self](const std::string& what) {
+            if (self && self->m_initializing) {
+                self->m_uiState.setStatusText(starting + ": " + what + "...");
+            }
+        },
+        [self, done] {
+            if (!self || !self->m_initializing) {
+                return;
+            }
+            logSuccess("Started NDI.", LogServices::ndi);
+            done(true);
+        },
+        [self, done](const std::string& error) {
+            if (!self || !self->m_initializing) {
+                return;
+            }
+            self->m_uiState.setStatusText("ERROR starting NDI®:\n" + error, true);
+            const std::runtime_error failure(error);
+            logFatal("Failed to start NDI.", LogServices::ndi, &failure);
+            crashReporter().captureException(failure, std::nullopt);
+            done(false);
+        });
 }
 
 void MainWindowManager::afterTexturesStep(bool ok)

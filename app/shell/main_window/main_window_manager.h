@@ -71,6 +71,8 @@ private:
     using Step = std::function<void(std::function<void()> next)>;
 
     void initializeAppComponents();
+    void startNdiStep(std::function<void(bool)> done);
+    void startTexturesStep();
     void initTexturesStep(std::function<void(bool)> done);
     void afterTexturesStep(bool ok);
     void runGpuAndSettingsSteps();

@@ -5,14 +5,24 @@
 #include "pixel_format.h"
 #include "recording_crash_reporter.h"
 #include "support/environment.h"
+#include "support/pump_events.h"
+#include "support/test_application.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace qrw {
 namespace {
@@ -28,6 +38,7 @@ protected:
     {
         test::unsetEnvironment("QRW_NDI_TEST_CPU_UNSUPPORTED");
         test::unsetEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE");
+        test::unsetEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE");
     }
 
     static NdiLibrary& library() { return NdiLibrary::instance(); }
@@ -169,6 +180,132 @@ TEST_F(NdiServiceTest, RefusesARuntimeThatWillNotStart)
     // The runtime is usable again afterwards.
     NdiService service(library());
     disposeNow(service);
+}
+
+// Makes the stand-in's receiver creation wait until the gate file exists.
+// Should the start hold the UI thread that would open it, a thread of its
+// own opens it at last, so that the test fails on the order of its events
+// instead of hanging.
+class ReceiverGate {
+public:
+    ReceiverGate() : m_path(m_folder.filePath(QStringLiteral("gate")))
+    {
+        test::setEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE", QFile::encodeName(m_path).constData());
+        m_lastResort = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            if (!m_cv.wait_for(lock, std::chrono::seconds(120), [this] { return m_ended; })) {
+                lock.unlock();
+                open();
+            }
+        });
+    }
+    ~ReceiverGate()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_cv.notify_all();
+        m_lastResort.join();
+        test::unsetEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE");
+    }
+    void open()
+    {
+        QFile file(m_path);
+        (void)file.open(QIODevice::WriteOnly);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ended = false;
+    std::thread m_lastResort;
+};
+
+// A runtime whose receiver creation blocks holds only the start's thread:
+// the UI thread hears which call the start waits for and goes on running
+// its own work, and the start ends once the runtime answers.
+TEST_F(NdiServiceTest, StartsOffTheUiThreadWhileTheRuntimeBlocks)
+{
+    (void)test::testApplication<QCoreApplication>();
+    ReceiverGate gate;
+    test::LogRecorder log;
+    std::vector<std::string> events;
+    std::optional<std::optional<std::string>> result;
+    NdiService service(library(), NdiService::startLater);
+    EXPECT_FALSE(service.started());
+    service.start(
+        [&](const std::string& what) {
+            events.push_back(what);
+            if (what == "creating the receiver") {
+                QTimer::singleShot(0, [&] {
+                    events.push_back("UI thread answered");
+                    gate.open();
+                });
+            }
+        },
+        [&](const std::optional<std::string>& error) {
+            events.push_back("started");
+            result = error;
+        });
+    events.push_back("start returned");
+    ASSERT_TRUE(test::pumpEvents([&] { return result.has_value(); }, std::chrono::seconds(180)));
+    EXPECT_THAT(events, ElementsAre("start returned", "loading the runtime", "checking the processor",
+                                    "initializing the runtime", "reading the runtime's version", "creating the finder",
+                                    "creating the receiver", "UI thread answered", "started"));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_TRUE(service.started());
+    EXPECT_NE(service.receiver(), nullptr);
+    const auto lines = log.messages(LogServices::ndi);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "CPU is supported: Yes");
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
+                ElementsAre("Library initialized", "Finder Instance Created", "Receiver Instance Created"));
+    disposeNow(service);
+}
+
+// A start that fails says why and leaves a service that refuses work and
+// can still be disposed; a dispose during a start waits for its end.
+TEST_F(NdiServiceTest, AStartThatFailsOrIsDisposedMeanwhileLeavesNothingRunning)
+{
+    (void)test::testApplication<QCoreApplication>();
+    {
+        test::setEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE", "1");
+        NdiService service(library(), NdiService::startLater);
+        std::optional<std::optional<std::string>> result;
+        service.start({}, [&](const std::optional<std::string>& error) { result = error; });
+        ASSERT_TRUE(test::pumpEvents([&] { return result.has_value(); }, std::chrono::seconds(60)));
+        EXPECT_EQ(*result, std::optional<std::string>("Could not initialize NDI"));
+        EXPECT_FALSE(service.started());
+        test::LogRecorder log;
+        const NDIlib_source_t entry{"HOST (Bars)", "127.0.0.1:5961"};
+        service.startVideoWorker(NdiSource::fromNative(&entry), {}, VideoRenderState{});
+        EXPECT_FALSE(service.isVideoWorkerRunning());
+        EXPECT_EQ(log.levelOf("NDI Service has not started! [getFrames]"), LogLevel::info);
+        disposeNow(service);
+        test::unsetEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE");
+    }
+    ReceiverGate gate;
+    NdiService service(library(), NdiService::startLater);
+    std::vector<std::string> events;
+    service.start(
+        [&](const std::string& what) {
+            if (what == "creating the receiver") {
+                QTimer::singleShot(0, [&] {
+                    service.dispose([&] { events.push_back("disposed"); });
+                    events.push_back("dispose asked");
+                    gate.open();
+                });
+            }
+        },
+        [&](const std::optional<std::string>&) { events.push_back("start ended"); });
+    ASSERT_TRUE(test::pumpEvents([&] { return events.size() == 3; }, std::chrono::seconds(180)));
+    EXPECT_THAT(events, ElementsAre("dispose asked", "disposed", "start ended"));
+    EXPECT_TRUE(service.disposed());
+    EXPECT_EQ(service.receiver(), nullptr);
+    EXPECT_EQ(service.finder(), nullptr);
 }
 
 TEST_F(NdiServiceTest, RefusesNullHandles)

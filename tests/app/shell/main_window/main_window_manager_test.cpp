@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <stdexcept>
 
 namespace qrw {
@@ -220,6 +222,68 @@ TEST_F(MainWindowManagerTest, SuccessfulStartShowsEachStatusAndReachesMain)
                 ElementsAre("initialize_textures ok", "initialize_gpu ok", "initialize_settings ok"));
     EXPECT_TRUE(loggedStartingWith("Initialization complete."));
     EXPECT_EQ(m_window->appRoot().shownState(), AppState::main);
+}
+
+// The NDI step waits for the runtime's start, which runs off the UI thread:
+// the loading screen names the call it waits for, the window goes on
+// answering, and the sequence goes on once the start has ended, or stops
+// with its error.
+TEST_F(MainWindowManagerTest, TheNdiStepNamesWhatTheStartWaitsForAndWaitsForIt)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "started");
+        m_uiState.setTexturesInitialized(false);
+        m_uiState.setAppState(AppState::loading);
+        m_statuses.clear();
+        m_calls.clear();
+        auto recorder = std::make_unique<RecordingCrashReporter>();
+        m_crash = recorder.get();
+        installCrashReporter(std::move(recorder));
+        LifecycleServices::Waiting waiting;
+        LifecycleServices::Done ndiDone;
+        LifecycleServices::Failed ndiFailed;
+        m_services.startNdi = [&](LifecycleServices::Waiting w, LifecycleServices::Done d,
+                                  LifecycleServices::Failed f) {
+            m_calls.push_back("startNdi");
+            waiting = std::move(w);
+            ndiDone = std::move(d);
+            ndiFailed = std::move(f);
+        };
+        start();
+        ASSERT_TRUE(waitFor([&] { return static_cast<bool>(waiting); }));
+        waiting("creating the receiver");
+        bool answered = false;
+        QTimer::singleShot(0, m_window.get(), [&answered] { answered = true; });
+        ASSERT_TRUE(waitFor([&answered] { return answered; }));
+        EXPECT_TRUE(m_window->isInitializing());
+        EXPECT_THAT(m_calls, ElementsAre("startNdi"));
+        EXPECT_EQ(m_uiState.state().statusText, "Starting NDI®: creating the receiver...");
+        if (fails) {
+            ndiFailed("Could not initialize NDI");
+        } else {
+            ndiDone();
+        }
+        ASSERT_TRUE(startupEnded());
+        if (fails) {
+            EXPECT_THAT(m_statuses,
+                        ElementsAre(Status{"Starting NDI®..."}, Status{"Starting NDI®: creating the receiver..."},
+                                    Status{"ERROR starting NDI®:\nCould not initialize NDI", true}));
+            EXPECT_THAT(spans("Initialization"), ElementsAre("initialize_ndi unknown_error"));
+            EXPECT_THAT(m_calls, ElementsAre("startNdi"));
+            EXPECT_TRUE(loggedStartingWith("Failed to start NDI."));
+            EXPECT_EQ(m_uiState.state().appState, AppState::loading);
+        } else {
+            EXPECT_THAT(m_statuses,
+                        ElementsAre(Status{"Starting NDI®..."}, Status{"Starting NDI®: creating the receiver..."},
+                                    Status{"Initializing renderer..."}, Status{"Checking GPU and Renderer..."},
+                                    Status{"Loading settings..."}, Status{""}));
+            EXPECT_THAT(spans("Initialization"), ElementsAre("initialize_ndi ok", "initialize_textures ok",
+                                                             "initialize_gpu ok", "initialize_settings ok"));
+            EXPECT_EQ(m_uiState.state().appState, AppState::main);
+        }
+        m_window.reset();
+        test::settle();
+    }
 }
 
 TEST_F(MainWindowManagerTest, MissingSettingsFileIsCreatedFromTheDefaults)

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qrw {
@@ -283,6 +284,11 @@ TEST_F(SquareScopeTrace, APickReachesTheRunningVideoWorkerThroughTheNdiService)
 {
     installCrashReporter(std::make_unique<RecordingCrashReporter>());
     NdiService& ndi = NdiService::instance();
+    // As the application's start-up sequence starts it.
+    std::optional<std::optional<std::string>> started;
+    ndi.start({}, [&started](const std::optional<std::string>& error) { started = error; });
+    ASSERT_TRUE(test::pumpEvents([&] { return started.has_value(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(*started, std::nullopt);
     std::map<int, int> updates;
     ndi.setSlotUpdate([&updates](int slot, std::uint8_t* buffer, std::int32_t, std::int32_t) {
         ++updates[slot];
