@@ -286,6 +286,9 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
                 commands.read(tq, *from, static_cast<size_t>(image.bytes(w, h)), dst.*image.member, wait, &done);
             if (err == CL_SUCCESS) {
                 reads.push_back(done);
+                if (t.readEvents != nullptr) {
+                    (*t.readEvents)[i] = done;
+                }
             }
             return err;
         };

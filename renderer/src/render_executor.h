@@ -28,6 +28,8 @@ struct PlanTargets {
     // In renderImages order; the picture's entry is unused (rgba or composite).
     std::array<cl::Buffer, kRenderImageCount> images;
     std::array<cl::Buffer*, kAccumulatorCount> accumulators{};
+    // Where the executor leaves each image's read-back event, when given.
+    std::array<cl::Event, kRenderImageCount>* readEvents = nullptr;
 
     KernelEntry* convert = nullptr;
     KernelEntry* accumulateWaveforms = nullptr;

@@ -1008,24 +1008,32 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
 
 // The lean commands skip the picture copy while no look is on and the
 // clears of accumulators that no kernel of the frame counts into, and leave
-// running the kernels whose images nobody reads; a CPU device also reads and
-// writes caller memory on its base alignment in place. Every image must stay
-// what the full command set makes, frame after frame, with a GPU's in-order
-// transfer queue as with a CPU device's, also when the set of wanted images,
-// the looks or the caller's memory change between frames, and when a buffer
-// over caller memory cannot be made.
+// running the kernels whose images nobody reads; a device in the host's
+// memory also reads and writes caller memory on its base alignment in place,
+// and a discrete GPU goes through staging memory. Every image must stay what
+// the full command set makes straight from and into the caller's memory,
+// frame after frame, with a GPU's in-order transfer queue as with a CPU
+// device's, also when the set of wanted images, the looks or the caller's
+// memory change between frames, and when a buffer over caller memory cannot
+// be made.
 TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
 {
     REQUIRE_DEVICE();
     struct Commands {
         const char* name;
         uint8_t id;
-        bool lean, cpu;
+        bool lean;
+        HostBus bus;
+        bool cpuQueue;        // the CPU device's own out-of-order transfer queue
+        bool stagingRefused;  // every frame's staging memory cannot be made
     };
-    const bool cpuDevice = probe(*instanceOf(80)).m_cpuDevice;
-    std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
+    const bool cpuDevice = isCpuDevice(probe(*instanceOf(80)).m_deviceType);
+    std::vector<Commands> sets = {{"full, copied straight", 80, false, HostBus::staged, false, true},
+                                  {"lean, staged as on a discrete GPU", 81, true, HostBus::staged, false, false},
+                                  {"lean, in place as on an integrated GPU", 83, true, HostBus::hostMemory, false,
+                                   false}};
     if (cpuDevice)
-        sets.push_back({"lean, as on a CPU device", 82, true, true});
+        sets.push_back({"lean, as on a CPU device", 82, true, HostBus::hostMemory, true, false});
     std::vector<std::shared_ptr<RendererInstance>> instances;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
@@ -1036,9 +1044,9 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         instances.push_back(instanceOf(set.id));
         RendererInstance& in = *instances.back();
         probe(in).m_leanCommands = set.lean;
-        if (!set.cpu) {
+        probe(in).m_hostBus = set.bus;
+        if (!set.cpuQueue) {
             // A GPU's transfer queue runs in order.
-            probe(in).m_cpuDevice = false;
             cl_int err = CL_SUCCESS;
             probe(in).m_queueTransfer = cl::CommandQueue(
                 createCommandQueue(probe(in).m_context(), probe(in).m_device(), 0, QueueEntryPoint::openCl1, &err));
@@ -1070,6 +1078,7 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         {"picture alone", false, false, false, {false, false, false}, Memory::misaligned, {}},
     };
     std::vector<int> enqueues(sets.size(), 0);
+    std::vector<int> staging(sets.size(), 0);
     for (size_t f = 0; f < std::size(frames); ++f) {
         const Frame& frame = frames[f];
         SCOPED_TRACE(frame.name);
@@ -1092,8 +1101,11 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
                     images[k].scopes[i].clear();
             }
             testing::FailingRenderCommands::Plan plan;
-            if (set.cpu)
+            const bool inPlace = set.bus == HostBus::hostMemory;
+            if (inPlace)
                 plan.shared = frame.failedShare;
+            if (set.stagingRefused)
+                plan.staging = 0;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
             probe(in).m_commands = std::move(commands);
@@ -1105,7 +1117,8 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
             ASSERT_EQ(renderPlaced(set.id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u)
                 << set.name;
             enqueues[k] += counted->enqueues();
-            if (!set.cpu || frame.memory == Memory::misaligned) {
+            staging[k] += counted->stagingAsked();
+            if (!inPlace || frame.memory == Memory::misaligned) {
                 EXPECT_EQ(counted->sharesAsked(), 0) << set.name << ": caller memory used in place";
             } else {
                 EXPECT_GT(counted->sharesAsked(), 0) << set.name << ": caller memory not used in place";
@@ -1124,6 +1137,18 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
     }
     for (size_t k = 1; k < sets.size(); ++k) {
         EXPECT_LT(enqueues[k], enqueues[0]) << sets[k].name << ": the lean commands were not used";
+    }
+    for (size_t k = 0; k < sets.size(); ++k) {
+        SCOPED_TRACE(sets[k].name);
+        if (sets[k].stagingRefused) {
+            EXPECT_EQ(staging[k], static_cast<int>(std::size(frames))) << "staging asked for once a frame";
+        } else if (sets[k].bus == HostBus::staged) {
+            // The frame and the ten images, each made once and kept.
+            EXPECT_EQ(staging[k], 11);
+            EXPECT_NE(probe(*instances[k]).m_stagingSource.host(), nullptr);
+        } else {
+            EXPECT_EQ(staging[k], 0);
+        }
     }
     for (const Commands& set : sets)
         ASSERT_EQ(ToggleLUT(set.id, false), 0u);
@@ -1256,7 +1281,8 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
                                [&](size_t i) { return i == 10 ? frameOffset : size_t{0}; }),
                   0u);
         EXPECT_EQ(placed.picture, next);
-        EXPECT_EQ(probe(*in).m_rgbaBehind, probe(*in).m_cpuDevice && frameOffset != 0) << "the picture drawn in place";
+        EXPECT_EQ(probe(*in).m_rgbaBehind, probe(*in).m_hostBus == HostBus::hostMemory && frameOffset != 0)
+            << "the picture drawn in place";
         ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
         EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
         ASSERT_EQ(GetPixelData(id, 7, 3, rgba, nullptr), 0u);
