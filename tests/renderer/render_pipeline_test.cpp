@@ -507,6 +507,43 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
     }
 }
 
+// Through staging memory, an image whose read-back did not complete leaves
+// the caller's memory as it was, as a read straight into it would have;
+// every other image of the frame still arrives.
+TEST(RenderPipeline, aStagedImageReachesTheCallerOnlyOnceItsReadCompleted)
+{
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 86, referenceId = 87;
+    const auto in = instanceOf(id);
+    probe(*in).m_hostBus = HostBus::staged;
+    const uint32_t w = 32, h = 8;
+    const Bytes first = randomBytes(size_t{w} * h * 4, 86);
+    const Bytes second = randomBytes(size_t{w} * h * 4, 87);
+    Destinations earlier(w, h, true);
+    ASSERT_EQ(render(id, first, w, h, qrw_rocl_pixfmt_rgba_8888, earlier), 0u);
+    Destinations reference(w, h, true);
+    ASSERT_EQ(render(referenceId, second, w, h, qrw_rocl_pixfmt_rgba_8888, reference), 0u);
+
+    testing::FailingRenderCommands::Plan plan;
+    plan.status = 14; // the picture's read, after the upload, 5 clears and 8 kernels
+    auto failing = std::make_unique<testing::FailingRenderCommands>(plan);
+    const auto* counted = failing.get();
+    probe(*in).m_commands = std::move(failing);
+    Destinations d(w, h, true);
+    {
+        LogCapture log;
+        EXPECT_EQ(render(id, second, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+    }
+    EXPECT_EQ(counted->stagingAsked(), 0) << "the staging memory of the first frame is kept";
+    probe(*in).m_commands = std::make_unique<RenderCommands>();
+    EXPECT_EQ(d.picture, Bytes(d.picture.size(), 0xAB)) << "the picture of a failed read was handed over";
+    EXPECT_EQ(d.falseColor, reference.falseColor);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(d.waveforms[i], reference.waveforms[i]) << "waveform " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
+}
+
 // The lazy commands every render here goes through catch what hangs a lazy
 // driver: an upload on one queue, a copy on the other waiting for it, a
 // read on the first waiting for the copy, then a finish of each queue.
@@ -981,19 +1018,29 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages)
     EXPECT_EQ(GetPixelData(id, 0, 0, rgba, yuv), 6u);
 }
 
+// On the device's own bus and through staging memory, which follows each
+// new size.
 TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
 {
     REQUIRE_DEVICE();
-    constexpr uint8_t id = 42;
+    constexpr uint8_t id = 42, stagedId = 85;
+    probe(*instanceOf(stagedId)).m_hostBus = HostBus::staged;
     // Frames smaller than the scope images and than one waveform work group.
     const std::pair<uint32_t, uint32_t> sizes[] = {{320, 180}, {1, 1}, {3, 1}, {581, 257}};
     for (auto [w, h] : sizes) {
-        for (bool everything : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only"));
-            const Bytes source = randomBytes(size_t{w} * h * 4, w + h);
+        for (auto [everything, instance] : {std::pair{false, id}, std::pair{true, id}, std::pair{true, stagedId},
+                                            std::pair{false, stagedId}}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only")
+                                              << (instance == stagedId ? ", staged" : ""));
+            const Bytes source = randomBytes(size_t{w} * h * 4, w + h + instance);
             Destinations d(w, h, everything);
-            ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+            ASSERT_EQ(render(instance, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
             EXPECT_EQ(d.picture, source);
+            if (instance == stagedId) {
+                const auto& staged = probe(*instanceOf(stagedId));
+                EXPECT_EQ(staged.m_stagingSource.bytes(), source.size());
+                EXPECT_EQ(staged.m_stagingImages[0].bytes(), d.picture.size());
+            }
             if (everything) {
                 // Every pixel of the frame is counted once in the luma waveform.
                 uint64_t lit = 0;
