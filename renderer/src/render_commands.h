@@ -28,8 +28,7 @@ public:
                                    cl::Buffer& out);
     // Staging memory of `bytes`, mapped on `queue` and waited on; `out` is
     // none when the call fails.
-    virtual cl_int makeStaging(const cl::Context& context, cl::CommandQueue& queue, size_t bytes,
-                               StagingBuffer& out);
+    virtual cl_int makeStaging(const cl::Context& context, cl::CommandQueue& queue, size_t bytes, StagingBuffer& out);
     virtual cl_int write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
                          const Events& wait, cl::Event* done);
     virtual cl_int fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,

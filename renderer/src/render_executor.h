@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace qrw::renderer {
 
@@ -28,8 +29,11 @@ struct PlanTargets {
     // In renderImages order; the picture's entry is unused (rgba or composite).
     std::array<cl::Buffer, kRenderImageCount> images;
     std::array<cl::Buffer*, kAccumulatorCount> accumulators{};
-    // Where the executor leaves each image's read-back event, when given.
-    std::array<cl::Event, kRenderImageCount>* readEvents = nullptr;
+    // When given, called with each image's read-back event (none where no
+    // read was enqueued) once every command is enqueued and both queues are
+    // flushed, before the finishes: the staged images are copied into the
+    // caller's memory as their reads complete, while later commands run.
+    std::function<void(const std::array<cl::Event, kRenderImageCount>&)> readBacksEnqueued;
 
     KernelEntry* convert = nullptr;
     KernelEntry* accumulateWaveforms = nullptr;

@@ -409,31 +409,31 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         t.frame = in.m_stagingSource.host();
     }
     // Where the read-backs land: the caller's memory, or staging memory that
-    // is copied into the caller's once the render is done.
+    // is copied into the caller's as each read completes.
     DstPointers readInto = dst;
     for (size_t i = 0; i < kRenderImageCount; ++i) {
         if (plan.imageStaged[i]) {
             readInto.*renderImages[i].member = in.m_stagingImages[i].host();
         }
     }
-    std::array<cl::Event, kRenderImageCount> readEvents;
-    t.readEvents = &readEvents;
-    const uint32_t result = executeRenderPlan(in, plan, t, readInto, clock);
     // Each staged image whose read-back completed reaches the caller, on
     // every outcome, as a read straight into the caller's memory would have;
-    // its own event decides, not the queue's finish.
-    for (size_t i = 0; i < kRenderImageCount; ++i) {
-        cl::Event& read = readEvents[i];
-        if (!plan.imageStaged[i] || read() == nullptr) {
-            continue;
+    // its own event decides, not a queue's finish. The copies run on this
+    // thread while the device still reads back the images after them.
+    t.readBacksEnqueued = [&](const std::array<cl::Event, kRenderImageCount>& reads) {
+        for (size_t i = 0; i < kRenderImageCount; ++i) {
+            const cl::Event& read = reads[i];
+            if (!plan.imageStaged[i] || read() == nullptr) {
+                continue;
+            }
+            read.wait();
+            if (in.m_commands->status(read) == CL_COMPLETE) {
+                std::memcpy(dst.*renderImages[i].member, in.m_stagingImages[i].host(),
+                            static_cast<size_t>(renderImages[i].bytes(w, h)));
+            }
         }
-        read.wait();
-        if (in.m_commands->status(read) == CL_COMPLETE) {
-            std::memcpy(dst.*renderImages[i].member, in.m_stagingImages[i].host(),
-                        static_cast<size_t>(renderImages[i].bytes(w, h)));
-        }
-    }
-    return result;
+    };
+    return executeRenderPlan(in, plan, t, readInto, clock);
 }
 
 cl_int RendererInstance::convertIntoRgba()

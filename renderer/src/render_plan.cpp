@@ -25,7 +25,8 @@ bool usedInPlace(const DeviceClass& device, const void* caller)
 {
     // The kernels' vector accesses rely on the device's base alignment.
     const auto at = reinterpret_cast<uintptr_t>(caller);
-    return device.bus == HostBus::hostMemory && caller != nullptr && device.baseAlignment != 0 && at % device.baseAlignment == 0;
+    return device.bus == HostBus::hostMemory && caller != nullptr && device.baseAlignment != 0
+           && at % device.baseAlignment == 0;
 }
 
 RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& device)

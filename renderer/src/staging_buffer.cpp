@@ -6,8 +6,7 @@ namespace qrw::renderer {
 
 StagingBuffer::StagingBuffer(cl::Buffer buffer, cl::CommandQueue queue, void* host, uint64_t bytes)
     : m_buffer(std::move(buffer)), m_queue(std::move(queue)), m_host(static_cast<uint8_t*>(host)), m_bytes(bytes)
-{
-}
+{}
 
 StagingBuffer::~StagingBuffer()
 {
@@ -15,10 +14,11 @@ StagingBuffer::~StagingBuffer()
 }
 
 StagingBuffer::StagingBuffer(StagingBuffer&& other) noexcept
-    : m_buffer(std::move(other.m_buffer)), m_queue(std::move(other.m_queue)),
-      m_host(std::exchange(other.m_host, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
-{
-}
+    : m_buffer(std::move(other.m_buffer)),
+      m_queue(std::move(other.m_queue)),
+      m_host(std::exchange(other.m_host, nullptr)),
+      m_bytes(std::exchange(other.m_bytes, 0))
+{}
 
 StagingBuffer& StagingBuffer::operator=(StagingBuffer&& other) noexcept
 {

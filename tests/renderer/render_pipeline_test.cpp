@@ -1028,8 +1028,8 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
     // Frames smaller than the scope images and than one waveform work group.
     const std::pair<uint32_t, uint32_t> sizes[] = {{320, 180}, {1, 1}, {3, 1}, {581, 257}};
     for (auto [w, h] : sizes) {
-        for (auto [everything, instance] : {std::pair{false, id}, std::pair{true, id}, std::pair{true, stagedId},
-                                            std::pair{false, stagedId}}) {
+        for (auto [everything, instance] :
+             {std::pair{false, id}, std::pair{true, id}, std::pair{true, stagedId}, std::pair{false, stagedId}}) {
             SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only")
                                               << (instance == stagedId ? ", staged" : ""));
             const Bytes source = randomBytes(size_t{w} * h * 4, w + h + instance);
@@ -1071,14 +1071,14 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         uint8_t id;
         bool lean;
         HostBus bus;
-        bool cpuQueue;        // the CPU device's own out-of-order transfer queue
-        bool stagingRefused;  // every frame's staging memory cannot be made
+        bool cpuQueue;       // the CPU device's own out-of-order transfer queue
+        bool stagingRefused; // every frame's staging memory cannot be made
     };
     const bool cpuDevice = isCpuDevice(probe(*instanceOf(80)).m_deviceType);
-    std::vector<Commands> sets = {{"full, copied straight", 80, false, HostBus::staged, false, true},
-                                  {"lean, staged as on a discrete GPU", 81, true, HostBus::staged, false, false},
-                                  {"lean, in place as on an integrated GPU", 83, true, HostBus::hostMemory, false,
-                                   false}};
+    std::vector<Commands> sets = {
+        {"full, copied straight", 80, false, HostBus::staged, false, true},
+        {"lean, staged as on a discrete GPU", 81, true, HostBus::staged, false, false},
+        {"lean, in place as on an integrated GPU", 83, true, HostBus::hostMemory, false, false}};
     if (cpuDevice)
         sets.push_back({"lean, as on a CPU device", 82, true, HostBus::hostMemory, true, false});
     std::vector<std::shared_ptr<RendererInstance>> instances;

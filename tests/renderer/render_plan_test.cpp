@@ -96,7 +96,8 @@ constexpr std::array<bool, kRenderImageCount> kThreeWaveforms = {true,  false, t
 constexpr std::array<bool, kRenderImageCount> kYuvParade = {true, false, false, false, false, false, true};
 
 const Case cases[] = {
-    {.name = "a discrete GPU stages the frame and every image", .expected = {false, false, false, false, false, true, kAllClears, kAllImages}},
+    {.name = "a discrete GPU stages the frame and every image",
+     .expected = {false, false, false, false, false, true, kAllClears, kAllImages}},
     {.name = "a discrete GPU under a look draws on the composite",
      .look = Look::lut,
      .expected = {false, false, false, true, false, true, kAllClears, kAllImages}},
