@@ -63,7 +63,8 @@ cl::NDRange tiledRange(size_t across, size_t down);
 cl::NDRange convertRange(uint32_t w, uint32_t h);
 
 // The render's answer: 0, or 2 when a command failed or the waveforms could
-// not run.
+// not run. `dst` is where each image is read back into: the caller's memory
+// or the instance's staging memory.
 uint32_t executeRenderPlan(RendererInstance& instance, const RenderPlan& plan, const PlanTargets& targets,
                            const DstPointers& dst, RenderStageClock& clock);
 
