@@ -38,6 +38,7 @@ struct RenderRequest {
 };
 
 struct DeviceClass {
+    // How the device reaches the caller's memory (host_bus.h).
     HostBus bus = HostBus::staged;
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes; 0 when unread (nothing in place).
     size_t baseAlignment = 0;
