@@ -6,15 +6,18 @@
 // upload, clears, copy and read-backs on the transfer queue). The upload and
 // the clears wait for nothing, so theirs count from the render's start: on
 // a CPU device the transfer queue runs out of order and the clears run
-// beside the upload.
+// beside the upload. The staged_ cases render the live case through staging
+// memory, as on a discrete GPU, whatever the device is.
 // Run from stage/: the kernel source is read from bin/.
 
 #include "moving_bars.h"
 
+#include "device_manager.h"
 #include "in_place_alignment.h"
 #include "qrw_renderer_opencl.h"
 #include "render_images.h"
 #include "render_stage_clock.h"
+#include "renderer/renderer_instance_probe.h"
 
 #include <sys/resource.h>
 
@@ -169,6 +172,22 @@ void renderPipeline(benchmark::State& state, std::uint32_t w, std::uint32_t h, W
     state.counters["total_p10_ms"] = totals.empty() ? 0.0 : totals[totals.size() / 10];
 }
 
+// The live case on instance 0 with the staged bus forced for its run.
+void renderPipelineStaged(benchmark::State& state, std::uint32_t w, std::uint32_t h)
+{
+    using qrw::renderer::HostBus;
+    const auto in = qrw::renderer::DeviceManager::instance().getRenderer(0).instance;
+    if (in == nullptr) {
+        state.SkipWithError("no renderer instance");
+        return;
+    }
+    HostBus& bus = qrw::renderer::probe(*in).m_hostBus;
+    const HostBus kept = bus;
+    bus = HostBus::staged;
+    renderPipeline(state, w, h, Wanted::live);
+    bus = kept;
+}
+
 void configure(benchmark::internal::Benchmark* b)
 {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -178,6 +197,8 @@ BENCHMARK_CAPTURE(renderPipeline, live_1080p, 1920, 1080, Wanted::live)->Apply(c
 BENCHMARK_CAPTURE(renderPipeline, all_1080p, 1920, 1080, Wanted::everything)->Apply(configure);
 BENCHMARK_CAPTURE(renderPipeline, live_2160p, 3840, 2160, Wanted::live)->Apply(configure);
 BENCHMARK_CAPTURE(renderPipeline, all_2160p, 3840, 2160, Wanted::everything)->Apply(configure);
+BENCHMARK_CAPTURE(renderPipelineStaged, staged_live_1080p, 1920, 1080)->Apply(configure);
+BENCHMARK_CAPTURE(renderPipelineStaged, staged_live_2160p, 3840, 2160)->Apply(configure);
 BENCHMARK_CAPTURE(renderPipeline, stages_1080p, 1920, 1080, Wanted::liveStages)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -31,6 +31,37 @@ cl_int RenderCommands::shareHostMemory(const cl::Context& context, cl_mem_flags 
     return createBuffer(context, flags | CL_MEM_USE_HOST_PTR, bytes, host, out);
 }
 
+cl_int RenderCommands::makeStaging(const cl::Context& context, cl::CommandQueue& queue, size_t bytes,
+                                   StagingBuffer& out)
+{
+    out = StagingBuffer();
+    cl::Buffer buffer;
+    cl_int err = createBuffer(context, CL_MEM_READ_WRITE | CL_MEM_ALLOC_HOST_PTR, bytes, nullptr, buffer);
+    if (err != CL_SUCCESS) {
+        return err;
+    }
+    cl::Event mapped;
+    void* host = queue.enqueueMapBuffer(buffer, CL_FALSE, CL_MAP_READ | CL_MAP_WRITE, 0, bytes, nullptr, &mapped, &err);
+    if (err != CL_SUCCESS || host == nullptr) {
+        return err != CL_SUCCESS ? err : CL_MAP_FAILURE;
+    }
+    StagingBuffer made(std::move(buffer), queue, host, bytes);
+    // The map is flushed and its own event waited on, whatever the driver's
+    // finish would say.
+    err = queue.flush();
+    if (err == CL_SUCCESS) {
+        err = mapped.wait();
+    }
+    if (err == CL_SUCCESS) {
+        const cl_int done = status(mapped);
+        err = done == CL_COMPLETE ? CL_SUCCESS : (done < 0 ? done : CL_MAP_FAILURE);
+    }
+    if (err == CL_SUCCESS) {
+        out = std::move(made);
+    }
+    return err;
+}
+
 cl_int RenderCommands::write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
                              const Events& wait, cl::Event* done)
 {

@@ -8,6 +8,7 @@
 // Called on the rendering thread under the instance's frame lock.
 
 #include "renderer_instance.h"
+#include "staging_buffer.h"
 
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     // to `flags`); `out` as for makeBuffer.
     virtual cl_int shareHostMemory(const cl::Context& context, cl_mem_flags flags, size_t bytes, void* host,
                                    cl::Buffer& out);
+    // Staging memory of `bytes`, mapped on `queue` and waited on; `out` is
+    // none when the call fails.
+    virtual cl_int makeStaging(const cl::Context& context, cl::CommandQueue& queue, size_t bytes, StagingBuffer& out);
     virtual cl_int write(cl::CommandQueue& queue, const cl::Buffer& to, size_t bytes, const void* from,
                          const Events& wait, cl::Event* done);
     virtual cl_int fillZero(cl::CommandQueue& queue, const cl::Buffer& buffer, size_t bytes, const Events& wait,

@@ -258,6 +258,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     flushKernels(__LINE__);
 
     std::vector<cl::Event> reads;
+    std::array<cl::Event, kRenderImageCount> readOf;
     for (size_t i = 0; i < kRenderImageCount; ++i) {
         if (!plan.readBacks[i]) {
             continue;
@@ -286,6 +287,7 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
                 commands.read(tq, *from, static_cast<size_t>(image.bytes(w, h)), dst.*image.member, wait, &done);
             if (err == CL_SUCCESS) {
                 reads.push_back(done);
+                readOf[i] = done;
             }
             return err;
         };
@@ -313,6 +315,9 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     if (enqueue.failed()) {
         commands.flush(tq);
         commands.flush(kq);
+    }
+    if (t.readBacksEnqueued) {
+        t.readBacksEnqueued(readOf);
     }
 
     // Both queues are finished: afterwards nothing reads src_data or writes a

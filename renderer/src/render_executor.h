@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace qrw::renderer {
 
@@ -28,6 +29,11 @@ struct PlanTargets {
     // In renderImages order; the picture's entry is unused (rgba or composite).
     std::array<cl::Buffer, kRenderImageCount> images;
     std::array<cl::Buffer*, kAccumulatorCount> accumulators{};
+    // When given, called with each image's read-back event (none where no
+    // read was enqueued) once every command is enqueued and both queues are
+    // flushed, before the finishes: the staged images are copied into the
+    // caller's memory as their reads complete, while later commands run.
+    std::function<void(const std::array<cl::Event, kRenderImageCount>&)> readBacksEnqueued;
 
     KernelEntry* convert = nullptr;
     KernelEntry* accumulateWaveforms = nullptr;
@@ -57,7 +63,9 @@ cl::NDRange tiledRange(size_t across, size_t down);
 cl::NDRange convertRange(uint32_t w, uint32_t h);
 
 // The render's answer: 0; 2 when a command failed; 14 when all went well
-// but wanted waveforms the device cannot make were left out.
+// but wanted waveforms the device cannot make were left out. `dst` is where
+// each image is read back into: the caller's memory or the instance's
+// staging memory.
 uint32_t executeRenderPlan(RendererInstance& instance, const RenderPlan& plan, const PlanTargets& targets,
                            const DstPointers& dst, RenderStageClock& clock);
 

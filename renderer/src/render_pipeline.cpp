@@ -8,6 +8,7 @@
 #include "render_stage_clock.h"
 
 #include <array>
+#include <cstring>
 #include <mutex>
 
 namespace qrw::renderer {
@@ -46,6 +47,12 @@ void RendererInstance::dropFrameBuffers()
     RendererInstance& in = *this;
     for (cl::Buffer* b : {&in.m_source, &in.m_rgba, &in.m_yuv, &in.m_falseColorImage, &in.m_composite}) {
         *b = cl::Buffer();
+    }
+    in.m_stagingSource.release();
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
+        if (renderImages[i].frameSized()) {
+            in.m_stagingImages[i].release();
+        }
     }
     in.m_rgbaBehind = false;
 }
@@ -113,6 +120,25 @@ cl::Buffer RendererInstance::sharedOr(bool share, const cl::Buffer& own, cl_mem_
         return own;
     }
     return shared;
+}
+
+bool RendererInstance::makeStaging(const RenderPlan& plan, uint64_t sourceBytes)
+{
+    RendererInstance& in = *this;
+    const auto stage = [&](StagingBuffer& staging, bool wanted, uint64_t bytes) {
+        if (!wanted || staging.holds(bytes)) {
+            return true;
+        }
+        staging.release();
+        return in.fitsAllocation(bytes)
+               && in.m_commands->makeStaging(in.m_context, in.m_queueTransfer, static_cast<size_t>(bytes), staging)
+                      == CL_SUCCESS;
+    };
+    bool ok = stage(in.m_stagingSource, plan.sourceStaged, sourceBytes);
+    for (size_t i = 0; i < kRenderImageCount && ok; ++i) {
+        ok = stage(in.m_stagingImages[i], plan.imageStaged[i], renderImages[i].bytes(in.m_width, in.m_height));
+    }
+    return ok;
 }
 
 namespace {
@@ -238,7 +264,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     request.zebra = zebra.enabled != 0;
     // Both waveform kernels need whole groups of one column of rows.
     const cl::NDRange waveformGroup(1, kWaveformGroupRows);
-    const DeviceClass device{in.m_cpuDevice, in.m_baseAlignment, in.m_leanCommands,
+    const DeviceClass device{in.m_hostBus, in.m_baseAlignment, in.m_leanCommands,
                              in.fitsGroup(KernelId::accumulateWaveforms, waveformGroup)
                                  && in.fitsGroup(KernelId::createWaveformImages, waveformGroup)};
     RenderPlan plan = makeRenderPlan(request, device);
@@ -251,6 +277,12 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
     t.source = in.sharedOr(plan.sourceInPlace, in.m_source, readOnly, sourceBytes, srcData);
     if (plan.sourceInPlace && t.source() == in.m_source()) {
         request.sourceShareRefused = true;
+        plan = makeRenderPlan(request, device);
+    }
+    // Without all of its staging memory the frame and the images cross
+    // straight between the device and the caller's memory.
+    if (!in.makeStaging(plan, sourceBytes)) {
+        request.stagingRefused = true;
         plan = makeRenderPlan(request, device);
     }
     const std::array<cl::Buffer*, kRenderImageCount> own = {
@@ -372,7 +404,36 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
         logClError(argError, __LINE__);
         return qrw_rocl_res_cl_error;
     }
-    return executeRenderPlan(in, plan, t, dst, clock);
+    if (plan.sourceStaged) {
+        std::memcpy(in.m_stagingSource.host(), srcData, static_cast<size_t>(sourceBytes));
+        t.frame = in.m_stagingSource.host();
+    }
+    // Where the read-backs land: the caller's memory, or staging memory that
+    // is copied into the caller's as each read completes.
+    DstPointers readInto = dst;
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
+        if (plan.imageStaged[i]) {
+            readInto.*renderImages[i].member = in.m_stagingImages[i].host();
+        }
+    }
+    // Each staged image whose read-back completed reaches the caller, on
+    // every outcome, as a read straight into the caller's memory would have;
+    // its own event decides, not a queue's finish. The copies run on this
+    // thread while the device still reads back the images after them.
+    t.readBacksEnqueued = [&](const std::array<cl::Event, kRenderImageCount>& reads) {
+        for (size_t i = 0; i < kRenderImageCount; ++i) {
+            const cl::Event& read = reads[i];
+            if (!plan.imageStaged[i] || read() == nullptr) {
+                continue;
+            }
+            read.wait();
+            if (in.m_commands->status(read) == CL_COMPLETE) {
+                std::memcpy(dst.*renderImages[i].member, in.m_stagingImages[i].host(),
+                            static_cast<size_t>(renderImages[i].bytes(w, h)));
+            }
+        }
+    };
+    return executeRenderPlan(in, plan, t, readInto, clock);
 }
 
 cl_int RendererInstance::convertIntoRgba()

@@ -4,9 +4,10 @@
 // The render itself (RendererInstance::render, render_pipeline.cpp) checks
 // the arguments, resolves the colour space, keeps the frame buffers (made
 // anew only when the size or the format changes), makes the frame's plan
-// (render_plan.h), puts the caller's memory in place where the plan says so,
-// sets every kernel's arguments and hands the plan to the executor
-// (render_executor.h). It runs on the caller's thread under the instance's
+// (render_plan.h), puts the caller's memory in place or copies the frame into
+// staging memory where the plan says so, sets every kernel's arguments, hands
+// the plan to the executor (render_executor.h) and copies the staged images
+// into the caller's memory. It runs on the caller's thread under the instance's
 // frame lock, then its LUT lock and false-colour lock, all held until it
 // returns.
 

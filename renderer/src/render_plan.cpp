@@ -25,7 +25,8 @@ bool usedInPlace(const DeviceClass& device, const void* caller)
 {
     // The kernels' vector accesses rely on the device's base alignment.
     const auto at = reinterpret_cast<uintptr_t>(caller);
-    return device.cpu && caller != nullptr && device.baseAlignment != 0 && at % device.baseAlignment == 0;
+    return device.bus == HostBus::hostMemory && caller != nullptr && device.baseAlignment != 0
+           && at % device.baseAlignment == 0;
 }
 
 RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& device)
@@ -62,6 +63,12 @@ RenderPlan makeRenderPlan(const RenderRequest& request, const DeviceClass& devic
         if (image.kind == RenderImageKind::squareScope) {
             plan.squareScopes[static_cast<size_t>(image.squareScope)] = wanted;
         }
+    }
+
+    const bool staged = device.bus == HostBus::staged && !request.stagingRefused;
+    plan.sourceStaged = staged;
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
+        plan.imageStaged[i] = staged && plan.readBacks[i];
     }
 
     if (!device.leanCommands) {

@@ -2,10 +2,12 @@
 
 // What one render does, decided before anything reaches the device: which
 // kernels run, which buffers are made over the caller's memory, which
-// accumulators are cleared and which images are read back. Pure: built from
+// transfers go through staging memory, which accumulators are cleared and
+// which images are read back. Pure: built from
 // the request and the device's class, so every combination is tested
 // without a device; the render's executor enqueues exactly what it says.
 
+#include "host_bus.h"
 #include "render_images.h"
 #include "renderer_instance.h"
 #include "waveform_counts.h"
@@ -30,11 +32,14 @@ struct RenderRequest {
     // No buffer could be made over the caller's frame, which is then
     // uploaded into the instance's own source buffer.
     bool sourceShareRefused = false;
+    // The staging memory of this frame could not be made: the frame and the
+    // images then cross straight between the device and the caller's memory.
+    bool stagingRefused = false;
 };
 
 struct DeviceClass {
-    // A CPU device uses the caller's memory in place.
-    bool cpu = false;
+    // How the device reaches the caller's memory (host_bus.h).
+    HostBus bus = HostBus::staged;
     // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes; 0 when unread (nothing in place).
     size_t baseAlignment = 0;
     // Fewer bytes moved: no picture copy without a look, no clear of an
@@ -49,6 +54,11 @@ struct RenderPlan {
 
     // Buffers over the caller's memory instead of the instance's own ones.
     bool sourceInPlace = false;
+    // The frame is uploaded from the instance's staging memory.
+    bool sourceStaged = false;
+    // Per image in renderImages order, the picture's too: read back into the
+    // instance's staging memory, then copied into the caller's.
+    std::array<bool, kRenderImageCount> imageStaged{};
     // The convert draws the picture into the caller's picture (then `rgba`
     // of the instance lags behind the frame until a pixel read converts again).
     bool rgbaInPlace = false;

@@ -58,7 +58,12 @@ RendererInstance::RendererInstance(cl::Device device)
     if (clGetDeviceInfo(id, CL_DEVICE_TYPE, sizeof(m_deviceType), &m_deviceType, nullptr) != CL_SUCCESS) {
         m_deviceType = 0;
     }
-    m_cpuDevice = isCpuDevice(m_deviceType);
+    cl_bool unifiedMemory = CL_FALSE;
+    if (clGetDeviceInfo(id, CL_DEVICE_HOST_UNIFIED_MEMORY, sizeof(unifiedMemory), &unifiedMemory, nullptr)
+        != CL_SUCCESS) {
+        unifiedMemory = CL_FALSE;
+    }
+    m_hostBus = hostBusFor(isCpuDevice(m_deviceType), unifiedMemory == CL_TRUE);
     cl_uint alignmentBits = 0;
     if (clGetDeviceInfo(id, CL_DEVICE_MEM_BASE_ADDR_ALIGN, sizeof(alignmentBits), &alignmentBits, nullptr)
         == CL_SUCCESS) {
@@ -97,6 +102,11 @@ RendererInstance::~RendererInstance()
     for (cl::Buffer* buffer : frameBuffers) {
         *buffer = cl::Buffer();
     }
+    // Unmapped on the transfer queue, which goes next.
+    for (size_t i = kRenderImageCount; i-- > 0;) {
+        m_stagingImages[i].release();
+    }
+    m_stagingSource.release();
     m_falseColorMap = cl::Buffer();
     m_falseColorHost.clear();
     m_falseColorHost.shrink_to_fit();

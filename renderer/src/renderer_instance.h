@@ -11,13 +11,7 @@
 // the last user has let go. The fields are its own: the exports call its
 // methods, and only the render's executor and the tests' probe see them.
 
-#ifndef CL_HPP_TARGET_OPENCL_VERSION
-#define CL_HPP_TARGET_OPENCL_VERSION 200
-#endif
-#ifndef CL_HPP_MINIMUM_OPENCL_VERSION
-#define CL_HPP_MINIMUM_OPENCL_VERSION 200
-#endif
-#include <CL/opencl.hpp>
+#include "opencl_cpp.h"
 
 #include <array>
 #include <atomic>
@@ -28,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "host_bus.h"
 #include "kernel_names.h"
 #include "kernel_shape.h"
 #include "qrw_renderer_opencl.h"
+#include "render_images.h"
+#include "staging_buffer.h"
 
 namespace qrw::renderer {
 
@@ -146,6 +143,9 @@ private:
     void dropFrameBuffers();
     bool makeFrameBuffers(uint64_t sourceBytes, bool makeSource, bool sameSize);
     cl::Buffer sharedOr(bool share, const cl::Buffer& own, cl_mem_flags flags, uint64_t bytes, const void* caller);
+    // Makes the staging memory that `plan` stages, of this frame's sizes;
+    // false when some cannot be made.
+    bool makeStaging(const RenderPlan& plan, uint64_t sourceBytes);
     // Converts the last frame's source into `rgba` again where the last
     // render drew its picture into the caller's memory instead
     // (m_rgbaBehind); under the frame lock. CL_SUCCESS when `rgba` holds the
@@ -159,14 +159,16 @@ private:
     cl::CommandQueue m_queueTransfer; // frame upload, fills, picture copy, read-backs (see transferQueueProperties)
     std::unique_ptr<RenderCommands> m_commands; // how a render reaches the queues
     cl_device_type m_deviceType = 0;            // CL_DEVICE_TYPE, read with the queues
-    // A CPU device uses the caller's memory in place (see render_plan.h).
-    bool m_cpuDevice = false;
+    // How the frame and the images cross to and from the caller's memory,
+    // from the device type and CL_DEVICE_HOST_UNIFIED_MEMORY (render_plan.h).
+    HostBus m_hostBus = HostBus::staged;
     // A render moves fewer bytes: no picture copy without a look, no clear of
     // an accumulator that no kernel of the frame counts into. Tests switch it
     // off to compare both command sets on one device.
     bool m_leanCommands = true;
-    // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a CPU device
-    // caller memory at such an address is used in place (see render_plan.h).
+    // CL_DEVICE_MEM_BASE_ADDR_ALIGN in bytes (0 when unread): on a device in
+    // the host's memory caller memory at such an address is used in place
+    // (see render_plan.h).
     size_t m_baseAlignment = 0;
     // CL_DEVICE_MAX_MEM_ALLOC_SIZE, read with the queues (no limit when unread).
     uint64_t m_maxAllocBytes = std::numeric_limits<uint64_t>::max();
@@ -212,6 +214,11 @@ private:
     cl::Buffer m_scChroma;
     cl::Buffer m_scDiamond;
     cl::Buffer m_falseColorImage;
+    // Where a staged render's frame is uploaded from and its images are read
+    // into (HostBus::staged); made when first needed and kept, the
+    // frame-sized ones until the size changes.
+    StagingBuffer m_stagingSource;
+    std::array<StagingBuffer, kRenderImageCount> m_stagingImages;
 
     // The waveform kernels' group was refused once already (logged once per
     // instance, not once a frame); under the frame lock.

@@ -2,7 +2,7 @@
 
 // Render commands that pass through to the device except for the one call a
 // test picks, which fails with the code it gives: the n-th buffer creation,
-// the n-th buffer over caller memory, the n-th enqueue (writes, fills, kernels, copies and reads counted in the
+// the n-th buffer over caller memory, the n-th staging buffer, the n-th enqueue (writes, fills, kernels, copies and reads counted in the
 // order the render issues them), the n-th flush, a queue's finish, or the
 // execution status of the n-th enqueued command.
 
@@ -17,6 +17,7 @@ public:
     struct Plan {
         std::optional<int> buffer;  // 0-based among buffer creations
         std::optional<int> shared;  // 0-based among buffers over caller memory
+        std::optional<int> staging; // 0-based among staging buffers
         std::optional<int> enqueue; // 0-based among enqueues
         std::optional<int> flush;   // 0-based among flushes
         std::optional<int> finish;  // 0 for the first finish, 1 for the second
@@ -28,6 +29,7 @@ public:
 
     int buffersMade() const { return m_buffers; }
     int sharesAsked() const { return m_shared; }
+    int stagingAsked() const { return m_staging; }
     int enqueues() const { return m_enqueues; }
 
     cl_int makeBuffer(const cl::Context& context, cl_mem_flags flags, size_t bytes, cl::Buffer& out) override
@@ -46,6 +48,14 @@ public:
             return m_plan.code;
         }
         return RenderCommands::shareHostMemory(context, flags, bytes, host, out);
+    }
+    cl_int makeStaging(const cl::Context& context, cl::CommandQueue& q, size_t bytes, StagingBuffer& out) override
+    {
+        if (m_plan.staging == m_staging++) {
+            out = StagingBuffer();
+            return m_plan.code;
+        }
+        return RenderCommands::makeStaging(context, q, bytes, out);
     }
     cl_int write(cl::CommandQueue& q, const cl::Buffer& to, size_t bytes, const void* from, const Events& wait,
                  cl::Event* done) override
@@ -108,6 +118,7 @@ private:
     Plan m_plan;
     int m_buffers = 0;
     int m_shared = 0;
+    int m_staging = 0;
     int m_enqueues = 0;
     int m_flushes = 0;
     int m_finishes = 0;

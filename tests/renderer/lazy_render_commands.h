@@ -50,6 +50,11 @@ public:
     {
         return m_inner->shareHostMemory(context, flags, bytes, host, out);
     }
+    // Mapped and waited on at once, so never held.
+    cl_int makeStaging(const cl::Context& context, cl::CommandQueue& q, size_t bytes, StagingBuffer& out) override
+    {
+        return m_inner->makeStaging(context, q, bytes, out);
+    }
     cl_int write(cl::CommandQueue& q, const cl::Buffer& to, size_t bytes, const void* from, const Events& wait,
                  cl::Event* done) override
     {

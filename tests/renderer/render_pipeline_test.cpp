@@ -507,6 +507,43 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
     }
 }
 
+// Through staging memory, an image whose read-back did not complete leaves
+// the caller's memory as it was, as a read straight into it would have;
+// every other image of the frame still arrives.
+TEST(RenderPipeline, aStagedImageReachesTheCallerOnlyOnceItsReadCompleted)
+{
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 86, referenceId = 87;
+    const auto in = instanceOf(id);
+    probe(*in).m_hostBus = HostBus::staged;
+    const uint32_t w = 32, h = 8;
+    const Bytes first = randomBytes(size_t{w} * h * 4, 86);
+    const Bytes second = randomBytes(size_t{w} * h * 4, 87);
+    Destinations earlier(w, h, true);
+    ASSERT_EQ(render(id, first, w, h, qrw_rocl_pixfmt_rgba_8888, earlier), 0u);
+    Destinations reference(w, h, true);
+    ASSERT_EQ(render(referenceId, second, w, h, qrw_rocl_pixfmt_rgba_8888, reference), 0u);
+
+    testing::FailingRenderCommands::Plan plan;
+    plan.status = 14; // the picture's read, after the upload, 5 clears and 8 kernels
+    auto failing = std::make_unique<testing::FailingRenderCommands>(plan);
+    const auto* counted = failing.get();
+    probe(*in).m_commands = std::move(failing);
+    Destinations d(w, h, true);
+    {
+        LogCapture log;
+        EXPECT_EQ(render(id, second, w, h, qrw_rocl_pixfmt_rgba_8888, d), 2u);
+    }
+    EXPECT_EQ(counted->stagingAsked(), 0) << "the staging memory of the first frame is kept";
+    probe(*in).m_commands = std::make_unique<RenderCommands>();
+    EXPECT_EQ(d.picture, Bytes(d.picture.size(), 0xAB)) << "the picture of a failed read was handed over";
+    EXPECT_EQ(d.falseColor, reference.falseColor);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(d.waveforms[i], reference.waveforms[i]) << "waveform " << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d.scopes[i], reference.scopes[i]) << "scope " << i;
+}
+
 // The lazy commands every render here goes through catch what hangs a lazy
 // driver: an upload on one queue, a copy on the other waiting for it, a
 // read on the first waiting for the copy, then a finish of each queue.
@@ -991,19 +1028,29 @@ TEST(RenderPipeline, rejectsBadArgumentsWithTheirMessages)
     EXPECT_EQ(GetPixelData(id, 0, 0, rgba, yuv), 6u);
 }
 
+// On the device's own bus and through staging memory, which follows each
+// new size.
 TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
 {
     REQUIRE_DEVICE();
-    constexpr uint8_t id = 42;
+    constexpr uint8_t id = 42, stagedId = 85;
+    probe(*instanceOf(stagedId)).m_hostBus = HostBus::staged;
     // Frames smaller than the scope images and than one waveform work group.
     const std::pair<uint32_t, uint32_t> sizes[] = {{320, 180}, {1, 1}, {3, 1}, {581, 257}};
     for (auto [w, h] : sizes) {
-        for (bool everything : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only"));
-            const Bytes source = randomBytes(size_t{w} * h * 4, w + h);
+        for (auto [everything, instance] :
+             {std::pair{false, id}, std::pair{true, id}, std::pair{true, stagedId}, std::pair{false, stagedId}}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h << (everything ? ", all images" : ", picture only")
+                                              << (instance == stagedId ? ", staged" : ""));
+            const Bytes source = randomBytes(size_t{w} * h * 4, w + h + instance);
             Destinations d(w, h, everything);
-            ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+            ASSERT_EQ(render(instance, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
             EXPECT_EQ(d.picture, source);
+            if (instance == stagedId) {
+                const auto& staged = probe(*instanceOf(stagedId));
+                EXPECT_EQ(staged.m_stagingSource.bytes(), source.size());
+                EXPECT_EQ(staged.m_stagingImages[0].bytes(), d.picture.size());
+            }
             if (everything) {
                 // Every pixel of the frame is counted once in the luma waveform.
                 uint64_t lit = 0;
@@ -1018,24 +1065,32 @@ TEST(RenderPipeline, rendersThePictureAloneOrEverythingOnFramesOfAnySize)
 
 // The lean commands skip the picture copy while no look is on and the
 // clears of accumulators that no kernel of the frame counts into, and leave
-// running the kernels whose images nobody reads; a CPU device also reads and
-// writes caller memory on its base alignment in place. Every image must stay
-// what the full command set makes, frame after frame, with a GPU's in-order
-// transfer queue as with a CPU device's, also when the set of wanted images,
-// the looks or the caller's memory change between frames, and when a buffer
-// over caller memory cannot be made.
+// running the kernels whose images nobody reads; a device in the host's
+// memory also reads and writes caller memory on its base alignment in place,
+// and a discrete GPU goes through staging memory. Every image must stay what
+// the full command set makes straight from and into the caller's memory,
+// frame after frame, with a GPU's in-order transfer queue as with a CPU
+// device's, also when the set of wanted images, the looks or the caller's
+// memory change between frames, and when a buffer over caller memory cannot
+// be made.
 TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
 {
     REQUIRE_DEVICE();
     struct Commands {
         const char* name;
         uint8_t id;
-        bool lean, cpu;
+        bool lean;
+        HostBus bus;
+        bool cpuQueue;       // the CPU device's own out-of-order transfer queue
+        bool stagingRefused; // every frame's staging memory cannot be made
     };
-    const bool cpuDevice = probe(*instanceOf(80)).m_cpuDevice;
-    std::vector<Commands> sets = {{"full", 80, false, false}, {"lean, as on a GPU", 81, true, false}};
+    const bool cpuDevice = isCpuDevice(probe(*instanceOf(80)).m_deviceType);
+    std::vector<Commands> sets = {
+        {"full, copied straight", 80, false, HostBus::staged, false, true},
+        {"lean, staged as on a discrete GPU", 81, true, HostBus::staged, false, false},
+        {"lean, in place as on an integrated GPU", 83, true, HostBus::hostMemory, false, false}};
     if (cpuDevice)
-        sets.push_back({"lean, as on a CPU device", 82, true, true});
+        sets.push_back({"lean, as on a CPU device", 82, true, HostBus::hostMemory, true, false});
     std::vector<std::shared_ptr<RendererInstance>> instances;
     const uint32_t w = 301, h = 67;
     std::vector<float> lut(2 * 2 * 2 * 3, 0.25f);
@@ -1046,9 +1101,9 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         instances.push_back(instanceOf(set.id));
         RendererInstance& in = *instances.back();
         probe(in).m_leanCommands = set.lean;
-        if (!set.cpu) {
+        probe(in).m_hostBus = set.bus;
+        if (!set.cpuQueue) {
             // A GPU's transfer queue runs in order.
-            probe(in).m_cpuDevice = false;
             cl_int err = CL_SUCCESS;
             probe(in).m_queueTransfer = cl::CommandQueue(
                 createCommandQueue(probe(in).m_context(), probe(in).m_device(), 0, QueueEntryPoint::openCl1, &err));
@@ -1080,6 +1135,7 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
         {"picture alone", false, false, false, {false, false, false}, Memory::misaligned, {}},
     };
     std::vector<int> enqueues(sets.size(), 0);
+    std::vector<int> staging(sets.size(), 0);
     for (size_t f = 0; f < std::size(frames); ++f) {
         const Frame& frame = frames[f];
         SCOPED_TRACE(frame.name);
@@ -1102,8 +1158,11 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
                     images[k].scopes[i].clear();
             }
             testing::FailingRenderCommands::Plan plan;
-            if (set.cpu)
+            const bool inPlace = set.bus == HostBus::hostMemory;
+            if (inPlace)
                 plan.shared = frame.failedShare;
+            if (set.stagingRefused)
+                plan.staging = 0;
             auto commands = std::make_unique<testing::FailingRenderCommands>(plan);
             const auto* counted = commands.get();
             probe(in).m_commands = std::move(commands);
@@ -1115,7 +1174,8 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
             ASSERT_EQ(renderPlaced(set.id, source, w, h, qrw_rocl_pixfmt_uyvy_422, images[k], looks, offsetOf), 0u)
                 << set.name;
             enqueues[k] += counted->enqueues();
-            if (!set.cpu || frame.memory == Memory::misaligned) {
+            staging[k] += counted->stagingAsked();
+            if (!inPlace || frame.memory == Memory::misaligned) {
                 EXPECT_EQ(counted->sharesAsked(), 0) << set.name << ": caller memory used in place";
             } else {
                 EXPECT_GT(counted->sharesAsked(), 0) << set.name << ": caller memory not used in place";
@@ -1134,6 +1194,18 @@ TEST(RenderPipeline, theLeanCommandsGiveTheImagesOfTheFullCommands)
     }
     for (size_t k = 1; k < sets.size(); ++k) {
         EXPECT_LT(enqueues[k], enqueues[0]) << sets[k].name << ": the lean commands were not used";
+    }
+    for (size_t k = 0; k < sets.size(); ++k) {
+        SCOPED_TRACE(sets[k].name);
+        if (sets[k].stagingRefused) {
+            EXPECT_EQ(staging[k], static_cast<int>(std::size(frames))) << "staging asked for once a frame";
+        } else if (sets[k].bus == HostBus::staged) {
+            // The frame and the ten images, each made once and kept.
+            EXPECT_EQ(staging[k], 11);
+            EXPECT_NE(probe(*instances[k]).m_stagingSource.host(), nullptr);
+        } else {
+            EXPECT_EQ(staging[k], 0);
+        }
     }
     for (const Commands& set : sets)
         ASSERT_EQ(ToggleLUT(set.id, false), 0u);
@@ -1266,7 +1338,8 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
                                [&](size_t i) { return i == 10 ? frameOffset : size_t{0}; }),
                   0u);
         EXPECT_EQ(placed.picture, next);
-        EXPECT_EQ(probe(*in).m_rgbaBehind, probe(*in).m_cpuDevice && frameOffset != 0) << "the picture drawn in place";
+        EXPECT_EQ(probe(*in).m_rgbaBehind, probe(*in).m_hostBus == HostBus::hostMemory && frameOffset != 0)
+            << "the picture drawn in place";
         ASSERT_EQ(GetPixelData(id, 1919, 1079, rgba, nullptr), 0u);
         EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(next.end() - 4, next.end()));
         ASSERT_EQ(GetPixelData(id, 7, 3, rgba, nullptr), 0u);

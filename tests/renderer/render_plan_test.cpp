@@ -44,16 +44,28 @@ bool wantedImage(Wanted wanted, size_t image)
     return false;
 }
 
-// A case names what differs from a GPU rendering every image, without a
-// look, from caller memory on the alignment.
+// The device classes as the instance reads them: CL_DEVICE_TYPE's CPU bit
+// and CL_DEVICE_HOST_UNIFIED_MEMORY.
+enum class Device { discreteGpu, integratedGpu, cpu, cpuWithoutUnifiedMemory };
+
+HostBus busOf(Device device)
+{
+    const bool cpu = device == Device::cpu || device == Device::cpuWithoutUnifiedMemory;
+    const bool unified = device == Device::integratedGpu || device == Device::cpu;
+    return hostBusFor(cpu, unified);
+}
+
+// A case names what differs from a discrete GPU rendering every image,
+// without a look, from caller memory on the alignment.
 struct Case {
     const char* name;
-    bool cpu = false;
+    Device device = Device::discreteGpu;
     Look look = Look::none;
     bool sourceAligned = true;
     bool imagesAligned = true;
     Wanted wanted = Wanted::everything;
     bool sourceShareRefused = false;
+    bool stagingRefused = false;
     bool lean = true;
     bool waveformGroupFits = true;
     bool refusesWaveforms = false;
@@ -62,6 +74,8 @@ struct Case {
 
     struct Expected {
         bool sourceInPlace, rgbaInPlace, compositeInPlace, copyToComposite, imagesInPlace;
+        // The frame and every image read back go through staging memory.
+        bool staged;
         std::array<bool, kAccumulatorCount> clears;
         std::array<bool, kRenderImageCount> readBacks;
     } expected;
@@ -83,92 +97,117 @@ constexpr std::array<bool, kRenderImageCount> kThreeWaveforms = {true,  false, t
 constexpr std::array<bool, kRenderImageCount> kYuvParade = {true, false, false, false, false, false, true};
 
 const Case cases[] = {
-    {.name = "a GPU copies everything", .expected = {false, false, false, false, false, kAllClears, kAllImages}},
-    {.name = "a GPU under a look draws on the composite",
+    {.name = "a discrete GPU stages the frame and every image",
+     .expected = {false, false, false, false, false, true, kAllClears, kAllImages}},
+    {.name = "a discrete GPU under a look draws on the composite",
      .look = Look::lut,
-     .expected = {false, false, false, true, false, kAllClears, kAllImages}},
-    // The caller's frame is used in place, so the convert cannot draw into
-    // the caller's picture: a pixel read could not convert the frame again.
-    {.name = "a CPU device reads the aligned frame in place",
-     .cpu = true,
-     .expected = {true, false, false, false, true, kAllClears, kAllImages}},
-    {.name = "a CPU device draws the picture in place when the frame is off the alignment",
-     .cpu = true,
-     .sourceAligned = false,
-     .expected = {false, true, false, false, true, kAllClears, kAllImages}},
-    {.name = "a CPU device draws the picture in place when the frame cannot be shared",
-     .cpu = true,
-     .sourceShareRefused = true,
-     .expected = {false, true, false, false, true, kAllClears, kAllImages}},
-    {.name = "a CPU device under peaking draws the looks into the caller's picture",
-     .cpu = true,
-     .look = Look::peaking,
-     .expected = {true, false, true, true, true, kAllClears, kAllImages}},
-    {.name = "a CPU device under zebra copies what is off the alignment",
-     .cpu = true,
-     .look = Look::zebra,
-     .sourceAligned = false,
-     .imagesAligned = false,
-     .expected = {false, false, false, true, false, kAllClears, kAllImages}},
-    {.name = "a CPU device copies images off the alignment",
-     .cpu = true,
+     .expected = {false, false, false, true, false, true, kAllClears, kAllImages}},
+    {.name = "a discrete GPU whose staging memory was refused copies straight",
+     .stagingRefused = true,
+     .expected = {false, false, false, false, false, false, kAllClears, kAllImages}},
+    {.name = "an integrated GPU reads the aligned frame and draws the images in place",
+     .device = Device::integratedGpu,
+     .expected = {true, false, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "an integrated GPU copies memory off the alignment straight",
+     .device = Device::integratedGpu,
      .sourceAligned = false,
      .imagesAligned = false,
      .wanted = Wanted::live,
      .waveformCounts = kCountLuma,
-     .expected = {false, false, false, false, false, {true, true, true, false, false}, kLiveImages}},
+     .expected = {false, false, false, false, false, false, {true, true, true, false, false}, kLiveImages}},
+    {.name = "an integrated GPU draws the picture in place when the frame is off the alignment",
+     .device = Device::integratedGpu,
+     .sourceAligned = false,
+     .expected = {false, true, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "a CPU device that reports no unified memory still works in place",
+     .device = Device::cpuWithoutUnifiedMemory,
+     .expected = {true, false, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "a refused staging leaves a CPU device in place",
+     .device = Device::cpu,
+     .stagingRefused = true,
+     .expected = {true, false, false, false, true, false, kAllClears, kAllImages}},
+    // The caller's frame is used in place, so the convert cannot draw into
+    // the caller's picture: a pixel read could not convert the frame again.
+    {.name = "a CPU device reads the aligned frame in place",
+     .device = Device::cpu,
+     .expected = {true, false, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "a CPU device draws the picture in place when the frame is off the alignment",
+     .device = Device::cpu,
+     .sourceAligned = false,
+     .expected = {false, true, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "a CPU device draws the picture in place when the frame cannot be shared",
+     .device = Device::cpu,
+     .sourceShareRefused = true,
+     .expected = {false, true, false, false, true, false, kAllClears, kAllImages}},
+    {.name = "a CPU device under peaking draws the looks into the caller's picture",
+     .device = Device::cpu,
+     .look = Look::peaking,
+     .expected = {true, false, true, true, true, false, kAllClears, kAllImages}},
+    {.name = "a CPU device under zebra copies what is off the alignment",
+     .device = Device::cpu,
+     .look = Look::zebra,
+     .sourceAligned = false,
+     .imagesAligned = false,
+     .expected = {false, false, false, true, false, false, kAllClears, kAllImages}},
+    {.name = "a CPU device copies images off the alignment",
+     .device = Device::cpu,
+     .sourceAligned = false,
+     .imagesAligned = false,
+     .wanted = Wanted::live,
+     .waveformCounts = kCountLuma,
+     .expected = {false, false, false, false, false, false, {true, true, true, false, false}, kLiveImages}},
     {.name = "a CPU device whose alignment is unknown uses nothing in place",
-     .cpu = true,
+     .device = Device::cpu,
      .baseAlignment = 0,
-     .expected = {false, false, false, false, false, kAllClears, kAllImages}},
+     .expected = {false, false, false, false, false, false, kAllClears, kAllImages}},
     {.name = "the full commands copy the picture and clear every accumulator",
-     .cpu = true,
+     .device = Device::cpu,
      .sourceAligned = false,
      .wanted = Wanted::kPictureAlone,
      .lean = false,
-     .expected = {false, false, true, true, false, kAllClears, kPictureAlone}},
+     .expected = {false, false, true, true, false, false, kAllClears, kPictureAlone}},
     {.name = "the picture alone clears only the waveforms' accumulators",
      .wanted = Wanted::kPictureAlone,
      .waveformCounts = 0,
-     .expected = {false, false, false, false, false, kWaveformClears, kPictureAlone}},
+     .expected = {false, false, false, false, false, true, kWaveformClears, kPictureAlone}},
     {.name = "a refused waveform group reads back no waveform",
      .wanted = Wanted::live,
      .waveformGroupFits = false,
      .refusesWaveforms = true,
      .waveformCounts = kCountLuma,
-     .expected = {false, false, false, false, false, {false, false, true, false, false}, kLiveButWaveforms}},
+     .expected = {false, false, false, false, false, true, {false, false, true, false, false}, kLiveButWaveforms}},
     {.name = "a refused waveform group under the full commands still clears all",
      .look = Look::zebra,
      .lean = false,
      .waveformGroupFits = false,
      .refusesWaveforms = true,
-     .expected = {false, false, false, true, false, kAllClears, kAllButWaveforms}},
+     .expected = {false, false, false, true, false, true, kAllClears, kAllButWaveforms}},
     {.name = "a refused waveform group refuses nothing when no waveform is wanted",
      .wanted = Wanted::kPictureAlone,
      .waveformGroupFits = false,
      .waveformCounts = 0,
-     .expected = {false, false, false, false, false, {false, false, false, false, false}, kPictureAlone}},
+     .expected = {false, false, false, false, false, true, {false, false, false, false, false}, kPictureAlone}},
     {.name = "a refused waveform group refuses the YUV parade alone",
      .wanted = Wanted::yuvParade,
      .waveformGroupFits = false,
      .refusesWaveforms = true,
      .waveformCounts = kCountLuma | kCountChroma,
-     .expected = {false, false, false, false, false, {false, false, false, false, false}, kPictureAlone}},
+     .expected = {false, false, false, false, false, true, {false, false, false, false, false}, kPictureAlone}},
     {.name = "the default waveforms count no chroma",
-     .cpu = true,
+     .device = Device::cpu,
      .sourceAligned = false,
      .wanted = Wanted::threeWaveforms,
      .waveformCounts = kCountRgb | kCountLuma,
-     .expected = {false, true, false, false, true, kWaveformClears, kThreeWaveforms}},
+     .expected = {false, true, false, false, true, false, kWaveformClears, kThreeWaveforms}},
     {.name = "the YUV parade counts luma and chroma",
      .wanted = Wanted::yuvParade,
      .waveformCounts = kCountLuma | kCountChroma,
-     .expected = {false, false, false, false, false, kWaveformClears, kYuvParade}},
+     .expected = {false, false, false, false, false, true, kWaveformClears, kYuvParade}},
     {.name = "the full commands count every component",
-     .cpu = true,
+     .device = Device::cpu,
      .wanted = Wanted::yuvParade,
      .lean = false,
-     .expected = {true, false, true, true, true, kAllClears, kYuvParade}},
+     .expected = {true, false, true, true, true, false, kAllClears, kYuvParade}},
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -185,6 +224,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     request.pixelFormat = qrw_rocl_pixfmt_uyvy_422;
     request.source = callerMemory(kRenderImageCount, c.sourceAligned);
     request.sourceShareRefused = c.sourceShareRefused;
+    request.stagingRefused = c.stagingRefused;
     request.lut = c.look == Look::lut;
     request.peaking = c.look == Look::peaking;
     request.zebra = c.look == Look::zebra;
@@ -193,7 +233,7 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
             request.dst.*renderImages[i].member = callerMemory(i, c.imagesAligned);
         }
     }
-    const DeviceClass device{c.cpu, c.baseAlignment, c.lean, c.waveformGroupFits};
+    const DeviceClass device{busOf(c.device), c.baseAlignment, c.lean, c.waveformGroupFits};
     const RenderPlan plan = makeRenderPlan(request, device);
 
     EXPECT_EQ(plan.convert, KernelId::convertUyvy422);
@@ -205,6 +245,11 @@ TEST_P(RenderPlanCases, decidesTheCommandsAndTheCallersMemoryInPlace)
     for (size_t i = 1; i < kRenderImageCount; ++i) {
         EXPECT_EQ(plan.imageInPlace[i], c.expected.imagesInPlace && wantedImage(c.wanted, i)) << "image " << i;
     }
+    EXPECT_EQ(plan.sourceStaged, c.expected.staged);
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
+        EXPECT_EQ(plan.imageStaged[i], c.expected.staged && c.expected.readBacks[i]) << "image " << i << " staged";
+    }
+    EXPECT_FALSE(plan.sourceStaged && plan.sourceInPlace);
     EXPECT_EQ(plan.lut, request.lut);
     EXPECT_EQ(plan.peaking, request.peaking);
     EXPECT_EQ(plan.zebra, request.zebra);

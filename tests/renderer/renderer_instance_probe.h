@@ -16,7 +16,7 @@ struct RendererInstanceProbe {
     cl::CommandQueue& m_queueTransfer = in.m_queueTransfer;
     std::unique_ptr<RenderCommands>& m_commands = in.m_commands;
     cl_device_type& m_deviceType = in.m_deviceType;
-    bool& m_cpuDevice = in.m_cpuDevice;
+    HostBus& m_hostBus = in.m_hostBus;
     bool& m_leanCommands = in.m_leanCommands;
     size_t& m_baseAlignment = in.m_baseAlignment;
     uint64_t& m_maxAllocBytes = in.m_maxAllocBytes;
@@ -53,6 +53,8 @@ struct RendererInstanceProbe {
     cl::Buffer& m_scChroma = in.m_scChroma;
     cl::Buffer& m_scDiamond = in.m_scDiamond;
     cl::Buffer& m_falseColorImage = in.m_falseColorImage;
+    StagingBuffer& m_stagingSource = in.m_stagingSource;
+    std::array<StagingBuffer, kRenderImageCount>& m_stagingImages = in.m_stagingImages;
     bool& m_waveformGroupReported = in.m_waveformGroupReported;
     std::mutex& m_frameLock = in.m_frameLock;
     bool& m_programLoaded = in.m_programLoaded;
