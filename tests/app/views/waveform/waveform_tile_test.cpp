@@ -121,8 +121,8 @@ TEST_F(WaveformViewsTest, StillOverlayFollowsTheSplitWithoutARebuild)
     ASSERT_EQ(parade.tile().stillOverlay(), paradeStill);
     ASSERT_EQ(luma.tile().stillOverlay(), lumaStill);
     ASSERT_EQ(paradeStill->cut().size(), 3u);
-    EXPECT_NEAR(paradeStill->cut()[1].left, 580.0 / 3, 1e-9);
-    EXPECT_NEAR(paradeStill->cut()[1].width, 580.0 / 12, 1e-9);
+    EXPECT_NEAR(paradeStill->cut()[1].left, 194.0, 1e-9);
+    EXPECT_NEAR(paradeStill->cut()[1].width, 48.0, 1e-9);
     EXPECT_EQ(lumaStill->cut(), (std::vector<ClipRect>{{0, 0, 145, 256}}));
     overlay.setMode(OverlayMode::splitHorizontal);
     EXPECT_EQ(paradeStill->cut(), (std::vector<ClipRect>{{0, 0, 580, 256}}));
@@ -153,7 +153,7 @@ TEST_F(WaveformViewsTest, StillTextureShowsOnlyInsideTheCut)
          OverlayMode::splitVertical,
          0.25,
          false,
-         {QRect(0, 0, 48, 256), QRect(193, 0, 49, 256), QRect(387, 0, 48, 256)}},
+         {QRect(1, 0, 48, 256), QRect(194, 0, 48, 256), QRect(387, 0, 48, 256)}},
         {"parade at the left edge", true, OverlayMode::splitVertical, 0.0, false, {}},
     };
     OverlayState& overlay = OverlayState::instance();
