@@ -11,6 +11,7 @@
 // corner at (left margin, 10); square scopes are 276 x 276 with the image at (10, 10).
 
 #include <render_images.h>
+#include <scope_bins.h>
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,7 @@ enum class ColorSpace : std::uint32_t { bt601 = 1, bt709 = 2, bt2020 = 3 };
 struct Point {
     double x = 0.0;
     double y = 0.0;
+    bool operator==(const Point&) const = default;
 };
 
 struct Chromaticity {
@@ -349,19 +351,20 @@ constexpr Point toSquareCanvas(Point image)
     return {image.x + kSquareImageOffset, image.y + kSquareImageOffset};
 }
 
-// Vectorscope: (128 + Cb, 256 - (128 + Cr)) for 8-bit R'G'B' of the colour space.
+// Vectorscope: the point of (unrounded) 8-bit Cb and Cr codes, on the rule
+// the renderer bins by: column Cb, row 255 - Cr, a whole code at the middle
+// of its pixel.
+constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
+{
+    return {cbCode + 0.5, kVectorscopeTopCode - crCode + 0.5};
+}
+
+// The same for 8-bit R'G'B' of the colour space.
 constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space)
 {
     const ChromaWeights c = chromaWeights(space);
-    const double cb = c.cbR * r + c.cbG * g + c.cbB * b;
-    const double cr = c.crR * r + c.crG * g + c.crB * b;
-    return {kChromaZero + cb, kSquareScopeSize - (kChromaZero + cr)};
-}
-
-// The same from 8-bit Cb and Cr codes.
-constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
-{
-    return {cbCode, kSquareScopeSize - crCode};
+    return vectorscopePointOfCodes(kChromaZero + c.cbR * r + c.cbG * g + c.cbB * b,
+                                   kChromaZero + c.crR * r + c.crG * g + c.crB * b);
 }
 
 // A colour with components from 0 to 1.
@@ -396,15 +399,15 @@ constexpr ChromaWeights vectorscopeWeights(ColorSpace space)
 }
 
 // The colour's point on the vectorscope image: its channels rounded to 8
-// bits, then (128 + Cb, 256 - (128 + Cr)), Cb to the right, Cr upwards.
+// bits, then the point of its Cb and Cr, Cb to the right, Cr upwards.
 inline Point rgbToVectorscopePoint(Rgb color, ColorSpace space)
 {
     const ChromaWeights w = vectorscopeWeights(space);
     const double r = std::round(color.r * fullScale);
     const double g = std::round(color.g * fullScale);
     const double b = std::round(color.b * fullScale);
-    return {kChromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
-            kSquareScopeSize - (kChromaZero + r * w.crR + g * w.crG + b * w.crB)};
+    return vectorscopePointOfCodes(kChromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
+                                   kChromaZero + r * w.crR + g * w.crG + b * w.crB);
 }
 
 // CIE 1931: x and y from 0 to 0.9 cover the image.
