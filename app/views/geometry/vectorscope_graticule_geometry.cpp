@@ -44,8 +44,7 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
     const auto angleOf = [&](Point d) { return std::atan2(d.y - zero.y, d.x - zero.x); };
     const Point plusI = minusCentre(rgbToVectorscopePoint(rgbOfHex(kIqMarkers[kPlusIMarker].rgb), input.space));
     const double skin = angleOf(plusI);
-    g.lines.push_back(
-        {zero, {zero.x + kSkinToneLength * std::cos(skin), zero.y + kSkinToneLength * std::sin(skin)}});
+    g.lines.push_back({zero, {zero.x + kSkinToneLength * std::cos(skin), zero.y + kSkinToneLength * std::sin(skin)}});
     for (const VectorscopeMark& target : kVectorscopeTargets) {
         const Rgb full = rgbOfHex(target.rgb);
         const Point d = minusCentre(rgbToVectorscopePoint(full, input.space));
@@ -63,8 +62,8 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
     if (input.smpteBoxes) {
         for (const VectorscopeMark& marker : kIqMarkers) {
             const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(marker.rgb), input.space));
-            g.boxes.push_back({d, angleOf(d), kIqBoxSize, boxColor(marker.rgb, input.coloredBoxes, kTargetBoxOpacity),
-                               kIqBoxWidth});
+            g.boxes.push_back(
+                {d, angleOf(d), kIqBoxSize, boxColor(marker.rgb, input.coloredBoxes, kTargetBoxOpacity), kIqBoxWidth});
         }
     }
     const auto label = [&](const VectorscopeMark& mark) {

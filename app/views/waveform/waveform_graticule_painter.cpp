@@ -115,9 +115,8 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
         // Its digits on its line, which lies as far below the box's top as
         // the image below the canvas's; a margin label centred on its box's
         // middle across.
-        const QPointF line =
-            toScreen.map(QPointF(label.topLeft.x + (inMargin ? kGraticuleLabelWidth / 2.0 : 0.0),
-                                 label.topLeft.y + geometry::kWaveformImageTop));
+        const QPointF line = toScreen.map(QPointF(label.topLeft.x + (inMargin ? kGraticuleLabelWidth / 2.0 : 0.0),
+                                                  label.topLeft.y + geometry::kWaveformImageTop));
         const QString text = QString::fromStdString(label.text);
         const double advance = metrics.horizontalAdvance(text);
         const double width = inMargin ? std::max(advance, kGraticuleLabelWidth * scale) : advance;
@@ -128,14 +127,13 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
         const double inkBottom = metrics.ascent() + digits.bottom();
         const double centred = line.y() - (inkTop + inkBottom) / 2.0;
         const double boxTop = std::clamp(centred, top - inkTop, std::max(top - inkTop, bottom - inkBottom));
-        const auto index = static_cast<std::size_t>(
-            std::find(columnXs.begin(), columnXs.end(), label.topLeft.x) - columnXs.begin());
+        const auto index =
+            static_cast<std::size_t>(std::find(columnXs.begin(), columnXs.end(), label.topLeft.x) - columnXs.begin());
         if (index == columnXs.size()) {
             columnXs.push_back(label.topLeft.x);
             columns.emplace_back();
         }
-        columns[index].push_back(
-            {text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
+        columns[index].push_back({text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
     }
     std::vector<ScreenScaleLabel> labels;
     for (std::vector<ScreenScaleLabel>& column : columns) {

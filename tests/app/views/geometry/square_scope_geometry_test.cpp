@@ -172,8 +172,8 @@ TEST(VectorscopeGraticule, skinToneLineRunsThroughThePlusIMarker)
         const VectorscopeLine& skin = g.lines[0];
         const double dx = skin.to.x - skin.from.x, dy = skin.to.y - skin.from.y;
         // The marker's distance from the line, and the line's angle with Cr upwards.
-        const double off = std::fabs(dx * (plusI.centre.y - skin.from.y) - dy * (plusI.centre.x - skin.from.x))
-                           / std::hypot(dx, dy);
+        const double off =
+            std::fabs(dx * (plusI.centre.y - skin.from.y) - dy * (plusI.centre.x - skin.from.x)) / std::hypot(dx, dy);
         EXPECT_LT(off, 1e-9);
         EXPECT_NEAR(std::atan2(-dy, dx) * 180.0 / std::numbers::pi, c.degrees, 0.05);
         EXPECT_NEAR(std::atan2(-(plusI.centre.y - g.zero.y), plusI.centre.x - g.zero.x) * 180.0 / std::numbers::pi,

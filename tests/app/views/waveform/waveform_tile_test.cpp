@@ -573,9 +573,9 @@ TEST_F(WaveformViewsTest, ChromaThirdsLabelTheirOwnLinesAtEveryWindowSize)
                 lines.push_back(
                     geo::graticuleLineCanvasY(geo::WaveformKind::yuvParade, geoScale, i, geo::YuvComponent::cb) * s);
             }
-            const double zero = geo::graticuleValueRow(geo::WaveformKind::yuvParade, geoScale, 0.0,
-                                                       geo::YuvComponent::cb)
-                                + geo::kWaveformImageTop;
+            const double zero =
+                geo::graticuleValueRow(geo::WaveformKind::yuvParade, geoScale, 0.0, geo::YuvComponent::cb)
+                + geo::kWaveformImageTop;
             for (int third = 1; third < geo::kParadeParts; ++third) {
                 SCOPED_TRACE("third " + std::to_string(third));
                 // From the third's first column across the widest label, kept
@@ -590,14 +590,16 @@ TEST_F(WaveformViewsTest, ChromaThirdsLabelTheirOwnLinesAtEveryWindowSize)
                     const auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
                         return std::abs(a - run.middle()) < std::abs(b - run.middle());
                     });
-                    EXPECT_LE(std::abs(*nearest - run.middle()), 2.0) << "label at row " << run.top << " beside no line";
+                    EXPECT_LE(std::abs(*nearest - run.middle()), 2.0)
+                        << "label at row " << run.top << " beside no line";
                 }
                 EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const LitRun& run) {
                     return std::abs(run.middle() - zero * s) <= 2.0;
                 })) << "no label on the zero line";
             }
-            const auto inThirds = std::count_if(graticule.labels.begin(), graticule.labels.end(),
-                                                [](const GraticuleLabel& l) { return l.align == GraticuleLabelAlign::left; });
+            const auto inThirds =
+                std::count_if(graticule.labels.begin(), graticule.labels.end(),
+                              [](const GraticuleLabel& l) { return l.align == GraticuleLabelAlign::left; });
             EXPECT_EQ(inThirds, 2 * (chroma.intervals + 1));
         }
     }

@@ -438,7 +438,7 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
         }
         host.showFrame(c.textureSlot, geo::kWaveformWidth, geo::kWaveformHeight, [&](int x, int y) {
             return x >= traceFrom && x < traceTo && traced[static_cast<std::size_t>(y)] ? QColor(255, 0, 0)
-                                                                                          : QColor(Qt::black);
+                                                                                        : QColor(Qt::black);
         });
         for (const int width : widths) {
             SCOPED_TRACE("cell " + std::to_string(width));
@@ -483,8 +483,8 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
                 EXPECT_LE(traceRows.size(), static_cast<std::size_t>(std::ceil(s)))
                     << "line " << i << " at screen y " << y;
                 // A line through a row boundary lights both rows alike.
-                EXPECT_GE(onTrace + 2, brightest) << "line " << i << " at screen y " << y << ", trace from row "
-                                                  << traceRows.front();
+                EXPECT_GE(onTrace + 2, brightest)
+                    << "line " << i << " at screen y " << y << ", trace from row " << traceRows.front();
             }
         }
     }
