@@ -74,6 +74,15 @@ QRW_PIXEL_RULE unsigned int tenBitCodeToEight(unsigned int code)
     return eight < 255u ? eight : 255u;
 }
 
+// The vectorscope's bins: column Cb and row 255 - Cr, Cr upwards, one row
+// for each of the 256 codes.
+#define QRW_VECTORSCOPE_TOP_CODE 255
+
+QRW_PIXEL_RULE int vectorscopeRow(int crCode)
+{
+    return QRW_VECTORSCOPE_TOP_CODE - crCode;
+}
+
 // Packed 10-bit 4:2:2: groups of six pixels in four little-endian words (16
 // bytes); a row is whole blocks of 48 pixels in 128 bytes.
 #define QRW_TEN_BIT_GROUP_PIXELS 6

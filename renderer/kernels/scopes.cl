@@ -110,8 +110,7 @@ __attribute__((always_inline)) static void countUvPixel(BinRun* run, __global ui
         return;
     }
     *previous = codes;
-    // (128 + Cb, 256 - (128 + Cr)) with the 8-bit codes.
-    runAdd(run, counters, min(SC_N - (int)c.y, SC_N - 1) * SC_N + c.x);
+    runAdd(run, counters, vectorscopeRow(c.y) * SC_N + c.x);
 }
 
 #ifndef QRW_KERNEL_SHAPE_GPU

@@ -312,9 +312,7 @@ Counters accumulateUvScope(const Converted& f, std::uint32_t w, std::uint32_t h,
 {
     Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
-        const geo::Point p = geo::vectorscopePointOfCodes(f.yuv[i * 3 + 1], f.yuv[i * 3 + 2]);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
-            + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
+        acc[static_cast<std::size_t>(qrw::vectorscopeRow(f.yuv[i * 3 + 2])) * kScopeN + f.yuv[i * 3 + 1]]++;
     });
     return acc;
 }

@@ -267,12 +267,12 @@ TEST(ScopeTraces, colourBarsLandOnTheirVectorscopeTargets)
             for (const Bar& b : bars) {
                 const geo::Point target = geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs));
                 const bool hit =
-                    std::any_of(vector.begin(), vector.end(), [&](Pixel p) { return centreWithin(p, target, 1.0); });
+                    std::any_of(vector.begin(), vector.end(), [&](Pixel p) { return centreWithin(p, target, 0.5); });
                 EXPECT_TRUE(hit) << b.name << " target (" << target.x << ", " << target.y << ")";
             }
             for (Pixel p : vector) {
                 const bool nearSome = std::any_of(bars.begin(), bars.end(), [&](const Bar& b) {
-                    return centreWithin(p, geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs)), 1.0);
+                    return centreWithin(p, geo::vectorscopePoint(b.r, b.g, b.b, static_cast<geo::ColorSpace>(cs)), 0.5);
                 });
                 EXPECT_TRUE(nearSome) << "stray pixel (" << p.x << ", " << p.y << ")";
             }
@@ -288,10 +288,10 @@ TEST(ScopeTraces, vectorscopeTargetsOfTheGraticuleAreTheKnownPoints)
         geo::Point expected;
     };
     const Case cases[] = {
-        {geo::ColorSpace::bt709, {"red", 255, 0, 0}, {102.34, 16.00}},
-        {geo::ColorSpace::bt709, {"blue", 0, 0, 255}, {240.00, 138.27}},
-        {geo::ColorSpace::bt709, {"red 75 %", 191, 0, 0}, {108.78, 44.11}},
-        {geo::ColorSpace::bt601, {"red", 255, 0, 0}, {90.20, 16.00}},
+        {geo::ColorSpace::bt709, {"red", 255, 0, 0}, {102.84, 15.50}},
+        {geo::ColorSpace::bt709, {"blue", 0, 0, 255}, {240.50, 137.77}},
+        {geo::ColorSpace::bt709, {"red 75 %", 191, 0, 0}, {109.28, 43.61}},
+        {geo::ColorSpace::bt601, {"red", 255, 0, 0}, {90.70, 15.50}},
     };
     for (const Case& c : cases) {
         const geo::Point p = geo::vectorscopePoint(c.bar.r, c.bar.g, c.bar.b, c.space);

@@ -92,6 +92,11 @@ struct ChromaticityLabel {
 
 inline constexpr double kChromaticityDotRadius = 1.0;
 inline constexpr std::uint32_t kChromaticityDotColor = 0xF44336;
+// D65 is marked by a ring, so the neutral trace on it stays in sight: its
+// inside is clear for two canvas px around the point.
+inline constexpr std::size_t kWhitePointDot = 0;
+inline constexpr double kWhitePointRingRadius = 3.0;
+inline constexpr double kWhitePointRingWidth = 1.0;
 inline constexpr double kChromaticityAxisLabelWidth = 20.0;
 inline constexpr double kTemperatureReadoutWidth = 50.0;
 // The read-out stands this far above its dot.
@@ -103,7 +108,7 @@ struct ChromaticityGraticule {
     std::vector<ChromaticityLabel> axisLabels;
     // The BT.601, BT.709 and BT.2020 triangles, the spectral locus, the Planckian locus.
     std::vector<ChromaticityPolyline> polylines;
-    // D65, then the hovered locus point.
+    // D65 (a ring), then the hovered locus point.
     std::vector<Point> dots;
     std::optional<ChromaticityLabel> readout;
 };

@@ -11,6 +11,7 @@
 // corner at (left margin, 10); square scopes are 276 x 276 with the image at (10, 10).
 
 #include <render_images.h>
+#include <scope_bins.h>
 
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,7 @@ enum class ColorSpace : std::uint32_t { bt601 = 1, bt709 = 2, bt2020 = 3 };
 struct Point {
     double x = 0.0;
     double y = 0.0;
+    bool operator==(const Point&) const = default;
 };
 
 struct Chromaticity {
@@ -208,8 +210,7 @@ inline constexpr double kLabelledLeftMargin = 22.0;
 inline constexpr double kUnlabelledLeftMargin = 10.0;
 
 // The row that an 8-bit code lights on a kind's image (255 - code; on the
-// black-level image the magnified row, or -1 above its top). Codes past the
-// ends (the 8-bit scale's 256) continue the rows beyond the image.
+// black-level image the magnified row, or -1 above its top).
 constexpr int waveformCodeRow(WaveformKind kind, int code)
 {
     if (kind == WaveformKind::rgbBlackLevel) {
@@ -233,8 +234,9 @@ struct GraticuleScale {
     int labelStep = 1;  // a label on every labelStep-th line from the bottom
 };
 
-// In percent the YUV parade's Y' third reads 0 to 100 % like luma, and its
-// chroma thirds -50 % to +50 %.
+// The YUV parade's Y' third reads like luma (0 to 100 %, or codes 0 to
+// 255), its chroma thirds about zero chroma (-50 % to +50 %, or -128 to 127).
+// In 8 bit the lines stand every 32 codes, the top one on code 255.
 constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale,
                                         YuvComponent component = YuvComponent::luma)
 {
@@ -242,11 +244,10 @@ constexpr GraticuleScale graticuleScale(WaveformKind kind, WaveformScale scale,
     const double codes = 2.56; // 8-bit values per percent of the 256-row height
     switch (kind) {
     case WaveformKind::yuvParade:
-        if (percent) {
-            return component == YuvComponent::luma ? GraticuleScale{10, 100.0, 100.0, 2}
-                                                   : GraticuleScale{10, 50.0, 100.0, 1};
+        if (component == YuvComponent::luma) {
+            return percent ? GraticuleScale{10, 100.0, 100.0, 2} : GraticuleScale{8, 100.0 * codes, 100.0 * codes, 2};
         }
-        return GraticuleScale{8, 50.0 * codes, 100.0 * codes, 1};
+        return percent ? GraticuleScale{10, 50.0, 100.0, 1} : GraticuleScale{8, 50.0 * codes, 100.0 * codes, 1};
     case WaveformKind::rgbBlackLevel:
         return percent ? GraticuleScale{15, 15.0, 15.0, 3} : GraticuleScale{19, 15.0 * codes, 15.0 * codes, 3};
     default:
@@ -269,10 +270,10 @@ constexpr double graticuleValueOfCode(WaveformKind kind, WaveformScale scale, do
     case WaveformKind::luma:
         return percent ? ire(code) : code;
     case WaveformKind::yuvParade:
-        if (!percent) {
-            return code - kChromaZero;
+        if (component == YuvComponent::luma) {
+            return percent ? ire(code) : code;
         }
-        return component == YuvComponent::luma ? ire(code) : (code - kChromaZero) * 100.0 / kStudioChromaRange;
+        return percent ? (code - kChromaZero) * 100.0 / kStudioChromaRange : code - kChromaZero;
     default:
         return percent ? code * 100.0 / fullScale : code;
     }
@@ -287,11 +288,10 @@ constexpr double codeOfGraticuleValue(WaveformKind kind, WaveformScale scale, do
     case WaveformKind::luma:
         return percent ? kStudioBlack + value * kStudioLumaRange / 100.0 : value;
     case WaveformKind::yuvParade:
-        if (!percent) {
-            return kChromaZero + value;
+        if (component == YuvComponent::luma) {
+            return percent ? kStudioBlack + value * kStudioLumaRange / 100.0 : value;
         }
-        return component == YuvComponent::luma ? kStudioBlack + value * kStudioLumaRange / 100.0
-                                               : kChromaZero + value * kStudioChromaRange / 100.0;
+        return percent ? kChromaZero + value * kStudioChromaRange / 100.0 : kChromaZero + value;
     default:
         return percent ? value * fullScale / 100.0 : value;
     }
@@ -306,12 +306,16 @@ constexpr double graticuleValueRow(WaveformKind kind, WaveformScale scale, doubl
     return waveformCodeRow(kind, nearestCode(codeOfGraticuleValue(kind, scale, value, component))) + 0.5;
 }
 
-// Label value of graticule line i (before truncation to an integer).
+// Label value of graticule line i (before truncation to an integer). No
+// line stands above the top code: the 8-bit scale's 256 is 255, the row
+// that code lights.
 constexpr double graticuleLineValue(WaveformKind kind, WaveformScale scale, int i,
                                     YuvComponent component = YuvComponent::luma)
 {
     const GraticuleScale g = graticuleScale(kind, scale, component);
-    return g.top - i * (g.range / g.intervals);
+    const double value = g.top - i * (g.range / g.intervals);
+    const double topCode = graticuleValueOfCode(kind, scale, fullScale, component);
+    return value > topCode ? topCode : value;
 }
 
 // Image row of graticule line i (0 at the top).
@@ -347,19 +351,20 @@ constexpr Point toSquareCanvas(Point image)
     return {image.x + kSquareImageOffset, image.y + kSquareImageOffset};
 }
 
-// Vectorscope: (128 + Cb, 256 - (128 + Cr)) for 8-bit R'G'B' of the colour space.
+// Vectorscope: the point of (unrounded) 8-bit Cb and Cr codes, on the rule
+// the renderer bins by: column Cb, row 255 - Cr, a whole code at the middle
+// of its pixel.
+constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
+{
+    return {cbCode + 0.5, kVectorscopeTopCode - crCode + 0.5};
+}
+
+// The same for 8-bit R'G'B' of the colour space.
 constexpr Point vectorscopePoint(double r, double g, double b, ColorSpace space)
 {
     const ChromaWeights c = chromaWeights(space);
-    const double cb = c.cbR * r + c.cbG * g + c.cbB * b;
-    const double cr = c.crR * r + c.crG * g + c.crB * b;
-    return {kChromaZero + cb, kSquareScopeSize - (kChromaZero + cr)};
-}
-
-// The same from 8-bit Cb and Cr codes.
-constexpr Point vectorscopePointOfCodes(double cbCode, double crCode)
-{
-    return {cbCode, kSquareScopeSize - crCode};
+    return vectorscopePointOfCodes(kChromaZero + c.cbR * r + c.cbG * g + c.cbB * b,
+                                   kChromaZero + c.crR * r + c.crG * g + c.crB * b);
 }
 
 // A colour with components from 0 to 1.
@@ -394,15 +399,15 @@ constexpr ChromaWeights vectorscopeWeights(ColorSpace space)
 }
 
 // The colour's point on the vectorscope image: its channels rounded to 8
-// bits, then (128 + Cb, 256 - (128 + Cr)), Cb to the right, Cr upwards.
+// bits, then the point of its Cb and Cr, Cb to the right, Cr upwards.
 inline Point rgbToVectorscopePoint(Rgb color, ColorSpace space)
 {
     const ChromaWeights w = vectorscopeWeights(space);
     const double r = std::round(color.r * fullScale);
     const double g = std::round(color.g * fullScale);
     const double b = std::round(color.b * fullScale);
-    return {kChromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
-            kSquareScopeSize - (kChromaZero + r * w.crR + g * w.crG + b * w.crB)};
+    return vectorscopePointOfCodes(kChromaZero + r * w.cbR + g * w.cbG + b * w.cbB,
+                                   kChromaZero + r * w.crR + g * w.crG + b * w.crB);
 }
 
 // CIE 1931: x and y from 0 to 0.9 cover the image.

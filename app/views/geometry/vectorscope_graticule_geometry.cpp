@@ -38,18 +38,23 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
 {
     VectorscopeGraticule g;
     g.zoom = boundedVectorscopeZoom(input.zoom);
-    g.lines.push_back(
-        {{0.0, 0.0}, {kSkinToneLength * std::cos(kSkinToneAngle), kSkinToneLength * std::sin(kSkinToneAngle)}});
+    const Point zero = minusCentre(vectorscopePointOfCodes(kChromaZero, kChromaZero));
+    g.zero = zero;
+    // The direction of a point from zero chroma.
+    const auto angleOf = [&](Point d) { return std::atan2(d.y - zero.y, d.x - zero.x); };
+    const Point plusI = minusCentre(rgbToVectorscopePoint(rgbOfHex(kIqMarkers[kPlusIMarker].rgb), input.space));
+    const double skin = angleOf(plusI);
+    g.lines.push_back({zero, {zero.x + kSkinToneLength * std::cos(skin), zero.y + kSkinToneLength * std::sin(skin)}});
     for (const VectorscopeMark& target : kVectorscopeTargets) {
         const Rgb full = rgbOfHex(target.rgb);
         const Point d = minusCentre(rgbToVectorscopePoint(full, input.space));
-        const double angle = std::atan2(d.y, d.x);
-        g.lines.push_back({d, {0.0, 0.0}});
+        const double angle = angleOf(d);
+        g.lines.push_back({d, zero});
         g.boxes.push_back({d, angle, kTargetBoxSize, boxColor(target.rgb, input.coloredBoxes, kTargetBoxOpacity)});
         const Rgb dim{full.r * saturation75, full.g * saturation75, full.b * saturation75};
         const Point d75 = minusCentre(rgbToVectorscopePoint(dim, input.space));
-        const double length = std::hypot(d75.x, d75.y);
-        g.boxes.push_back({{length * std::cos(angle), length * std::sin(angle)},
+        const double length = std::hypot(d75.x - zero.x, d75.y - zero.y);
+        g.boxes.push_back({{zero.x + length * std::cos(angle), zero.y + length * std::sin(angle)},
                            angle,
                            kTargetBox75Size,
                            boxColor(target.rgb, input.coloredBoxes, kTargetBox75Opacity)});
@@ -57,8 +62,8 @@ VectorscopeGraticule vectorscopeGraticule(const VectorscopeGraticuleInput& input
     if (input.smpteBoxes) {
         for (const VectorscopeMark& marker : kIqMarkers) {
             const Point d = minusCentre(rgbToVectorscopePoint(rgbOfHex(marker.rgb), input.space));
-            g.boxes.push_back({d, std::atan2(d.y, d.x), kIqBoxSize,
-                               boxColor(marker.rgb, input.coloredBoxes, kTargetBoxOpacity), kIqBoxWidth});
+            g.boxes.push_back(
+                {d, angleOf(d), kIqBoxSize, boxColor(marker.rgb, input.coloredBoxes, kTargetBoxOpacity), kIqBoxWidth});
         }
     }
     const auto label = [&](const VectorscopeMark& mark) {

@@ -38,11 +38,13 @@ inline constexpr std::array<VectorscopeMark, 3> kIqMarkers{{
     {"+I", 0x692A00, {-20, -15}},
     {"-I", 0x003F69, {-2, 2}},
 }};
+inline constexpr std::size_t kPlusIMarker = 1;
 
 // The image's centre on the canvas, about which image and graticule zoom.
 inline constexpr Point kVectorscopeCentre{kSquareCanvasSize / 2.0, kSquareCanvasSize / 2.0};
-// The skin-tone line: 124 degrees from the Cb axis towards the upper left.
-inline constexpr double kSkinToneAngle = -2.164208;
+// The skin-tone line runs from zero chroma along the I axis of the colour
+// space shown, through its +I marker: skin tones of every complexion lie
+// near it.
 inline constexpr double kSkinToneLength = 128.0;
 inline constexpr double kTargetBoxSize = 10.0;
 inline constexpr double kTargetBox75Size = 5.0;
@@ -111,7 +113,9 @@ struct VectorscopeGraticuleInput {
 
 struct VectorscopeGraticule {
     double zoom = 1.0;
-    // The skin-tone line first, then each target's line to the centre.
+    // The point of zero chroma (Cb and Cr 128), from which the lines run.
+    Point zero;
+    // The skin-tone line first, then each target's line to zero chroma.
     std::vector<VectorscopeLine> lines;
     // Each target's box and its 75 % box, in table order, then the I/Q boxes.
     std::vector<VectorscopeBox> boxes;

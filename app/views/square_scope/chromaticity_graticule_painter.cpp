@@ -43,10 +43,17 @@ void ChromaticityGraticulePainter::paint(QPainter& painter, const QSizeF&) const
         painter.setPen(QPen(colorOf(line.color), line.width));
         painter.drawPath(path);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(QRgb(0xFF000000u | geometry::kChromaticityDotColor)));
-    for (const geometry::Point& dot : g.dots) {
-        painter.drawEllipse(pointOf(dot), geometry::kChromaticityDotRadius, geometry::kChromaticityDotRadius);
+    const QColor dotColor(QRgb(0xFF000000u | geometry::kChromaticityDotColor));
+    for (std::size_t i = 0; i < g.dots.size(); ++i) {
+        if (i == geometry::kWhitePointDot) {
+            painter.setPen(QPen(dotColor, geometry::kWhitePointRingWidth));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(pointOf(g.dots[i]), geometry::kWhitePointRingRadius, geometry::kWhitePointRingRadius);
+            continue;
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dotColor);
+        painter.drawEllipse(pointOf(g.dots[i]), geometry::kChromaticityDotRadius, geometry::kChromaticityDotRadius);
     }
     if (g.readout) {
         const QFont font = TextStyle{fontFamilyMono, readoutPixelSize, QFont::Normal, Qt::white}.font();

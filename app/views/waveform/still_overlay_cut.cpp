@@ -27,12 +27,15 @@ std::vector<ClipRect> ParadeSplitClipper::clip() const
     if (!f.vertical) {
         return {{0, 0, f.width, f.height}};
     }
-    const double third = f.width / geometry::kParadeParts;
+    // The kernel's thirds: 192 columns each, after a dark column, scaled to
+    // the box if it is not the image's width.
+    const double column = f.width / geometry::kWaveformWidth;
+    const double third = geometry::kParadeThirdWidth * column;
     const double share = stillShare(f.splitPosition, f.sideFlipped);
     const double start = f.sideFlipped ? (1.0 - share) * third : 0.0;
     std::vector<ClipRect> rects;
     for (int i = 0; i < geometry::kParadeParts; ++i) {
-        rects.push_back({i * third + start, 0, share * third, f.height});
+        rects.push_back({geometry::paradeThirdLeft(i) * column + start, 0, share * third, f.height});
     }
     return rects;
 }

@@ -19,36 +19,43 @@ std::string graticuleLabelText(double value)
 
 WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
 {
-    const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale);
     const double left = waveformLeftMargin(input.labels);
     const double right = input.canvasWidth - (geo::kLabelledLeftMargin - left);
-    // In percent the YUV parade's chroma thirds have a scale of their own,
-    // drawn from the first separator on.
-    const bool chromaScale =
-        input.kind == geo::WaveformKind::yuvParade && input.scale == geo::WaveformScale::percentage;
-    const double lumaRight = chromaScale ? left + geo::paradeSeparatorOffset(1) : right;
+    // The YUV parade's chroma thirds have a scale of their own, drawn from
+    // the first separator on and labelled in each of the two thirds.
+    const bool yuv = input.kind == geo::WaveformKind::yuvParade;
+    const double lumaRight = yuv ? left + geo::paradeSeparatorOffset(1) : right;
 
     WaveformGraticule out;
-    for (int i = 0; i <= scale.intervals; ++i) {
-        const double row = geo::graticuleLineRow(input.kind, input.scale, i);
-        if (input.labels && (scale.intervals - i) % scale.labelStep == 0) {
-            out.labels.push_back(
-                {graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i)), {kGraticuleLabelLeft, row}});
+    const auto addScale = [&](geo::YuvComponent component, double from, double to) {
+        const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale, component);
+        for (int i = 0; i <= scale.intervals && input.lines; ++i) {
+            const double y = geo::graticuleLineCanvasY(input.kind, input.scale, i, component);
+            out.lines.push_back({{from, y}, {to, y}, kGraticuleLineOpacity});
         }
-        if (input.lines) {
-            const double y = row + geo::kWaveformImageTop;
-            out.lines.push_back({{left, y}, {lumaRight, y}, kGraticuleLineOpacity});
+    };
+    const auto addLabels = [&](geo::YuvComponent component, double x, GraticuleLabelAlign align) {
+        const geo::GraticuleScale scale = geo::graticuleScale(input.kind, input.scale, component);
+        for (int i = 0; i <= scale.intervals && input.labels; ++i) {
+            if ((scale.intervals - i) % scale.labelStep == 0) {
+                out.labels.push_back(
+                    {graticuleLabelText(geo::graticuleLineValue(input.kind, input.scale, i, component)),
+                     {x, geo::graticuleLineRow(input.kind, input.scale, i, component)},
+                     align});
+            }
+        }
+    };
+    addScale(geo::YuvComponent::luma, left, lumaRight);
+    addLabels(geo::YuvComponent::luma, kGraticuleLabelLeft, GraticuleLabelAlign::centre);
+    if (yuv) {
+        addScale(geo::YuvComponent::cb, lumaRight, right);
+        for (int third = 1; third < geo::kParadeParts; ++third) {
+            addLabels(geo::YuvComponent::cb, left + geo::paradeThirdLeft(third) + kGraticuleThirdLabelInset,
+                      GraticuleLabelAlign::left);
         }
     }
     if (!input.lines) {
         return out;
-    }
-    if (chromaScale) {
-        const geo::GraticuleScale chroma = geo::graticuleScale(input.kind, input.scale, geo::YuvComponent::cb);
-        for (int i = 0; i <= chroma.intervals; ++i) {
-            const double y = geo::graticuleLineCanvasY(input.kind, input.scale, i, geo::YuvComponent::cb);
-            out.lines.push_back({{lumaRight, y}, {right, y}, kGraticuleLineOpacity});
-        }
     }
     double opacity = kGraticuleLineOpacity;
     if (geo::usesStudioLines(input.kind, input.scale)) {

@@ -107,25 +107,41 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
     const double left = toScreen.map(QPointF(kGraticuleLabelLeft, 0.0)).x();
     const double top = toScreen.map(QPointF(0.0, 0.0)).y();
     const double bottom = toScreen.map(QPointF(0.0, geometry::kWaveformCanvasHeight)).y();
-    std::vector<ScreenScaleLabel> labels;
-    labels.reserve(graticule.labels.size());
+    // Each column of labels (the margin's, a chroma third's) is thinned on its own.
+    std::vector<std::vector<ScreenScaleLabel>> columns;
+    std::vector<double> columnXs;
     for (const GraticuleLabel& label : graticule.labels) {
-        // Centred on its box's middle across, and its digits on its line,
-        // which lies as far below the box's top as the image below the canvas's.
-        const QPointF line = toScreen.map(
-            QPointF(label.topLeft.x + kGraticuleLabelWidth / 2.0, label.topLeft.y + geometry::kWaveformImageTop));
+        const bool inMargin = label.align == GraticuleLabelAlign::centre;
+        // Its digits on its line, which lies as far below the box's top as
+        // the image below the canvas's; a margin label centred on its box's
+        // middle across.
+        const QPointF line = toScreen.map(QPointF(label.topLeft.x + (inMargin ? kGraticuleLabelWidth / 2.0 : 0.0),
+                                                  label.topLeft.y + geometry::kWaveformImageTop));
         const QString text = QString::fromStdString(label.text);
-        const double width = std::max(metrics.horizontalAdvance(text), kGraticuleLabelWidth * scale);
+        const double advance = metrics.horizontalAdvance(text);
+        const double width = inMargin ? std::max(advance, kGraticuleLabelWidth * scale) : advance;
         // Wider than the margin: it starts at the canvas's edge, not past it.
-        const double boxLeft = std::max(left, line.x() - width / 2.0);
+        const double boxLeft = inMargin ? std::max(left, line.x() - width / 2.0) : line.x();
         // Nor do its digits reach past the canvas's top or bottom.
         const double inkTop = metrics.ascent() + digits.top();
         const double inkBottom = metrics.ascent() + digits.bottom();
         const double centred = line.y() - (inkTop + inkBottom) / 2.0;
         const double boxTop = std::clamp(centred, top - inkTop, std::max(top - inkTop, bottom - inkBottom));
-        labels.push_back({text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
+        const auto index =
+            static_cast<std::size_t>(std::find(columnXs.begin(), columnXs.end(), label.topLeft.x) - columnXs.begin());
+        if (index == columnXs.size()) {
+            columnXs.push_back(label.topLeft.x);
+            columns.emplace_back();
+        }
+        columns[index].push_back({text, QRectF(boxLeft, boxTop, width, metrics.height()), pixelSize});
     }
-    return thinnedToFit(std::move(labels), digits.height() + kLabelGap);
+    std::vector<ScreenScaleLabel> labels;
+    for (std::vector<ScreenScaleLabel>& column : columns) {
+        for (ScreenScaleLabel& label : thinnedToFit(std::move(column), digits.height() + kLabelGap)) {
+            labels.push_back(std::move(label));
+        }
+    }
+    return labels;
 }
 
 void WaveformGraticulePainter::paint(QPainter& painter, const WaveformGraticule& graticule)

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace qrw::geometry {
 namespace {
 
+// A colour's point is the middle of the pixel its rounded Cb and Cr codes
+// are counted in: red's Cr 240 in row 15, Cb 102.34 in column 102.
 TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints)
 {
     struct Case {
@@ -19,17 +22,34 @@ TEST(VectorscopePoint, knownColoursLandOnThePublishedPoints)
         Point expected;
     };
     const Case cases[] = {
-        {"red BT.709", {1, 0, 0}, ColorSpace::bt709, {102.34, 16.00}},
-        {"blue BT.709", {0, 0, 1}, ColorSpace::bt709, {240.00, 138.27}},
-        {"red BT.601", {1, 0, 0}, ColorSpace::bt601, {90.20, 16.00}},
+        {"red BT.709", {1, 0, 0}, ColorSpace::bt709, {102.84, 15.50}},
+        {"blue BT.709", {0, 0, 1}, ColorSpace::bt709, {240.50, 137.77}},
+        {"red BT.601", {1, 0, 0}, ColorSpace::bt601, {90.70, 15.50}},
         // 0.75 x 255 = 191.25 is taken as 191.
-        {"75 % red BT.709", {0.75, 0, 0}, ColorSpace::bt709, {108.78, 44.11}},
-        {"black", {0, 0, 0}, ColorSpace::bt2020, {128.0, 128.0}},
+        {"75 % red BT.709", {0.75, 0, 0}, ColorSpace::bt709, {109.28, 43.61}},
+        // Zero chroma (128, 128): column 128, row 127.
+        {"black", {0, 0, 0}, ColorSpace::bt2020, {128.5, 127.5}},
     };
     for (const Case& c : cases) {
         const Point p = rgbToVectorscopePoint(c.color, c.space);
         EXPECT_NEAR(p.x, c.expected.x, 0.005) << c.name;
         EXPECT_NEAR(p.y, c.expected.y, 0.005) << c.name;
+    }
+}
+
+// The graticule's point and the kernels' bin follow one rule: every pair of
+// codes lands in the middle of the bin it is counted in, and each of the 256
+// Cr codes has a row of its own (0 in row 255, 255 in row 0).
+TEST(VectorscopePoint, everyCodeLandsInTheMiddleOfItsOwnBin)
+{
+    for (int cr = 0; cr <= 255; ++cr) {
+        const int row = vectorscopeRow(cr);
+        EXPECT_EQ(row, 255 - cr);
+        for (const int cb : {0, 17, 128, 255}) {
+            const Point p = vectorscopePointOfCodes(cb, cr);
+            EXPECT_EQ(p.x, cb + 0.5) << cb << ", " << cr;
+            EXPECT_EQ(p.y, row + 0.5) << cb << ", " << cr;
+        }
     }
 }
 
@@ -100,8 +120,12 @@ TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameR
     const VectorscopeGraticule g = vectorscopeGraticule({1.0, ColorSpace::bt709, true, false});
     ASSERT_EQ(g.lines.size(), 1 + kVectorscopeTargets.size());
     ASSERT_EQ(g.boxes.size(), 2 * kVectorscopeTargets.size());
+    // The lines run from zero chroma, the middle of the bin of (128, 128).
+    EXPECT_EQ(g.zero.x, 0.5);
+    EXPECT_EQ(g.zero.y, -0.5);
     // The skin-tone line runs 128 px towards the upper left.
-    EXPECT_NEAR(g.lines[0].to.x, 128 * std::cos(-2.164208), 1e-9);
+    EXPECT_EQ(g.lines[0].from, g.zero);
+    EXPECT_NEAR(std::hypot(g.lines[0].to.x - g.zero.x, g.lines[0].to.y - g.zero.y), 128.0, 1e-9);
     EXPECT_LT(g.lines[0].to.y, 0);
     EXPECT_LT(g.lines[0].to.x, 0);
     for (std::size_t i = 0; i < kVectorscopeTargets.size(); ++i) {
@@ -121,14 +145,40 @@ TEST(VectorscopeGraticule, targetsSitOnTheirColoursWithThe75PercentBoxOnTheSameR
             {rgbOfHex(t.rgb).r * 0.75, rgbOfHex(t.rgb).g * 0.75, rgbOfHex(t.rgb).b * 0.75}, ColorSpace::bt709);
         EXPECT_NEAR(dim.centre.x, p75.x - 128, 1e-6);
         EXPECT_NEAR(dim.centre.y, p75.y - 128, 1e-6);
-        // The line runs from the target to the centre.
+        // The line runs from the target to zero chroma.
         EXPECT_NEAR(g.lines[i + 1].from.x, full.centre.x, 1e-9);
-        EXPECT_EQ(g.lines[i + 1].to.x, 0);
+        EXPECT_EQ(g.lines[i + 1].to, g.zero);
         EXPECT_EQ(g.labels[i].text, std::string(t.label));
         EXPECT_NEAR(g.labels[i].topLeft.x, full.centre.x + t.labelOffset.x, 1e-9);
         EXPECT_NEAR(g.labels[i].topLeft.y, full.centre.y + t.labelOffset.y, 1e-9);
     }
     EXPECT_EQ(g.labels.size(), kVectorscopeTargets.size()) << "I/Q labels without the SMPTE boxes";
+}
+
+// The skin-tone line runs along the I axis of the colour space shown: from
+// zero chroma through the +I marker, at the marker's angle from +Cb in the
+// Cb/Cr plane (not the 123 degrees that I makes with U in composite video).
+TEST(VectorscopeGraticule, skinToneLineRunsThroughThePlusIMarker)
+{
+    struct Case {
+        ColorSpace space;
+        double degrees;
+    };
+    const Case cases[] = {{ColorSpace::bt601, 132.2}, {ColorSpace::bt709, 130.2}, {ColorSpace::bt2020, 131.9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.space));
+        const VectorscopeGraticule g = vectorscopeGraticule({1.0, c.space, true, true});
+        const VectorscopeBox& plusI = g.boxes[2 * kVectorscopeTargets.size() + kPlusIMarker];
+        const VectorscopeLine& skin = g.lines[0];
+        const double dx = skin.to.x - skin.from.x, dy = skin.to.y - skin.from.y;
+        // The marker's distance from the line, and the line's angle with Cr upwards.
+        const double off =
+            std::fabs(dx * (plusI.centre.y - skin.from.y) - dy * (plusI.centre.x - skin.from.x)) / std::hypot(dx, dy);
+        EXPECT_LT(off, 1e-9);
+        EXPECT_NEAR(std::atan2(-dy, dx) * 180.0 / std::numbers::pi, c.degrees, 0.05);
+        EXPECT_NEAR(std::atan2(-(plusI.centre.y - g.zero.y), plusI.centre.x - g.zero.x) * 180.0 / std::numbers::pi,
+                    c.degrees, 0.05);
+    }
 }
 
 TEST(VectorscopeGraticule, boxColoursAndTheIqMarkersFollowTheSwitches)
@@ -181,10 +231,11 @@ TEST(VectorscopeGraticule, boxesContainTheirTargetsAtEveryZoom)
         EXPECT_FALSE(insideBox(red, zoom, along(5.0 * zoom + 1.5), 1.0)) << zoom;
         EXPECT_TRUE(insideBox(red, zoom, along(5.0 * zoom + 1.5), 2.0)) << zoom;
     }
-    // At zoom 2 the skin-tone line reaches 256 px from the centre on the canvas.
+    // At zoom 2 the skin-tone line reaches 256 px from zero chroma on the canvas.
     const VectorscopeGraticule g = vectorscopeGraticule({2.0});
     const Point end = vectorscopeCanvasPoint(g.lines[0].to, g.zoom);
-    EXPECT_NEAR(std::hypot(end.x - 138, end.y - 138), 256.0, 1e-9);
+    const Point zero = vectorscopeCanvasPoint(g.zero, g.zoom);
+    EXPECT_NEAR(std::hypot(end.x - zero.x, end.y - zero.y), 256.0, 1e-9);
 }
 
 // The chromaticities of the CIE 1931 2-degree observer as the CIE publishes

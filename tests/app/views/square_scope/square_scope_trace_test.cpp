@@ -190,6 +190,40 @@ TEST_F(SquareScopeTrace, Bt709PrimariesLandOnTheTriangleAndWhiteOnTheD65Dot)
     }
 }
 
+// A neutral picture's trace on the white point stays in sight under the D65
+// mark, drawn as a ring around it.
+TEST_F(SquareScopeTrace, TheNeutralTraceShowsInsideTheWhitePointRing)
+{
+    const geo::Point d65 = geo::chromaticityPoint(geo::d65);
+    const int traceX = static_cast<int>(d65.x), traceY = static_cast<int>(d65.y);
+    const QColor trace(0, 255, 0);
+    test::PictureHost host;
+    host.showFrame(TextureRegistry::kChromaticitySlot, kScopeSide, kScopeSide,
+                   [&](int x, int y) { return x == traceX && y == traceY ? trace : QColor(Qt::black); });
+    ChromaticityView view;
+    ASSERT_NE(view.liveTexture(), nullptr);
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const QImage shot = view.render(scale);
+        const auto at = [&](double x, double y) {
+            return shot.pixelColor(static_cast<int>(std::floor(x * scale)), static_cast<int>(std::floor(y * scale)));
+        };
+        // The trace pixel's middle on the canvas: its own colour, not the mark's.
+        const double cx = traceX + 0.5 + geo::kSquareImageOffset, cy = traceY + 0.5 + geo::kSquareImageOffset;
+        EXPECT_GT(at(cx, cy).green(), 200);
+        EXPECT_LT(at(cx, cy).red(), 60);
+        // The ring, around the white point.
+        const geo::Point mark = geo::chromaticityGraticule(std::nullopt).dots[geo::kWhitePointDot];
+        int reddest = 0;
+        for (double a = 0; a < 6.28; a += 0.05) {
+            const QColor c = at(mark.x + geo::kWhitePointRingRadius * std::cos(a),
+                                mark.y + geo::kWhitePointRingRadius * std::sin(a));
+            reddest = std::max(reddest, c.red() - c.green());
+        }
+        EXPECT_GT(reddest, 120) << "no ring around D65";
+    }
+}
+
 TEST_F(SquareScopeTrace, TheViewDrawsTheTraceWhereTheGraticuleIsAtEveryScale)
 {
     const std::uint32_t w = 600, h = 8;

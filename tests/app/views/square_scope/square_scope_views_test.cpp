@@ -490,6 +490,47 @@ TEST_F(SquareScopeViewsTest, HoverReadsTheNearestTemperatureAndLeavingClearsIt)
     EXPECT_EQ(view.label().geometry().right() + 1, 2 * (276 - 16));
 }
 
+// As drawn: past the +I marker the skin-tone line is lit on the ray from zero
+// chroma through the marker, in each colour space, and dark a few pixels to
+// either side of it.
+TEST_F(SquareScopeViewsTest, TheSkinToneLineIsDrawnThroughThePlusIMarker)
+{
+    const struct {
+        RendererColorSpace override;
+        geometry::ColorSpace space;
+    } cases[] = {{RendererColorSpace::bt601, geometry::ColorSpace::bt601},
+                 {RendererColorSpace::bt709, geometry::ColorSpace::bt709},
+                 {RendererColorSpace::bt2020, geometry::ColorSpace::bt2020}};
+    constexpr double scale = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.space));
+        AppSettings s;
+        s.colorSpaceOverride = c.override;
+        s.showSMPTEVectorscopeBoxes = true;
+        AppSettingsNotifier::instance().setLoaded(s);
+        VectorscopeView view;
+        const QImage shot = view.render(scale);
+        const geometry::VectorscopeGraticule g = geometry::vectorscopeGraticule({1.0, c.space, true, true});
+        const geometry::Point zero = geometry::vectorscopeCanvasPoint(g.zero, 1.0);
+        const geometry::Point plusI = geometry::vectorscopeCanvasPoint(
+            g.boxes[2 * geometry::kVectorscopeTargets.size() + geometry::kPlusIMarker].centre, 1.0);
+        const double length = std::hypot(plusI.x - zero.x, plusI.y - zero.y);
+        const double ux = (plusI.x - zero.x) / length, uy = (plusI.y - zero.y) / length;
+        const auto grey = [&](double along, double across) {
+            const double x = zero.x + along * ux - across * uy, y = zero.y + along * uy + across * ux;
+            return qGray(shot.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)));
+        };
+        for (double along = length + 10; along <= 120; along += 7) {
+            int onLine = 0;
+            for (const double across : {-0.5, 0.0, 0.5}) {
+                onLine = std::max(onLine, grey(along, across));
+            }
+            EXPECT_GT(onLine, 40) << "no line " << along << " px out";
+            EXPECT_LT(std::max(grey(along, 4.0), grey(along, -4.0)), 20) << "a line beside the ray " << along;
+        }
+    }
+}
+
 TEST_F(SquareScopeViewsTest, BeforeTheSlotsAreRegisteredTheViewsShowFrameAndGraticuleOnly)
 {
     VectorscopeView vector;

@@ -9,8 +9,6 @@
 namespace qrw {
 namespace {
 
-constexpr double third = 580.0 / 3.0;
-
 std::vector<ClipRect> columns(std::vector<std::pair<double, double>> spans)
 {
     std::vector<ClipRect> out;
@@ -31,7 +29,10 @@ void expectNear(const std::vector<ClipRect>& got, const std::vector<ClipRect>& w
     }
 }
 
-TEST(ParadeSplitClipper, EachThirdShowsTheStillsColumns)
+// The cut follows the kernel's thirds: 192 columns from columns 1, 194 and
+// 387, so a third's still ends where its live trace ends and the dark
+// columns between the thirds belong to none.
+TEST(ParadeSplitClipper, EachThirdShowsTheStillsColumnsOfTheKernelsThird)
 {
     struct Case {
         const char* name;
@@ -41,31 +42,23 @@ TEST(ParadeSplitClipper, EachThirdShowsTheStillsColumns)
         std::vector<ClipRect> clip;
     };
     const std::vector<Case> cases = {
-        {"0", 0.0, false, true, columns({{0, 0}, {third, third}, {2 * third, 2 * third}})},
-        {"0 flipped", 0.0, true, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
-        {"0.25", 0.25, false, true, columns({{0, 48.333333333}, {193.333333333, 241.666666667}, {386.666666667, 435}})},
-        {"0.25 flipped", 0.25, true, true, columns({{48.333333333, third}, {241.666666667, 2 * third}, {435, 580}})},
-        {"1", 1.0, false, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
-        {"1 flipped", 1.0, true, true, columns({{third, third}, {2 * third, 2 * third}, {580, 580}})},
+        {"0", 0.0, false, true, columns({{1, 1}, {194, 194}, {387, 387}})},
+        {"0 flipped", 0.0, true, true, columns({{1, 193}, {194, 386}, {387, 579}})},
+        {"0.25", 0.25, false, true, columns({{1, 49}, {194, 242}, {387, 435}})},
+        {"0.25 flipped", 0.25, true, true, columns({{49, 193}, {242, 386}, {435, 579}})},
+        {"1", 1.0, false, true, columns({{1, 193}, {194, 386}, {387, 579}})},
+        {"1 flipped", 1.0, true, true, columns({{193, 193}, {386, 386}, {579, 579}})},
         // Any other split shows the whole still, wherever the divider is.
         {"horizontal", 0.25, true, false, columns({{0, 580}})},
         // Stored as given: the cut stays inside its third.
-        {"past the end", 1.5, false, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
-        {"before the start flipped", -0.5, true, true, columns({{0, third}, {third, 2 * third}, {2 * third, 580}})},
+        {"past the end", 1.5, false, true, columns({{1, 193}, {194, 386}, {387, 579}})},
+        {"before the start flipped", -0.5, true, true, columns({{1, 193}, {194, 386}, {387, 579}})},
         {"not a number", std::numeric_limits<double>::quiet_NaN(), false, true,
-         columns({{0, 0}, {third, third}, {2 * third, 2 * third}})},
+         columns({{1, 1}, {194, 194}, {387, 387}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ParadeSplitClipper clipper({c.position, c.flipped, 580, 256, c.vertical});
-        const std::vector<ClipRect> clip = clipper.clip();
-        // Tolerance only for the written-out thirds.
-        ASSERT_EQ(clip.size(), c.clip.size());
-        for (std::size_t i = 0; i < clip.size(); ++i) {
-            EXPECT_NEAR(clip[i].left, c.clip[i].left, 1e-6) << "rect " << i;
-            EXPECT_NEAR(clip[i].width, c.clip[i].width, 1e-6) << "rect " << i;
-            EXPECT_EQ(clip[i].height, 256) << "rect " << i;
-        }
+        expectNear(ParadeSplitClipper({c.position, c.flipped, 580, 256, c.vertical}).clip(), c.clip);
     }
 }
 

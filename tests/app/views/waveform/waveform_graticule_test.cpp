@@ -24,10 +24,11 @@ struct ScaleCase {
     std::vector<int> labelLines;
 };
 
-// The labels of the percent and the 8-bit scale, and the lines they stand on.
+// The labels of the percent and the 8-bit scale, and the lines they stand on:
+// the 8-bit top line on 255, the row that code lights, not above it.
 const std::vector<std::string> percentLabels = {"100", "80", "60", "40", "20", "0"};
 const std::vector<int> percentLabelLines = {0, 2, 4, 6, 8, 10};
-const std::vector<std::string> bitLabels = {"256", "192", "128", "64", "0"};
+const std::vector<std::string> bitLabels = {"255", "192", "128", "64", "0"};
 const std::vector<int> bitLabelLines = {0, 2, 4, 6, 8};
 
 const std::vector<ScaleCase> scaleCases = {
@@ -37,22 +38,17 @@ const std::vector<ScaleCase> scaleCases = {
      percentLabelLines},
     {"rgb parade %", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, 11, 10.5, 265.5, percentLabels,
      percentLabelLines},
-    {"luma 8 bit", geo::WaveformKind::luma, geo::WaveformScale::bits, 9, 9.5, 265.5, bitLabels, bitLabelLines},
-    {"rgb overlay 8 bit", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::bits, 9, 9.5, 265.5, bitLabels,
+    {"luma 8 bit", geo::WaveformKind::luma, geo::WaveformScale::bits, 9, 10.5, 265.5, bitLabels, bitLabelLines},
+    {"rgb overlay 8 bit", geo::WaveformKind::rgbOverlayed, geo::WaveformScale::bits, 9, 10.5, 265.5, bitLabels,
      bitLabelLines},
-    {"rgb parade 8 bit", geo::WaveformKind::rgbParade, geo::WaveformScale::bits, 9, 9.5, 265.5, bitLabels,
+    {"rgb parade 8 bit", geo::WaveformKind::rgbParade, geo::WaveformScale::bits, 9, 10.5, 265.5, bitLabels,
      bitLabelLines},
-    // The Y' third's scale, like luma's; the chroma thirds' lines follow.
+    // The Y' third's scale, like luma's in codes or percent; the chroma
+    // thirds' lines and labels follow.
     {"yuv parade %", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, 11, 30.5, 249.5, percentLabels,
      percentLabelLines},
-    {"yuv parade 8 bit",
-     geo::WaveformKind::yuvParade,
-     geo::WaveformScale::bits,
-     9,
-     9.5,
-     265.5,
-     {"128", "96", "64", "32", "0", "-32", "-64", "-96", "-128"},
-     {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"yuv parade 8 bit", geo::WaveformKind::yuvParade, geo::WaveformScale::bits, 9, 10.5, 265.5, bitLabels,
+     bitLabelLines},
     {"black level %",
      geo::WaveformKind::rgbBlackLevel,
      geo::WaveformScale::percentage,
@@ -84,7 +80,12 @@ bool parade(const ScaleCase& c)
 
 bool chromaScale(const ScaleCase& c)
 {
-    return c.kind == geo::WaveformKind::yuvParade && c.scale == geo::WaveformScale::percentage;
+    return c.kind == geo::WaveformKind::yuvParade;
+}
+
+int chromaLines(const ScaleCase& c)
+{
+    return chromaScale(c) ? (c.scale == geo::WaveformScale::percentage ? 11 : 9) : 0;
 }
 
 TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
@@ -92,8 +93,7 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
     for (const ScaleCase& c : scaleCases) {
         SCOPED_TRACE(c.name);
         const WaveformGraticule g = waveformGraticule({c.kind, c.scale, true, true});
-        const int chromaLines = chromaScale(c) ? 11 : 0;
-        const int extra = chromaLines + (studioRange(c) ? 2 : 0) + (parade(c) ? 2 : 0);
+        const int extra = chromaLines(c) + (studioRange(c) ? 2 : 0) + (parade(c) ? 2 : 0);
         ASSERT_EQ(static_cast<int>(g.lines.size()), c.lines + extra);
         EXPECT_EQ(g.lines.front().from.y, c.firstY);
         EXPECT_EQ(g.lines[static_cast<std::size_t>(c.lines - 1)].from.y, c.lastY);
@@ -107,7 +107,8 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
             EXPECT_EQ(line.to.x, chromaScale(c) ? 22.0 + 193.5 : 600.0) << "line " << i;
             EXPECT_EQ(line.opacity, 0.5) << "line " << i;
         }
-        ASSERT_EQ(g.labels.size(), c.labels.size());
+        // Each chroma third labels its own lines, after the margin's labels.
+        ASSERT_EQ(g.labels.size(), c.labels.size() + 2 * static_cast<std::size_t>(chromaLines(c)));
         for (std::size_t k = 0; k < c.labels.size(); ++k) {
             EXPECT_EQ(g.labels[k].text, c.labels[k]) << "label " << k;
             // Each label's box top lies 10 above its line, its left at 1.
@@ -118,26 +119,51 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
     }
 }
 
-// The YUV parade in percent: the chroma thirds have lines from -50 % (Cb and
-// Cr 16, row 239) through 0 (128, row 127) to +50 % (240, row 15), from the
-// first separator to the right end.
-TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnScale)
+// The YUV parade's chroma thirds: lines from the first separator to the
+// right end, in percent from +50 % (Cb and Cr 240, row 15) through 0 (128,
+// row 127) to -50 % (16, row 239), in 8 bit from 127 (code 255, row 0) by
+// 32 codes to -128 (code 0, row 255); each line labelled in both thirds, the
+// labels starting just right of the third's first column (1 + 193 k).
+TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnLabelledScale)
 {
-    const WaveformGraticule g =
-        waveformGraticule({geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, true, true});
-    ASSERT_GE(g.lines.size(), 22u);
-    const std::vector<GraticuleLine> chroma(g.lines.begin() + 11, g.lines.begin() + 22);
-    for (int i = 0; i < 11; ++i) {
-        const GraticuleLine& line = chroma[static_cast<std::size_t>(i)];
-        EXPECT_EQ(line.from.x, 22.0 + 193.5) << "line " << i;
-        EXPECT_EQ(line.to.x, 600.0) << "line " << i;
-        EXPECT_EQ(line.from.y, geo::graticuleLineCanvasY(geo::WaveformKind::yuvParade, geo::WaveformScale::percentage,
-                                                         i, geo::YuvComponent::cr))
-            << "line " << i;
+    struct Case {
+        const char* name;
+        geo::WaveformScale scale;
+        std::vector<std::string> labels;
+        std::vector<double> rows;
+    };
+    const Case cases[] = {
+        {"percent",
+         geo::WaveformScale::percentage,
+         {"50", "40", "30", "20", "10", "0", "-10", "-20", "-30", "-40", "-50"},
+         {15.5, 37.5, 60.5, 82.5, 105.5, 127.5, 149.5, 172.5, 194.5, 217.5, 239.5}},
+        {"8 bit",
+         geo::WaveformScale::bits,
+         {"127", "96", "64", "32", "0", "-32", "-64", "-96", "-128"},
+         {0.5, 31.5, 63.5, 95.5, 127.5, 159.5, 191.5, 223.5, 255.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WaveformGraticule g = waveformGraticule({geo::WaveformKind::yuvParade, c.scale, true, true});
+        const std::size_t lumaLines = c.scale == geo::WaveformScale::percentage ? 11 : 9;
+        const std::size_t lumaLabels = c.scale == geo::WaveformScale::percentage ? 6 : 5;
+        const std::size_t n = c.labels.size();
+        ASSERT_GE(g.lines.size(), lumaLines + n);
+        ASSERT_EQ(g.labels.size(), lumaLabels + 2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const GraticuleLine& line = g.lines[lumaLines + i];
+            EXPECT_EQ(line.from.x, 22.0 + 193.5) << "line " << i;
+            EXPECT_EQ(line.to.x, 600.0) << "line " << i;
+            EXPECT_EQ(line.from.y, 10.0 + c.rows[i]) << "line " << i;
+            for (int third = 1; third <= 2; ++third) {
+                const GraticuleLabel& label = g.labels[lumaLabels + (third - 1) * n + i];
+                EXPECT_EQ(label.text, c.labels[i]) << "third " << third << " label " << i;
+                EXPECT_EQ(label.topLeft.x, 22.0 + 1 + 193 * third + 2) << "third " << third << " label " << i;
+                EXPECT_EQ(label.topLeft.y + 10.0, line.from.y) << "third " << third << " label " << i;
+                EXPECT_EQ(label.align, GraticuleLabelAlign::left);
+            }
+        }
     }
-    EXPECT_EQ(chroma[0].from.y, 10.0 + 15.5);
-    EXPECT_EQ(chroma[5].from.y, 10.0 + 127.5);
-    EXPECT_EQ(chroma[10].from.y, 10.0 + 239.5);
 }
 
 TEST(WaveformGraticule, LimitLinesAndSeparatorsTakeTheirOpacityFromTheScale)
@@ -156,7 +182,7 @@ TEST(WaveformGraticule, LimitLinesAndSeparatorsTakeTheirOpacityFromTheScale)
             expected.push_back({{22 + 193.5, 10}, {22 + 193.5, 265}, faint});
             expected.push_back({{22 + 386.5, 10}, {22 + 386.5, 265}, faint});
         }
-        const std::vector<GraticuleLine> extra(g.lines.begin() + c.lines + (chromaScale(c) ? 11 : 0), g.lines.end());
+        const std::vector<GraticuleLine> extra(g.lines.begin() + c.lines + chromaLines(c), g.lines.end());
         EXPECT_EQ(extra, expected);
     }
 }
@@ -176,8 +202,8 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
     };
     const Case cases[] = {
         // Lines off: no scale lines, no limit lines, no separators; the labels stay.
-        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6, 0,
-         0},
+        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0,
+         6 + 2 * 11, 0, 0},
         {"luma % lines off", geo::WaveformKind::luma, geo::WaveformScale::percentage, false, true, 0, 6, 0, 0},
         // Labels off: the lines run from 10 to 588 and the separators move with them.
         {"rgb parade % labels off", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, true, false, 13, 0,

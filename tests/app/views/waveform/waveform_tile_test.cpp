@@ -34,6 +34,7 @@
 namespace qrw {
 namespace {
 
+namespace geo = geometry;
 using test::settle;
 using test::widgetApp;
 
@@ -121,8 +122,8 @@ TEST_F(WaveformViewsTest, StillOverlayFollowsTheSplitWithoutARebuild)
     ASSERT_EQ(parade.tile().stillOverlay(), paradeStill);
     ASSERT_EQ(luma.tile().stillOverlay(), lumaStill);
     ASSERT_EQ(paradeStill->cut().size(), 3u);
-    EXPECT_NEAR(paradeStill->cut()[1].left, 580.0 / 3, 1e-9);
-    EXPECT_NEAR(paradeStill->cut()[1].width, 580.0 / 12, 1e-9);
+    EXPECT_NEAR(paradeStill->cut()[1].left, 194.0, 1e-9);
+    EXPECT_NEAR(paradeStill->cut()[1].width, 48.0, 1e-9);
     EXPECT_EQ(lumaStill->cut(), (std::vector<ClipRect>{{0, 0, 145, 256}}));
     overlay.setMode(OverlayMode::splitHorizontal);
     EXPECT_EQ(paradeStill->cut(), (std::vector<ClipRect>{{0, 0, 580, 256}}));
@@ -153,7 +154,7 @@ TEST_F(WaveformViewsTest, StillTextureShowsOnlyInsideTheCut)
          OverlayMode::splitVertical,
          0.25,
          false,
-         {QRect(0, 0, 48, 256), QRect(193, 0, 49, 256), QRect(387, 0, 48, 256)}},
+         {QRect(1, 0, 48, 256), QRect(194, 0, 48, 256), QRect(387, 0, 48, 256)}},
         {"parade at the left edge", true, OverlayMode::splitVertical, 0.0, false, {}},
     };
     OverlayState& overlay = OverlayState::instance();
@@ -511,6 +512,99 @@ TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowS
     }
 }
 
+// Runs of rows with a pixel brighter than a line between columns from and to
+// of a grab: the labels' digits. A thin digit's waist may fall below the
+// threshold, so rows a pixel or two apart join one run.
+struct LitRun {
+    int top;
+    int bottom;
+    double middle() const { return (top + bottom) / 2.0; }
+};
+
+std::vector<LitRun> litRuns(const QImage& shot, int from, int to)
+{
+    std::vector<LitRun> runs;
+    for (int y = 0; y < shot.height(); ++y) {
+        bool lit = false;
+        for (int x = std::max(0, from); x < std::min(to, shot.width()) && !lit; ++x) {
+            lit = qGray(shot.pixel(x, y)) > 100;
+        }
+        if (!lit) {
+            continue;
+        }
+        if (!runs.empty() && runs.back().bottom >= y - 3) {
+            runs.back().bottom = y;
+        } else {
+            runs.push_back({y, y});
+        }
+    }
+    return runs;
+}
+
+// The YUV parade's chroma thirds, in a window's waveform cell: each third
+// shows labels of its own, each on one of that third's labelled lines (not
+// on the Y' third's, which stand at other heights in percent), the zero
+// among them, at the widths of the wide layout's cells.
+TEST_F(WaveformViewsTest, ChromaThirdsLabelTheirOwnLinesAtEveryWindowSize)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the text as Qt's offscreen platform draws it on Windows, not as Windows draws it";
+#endif
+    for (const int windowWidth : {1920, 1280, 800}) {
+        for (const WFScaleTypes scale : {WFScaleTypes::percentage, WFScaleTypes::bits}) {
+            SCOPED_TRACE(std::to_string(windowWidth) + " " + enumText(scale));
+            load({ScopeTypes::yuvParade, ScopeTypes::rgbOverlayed, ScopeTypes::rgbParade});
+            AppSettingsNotifier::instance().setScaleType(ScopeTypes::yuvParade, scale);
+            WaveformSlot slot(0, nullptr, recordSends());
+            const int cell = windowWidth / 3;
+            slot.resize(cell, cell * WaveformTile::columnHeight / WaveformTile::columnWidth + 2);
+            slot.show();
+            settle();
+            WaveformCanvas& canvas = slot.tile().canvas();
+            const double s = canvas.scale();
+            const QImage shot = slot.grab(QRect(canvas.mapTo(&slot, QPoint(0, 0)), canvas.size())).toImage();
+            const WaveformGraticule graticule = canvas.graticule()->graticule(WaveformCanvas::logicalWidth);
+            const geo::WaveformScale geoScale =
+                scale == WFScaleTypes::bits ? geo::WaveformScale::bits : geo::WaveformScale::percentage;
+            const geo::GraticuleScale chroma =
+                geo::graticuleScale(geo::WaveformKind::yuvParade, geoScale, geo::YuvComponent::cb);
+            std::vector<double> lines;
+            for (int i = 0; i <= chroma.intervals; ++i) {
+                lines.push_back(
+                    geo::graticuleLineCanvasY(geo::WaveformKind::yuvParade, geoScale, i, geo::YuvComponent::cb) * s);
+            }
+            const double zero =
+                geo::graticuleValueRow(geo::WaveformKind::yuvParade, geoScale, 0.0, geo::YuvComponent::cb)
+                + geo::kWaveformImageTop;
+            for (int third = 1; third < geo::kParadeParts; ++third) {
+                SCOPED_TRACE("third " + std::to_string(third));
+                // From the third's first column across the widest label, kept
+                // readable on screen, and short of the next third.
+                const int from =
+                    static_cast<int>(std::ceil((canvas.imageOrigin().x() + geo::paradeThirdLeft(third)) * s));
+                const std::vector<LitRun> runs = litRuns(shot, from, from + 30);
+                ASSERT_GE(runs.size(), 5u);
+                for (const LitRun& run : runs) {
+                    EXPECT_GE(run.bottom - run.top + 1, 6) << "label at row " << run.top;
+                    EXPECT_LE(run.bottom - run.top + 1, 16) << "two labels run together at row " << run.top;
+                    const auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
+                        return std::abs(a - run.middle()) < std::abs(b - run.middle());
+                    });
+                    EXPECT_LE(std::abs(*nearest - run.middle()), 2.0)
+                        << "label at row " << run.top << " beside no line";
+                }
+                EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const LitRun& run) {
+                    return std::abs(run.middle() - zero * s) <= 2.0;
+                })) << "no label on the zero line";
+            }
+            const auto inThirds =
+                std::count_if(graticule.labels.begin(), graticule.labels.end(),
+                              [](const GraticuleLabel& l) { return l.align == GraticuleLabelAlign::left; });
+            EXPECT_EQ(inThirds, 2 * (chroma.intervals + 1));
+        }
+    }
+}
+
 TEST_F(WaveformViewsTest, MarkerLayerRepaintsOnlyForANewInput)
 {
     const WaveformMarkerPainter base(false, ColorPickerData{}, ScopeTypes::luma, true);
@@ -637,6 +731,44 @@ TEST(ScopeImageDraw, EveryOnePixelTraceSurvivesAnyScale)
                 const int between = static_cast<int>(std::floor((t + spacing / 2.0 + 0.5) * c.scale));
                 EXPECT_EQ(green(between), 0) << "a trace spreads past " << t;
             }
+        }
+    }
+}
+
+// The device pixels of a scope image's axis, shrunk and enlarged at offsets
+// between pixels: each source pixel lands in the device pixel that holds its
+// centre (shrunk, in that one only), the spans run in order without a gap,
+// and the first and last device pixels hold the first and last source pixels.
+TEST(ScopeImageDraw, DevicePixelSpansPutEachPixelWhereItsCentreLands)
+{
+    struct Case {
+        int count;
+        double start;
+        double scale;
+    };
+    const Case cases[] = {{256, 7.07, 0.7067}, {256, 16.96, 0.4400}, {256, 4.25, 0.3333},
+                          {580, 15.5, 0.7067}, {256, 31.0, 1.0133},  {256, 0.5, 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " from " << c.start << " at " << c.scale);
+        const auto deviceOf = [&](int i) { return static_cast<int>(std::floor(c.start + (i + 0.5) * c.scale)); };
+        const bool shrunk = c.scale < 1.0;
+        const int first = shrunk ? deviceOf(0) : static_cast<int>(std::floor(c.start));
+        const int last = shrunk ? deviceOf(c.count - 1) : static_cast<int>(std::ceil(c.start + c.count * c.scale)) - 1;
+        const std::vector<PeakSpan> spans = devicePixelSpans(c.count, c.start, c.scale, first, last - first + 1);
+        ASSERT_EQ(static_cast<int>(spans.size()), last - first + 1);
+        EXPECT_EQ(spans.front().first, 0);
+        EXPECT_EQ(spans.back().last, c.count);
+        for (std::size_t d = 0; d < spans.size(); ++d) {
+            ASSERT_LT(spans[d].first, spans[d].last) << "device pixel " << d;
+            if (d > 0) {
+                // Shrunk, the next span starts where this one ended; enlarged, a pixel may repeat.
+                EXPECT_EQ(spans[d].first, shrunk ? spans[d - 1].last : spans[d].first) << "device pixel " << d;
+                EXPECT_LE(spans[d].first - spans[d - 1].last, 0) << "device pixel " << d;
+            }
+        }
+        for (int i = 0; i < c.count; ++i) {
+            const PeakSpan& at = spans[static_cast<std::size_t>(deviceOf(i) - first)];
+            EXPECT_TRUE(at.first <= i && i < at.last) << "source " << i;
         }
     }
 }

@@ -395,6 +395,101 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
     overlay.setActive(false);
 }
 
+// Flat fields at every graticule line's level, shown by tiles at the widths
+// of the window's waveform cells (a third of 1920, 1280 and 800 px) and at
+// every width between: each line's brightest screen row is the one row its
+// trace lights, for the scales whose lines sit on code rows.
+TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
+{
+    test::widgetApp();
+    OverlayState::instance().setActive(false);
+    struct Case {
+        ScopeTypes kind;
+        WFScaleTypes scale;
+        int textureSlot;
+    };
+    const Case cases[] = {
+        {ScopeTypes::rgbParade, WFScaleTypes::percentage, TextureRegistry::kRgbParadeSlot},
+        {ScopeTypes::rgbParade, WFScaleTypes::bits, TextureRegistry::kRgbParadeSlot},
+        {ScopeTypes::luma, WFScaleTypes::percentage, TextureRegistry::kLumaSlot},
+        {ScopeTypes::yuvParade, WFScaleTypes::bits, TextureRegistry::kYuvParadeSlot},
+    };
+    // Traces in these image columns of the first third; the lines are read
+    // at lineColumn, where no trace lies.
+    constexpr int traceFrom = 60, traceTo = 120, traceColumn = 90, lineColumn = 150;
+    std::vector<int> widths = {1920 / 3, 1280 / 3, 800 / 3};
+    for (int w = 200; w <= 700; w += 5) {
+        widths.push_back(w);
+    }
+    test::PictureHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumText(c.kind) + " " + enumText(c.scale));
+        AppSettings settings;
+        settings.scopeLayout = {c.kind, ScopeTypes::luma, ScopeTypes::luma};
+        settings.scaleTypes.fill(c.scale);
+        AppSettingsNotifier::instance().setLoaded(settings);
+        AppSettingsNotifier::instance().setSaveHook({});
+        const geo::WaveformKind kind = geometryKind(c.kind);
+        const geo::WaveformScale scale = geometryScale(c.scale);
+        const int lines = geo::graticuleScale(kind, scale).intervals + 1;
+        std::vector<bool> traced(geo::kWaveformHeight, false);
+        for (int i = 0; i < lines; ++i) {
+            traced[static_cast<std::size_t>(std::floor(geo::graticuleLineRow(kind, scale, i)))] = true;
+        }
+        host.showFrame(c.textureSlot, geo::kWaveformWidth, geo::kWaveformHeight, [&](int x, int y) {
+            return x >= traceFrom && x < traceTo && traced[static_cast<std::size_t>(y)] ? QColor(255, 0, 0)
+                                                                                        : QColor(Qt::black);
+        });
+        for (const int width : widths) {
+            SCOPED_TRACE("cell " + std::to_string(width));
+            WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+            slot.resize(width, width * WaveformTile::columnHeight / WaveformTile::columnWidth + 2);
+            slot.show();
+            test::settle();
+            const WaveformTile& tile = slot.tile();
+            const double s = tile.scaledCanvas().scaleFactor();
+            const QPoint at = tile.canvas().mapTo(&slot, QPoint(0, 0));
+            AppSettingsNotifier::instance().setLinesEnabled(c.kind, true);
+            test::settle();
+            const QImage shot = slot.grab().toImage();
+            // The lines alone: against the same tile without them.
+            AppSettingsNotifier::instance().setLinesEnabled(c.kind, false);
+            test::settle();
+            const QImage bare = slot.grab().toImage();
+            const auto screenX = [&](int column) {
+                return at.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + column + 0.5) * s));
+            };
+            // Only rows the image touches: the frame and header lie beyond.
+            const int imageTop = static_cast<int>(std::floor(at.y() + geo::kWaveformImageTop * s));
+            const int imageBottom =
+                static_cast<int>(std::ceil(at.y() + (geo::kWaveformImageTop + geo::kWaveformHeight) * s));
+            for (int i = 0; i < lines; ++i) {
+                const double y = at.y() + geo::graticuleLineCanvasY(kind, scale, i) * s;
+                const int near = static_cast<int>(std::floor(y));
+                int brightest = 0;
+                int onTrace = 0;
+                std::vector<int> traceRows;
+                for (int row = std::max(imageTop, near - 3); row <= std::min(imageBottom - 1, near + 3); ++row) {
+                    const int gray =
+                        qGray(shot.pixel(screenX(lineColumn), row)) - qGray(bare.pixel(screenX(lineColumn), row));
+                    brightest = std::max(brightest, gray);
+                    if (qRed(shot.pixel(screenX(traceColumn), row)) > 200) {
+                        traceRows.push_back(row);
+                        onTrace = std::max(onTrace, gray);
+                    }
+                }
+                // Shrunk, a trace row lights one screen row; enlarged, as many as it covers.
+                ASSERT_FALSE(traceRows.empty()) << "line " << i << " at screen y " << y;
+                EXPECT_LE(traceRows.size(), static_cast<std::size_t>(std::ceil(s)))
+                    << "line " << i << " at screen y " << y;
+                // A line through a row boundary lights both rows alike.
+                EXPECT_GE(onTrace + 2, brightest)
+                    << "line " << i << " at screen y " << y << ", trace from row " << traceRows.front();
+            }
+        }
+    }
+}
+
 // A stale live trace is drawn dimmed; the still over it is not.
 TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
 {
