@@ -38,6 +38,7 @@
 #include "square_scope_panel.h"
 #include "still_capture_state.h"
 #include "stills_browser.h"
+#include "signal_watch.h"
 #include "texture_registry.h"
 #include "timecode_strip_view.h"
 #include "toolbar.h"
@@ -189,6 +190,11 @@ void prepareMainWindow(RunningApp& running)
     running.opener = std::make_unique<SourceOpener>(
         ndi, [] { return currentMaskForOpener(); },
         [](const NdiMetadataMessage& message) { onMetadataMessage(message); });
+    running.opener->setClearLiveImages([] {
+        if (TextureRegistry* registry = TextureRegistry::instance()) {
+            registry->clearLiveImages();
+        }
+    });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
     installCrashReporter(std::make_unique<LocalCrashReporter>(configureCrashReporter()));
@@ -220,7 +226,7 @@ void prepareMainWindow(RunningApp& running)
                 {currentSourceProvider(), sourceStatsProvider(), metadataState()},
                 [] { uiStateHolder().toggleMetadata(false); }, at);
         };
-        views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), uiStateHolder(), at); };
+        views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), signalStateProvider(), uiStateHolder(), at); };
         views.logsPanel = [](QWidget* at) {
             return new LogsPanel(
                 AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); }, at);
