@@ -27,11 +27,12 @@ StateHolder<SourceStats>& sourceStatsProvider();
 StateHolder<ShownFrameSize>& shownFrameSizeProvider();
 StateHolder<std::optional<NdiTimecode>>& timecodeProvider();
 FrameStatistics& frameStatisticsProvider();
+ShownFrameRate& shownFrameRateProvider();
 
 void updateSourceStats(std::optional<std::int64_t> fourCC, double width, double height,
                        std::optional<double> aspectRatio, double frameRate);
 void resetSourceStats();
-// The source statistics and the frame statistics, for a source that opens or stops.
+// The source statistics, the frame statistics and the shown rate, for a source that opens or stops.
 void resetLiveStatistics();
 
 // The frame callback of the live road: source stats, frame statistics, timecode.

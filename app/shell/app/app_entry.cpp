@@ -273,7 +273,7 @@ void prepareMainWindow(RunningApp& running)
         inputs.frameHeight = stats.height;
         inputs.frameRate = stats.frameRate;
         const FrameStatistics& frames = frameStatisticsProvider();
-        inputs.fps = frames.fps();
+        inputs.fps = shownFrameRateProvider().fps();
         inputs.lastLatencyMicros = frames.lastLatency().count();
         inputs.meanLatencyMicros = frames.meanLatency();
         titleBar->setStatusInputs(inputs);
