@@ -226,7 +226,9 @@ void prepareMainWindow(RunningApp& running)
                 {currentSourceProvider(), sourceStatsProvider(), metadataState()},
                 [] { uiStateHolder().toggleMetadata(false); }, at);
         };
-        views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), signalStateProvider(), uiStateHolder(), at); };
+        views.timecode = [](QWidget* at) {
+            return new TimecodeStripView(timecodeProvider(), signalStateProvider(), uiStateHolder(), at);
+        };
         views.logsPanel = [](QWidget* at) {
             return new LogsPanel(
                 AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); }, at);

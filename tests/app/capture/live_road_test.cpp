@@ -63,8 +63,8 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
     discover({"I420 1080p25", "Metadata Only"});
     CaptureApi counted = CaptureApi::live(NdiLibrary::instance());
     auto refused = std::make_shared<std::atomic<int>>(0);
-    counted.captureVideo = [live = counted.captureVideo, refused](NDIlib_recv_instance_t receiver,
-                                                                 NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+    counted.captureVideo = [live = counted.captureVideo, refused](
+                               NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
         const std::uint32_t type = live(receiver, frame, timeout);
         if (type == NDIlib_frame_type_video) {
             refused->fetch_add(1);

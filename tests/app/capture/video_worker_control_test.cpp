@@ -277,8 +277,8 @@ TEST(ShownFrameRate, IsTheRateOfPaintsAndFallsWhenTheyStop)
         double expected;
     };
     const std::int64_t lastPaint = now;
-    for (const Quiet& q : {Quiet{0, 25.0}, Quiet{200'000, 20.0 / 0.96}, Quiet{600'000, 10.0 / 0.96},
-                           Quiet{1'000'000, 0.0}}) {
+    for (const Quiet& q :
+         {Quiet{0, 25.0}, Quiet{200'000, 20.0 / 0.96}, Quiet{600'000, 10.0 / 0.96}, Quiet{1'000'000, 0.0}}) {
         now = lastPaint + q.afterMicros;
         EXPECT_NEAR(rate.fps(), q.expected, 0.1) << q.afterMicros;
     }

@@ -246,30 +246,39 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
     const Entry found{"Found 3 NDI Sources.", LogLevel::info, LogServices::ndi};
     const Entry aLater{"bad frame", LogLevel::error, LogServices::ndi, AppLogger::kRepeatWindow};
     const std::vector<Case> cases = {
-        {"a burst, then another entry", {a, a, a, a, b}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}, 2},
+        {"a burst, then another entry",
+         {a, a, a, a, b},
+         {"bad frame", "other frame", "bad frame (repeated 3 times)"},
+         2},
         {"one repeat", {a, a, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)"}, 2},
         // Entries between the repeats do not end their run.
         {"other errors between", {a, a, b, a, a}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}, 2},
         {"information between",
          {a, found, a, found, a},
-         {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"}, 1},
+         {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"},
+         1},
         {"two runs side by side",
          {a, b, a, b, b},
-         {"bad frame", "other frame", "bad frame (repeated 1 time)", "other frame (repeated 2 times)"}, 2},
+         {"bad frame", "other frame", "bad frame (repeated 1 time)", "other frame (repeated 2 times)"},
+         2},
         // Past its window the run ends with its count; the next one begins anew.
         {"past the window",
          {a, a, aLater, a},
-         {"bad frame", "bad frame (repeated 1 time)", "bad frame", "bad frame (repeated 1 time)"}, 2},
+         {"bad frame", "bad frame (repeated 1 time)", "bad frame", "bad frame (repeated 1 time)"},
+         2},
         {"no repeat, no count", {a, b}, {"bad frame", "other frame"}, 2},
         {"another level is another entry",
          {a, {"bad frame", LogLevel::warning, LogServices::ndi}, a},
-         {"bad frame", "bad frame", "bad frame (repeated 1 time)"}, 1},
+         {"bad frame", "bad frame", "bad frame (repeated 1 time)"},
+         1},
         {"another category is another entry",
          {a, {"bad frame", LogLevel::error, LogServices::main}},
-         {"bad frame", "bad frame"}, 2},
+         {"bad frame", "bad frame"},
+         2},
         {"information repeats as it comes",
          {{"frame", LogLevel::info, LogServices::ndi}, {"frame", LogLevel::info, LogServices::ndi}},
-         {"frame", "frame"}, 0},
+         {"frame", "frame"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -307,9 +307,11 @@ std::string noVideoFault(MainWindowManager& window)
         return fault;
     }
     // Nothing of the bars before it: an empty picture and empty scopes.
-    for (const int slot : {TextureRegistry::kPictureSlot, TextureRegistry::kLumaSlot, TextureRegistry::kVectorscopeSlot}) {
+    for (const int slot :
+         {TextureRegistry::kPictureSlot, TextureRegistry::kLumaSlot, TextureRegistry::kVectorscopeSlot}) {
         if (const int lit = litTexturePixels(slot); lit > 0) {
-            return "slot " + std::to_string(slot) + " still shows " + std::to_string(lit) + " pixels of the source before";
+            return "slot " + std::to_string(slot) + " still shows " + std::to_string(lit)
+                   + " pixels of the source before";
         }
     }
     auto* timecode = window.findChild<TimecodeText*>();

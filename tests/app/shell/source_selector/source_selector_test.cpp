@@ -256,7 +256,8 @@ TEST(SourceSelectorRows, KeepOnePitchAtEveryOpeningUnderTheWindowsTheme)
             onChange = std::move(change);
         };
         // As the root view opens it: made without a parent, then placed in the window.
-        auto* dialog = new SourceSelectorDialog(std::move(sources), [](bool, std::optional<int>) {}, [] {});
+        auto* dialog = new SourceSelectorDialog(
+            std::move(sources), [](bool, std::optional<int>) {}, [] {});
         dialog->setParent(&window);
         dialog->show();
         test::settle();
