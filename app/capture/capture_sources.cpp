@@ -236,7 +236,12 @@ void SourceOpener::doOpenNdi(int index, std::function<void()> done)
     logMessage("Opening NDI Source " + source.name() + " " + source.url(), LogServices::main);
     stopCaptureServices([this, source, transaction, done = std::move(done)] {
         // The old workers have ended: nothing of theirs arrives after this.
+        // What they showed goes, so the new name never stands over it.
         resetLiveStatistics();
+        timecodeProvider().replace(std::nullopt);
+        if (m_clearLiveImages) {
+            m_clearLiveImages();
+        }
         signalWatch().sourceOpened();
         currentSourceProvider().replace(CaptureSource{source});
         // Read now, not before the stop: a change made while the old workers

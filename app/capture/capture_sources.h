@@ -106,6 +106,9 @@ public:
 
     // Rebuilds the root view after a stop; set by the shell.
     void setRebuild(std::function<void()> rebuild) { m_rebuild = std::move(rebuild); }
+    // Empties the live images (the texture slots) when another source opens,
+    // once the old workers have ended; set by the shell.
+    void setClearLiveImages(std::function<void()> clear) { m_clearLiveImages = std::move(clear); }
 
 private:
     using Step = std::function<void(std::function<void()>)>;
@@ -119,6 +122,7 @@ private:
     MaskReader m_readMask;
     MetadataCallback m_onMetadata;
     std::function<void()> m_rebuild;
+    std::function<void()> m_clearLiveImages;
     std::deque<std::pair<Step, std::function<void()>>> m_queue;
     bool m_running = false;
 };

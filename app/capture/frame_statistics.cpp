@@ -2,6 +2,8 @@
 
 #include "video_worker.h"
 
+#include <algorithm>
+
 namespace qrw {
 
 void SampleRing::add(double value)
@@ -61,6 +63,39 @@ void FrameStatistics::reset()
     m_lastLatency = std::chrono::microseconds{0};
     m_frameCount = 0;
     m_listeners.callAll();
+}
+
+ShownFrameRate::ShownFrameRate(Clock now) : m_now(now ? std::move(now) : Clock(epochMicros)) {}
+
+void ShownFrameRate::forgetBefore(std::int64_t now) const
+{
+    while (!m_paints.empty() && m_paints.front() <= now - kWindowMicros) {
+        m_paints.pop_front();
+    }
+}
+
+void ShownFrameRate::framePainted()
+{
+    const std::int64_t now = m_now();
+    forgetBefore(now);
+    m_paints.push_back(now);
+    ++m_paintCount;
+}
+
+double ShownFrameRate::fps() const
+{
+    const std::int64_t now = m_now();
+    forgetBefore(now);
+    if (m_paints.size() < 2) {
+        return 0.0;
+    }
+    const auto count = static_cast<double>(m_paints.size());
+    const auto span = static_cast<double>(m_paints.back() - m_paints.front());
+    const auto sinceFirst = static_cast<double>(now - m_paints.front());
+    if (span <= 0) {
+        return 0.0;
+    }
+    return std::min((count - 1) * 1'000'000.0 / span, count * 1'000'000.0 / sinceFirst);
 }
 
 } // namespace qrw

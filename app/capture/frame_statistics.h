@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -62,6 +63,40 @@ private:
     std::chrono::microseconds m_lastLatency{0};
     std::int64_t m_frameCount = 0;
     HandlerList<> m_listeners;
+};
+
+// The rate at which live frames reach the screen: the picture reports each
+// paint that shows a live frame it had not painted before. Frames handed to
+// the UI thread that no paint shows (the paint came late and a newer frame
+// replaced them) do not count. UI thread.
+class ShownFrameRate {
+public:
+    using Clock = FrameStatistics::Clock;
+    // The paints of this last stretch of time make the rate.
+    static constexpr std::int64_t kWindowMicros = 1'000'000;
+
+    // `now` gives microseconds since the epoch; the system clock by default.
+    explicit ShownFrameRate(Clock now = {});
+
+    void framePainted();
+    // Paints a second over the window: the mean interval between them, and
+    // no more than their number over the time since the first, so a picture
+    // that stops being painted falls towards 0. 0 with fewer than two paints.
+    double fps() const;
+    // Paints reported since the last reset.
+    std::int64_t paintCount() const { return m_paintCount; }
+    void reset()
+    {
+        m_paints.clear();
+        m_paintCount = 0;
+    }
+
+private:
+    void forgetBefore(std::int64_t now) const;
+
+    Clock m_now;
+    mutable std::deque<std::int64_t> m_paints;
+    std::int64_t m_paintCount = 0;
 };
 
 } // namespace qrw

@@ -28,6 +28,12 @@ FrameStatistics& frameStatisticsProvider()
     return statistics;
 }
 
+ShownFrameRate& shownFrameRateProvider()
+{
+    static ShownFrameRate rate;
+    return rate;
+}
+
 void updateSourceStats(std::optional<std::int64_t> fourCC, double width, double height,
                        std::optional<double> aspectRatio, double frameRate)
 {
@@ -43,6 +49,7 @@ void resetLiveStatistics()
 {
     resetSourceStats();
     frameStatisticsProvider().reset();
+    shownFrameRateProvider().reset();
 }
 
 void onLiveFrame(const LiveFrame& frame)

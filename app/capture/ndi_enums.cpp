@@ -102,4 +102,17 @@ std::string fourccText(NDIlib_FourCC_video_type_e fourcc)
     unknownValue(kFourccEnum, static_cast<std::uint32_t>(fourcc));
 }
 
+std::string fourccLetters(NDIlib_FourCC_video_type_e fourcc)
+{
+    if (fourcc == NDIlib_FourCC_video_type_max) {
+        return "max";
+    }
+    for (const FourccLetters& entry : kFourccs) {
+        if (entry.value == fourcc) {
+            return std::string(entry.letters);
+        }
+    }
+    unknownValue(kFourccEnum, static_cast<std::uint32_t>(fourcc));
+}
+
 } // namespace qrw

@@ -17,5 +17,7 @@ NDIlib_FourCC_video_type_e fourccFromValue(std::int64_t value);
 // Both spellings the runtime publishes, e.g.
 // "NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_UYVY, NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_UYVY".
 std::string fourccText(NDIlib_FourCC_video_type_e fourcc);
+// The four letters a person reads, e.g. "I420"; "max" for the enum's end.
+std::string fourccLetters(NDIlib_FourCC_video_type_e fourcc);
 
 } // namespace qrw

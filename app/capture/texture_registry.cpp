@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qrw {
 
@@ -205,6 +206,33 @@ void TextureRegistry::updateFrame(int slot, std::uint8_t* buffer, std::int32_t w
                                        done();
                                    }
                                }));
+}
+
+void TextureRegistry::clearLiveImages(std::function<void()> done)
+{
+    auto remaining = std::make_shared<int>(1);
+    auto finish = [remaining, done = std::move(done)] {
+        if (--*remaining == 0 && done) {
+            done();
+        }
+    };
+    for (int slot = 0; slot < kSlotCount; slot += 2) {
+        const TextureSlotNotifier* notifier = this->slot(slot);
+        // The size is set when an update is sent: one still on its way is cleared too.
+        if (notifier == nullptr || notifier->read().width <= 0 || notifier->read().height <= 0) {
+            continue;
+        }
+        const TextureSlot shown = notifier->read();
+        const auto bytes = static_cast<std::size_t>(shown.width) * static_cast<std::size_t>(shown.height) * 4;
+        std::uint8_t* empty = allocateNativeBuffer(bytes);
+        if (empty == nullptr) {
+            continue;
+        }
+        std::memset(empty, 0, bytes);
+        ++*remaining;
+        updateFrame(slot, empty, shown.width, shown.height, finish);
+    }
+    finish();
 }
 
 void TextureRegistry::unregisterAll(std::function<void()> done, std::chrono::milliseconds bound)

@@ -76,6 +76,12 @@ public:
     void updateFrame(int slot, std::uint8_t* buffer, std::int32_t width, std::int32_t height,
                      std::function<void()> done = {});
 
+    // Replaces the image of every live (even) slot that shows one with a
+    // transparent one of the same size, so that a new source shows nothing
+    // of the source before it; the still slots keep theirs. `done` after the
+    // last answer.
+    void clearLiveImages(std::function<void()> done = {});
+
     // How long the shutdown waits for the plug-in's answers.
     static constexpr std::chrono::milliseconds kUnregisterTimeout{2000};
 

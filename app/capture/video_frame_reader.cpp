@@ -11,6 +11,9 @@ namespace qrw {
 
 namespace {
 
+// Said of a frame whose pixel format the renderer has no road for.
+constexpr const char* kNotMeasured = " is not a format Quarvo can measure";
+
 std::optional<NDIlib_FourCC_video_type_e> knownFourcc(std::uint32_t code)
 {
     try {
@@ -50,19 +53,18 @@ VideoFrameRead readVideoFrame(const NDIlib_video_frame_v2_t& frame, const Native
     std::memcpy(&code, &frame.FourCC, sizeof(code));
     const std::optional<NDIlib_FourCC_video_type_e> fourcc = knownFourcc(code);
     if (!fourcc) {
-        read.error = "unsupported pixel format: unknown FourCC " + hexCode(code);
+        read.error = "FourCC " + hexCode(code) + kNotMeasured;
         return read;
     }
     read.fourcc = *fourcc;
     read.format = fourccToPixelFormat(*fourcc);
     if (read.format == qrw_rocl_pixfmt_none) {
-        read.error = "unsupported pixel format: " + fourccText(*fourcc);
+        read.error = fourccLetters(*fourcc) + kNotMeasured;
         return read;
     }
     if (frame.xres > kMaxLiveFrameDimension || frame.yres > kMaxLiveFrameDimension) {
         read.error = "frame of " + sizeText(frame.xres, frame.yres) + " refused: larger than "
                      + sizeText(kMaxLiveFrameDimension, kMaxLiveFrameDimension);
-        read.tooLarge = true;
         return read;
     }
     PackedVideoFrame::Result packed = PackedVideoFrame::pack(frame, read.format, allocate);

@@ -28,8 +28,6 @@ struct VideoFrameRead {
     NDIlib_FourCC_video_type_e fourcc = NDIlib_FourCC_video_type_max;
     // The log text of a refusal.
     std::string error;
-    // Refused for its size alone: logged once per change of size.
-    bool tooLarge = false;
 };
 
 VideoFrameRead readVideoFrame(const NDIlib_video_frame_v2_t& frame, const NativeAllocator& allocate);

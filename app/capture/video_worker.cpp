@@ -117,15 +117,14 @@ std::unique_ptr<HeldFrame> holdFrame(VideoWorkerState& state, const VideoWorkerS
     held->captured = CapturedFrame(&held->frame, FreeVideoFrame{&api, start.receiver});
     VideoFrameRead read = readVideoFrame(held->frame, api.allocate);
     if (!read.packed) {
-        // A frame too large is named once for each size, not once per frame.
-        const std::pair<int, int> size{frame.xres, frame.yres};
-        if (!read.tooLarge || state.refusedSize != size) {
+        // Named once for each reason (a format, a size), not once per frame.
+        if (state.refusal != read.error) {
             start.replyPort.send(workerLog("error", read.error));
+            state.refusal = read.error;
         }
-        state.refusedSize = read.tooLarge ? std::optional(size) : std::nullopt;
         return nullptr;
     }
-    state.refusedSize.reset();
+    state.refusal.reset();
     held->packed = std::move(read.packed);
     held->format = read.format;
     held->fourcc = read.fourcc;

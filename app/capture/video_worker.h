@@ -52,8 +52,9 @@ struct VideoWorkerState {
     bool paused = false;
     bool rawFrameRequested = false;
     std::optional<SendPort> rawFrameReplyPort;
-    // The size of the last frame refused as too large, while no frame came between.
-    std::optional<std::pair<int, int>> refusedSize;
+    // Why the last frame was refused, while no frame was taken since: a
+    // source that keeps sending what cannot be shown is named once.
+    std::optional<std::string> refusal;
     // The images the device cannot make were named once this run.
     bool refusedImagesSaid = false;
 };

@@ -102,7 +102,8 @@ void AppLogger::addEntry(const std::string& message, LogServices category, const
 {
     closeRepeatRuns(false, true);
     if (takeRepeat(message, category, level)) {
-        countAndAnnounce(message, level);
+        // Counted and announced with the run's first entry: the badge and the
+        // notice speak of what the log shows, one entry for the run.
         return;
     }
     if (level >= LogLevel::warning) {
@@ -204,7 +205,7 @@ void AppLogger::appendCount(const RepeatRun& run, bool tell)
     if (run.repeats == 0) {
         return;
     }
-    // Counted and announced with each repeat already.
+    // The run was counted and announced with its first entry.
     append(std::make_shared<const LogEntry>(
         LogEntry{run.level, run.category, repeatedText(run.message, run.repeats), m_clock()}));
     if (tell) {

@@ -41,8 +41,8 @@ namespace qrw {
 // logs do, also when other entries came between them: the run of repeats
 // ends with one entry "<message> (repeated N times)" once its window has
 // passed, or when no repeat came for kRepeatQuiet, so a sender that fails
-// every frame cannot fill the disk. Each repeat still counts in the error
-// and fatal counters and is still announced as an error.
+// every frame cannot fill the disk. The counters and the error
+// announcements follow the log: a run counts once, with its first entry.
 //
 // The file is bounded too: once it holds kMaxFileBytes the logger goes on in
 // a new file beside it (named by that time), whose first line names the one

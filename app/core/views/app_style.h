@@ -75,6 +75,10 @@ IconButtonStyle iconButtonStyle();
 // The given colour at a fraction of its opacity.
 QColor withOpacity(const QColor& color, double opacity);
 
+// The theme's least text size, that of its small roles: text that scales
+// with its view (the scope headers) stops shrinking here.
+inline constexpr int kLeastTextPixelSize = 15;
+
 // The ease-in-out curve (0.42, 0.0), (0.58, 1.0) on which the switchable
 // parts of the main screen animate their size.
 QEasingCurve sizeAnimationCurve();

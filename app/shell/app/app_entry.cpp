@@ -40,6 +40,7 @@
 #include "square_scope_panel.h"
 #include "still_capture_state.h"
 #include "stills_browser.h"
+#include "signal_watch.h"
 #include "texture_registry.h"
 #include "timecode_strip_view.h"
 #include "toolbar.h"
@@ -203,6 +204,11 @@ void prepareMainWindow(RunningApp& running)
     running.opener = std::make_unique<SourceOpener>(
         ndi, [] { return currentMaskForOpener(); },
         [](const NdiMetadataMessage& message) { onMetadataMessage(message); });
+    running.opener->setClearLiveImages([] {
+        if (TextureRegistry* registry = TextureRegistry::instance()) {
+            registry->clearLiveImages();
+        }
+    });
 
     FontRegistry::registerFolder(FontRegistry::defaultFolder());
     // What a killed run's cube copies left; the settings and stills folders
@@ -239,7 +245,9 @@ void prepareMainWindow(RunningApp& running)
                 {currentSourceProvider(), sourceStatsProvider(), metadataState()},
                 [] { uiStateHolder().toggleMetadata(false); }, at);
         };
-        views.timecode = [](QWidget* at) { return new TimecodeStripView(timecodeProvider(), uiStateHolder(), at); };
+        views.timecode = [](QWidget* at) {
+            return new TimecodeStripView(timecodeProvider(), signalStateProvider(), uiStateHolder(), at);
+        };
         views.logsPanel = [](QWidget* at) {
             return new LogsPanel(
                 AppLogger::instance(), AppEvents::instance(), [] { uiStateHolder().toggleLogs(false); }, at);
@@ -286,7 +294,7 @@ void prepareMainWindow(RunningApp& running)
         inputs.frameHeight = stats.height;
         inputs.frameRate = stats.frameRate;
         const FrameStatistics& frames = frameStatisticsProvider();
-        inputs.fps = frames.fps();
+        inputs.fps = shownFrameRateProvider().fps();
         inputs.lastLatencyMicros = frames.lastLatency().count();
         inputs.meanLatencyMicros = frames.meanLatency();
         titleBar->setStatusInputs(inputs);

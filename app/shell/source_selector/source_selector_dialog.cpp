@@ -10,6 +10,7 @@
 #include "string_similarity.h"
 #include "top_bar_scroll_area.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,11 +166,26 @@ void SourceSelectorDialog::paintEvent(QPaintEvent*)
 void SourceSelectorDialog::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    placeButtons();
     if (m_refreshScheduled) {
         return;
     }
     m_refreshScheduled = true;
     QTimer::singleShot(0, this, [this] { refreshSources(); });
+}
+
+bool SourceSelectorDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // The first button gives the rows' pitch: a new style or font there re-places every row.
+    const bool restyled = event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange;
+    if (restyled && !m_buttons.empty() && watched == m_buttons.front() && !m_placeScheduled) {
+        m_placeScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placeScheduled = false;
+            placeButtons();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SourceSelectorDialog::refreshSources()
@@ -241,6 +257,9 @@ QPushButton* SourceSelectorDialog::buttonAt(std::size_t slot)
                 m_close();
             }
         });
+        if (m_buttons.empty()) {
+            button->installEventFilter(this);
+        }
         m_buttons.push_back(button);
         m_buttonRows.emplace_back();
         ++m_buttonsCreated;
@@ -250,9 +269,11 @@ QPushButton* SourceSelectorDialog::buttonAt(std::size_t slot)
 
 void SourceSelectorDialog::placeButtons()
 {
-    if (m_rowPitch == 0) {
-        m_rowPitch = buttonAt(0)->sizeHint().height() + 2 * kItemGap;
-    }
+    // Taken again at every placing: the button's height follows the style and
+    // font of the window the dialog is placed in, which come after its making.
+    QPushButton* model = buttonAt(0);
+    model->ensurePolished();
+    m_rowPitch = model->sizeHint().height() + 2 * kItemGap;
     const auto rows = static_cast<int>(m_order.size());
     m_listArea->setFixedHeight(rows * m_rowPitch);
     const int top = m_scroll->verticalScrollBar()->value() - m_listArea->y();

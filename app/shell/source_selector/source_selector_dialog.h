@@ -63,6 +63,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
@@ -91,6 +92,7 @@ private:
     std::vector<std::optional<std::size_t>> m_buttonRows;
     int m_buttonsCreated = 0;
     int m_rowPitch = 0;
+    bool m_placeScheduled = false;
 };
 
 } // namespace qrw

@@ -40,10 +40,7 @@ std::vector<std::uint8_t> qtEncode(const RgbaImage& image, const char* format, i
     if (quality >= 0) {
         writer.setQuality(quality);
     }
-    // JPEG keeps no alpha: the picture goes in as RGB.
-    const QImage source =
-        std::strcmp(format, "jpeg") == 0 ? qtView(image).convertToFormat(QImage::Format_RGB888) : qtView(image);
-    if (!writer.write(source)) {
+    if (!writer.write(qtView(image))) {
         throw FormatError(std::string("Cannot encode ") + format + ": " + writer.errorString().toStdString());
     }
     return {bytes.begin(), bytes.end()};
@@ -155,7 +152,16 @@ std::vector<std::uint8_t> png(const RgbaImage& image)
 
 std::vector<std::uint8_t> jpeg(const RgbaImage& image)
 {
-    return qtEncode(image, "jpeg", kJpegQuality);
+    // Qt's writer offers no choice of chroma sampling and always halves it both
+    // ways (2x2); stb keeps full chroma (1x1) above quality 90, so a 4:2:2 still
+    // keeps the chroma it was captured with.
+    std::vector<std::uint8_t> out;
+    if (stbi_write_jpg_to_func(&stbWrite, &out, static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                               image.pixels, kJpegQuality)
+        == 0) {
+        throw FormatError("Cannot encode JPEG");
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> bmp(const RgbaImage& image)

@@ -4,7 +4,7 @@
 #include <vector>
 
 // The image encoders of the still export, each from its library: libpng,
-// Qt (JPEG, BMP), libtiff, giflib, stb_image_write. Every one takes width x
+// Qt (BMP), libtiff, giflib, stb_image_write (JPEG, TGA). Every one takes width x
 // height RGBA pixels, rows top to bottom, and gives the file's bytes; each
 // raises FormatError when its library refuses. Any thread.
 namespace qrw::imageEncoders {
@@ -17,7 +17,7 @@ struct RgbaImage {
 
 // Compression level 6, Paeth filter on every row, RGBA.
 std::vector<std::uint8_t> png(const RgbaImage& image);
-// Quality 100.
+// Quality 100, chroma at full resolution (4:4:4).
 std::vector<std::uint8_t> jpeg(const RgbaImage& image);
 std::vector<std::uint8_t> bmp(const RgbaImage& image);
 // RGBA, uncompressed.

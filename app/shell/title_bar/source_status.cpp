@@ -34,8 +34,8 @@ int lerpChannel(int from, int to, double t)
 std::string sourceSummaryText(const SourceStatusInputs& inputs)
 {
     const std::string name = inputs.sourceName.value_or("No Source");
-    // A source that sends no frame this program shows: the picture and the
-    // scopes still show the last source's, so say that none of it is live.
+    // A source that sends no frame this program shows: say so, beside a
+    // picture and scopes that are empty or marked as old.
     if (inputs.sourceName && !(inputs.frameWidth > 0 && inputs.frameHeight > 0)) {
         return name + " (no video)";
     }

@@ -17,7 +17,7 @@ struct SourceStatusInputs {
     double frameHeight = 0.0;
     // The source's frames per second.
     double frameRate = 0.0;
-    // 1 000 000 over the microseconds between the last two frames.
+    // Frames per second that reach the screen (ShownFrameRate).
     double fps = 0.0;
     // Render time of the last frame and the mean over recent frames.
     std::int64_t lastLatencyMicros = 0;

@@ -5,11 +5,11 @@
 
 namespace qrw {
 
-TimecodeStripView::TimecodeStripView(StateHolder<std::optional<NdiTimecode>>& timecode, UIStateNotifier& uiState,
-                                     QWidget* parent)
+TimecodeStripView::TimecodeStripView(StateHolder<std::optional<NdiTimecode>>& timecode,
+                                     StateHolder<SignalState>& signal, UIStateNotifier& uiState, QWidget* parent)
     : QStackedWidget(parent),
       m_uiState(uiState),
-      m_text(new TimecodeText(timecode, this)),
+      m_text(new TimecodeText(timecode, signal, this)),
       m_placeholder(new TimecodePlaceholder(this))
 {
     setObjectName(QStringLiteral("timecodeStripView"));

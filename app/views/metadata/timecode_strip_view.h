@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ndi_timecode.h"
+#include "signal_watch.h"
 #include "state_holder.h"
 
 #include <QStackedWidget>
@@ -19,9 +20,9 @@ class UIStateNotifier;
 class TimecodeStripView : public QStackedWidget {
     Q_OBJECT
 public:
-    // Follows showTimecode of the UI state.
-    TimecodeStripView(StateHolder<std::optional<NdiTimecode>>& timecode, UIStateNotifier& uiState,
-                      QWidget* parent = nullptr);
+    // Follows showTimecode of the UI state; the text is marked while `signal` is not live.
+    TimecodeStripView(StateHolder<std::optional<NdiTimecode>>& timecode, StateHolder<SignalState>& signal,
+                      UIStateNotifier& uiState, QWidget* parent = nullptr);
 
     TimecodeText& text() { return *m_text; }
     TimecodePlaceholder& placeholder() { return *m_placeholder; }

@@ -2,6 +2,7 @@
 
 #include "app_style.h"
 #include "ndi_timecode.h"
+#include "signal_watch.h"
 #include "state_holder.h"
 
 #include <QLabel>
@@ -17,16 +18,28 @@ inline const QString timecodeNone = QStringLiteral("--:--:--:---");
 TextStyle timecodeStyle();
 
 // The latest timecode of the live frames as local HH:mm:ss.SSS in large
-// digits, "--:--:--:---" before the first. UI thread.
+// digits, "--:--:--:---" before the first. While the picture is marked as
+// old (its source stopped or silent) the digits are dimmed as the picture is
+// and the picture's label stands beside them. UI thread.
 class TimecodeText : public QLabel {
     Q_OBJECT
 public:
-    explicit TimecodeText(StateHolder<std::optional<NdiTimecode>>& timecode, QWidget* parent = nullptr);
+    TimecodeText(StateHolder<std::optional<NdiTimecode>>& timecode, StateHolder<SignalState>& signal,
+                 QWidget* parent = nullptr);
+
+    // The label beside the digits: "No signal", "Source stopped"; empty while live.
+    QString staleText() const { return m_staleText; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void show(const std::optional<NdiTimecode>& timecode);
+    void mark(SignalState state);
 
+    QString m_staleText;
     StateWatch m_watch;
+    StateWatch m_signalWatch;
 };
 
 // "--:--:--:---" in the timecode style, so the fading strip keeps its height

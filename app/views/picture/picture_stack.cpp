@@ -1,6 +1,7 @@
 #include "picture_stack.h"
 
 #include "app_settings_notifier.h"
+#include "live_road_state.h"
 #include "mask_painter.h"
 #include "picture_geometry.h"
 #include "split_handle.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace qrw {
 
@@ -81,7 +83,11 @@ void PictureStack::attach(host::Host* host)
             }
         }
         m_frames = connect(host, &host::Host::textureFrameUpdated, this, [this](qint64 textureId) {
-            if (drawsTexture(readSlots(), textureId)) {
+            const SlotRecords records = readSlots();
+            if (textureId == records[live].textureId) {
+                m_unpaintedLiveFrame = true;
+            }
+            if (drawsTexture(records, textureId)) {
                 update();
             }
         });
@@ -237,6 +243,11 @@ void PictureStack::paintEvent(QPaintEvent*)
         return;
     }
     const SlotRecords records = readSlots();
+    // The title's rate: live frames that reach the screen. The empty image of
+    // a switch and frames of a stale source are not the source's frames.
+    if (std::exchange(m_unpaintedLiveFrame, false) && signalStateProvider().read() == SignalState::live) {
+        shownFrameRateProvider().framePainted();
+    }
     QPainter painter(this);
     painter.setClipRect(m_display);
 

@@ -76,6 +76,8 @@ private:
     std::array<StateWatch, 4> m_slotWatches;
     QPointer<host::Host> m_host;
     QMetaObject::Connection m_frames;
+    // A live frame has come that no paint has shown yet.
+    bool m_unpaintedLiveFrame = false;
     // The live false-colour texture this stack told the host it does not draw.
     std::int64_t m_undrawnFalseColor = -1;
 

@@ -23,6 +23,11 @@ int scaledHeaderSize(int size, double scale)
     return std::max(1, static_cast<int>(std::lround(size * scale)));
 }
 
+double headerScale(int textSize, double tileScale)
+{
+    return std::max(tileScale, static_cast<double>(kLeastTextPixelSize) / static_cast<double>(textSize));
+}
+
 void styleHeaderDropdown(QComboBox& combo, const QString& baseSheet, int textSize, double scale)
 {
     const TextStyle text = textBody().withSize(scaledHeaderSize(textSize, scale));

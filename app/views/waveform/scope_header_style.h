@@ -15,6 +15,11 @@ class IconButton;
 // A size of the header at `scale`, never below 1 px.
 int scaledHeaderSize(int size, double scale);
 
+// The scale a header whose text is `textSize` at 1:1 is drawn at inside a
+// tile drawn at `tileScale`: the tile's, but never so small that the text
+// falls below the theme's least size.
+double headerScale(int textSize, double tileScale);
+
 // The shared dropdown's look (`baseSheet`, its own style sheet) with the
 // header's item text at `textSize`, everything scaled; its list opens below
 // the header, where the style would open it over the dropdown and the entries

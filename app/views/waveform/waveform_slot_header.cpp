@@ -59,9 +59,15 @@ void WaveformSlotHeader::showKind(ScopeTypes kind)
     m_options->setKind(kind);
 }
 
-void WaveformSlotHeader::setScale(double scale)
+int WaveformSlotHeader::heightAt(double tileScale)
 {
-    setFixedHeight(scaledHeaderSize(height, scale));
+    return scaledHeaderSize(height, headerScale(itemTextSize, tileScale));
+}
+
+void WaveformSlotHeader::setScale(double tileScale)
+{
+    const double scale = headerScale(itemTextSize, tileScale);
+    setFixedHeight(heightAt(tileScale));
     m_options->setScale(scale);
     const bool restyleNeeded = headerDropdownLookDiffers(itemTextSize, m_scale, scale);
     m_scale = scale;

@@ -29,9 +29,13 @@ public:
     int slot() const { return m_slot; }
     // What a pick in the dropdown does; none counts as luma.
     void pick(std::optional<ScopeTypes> kind);
-    // Sizes the row, its text and its button to a tile drawn at `scale`.
-    void setScale(double scale);
+    // Sizes the row, its text and its button to a tile drawn at `tileScale`;
+    // in a small tile they stay at the theme's least text size.
+    void setScale(double tileScale);
+    // The scale the header is drawn at.
     double scale() const { return m_scale; }
+    // The row's height in a tile drawn at `tileScale`.
+    static int heightAt(double tileScale);
 
     OptionDropdown<ScopeTypes>& dropdown() { return *m_dropdown; }
     WaveformOptionsButton& optionsButton() { return *m_options; }

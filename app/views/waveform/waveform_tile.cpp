@@ -11,6 +11,7 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qrw {
@@ -18,7 +19,7 @@ namespace qrw {
 namespace {
 
 constexpr int kImageTop = static_cast<int>(geometry::kWaveformImageTop);
-constexpr int kHeaderHeight = WaveformTile::columnHeight - WaveformTile::canvasHeight;
+static_assert(WaveformSlotHeader::height == WaveformTile::columnHeight - WaveformTile::canvasHeight);
 
 } // namespace
 
@@ -55,13 +56,18 @@ WaveformTile::~WaveformTile() = default;
 
 void WaveformTile::place(double scale, const QRect& area)
 {
-    // The canvas starts where the scaled header ends, so the two meet on a pixel.
-    const int split = area.top() + static_cast<int>(std::lround(kHeaderHeight * scale));
+    // The canvas starts where the header ends, so the two meet on a pixel. A
+    // header kept at the least text size is taller than the scaled one: the
+    // canvas gives up that height, drawn smaller and centred across.
+    const int split = area.top() + WaveformSlotHeader::heightAt(scale);
     m_header->setScale(scale);
     m_header->setFixedWidth(area.width());
     m_header->setGeometry(area.left(), area.top(), area.width(), split - area.top());
-    m_canvas->setScale(scale);
-    m_canvas->move(area.left(), split);
+    const double below = static_cast<double>(area.bottom() + 1 - split) / canvasHeight;
+    const double canvasScale = std::max(0.0, std::min(scale, below));
+    m_canvas->setScale(canvasScale);
+    const int canvasWidth = static_cast<int>(std::lround(columnWidth * canvasScale));
+    m_canvas->move(area.left() + (area.width() - canvasWidth) / 2, split);
 }
 
 void WaveformTile::setTextureSlots(const WaveformTextureSlots& textures)

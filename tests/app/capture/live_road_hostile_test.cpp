@@ -92,8 +92,8 @@ TEST_F(LiveRoadTest, BadFramesAreRefusedOneByOneAndCaptureGoesOn)
     ASSERT_TRUE(pumpUntil([this] { return m_frames >= 5; }));
     stopVideo();
     const std::string big = std::to_string(kBig);
-    EXPECT_THAT(errors(log), ElementsAre("unsupported pixel format: unknown FourCC 0x33323130",
-                                         "unsupported pixel format: unknown FourCC 0x92D8A6AB",
+    EXPECT_THAT(errors(log), ElementsAre("FourCC 0x33323130 is not a format Quarvo can measure",
+                                         "FourCC 0x92D8A6AB is not a format Quarvo can measure",
                                          "frame of " + big + " x 16 refused: larger than 8192 x 8192",
                                          "frame of 16 x " + big + " refused: larger than 8192 x 8192"));
     EXPECT_TRUE(log.levelOf("Ended Video Isolate"));

@@ -65,8 +65,7 @@ TEST_F(LiveRoadTest, BarsReachTheSlotsWithOnlyTheShownImages)
 TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 {
     LogRecorder log;
-    const std::string unsupported =
-        "unsupported pixel format: NDIlib_FourCC_video_type_e.NDIlib_FourCC_video_type_I420";
+    const std::string unsupported = "I420 is not a format Quarvo can measure";
     const auto startingWith = [&log](const std::string& text) {
         const auto lines = log.messages(LogServices::ndi);
         return std::count_if(lines.begin(), lines.end(),
@@ -75,18 +74,27 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
     int errors = 0;
     const HandlerId counting = AppEvents::instance().errorLogged.subscribe([&errors](const NoArgs&) { ++errors; });
     discover({"I420 1080p25", "Metadata Only"});
-    // Every refused frame counts as an error; the log has one line for the
-    // run and one that counts its repeats, and no frame reaches the slots.
+    CaptureApi counted = CaptureApi::live(NdiLibrary::instance());
+    auto refused = std::make_shared<std::atomic<int>>(0);
+    counted.captureVideo = [live = counted.captureVideo, refused](
+                               NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        const std::uint32_t type = live(receiver, frame, timeout);
+        if (type == NDIlib_frame_type_video) {
+            refused->fetch_add(1);
+        }
+        return type;
+    };
+    m_service->setCaptureApi(counted);
+    // A source that sends only what cannot be shown is named once, in words,
+    // and counts once, however many of its frames are refused.
     open("I420 1080p25");
-    EXPECT_TRUE(pumpUntil([&errors] { return errors >= 5; }));
+    EXPECT_TRUE(pumpUntil([&] { return refused->load() >= 6 && errors >= 1; }));
     stopVideo();
     AppEvents::instance().errorLogged.unsubscribe(counting);
     EXPECT_EQ(m_frames, 0);
-    // The count line comes once the repeats have stopped.
-    ASSERT_TRUE(pumpUntil([&] {
-        return startingWith(unsupported + ", NDIlib_FourCC_video_type_e.NDIlib_FourCC_type_I420 (repeated ") == 1;
-    }));
-    EXPECT_EQ(startingWith(unsupported), 2);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(startingWith(unsupported), 1);
+    EXPECT_EQ(startingWith("unsupported pixel format"), 0);
     // However often the worker asks a silent source, no frame comes.
     CaptureApi api = CaptureApi::live(NdiLibrary::instance());
     auto asked = std::make_shared<std::atomic<int>>(0);
@@ -486,6 +494,41 @@ namespace {
 // it comes at once with a stop and a switch, stays while a source gives no
 // frame it can show (a refused format, metadata only), comes when a source
 // pauses and goes with the next frame. The silence timer is the test's.
+TEST_F(LiveRoadTest, ASwitchClearsTheImagesAndTheTimecodeOfTheSourceBefore)
+{
+    discover({"Bars 576p50", "I420 1080p25", "Metadata Only"});
+    SourceOpener opener(*m_service, [] { return SourceOpener::Mask{}; });
+    // What the picture and the scopes would still show when the clear comes.
+    struct Cleared {
+        bool workerRunning;
+        std::optional<NdiTimecode> timecode;
+    };
+    std::vector<Cleared> clears;
+    opener.setClearLiveImages([&] {
+        clears.push_back({m_service->isVideoWorkerRunning(), timecodeProvider().read()});
+    });
+    const auto openAndWait = [&](const char* name) {
+        bool opened = false;
+        opener.openSource(false, static_cast<int>(*indexOf(name)), std::nullopt, std::nullopt,
+                          [&opened] { opened = true; });
+        return pumpUntil([&opened] { return opened; });
+    };
+    for (const char* next : {"I420 1080p25", "Metadata Only"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(openAndWait("Bars 576p50"));
+        ASSERT_TRUE(pumpUntil([] { return timecodeProvider().read().has_value(); }));
+        clears.clear();
+        ASSERT_TRUE(openAndWait(next));
+        ASSERT_EQ(clears.size(), 1u);
+        EXPECT_FALSE(clears[0].workerRunning) << "cleared once the old worker had ended, before the new one";
+        EXPECT_FALSE(clears[0].timecode) << "the timecode went with the images";
+        EXPECT_FALSE(timecodeProvider().read());
+        EXPECT_EQ(signalStateProvider().read(), SignalState::noSignal);
+    }
+    stopVideo();
+    signalStateProvider().replace(SignalState::live);
+}
+
 TEST_F(LiveRoadTest, StaleMarkFollowsStopsRefusedFormatsAndPauses)
 {
     LogRecorder log;
@@ -519,7 +562,7 @@ TEST_F(LiveRoadTest, StaleMarkFollowsStopsRefusedFormatsAndPauses)
     ASSERT_TRUE(pumpUntil(isLive));
     ASSERT_TRUE(openAndWait("I420 1080p25"));
     EXPECT_EQ(signal.read(), SignalState::noSignal) << "the bars' frame is marked from the switch on";
-    ASSERT_TRUE(pumpUntil([&errors] { return errors >= 3; })) << "no refused frame";
+    ASSERT_TRUE(pumpUntil([&errors] { return errors >= 1; })) << "no refused frame";
     EXPECT_EQ(signal.read(), SignalState::noSignal);
     AppEvents::instance().errorLogged.unsubscribe(counting);
 

@@ -197,6 +197,38 @@ TEST_F(TextureRegistryTest, SlotTakesTheNewSizeBeforeTheNewBuffer)
     EXPECT_EQ(view->size(), QSize(8, 4));
 }
 
+TEST_F(TextureRegistryTest, ClearingEmptiesTheLiveImagesAtTheirSizeAndKeepsTheStills)
+{
+    TextureRegistry& registry = registerAll();
+    const int picture = TextureRegistry::kPictureSlot;
+    const int luma = TextureRegistry::kLumaSlot;
+    const int still = TextureRegistry::kPictureSlot + 1;
+    int answered = 0;
+    for (const auto& [slot, seed] : {std::pair{picture, 7}, std::pair{luma, 9}, std::pair{still, 11}}) {
+        registry.updateFrame(slot, nativeFrame(8, 4, static_cast<std::uint8_t>(seed)), 8, 4, [&] { ++answered; });
+    }
+    // The luma image's update is still on its way when the clear comes.
+    ASSERT_TRUE(pumpUntil([&] { return answered >= 1; }));
+    bool cleared = false;
+    registry.clearLiveImages([&] { cleared = true; });
+    ASSERT_TRUE(pumpUntil([&] { return cleared && answered == 3; }));
+
+    const auto transparent = [this](std::int64_t textureId) {
+        const auto image = m_host->textureImage(textureId);
+        const std::vector<std::uint8_t> zero(8 * 4 * 4, 0);
+        return image && image->width == 8 && image->height == 4
+               && image->pixels == host::TextureImage::fromRgba(zero.data(), 8, 4).pixels;
+    };
+    for (const int slot : {picture, luma}) {
+        EXPECT_EQ(registry.slot(slot)->read().size(), (std::pair<double, double>{8.0, 4.0})) << slot;
+        EXPECT_TRUE(pumpUntil([&] { return transparent(registry.slot(slot)->read().textureId); })) << slot;
+    }
+    EXPECT_TRUE(pumpUntil([&] { return shows(registry.slot(still)->read().textureId, 11, 8, 4); }))
+        << "the still keeps its image";
+    EXPECT_EQ(registry.slot(TextureRegistry::kVectorscopeSlot)->read().buffer, nullptr)
+        << "a slot that never showed anything is left alone";
+}
+
 TEST_F(TextureRegistryTest, UpdateOfAnUnregisteredSlotReleasesAtOnce)
 {
     TextureRegistry& registry = registerAll();

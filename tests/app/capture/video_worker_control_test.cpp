@@ -248,6 +248,46 @@ TEST(FrameStatistics, ResetForgetsTheLastSourceAndNotifies)
     EXPECT_DOUBLE_EQ(stats.fps(), 25.0);
 }
 
+TEST(ShownFrameRate, IsTheRateOfPaintsAndFallsWhenTheyStop)
+{
+    std::int64_t now = 5'000'000;
+    ShownFrameRate rate([&now] { return now; });
+    EXPECT_EQ(rate.fps(), 0.0);
+    rate.framePainted();
+    EXPECT_EQ(rate.fps(), 0.0) << "one paint is no rate";
+
+    // 59.94 paints a second for two seconds: the rate of the last second.
+    const auto paintFor = [&](double perSecond, double seconds) {
+        const auto frames = static_cast<int>(perSecond * seconds);
+        for (int i = 0; i < frames; ++i) {
+            now += static_cast<std::int64_t>(1'000'000.0 / perSecond);
+            rate.framePainted();
+        }
+    };
+    paintFor(59.94, 2.0);
+    EXPECT_NEAR(rate.fps(), 59.94, 0.05);
+    // Half the frames handed on reach the screen: the rate says so.
+    paintFor(25.0, 2.0);
+    EXPECT_NEAR(rate.fps(), 25.0, 0.05);
+
+    // No more paints: the rate falls with the time since the last, and is 0
+    // once the window holds one paint or none.
+    struct Quiet {
+        std::int64_t afterMicros;
+        double expected;
+    };
+    const std::int64_t lastPaint = now;
+    for (const Quiet& q :
+         {Quiet{0, 25.0}, Quiet{200'000, 20.0 / 0.96}, Quiet{600'000, 10.0 / 0.96}, Quiet{1'000'000, 0.0}}) {
+        now = lastPaint + q.afterMicros;
+        EXPECT_NEAR(rate.fps(), q.expected, 0.1) << q.afterMicros;
+    }
+    EXPECT_EQ(rate.paintCount(), 1 + static_cast<int>(59.94 * 2.0) + 50);
+    rate.reset();
+    EXPECT_EQ(rate.fps(), 0.0);
+    EXPECT_EQ(rate.paintCount(), 0);
+}
+
 TEST(NdiTimecode, LocalTimeWithMilliseconds)
 {
     const char* previous = std::getenv("TZ");

@@ -238,36 +238,47 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         std::vector<Entry> added;
         // Once every run has ended.
         std::vector<std::string> expected;
+        // The badge's count: one for each error the log shows, a run once.
+        int errors;
     };
     const Entry a{"bad frame", LogLevel::error, LogServices::ndi};
     const Entry b{"other frame", LogLevel::error, LogServices::ndi};
     const Entry found{"Found 3 NDI Sources.", LogLevel::info, LogServices::ndi};
     const Entry aLater{"bad frame", LogLevel::error, LogServices::ndi, AppLogger::kRepeatWindow};
     const std::vector<Case> cases = {
-        {"a burst, then another entry", {a, a, a, a, b}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}},
-        {"one repeat", {a, a, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)"}},
+        {"a burst, then another entry",
+         {a, a, a, a, b},
+         {"bad frame", "other frame", "bad frame (repeated 3 times)"},
+         2},
+        {"one repeat", {a, a, b}, {"bad frame", "other frame", "bad frame (repeated 1 time)"}, 2},
         // Entries between the repeats do not end their run.
-        {"other errors between", {a, a, b, a, a}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}},
+        {"other errors between", {a, a, b, a, a}, {"bad frame", "other frame", "bad frame (repeated 3 times)"}, 2},
         {"information between",
          {a, found, a, found, a},
-         {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"}},
+         {"bad frame", "Found 3 NDI Sources.", "Found 3 NDI Sources.", "bad frame (repeated 2 times)"},
+         1},
         {"two runs side by side",
          {a, b, a, b, b},
-         {"bad frame", "other frame", "bad frame (repeated 1 time)", "other frame (repeated 2 times)"}},
+         {"bad frame", "other frame", "bad frame (repeated 1 time)", "other frame (repeated 2 times)"},
+         2},
         // Past its window the run ends with its count; the next one begins anew.
         {"past the window",
          {a, a, aLater, a},
-         {"bad frame", "bad frame (repeated 1 time)", "bad frame", "bad frame (repeated 1 time)"}},
-        {"no repeat, no count", {a, b}, {"bad frame", "other frame"}},
+         {"bad frame", "bad frame (repeated 1 time)", "bad frame", "bad frame (repeated 1 time)"},
+         2},
+        {"no repeat, no count", {a, b}, {"bad frame", "other frame"}, 2},
         {"another level is another entry",
          {a, {"bad frame", LogLevel::warning, LogServices::ndi}, a},
-         {"bad frame", "bad frame", "bad frame (repeated 1 time)"}},
+         {"bad frame", "bad frame", "bad frame (repeated 1 time)"},
+         1},
         {"another category is another entry",
          {a, {"bad frame", LogLevel::error, LogServices::main}},
-         {"bad frame", "bad frame"}},
+         {"bad frame", "bad frame"},
+         2},
         {"information repeats as it comes",
          {{"frame", LogLevel::info, LogServices::ndi}, {"frame", LogLevel::info, LogServices::ndi}},
-         {"frame", "frame"}},
+         {"frame", "frame"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,10 +294,8 @@ TEST_F(AppLoggerTest, aRunOfIdenticalEntriesIsOneLineAndOneCountLine)
         own.flushNow();
         now = start;
         EXPECT_EQ(messagesAfterBuildLine(own), c.expected);
-        const auto errors =
-            std::count_if(c.added.begin(), c.added.end(), [](const Entry& e) { return e.level == LogLevel::error; });
-        EXPECT_EQ(own.errorsSinceReset(), errors) << "every repeat still counts for the badge";
-        EXPECT_EQ(errorsAnnounced, errors);
+        EXPECT_EQ(own.errorsSinceReset(), c.errors) << "a run counts once for the badge";
+        EXPECT_EQ(errorsAnnounced, c.errors);
     }
 }
 
@@ -299,7 +308,7 @@ TEST_F(AppLoggerTest, aRunThatStopsIsCountedAndTheFileHoldsOneStackTrace)
     }
     ASSERT_TRUE(test::runUntil([this] { return logger.entries().size() == 3; }, std::chrono::seconds(30)));
     EXPECT_EQ(logger.entries()[2]->message, "frame refused: NULL data (repeated 899 times)");
-    EXPECT_EQ(logger.errorsSinceReset(), 900);
+    EXPECT_EQ(logger.errorsSinceReset(), 1);
 
     // The next one starts a run of its own.
     logError(logger, "frame refused: NULL data", LogServices::ndi);

@@ -299,10 +299,24 @@ std::string staleMarkFault(MainWindowManager& window, SignalState expected)
     return "no label over the picture";
 }
 
+int litTexturePixels(int slot);
+
 std::string noVideoFault(MainWindowManager& window)
 {
     if (std::string fault = staleMarkFault(window, SignalState::noSignal); !fault.empty()) {
         return fault;
+    }
+    // Nothing of the bars before it: an empty picture and empty scopes.
+    for (const int slot :
+         {TextureRegistry::kPictureSlot, TextureRegistry::kLumaSlot, TextureRegistry::kVectorscopeSlot}) {
+        if (const int lit = litTexturePixels(slot); lit > 0) {
+            return "slot " + std::to_string(slot) + " still shows " + std::to_string(lit)
+                   + " pixels of the source before";
+        }
+    }
+    auto* timecode = window.findChild<TimecodeText*>();
+    if (timecode == nullptr || timecode->text() != timecodeNone || timecode->staleText() != "No signal") {
+        return "the timecode strip still shows the source before's time, or is not marked";
     }
     auto* panel = dynamic_cast<SquareScopePanel*>(window.findChild<QWidget*>(QStringLiteral("squareScope")));
     auto* view = panel != nullptr ? dynamic_cast<VectorscopeView*>(&panel->view()) : nullptr;
@@ -349,7 +363,7 @@ int litTexturePixels(int slot)
         return 0;
     }
     const auto image = registry->host()->textureImage(registry->slot(slot)->read().textureId);
-    if (!image || image->width != 256) {
+    if (!image) {
         return 0;
     }
     int count = 0;
@@ -875,7 +889,7 @@ std::vector<Step> wholeRun(RunState& run)
          pickFirstSource, seconds(5)},
         {"no video",
          [](MainWindowManager& window) {
-             return logged("unsupported pixel format") ? noVideoFault(window) : "no frame refused";
+             return logged("I420 is not a format Quarvo can measure") ? noVideoFault(window) : "no frame refused";
          },
          [](MainWindowManager& window) {
              shoot(window, "run_no_video");

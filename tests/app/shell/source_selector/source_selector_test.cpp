@@ -1,3 +1,4 @@
+#include "app_theme.h"
 #include "source_selector_dialog.h"
 #include "string_similarity.h"
 #include "top_bar_scroll_area.h"
@@ -219,6 +220,58 @@ TEST_F(SourceSelectorDialogTest, AHundredThousandSourcesGetButtonsOnlyWhereTheyS
     test::settle();
     EXPECT_EQ(m_dialog->visibleButtons().front()->text(), "LATE (Cam)");
     EXPECT_EQ(m_dialog->buttonsCreated(), made);
+}
+
+// The rows' pitch as laid out: the distance between neighbouring buttons,
+// each button as high as it asks to be under the window's theme.
+struct RowPitch {
+    int pitch = 0;
+    int buttonHeight = 0;
+    int wantedHeight = 0;
+};
+
+RowPitch rowPitchOf(const SourceSelectorDialog& dialog)
+{
+    const std::vector<QPushButton*> buttons = dialog.visibleButtons();
+    if (buttons.size() < 2) {
+        return {};
+    }
+    return {buttons[1]->y() - buttons[0]->y(), buttons[0]->height(), buttons[0]->sizeHint().height()};
+}
+
+TEST(SourceSelectorRows, KeepOnePitchAtEveryOpeningUnderTheWindowsTheme)
+{
+    test::widgetApp();
+    QWidget window;
+    buildAppTheme().applyTo(window);
+    window.resize(800, 700);
+    window.show();
+    const std::vector<std::string> names = {"NV12 1080p30", "I420 1080p25", "Bars 1080p59.94"};
+    std::vector<RowPitch> openings;
+    for (int opening = 0; opening < 2; ++opening) {
+        std::function<void()> onChange;
+        SourceSelectorDialog::Sources sources;
+        sources.names = [&names] { return names; };
+        sources.search = [&onChange](std::function<void()> change, std::function<void()>) {
+            onChange = std::move(change);
+        };
+        // As the root view opens it: made without a parent, then placed in the window.
+        auto* dialog = new SourceSelectorDialog(
+            std::move(sources), [](bool, std::optional<int>) {}, [] {});
+        dialog->setParent(&window);
+        dialog->show();
+        test::settle();
+        ASSERT_TRUE(onChange);
+        onChange();
+        test::settle();
+        openings.push_back(rowPitchOf(*dialog));
+        delete dialog;
+    }
+    for (const RowPitch& row : openings) {
+        EXPECT_EQ(row.buttonHeight, row.wantedHeight);
+        EXPECT_EQ(row.pitch, row.wantedHeight + 8) << "4 above and 4 below each button";
+    }
+    EXPECT_EQ(openings[0].pitch, openings[1].pitch);
 }
 
 TEST_F(SourceSelectorDialogTest, LateListsAfterTheDialogIsGoneAreIgnored)

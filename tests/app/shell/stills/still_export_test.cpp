@@ -86,6 +86,41 @@ std::vector<int> jpegQuantisation(const std::vector<std::uint8_t>& bytes)
     return {};
 }
 
+// Each component's sampling factors (horizontal << 4 | vertical) from the
+// frame header: 0x11 for all three when chroma is kept at full resolution.
+std::vector<int> jpegSamplingFactors(const std::vector<std::uint8_t>& bytes)
+{
+    for (std::size_t i = 0; i + 10 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            const int components = bytes[i + 9];
+            std::vector<int> factors;
+            for (int c = 0; c < components && i + 12 + 3 * c < bytes.size(); ++c) {
+                factors.push_back(bytes[i + 11 + 3 * c]);
+            }
+            return factors;
+        }
+    }
+    return {};
+}
+
+// UYVY whose chroma changes every row (red rows over green rows): 4:2:2
+// carries it, a 4:2:0 file would average each pair of rows into grey.
+ReferenceFrame rowStripedUyvy(std::int64_t width, std::int64_t height)
+{
+    ReferenceFrame frame = twoColourUyvy(width, height);
+    for (std::int64_t y = 0; y < height; ++y) {
+        for (std::int64_t x = 0; x < width; x += 2) {
+            std::uint8_t* p = frame.bytes.data() + (y * width + x) * 2;
+            const bool red = y % 2 == 0;
+            p[0] = red ? 102 : 54; // U
+            p[1] = red ? 81 : 145; // Y
+            p[2] = red ? 240 : 34; // V
+            p[3] = p[1];
+        }
+    }
+    return frame;
+}
+
 class StillExportTest : public StillRoadTest {
 protected:
     StillEntryPtr still(qrw_rocl_pixfmt_e format = qrw_rocl_pixfmt_uyvy_422)
@@ -154,6 +189,21 @@ TEST_F(StillExportTest, JpegAtQualityHundredAndGifAtTheImageSize)
     }
     ASSERT_TRUE(exportTo(entry, file("still.gif")));
     EXPECT_EQ(QImage(file("still.gif")).size(), QSize(64, 36));
+}
+
+TEST_F(StillExportTest, JpegKeepsChromaOfEveryRowAndColumn)
+{
+    const auto entry = std::make_shared<const StillEntry>(StillEntry{rowStripedUyvy(64, 36), QStringLiteral("/none")});
+    const std::vector<std::uint8_t> expected = expectedPixels(entry);
+    ASSERT_TRUE(exportTo(entry, file("still.jpg")));
+    EXPECT_EQ(jpegSamplingFactors(readAll(file("still.jpg"))), (std::vector<int>{0x11, 0x11, 0x11}));
+    const std::vector<std::uint8_t> decoded = decodeWithQt(file("still.jpg"));
+    ASSERT_EQ(decoded.size(), expected.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        worst = std::max(worst, std::abs(decoded[i] - expected[i]));
+    }
+    EXPECT_LE(worst, 6);
 }
 
 TEST_F(StillExportTest, RefusedPathsWriteNothing)

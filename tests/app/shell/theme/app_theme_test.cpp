@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -141,6 +143,8 @@ TEST(AppTheme, galleryOfTheStandardControls)
     EXPECT_EQ(text.bodyMedium.pixelSize, 17);
     EXPECT_EQ(text.titleSmall.pixelSize, 15);
     EXPECT_EQ(text.bodySmall.pixelSize, 15);
+    EXPECT_EQ(std::min(text.titleSmall.pixelSize, text.bodySmall.pixelSize), kLeastTextPixelSize)
+        << "the least size the scaled views keep is the theme's smallest role";
     EXPECT_EQ(QFontInfo(gallery.plain->font()).pixelSize(), 17);
     EXPECT_EQ(QFontInfo(gallery.large->font()).pixelSize(), 20);
     EXPECT_EQ(QFontInfo(gallery.small->font()).pixelSize(), 15);

@@ -72,8 +72,9 @@ TEST_F(ErrorNoticeTest, theQueueIsBoundedAndARepeatedTextIsNotQueuedAgain)
     EXPECT_THAT(waiting(), ElementsAreArray(std::vector<QString>{"c", "d", "e", "f", "g"}));
     ASSERT_EQ(MessageBarService::kMaxWaiting, 5u);
 
-    // Once a bar has gone its text may come again.
+    // Once a bar has gone and its error's run of repeats has ended, its text may come again.
     m_timer->fire();
+    m_logNow += AppLogger::kRepeatWindow;
     logError("showing");
     EXPECT_EQ(m_bars->currentText(), "c");
     EXPECT_THAT(waiting(), ElementsAreArray(std::vector<QString>{"d", "e", "f", "g", "showing"}));

@@ -52,7 +52,7 @@ public:
         bool active;
     };
 
-    ToolbarFixture() : m_uiState(m_events), m_logger(m_events, "first entry")
+    ToolbarFixture() : m_uiState(m_events), m_logger(m_events, "first entry", [this] { return m_logNow; })
     {
         m_window.resize(1280, 720);
         auto timer = std::make_unique<ManualBarTimer>();
@@ -108,6 +108,8 @@ public:
     OverlayState m_overlay;
     MaskState m_mask;
     StillCaptureState m_stills;
+    // The logger's clock: a test moves it past a run of repeated errors.
+    LogClock::time_point m_logNow = LogClock::now();
     AppLogger m_logger;
     std::optional<std::pair<double, double>> m_slot0;
     std::optional<std::pair<double, double>> m_slot1;

@@ -37,14 +37,21 @@ int main(int argc, char** argv)
     UIStateNotifier ui(events);
     ui.toggleTimecode(true);
     StateHolder<std::optional<NdiTimecode>> timecode{NdiTimecode{17'000'000'000'000'000}};
-    TimecodeStripView strip(timecode, ui);
-    strip.setAutoFillBackground(true);
-    QPalette black = strip.palette();
-    black.setColor(QPalette::Window, Qt::black);
-    strip.setPalette(black);
+    StateHolder<SignalState> live{SignalState::live};
+    StateHolder<SignalState> silent{SignalState::noSignal};
+    TimecodeStripView strip(timecode, live, ui);
+    TimecodeStripView staleStrip(timecode, silent, ui);
+    for (TimecodeStripView* shown : {&strip, &staleStrip}) {
+        shown->setAutoFillBackground(true);
+        QPalette black = shown->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        shown->setPalette(black);
+        shown->setMinimumWidth(600);
+    }
 
-    for (auto [widget, name] :
-         {std::pair<QWidget*, const char*>{&panel, "metadata_panel"}, {&strip, "timecode_strip"}}) {
+    for (auto [widget, name] : {std::pair<QWidget*, const char*>{&panel, "metadata_panel"},
+                                {&strip, "timecode_strip"},
+                                {&staleStrip, "timecode_strip_stale"}}) {
         widget->adjustSize();
         widget->show();
         QApplication::processEvents();

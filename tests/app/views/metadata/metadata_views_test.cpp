@@ -10,12 +10,14 @@
 #include "metadata_xml_view.h"
 #include "recording_crash_reporter.h"
 #include "source_info_table.h"
+#include "stale_mark.h"
 #include "timecode_strip_view.h"
 #include "timecode_text.h"
 #include "ui_state_notifier.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -387,9 +389,10 @@ TEST(TimecodeText, ShowsDashesUntilTheFirstTimecodeThenEachOne)
     StateHolder<std::optional<NdiTimecode>> timecode{std::nullopt};
     UIStateNotifier uiState(AppEvents::instance());
     uiState.toggleTimecode(true);
+    StateHolder<SignalState> signal{SignalState::live};
     QWidget themed;
     themed.setStyleSheet(kThemeSheet);
-    auto& strip = *new TimecodeStripView(timecode, uiState, &themed);
+    auto& strip = *new TimecodeStripView(timecode, signal, uiState, &themed);
     EXPECT_EQ(strip.text().text(), "--:--:--:---");
     EXPECT_EQ(strip.currentWidget(), &strip.text());
 
@@ -421,6 +424,60 @@ TEST(TimecodeText, ShowsDashesUntilTheFirstTimecodeThenEachOne)
         label->ensurePolished();
         EXPECT_EQ(label->font().pixelSize(), 35);
         EXPECT_EQ(label->font().family(), "RobotoMono");
+    }
+}
+
+// The brightest grey of the columns [from, to) of the grab.
+int brightestIn(const QImage& shot, int from, int to)
+{
+    int brightest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = std::max(0, from); x < std::min(shot.width(), to); ++x) {
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
+
+TEST(TimecodeText, IsMarkedWhileThePictureIs)
+{
+    test::widgetApp();
+    StateHolder<std::optional<NdiTimecode>> timecode{NdiTimecode{12'345'670'000}};
+    StateHolder<SignalState> signal{SignalState::live};
+    QWidget themed;
+    themed.setStyleSheet(kThemeSheet);
+    TimecodeText text(timecode, signal, &themed);
+    text.setAutoFillBackground(true);
+    QPalette black = text.palette();
+    black.setColor(QPalette::Window, Qt::black);
+    text.setPalette(black);
+    text.resize(700, 60);
+    themed.show();
+    test::settle();
+    const auto digitsEnd = [&text] {
+        return text.width() / 2 + QFontMetrics(text.font()).horizontalAdvance(text.text()) / 2 + 2;
+    };
+
+    struct Case {
+        SignalState state;
+        const char* label;
+    };
+    for (const Case& c : {Case{SignalState::noSignal, "No signal"}, Case{SignalState::stopped, "Source stopped"},
+                          Case{SignalState::live, ""}}) {
+        signal.replace(c.state);
+        test::settle();
+        EXPECT_EQ(text.staleText(), c.label);
+        EXPECT_EQ(text.text(), "00:20:34.567") << "the timecode itself stays readable";
+        const QImage shot = text.grab().toImage();
+        const int digits = brightestIn(shot, 0, digitsEnd());
+        const int beside = brightestIn(shot, digitsEnd(), shot.width());
+        if (c.state == SignalState::live) {
+            EXPECT_GT(digits, 200);
+            EXPECT_LT(beside, 20) << "nothing beside live digits";
+        } else {
+            EXPECT_LT(digits, 255 * (1.0 - kStaleDimOpacity) + 16) << "dimmed as the picture is";
+            EXPECT_GT(beside, 200) << "the label beside the digits";
+        }
     }
 }
 

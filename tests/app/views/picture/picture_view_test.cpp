@@ -4,6 +4,7 @@
 #include "app_events.h"
 #include "app_settings_notifier.h"
 #include "false_color_legend.h"
+#include "live_road_state.h"
 #include "mask_for_opener.h"
 #include "mask_state.h"
 #include "ndi_service.h"
@@ -453,6 +454,38 @@ TEST_F(PictureViewTest, AStaleFrameIsDimmedUnderItsLabelAndTheStillIsNot)
     }
     EXPECT_EQ(staleLabelText(SignalState::stopped), "Source stopped");
     EXPECT_EQ(staleLabelText(SignalState::noSignal), "No signal");
+}
+
+TEST_F(PictureViewTest, EachLiveFramePaintedCountsOnceForTheShownRate)
+{
+    ShownFrameRate& rate = shownFrameRateProvider();
+    rate.reset();
+    showView({640, 400});
+    const auto frame = [&](int seed) {
+        m_host->showFrame(0, 64, 36, [seed](int, int) { return QColor(seed, 80, 40); });
+        test::settle();
+    };
+    for (int i = 0; i < 3; ++i) {
+        frame(100 + i);
+    }
+    EXPECT_EQ(rate.paintCount(), 3);
+
+    // Paints that show no new frame: a resize, a layer switched on.
+    m_view->resize(600, 380);
+    OverlayState::instance().toggleAlphaGrid(true);
+    test::settle();
+    EXPECT_EQ(rate.paintCount(), 3);
+
+    // The frames of a source marked as old, and a still's frame, are not the source's live frames.
+    signalStateProvider().replace(SignalState::noSignal);
+    frame(110);
+    signalStateProvider().replace(SignalState::live);
+    m_host->showFrame(1, 64, 36, [](int, int) { return QColor(0, 200, 0); });
+    test::settle();
+    EXPECT_EQ(rate.paintCount(), 3);
+    frame(120);
+    EXPECT_EQ(rate.paintCount(), 4);
+    rate.reset();
 }
 
 } // namespace

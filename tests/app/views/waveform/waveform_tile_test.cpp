@@ -2,6 +2,7 @@
 #include "app/core/views/widget_test_support.h"
 #include "app_errors.h"
 #include "app_settings_notifier.h"
+#include "app_style.h"
 #include "capture_sources.h"
 #include "option_switch.h"
 #include "overlay_state.h"
@@ -266,6 +267,31 @@ TEST_F(WaveformViewsTest, DropdownListsTheFiveKindsInsideTheTile)
     EXPECT_TRUE(tile.contains(shown)) << "the list reaches outside the tile";
     EXPECT_GE(shown.top(), combo.mapToGlobal(combo.rect().bottomLeft()).y()) << "the list covers the dropdown";
     combo.hidePopup();
+}
+
+// The cells the main screen gives a waveform slot, from 1920 x 1080 down to
+// 800 x 600: the header's text never falls below the theme's least size,
+// and the header and the canvas share the cell without overlapping.
+TEST_F(WaveformViewsTest, HeaderTextKeepsTheLeastSizeInEveryCell)
+{
+    load({ScopeTypes::rgbBlackLevel, ScopeTypes::luma, ScopeTypes::luma});
+    for (const QSize cell : {QSize(640, 327), QSize(452, 231), QSize(266, 136), QSize(200, 110)}) {
+        SCOPED_TRACE(std::to_string(cell.width()) + " x " + std::to_string(cell.height()));
+        WaveformSlot slot(0, nullptr, recordSends());
+        slot.resize(cell);
+        slot.show();
+        settle();
+        WaveformTile& tile = slot.tile();
+        QComboBox& combo = tile.header().dropdown().combo();
+        EXPECT_GE(combo.font().pixelSize(), kLeastTextPixelSize);
+        const QRect header(tile.header().mapTo(&slot, QPoint(0, 0)), tile.header().size());
+        const QRect canvas(tile.canvas().mapTo(&slot, QPoint(0, 0)), tile.canvas().size());
+        const QRect text(combo.mapTo(&slot, QPoint(0, 0)), combo.size());
+        EXPECT_TRUE(header.contains(text)) << "the dropdown inside its header";
+        EXPECT_LE(header.bottom(), canvas.top() - 1) << "the canvas below the header";
+        EXPECT_TRUE(slot.rect().contains(canvas)) << "the canvas inside the cell";
+        EXPECT_LE(tile.canvas().scale(), tile.scaledCanvas().scaleFactor());
+    }
 }
 
 TEST_F(WaveformViewsTest, TheSetSentIsTheSetTheWorkerRenders)

@@ -337,7 +337,8 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
     const auto landing = [](const WaveformSlot& slot, double x, double y) {
         const WaveformTile& tile = slot.tile();
         const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
-        const double scale = tile.scaledCanvas().scaleFactor();
+        // The canvas's own scale: below the tile's where the header keeps its least text size.
+        const double scale = tile.canvas().scale();
         return QPoint(canvas.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + x + 0.5) * scale)),
                       canvas.y() + static_cast<int>(std::floor((geo::kWaveformImageTop + y + 0.5) * scale)));
     };
