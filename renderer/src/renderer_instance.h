@@ -62,8 +62,8 @@ inline constexpr size_t kUnknownGroupLimit = std::numeric_limits<size_t>::max();
 struct KernelEntry {
     cl::Kernel kernel; // null when the program lacks it
     const char* name = nullptr;
-    // Work items one group of this kernel may hold on the device: its
-    // CL_KERNEL_WORK_GROUP_SIZE, at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
+    // Work items one group of this kernel may hold on the device
+    // (kernel_group_size.h), at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
     size_t maxGroupItems = kUnknownGroupLimit;
 };
 
