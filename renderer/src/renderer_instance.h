@@ -149,8 +149,12 @@ private:
     // Converts the last frame's source into `rgba` again where the last
     // render drew its picture into the caller's memory instead
     // (m_rgbaBehind); under the frame lock. CL_SUCCESS when `rgba` holds the
-    // last frame.
+    // last frame, otherwise the code or the convert's execution status.
     cl_int convertIntoRgba();
+    // A pixel read of `bytes` at `offset` of `from` into the caller's `to`,
+    // waited on; CL_SUCCESS once it completed, otherwise the code or its
+    // execution status. Under the frame lock.
+    cl_int readPixel(const cl::Buffer& from, uint64_t offset, size_t bytes, uint8_t* to);
 
     // Fields, in the order they are released in reverse.
     cl::Device m_device;
