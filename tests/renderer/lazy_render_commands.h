@@ -11,7 +11,9 @@
 // never finish, the gates are opened so that the test goes on, and the
 // fault is kept for the test to fail on: a command or a host wait that
 // depends on another queue's commands before that queue was flushed. Every
-// call goes on to the commands it wraps.
+// call goes on to the commands it wraps. Oclgrind runs a queue to its end in
+// clFlush, and would wait there for ever on a closed gate: on it a flush
+// lets its commands run at once, so no finish can return early.
 
 #include "render_commands.h"
 
@@ -22,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +39,9 @@ public:
 
     // The faults found since the last call.
     std::vector<std::string> takeFaults() { return std::exchange(m_faults, {}); }
+
+    // Whether a finish can return early here (not on Oclgrind).
+    static bool finishesEarly(const cl::CommandQueue& q) { return !flushRunsTheQueue(q()); }
 
     // Commands that no flush has submitted yet. Every held command runs now,
     // and has ended when this returns.
@@ -251,6 +257,19 @@ private:
         at->second->submitted = true;
         m_submitted.push_back({q, at->second});
         m_gates.erase(at);
+        if (flushRunsTheQueue(q))
+            runSubmitted(std::vector<cl_command_queue>{q});
+    }
+
+    static bool flushRunsTheQueue(cl_command_queue q)
+    {
+        cl_device_id device = nullptr;
+        cl_platform_id platform = nullptr;
+        char name[64] = {};
+        return clGetCommandQueueInfo(q, CL_QUEUE_DEVICE, sizeof device, &device, nullptr) == CL_SUCCESS
+               && clGetDeviceInfo(device, CL_DEVICE_PLATFORM, sizeof platform, &platform, nullptr) == CL_SUCCESS
+               && clGetPlatformInfo(platform, CL_PLATFORM_NAME, sizeof name - 1, name, nullptr) == CL_SUCCESS
+               && std::string_view(name).find("Oclgrind") != std::string_view::npos;
     }
 
     // The submitted commands run (of `queues` only, when given). Each queue

@@ -583,7 +583,8 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushedAndFinishEarly)
         EXPECT_EQ(lazy.finish(kq), CL_SUCCESS);
         EXPECT_EQ(lazy.finish(tq), CL_SUCCESS);
         const std::vector<std::string> unfinished = lazy.unfinished();
-        EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "a read"), c.early ? 1 : 0)
+        const bool early = c.early && testing::LazyRenderCommands::finishesEarly(tq);
+        EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "a read"), early ? 1 : 0)
             << ::testing::PrintToString(unfinished);
         EXPECT_EQ(lazy.wait({read}), CL_SUCCESS);
         EXPECT_EQ(lazy.status(read), CL_COMPLETE);
