@@ -1,22 +1,14 @@
 #!/usr/bin/env bash
 # Runs the kernel agreement tests and the pipeline tests, in both kernel
-# shapes, on Mesa's OpenCL (rusticl on llvmpipe): like GPU drivers it builds
-# kernels through SPIR-V and submits work only when a queue is flushed, which
-# PoCL hides. A run that hangs is stopped and fails, as does any failed test.
+# shapes, then the whole program once (quarvo_x_whole_run: "Bars 1080p59.94"
+# with its picture, waveforms and scope, a still, stop, close), on Mesa's
+# OpenCL (rusticl on llvmpipe): like GPU drivers it builds kernels through
+# SPIR-V and submits work only when a queue is flushed, which PoCL hides. Its
+# own answers are taken as a user meets them, with nothing preloaded: the
+# renderer defends itself against those of Mesa 22.3 (a kernel's group size
+# from its declared group, waits on events rather than on clFinish). A run
+# that hangs is stopped and fails, as does any failed test.
 # Usage: rusticl.sh BUILD_DIR
-#
-# Its defects, and how the run gets past them without weakening a kernel or
-# a check (both in tests/renderer/rusticl_workarounds.c, a library preloaded
-# into the test programs):
-# - It answers 32, its SIMD width, for CL_KERNEL_WORK_GROUP_SIZE of every
-#   kernel, though it runs groups up to the device's limit (1024); the
-#   renderer would then refuse the waveform kernels' (1, 256) groups. The
-#   library answers the device's limit instead; the agreement tests run the
-#   waveform kernels in such groups there and find exact counts.
-# - Its clFinish returns while a command of the queue still waits on an event
-#   of another queue: the render's read-backs then wrote into the caller's
-#   memory after the render had returned (a crash once that memory was
-#   freed). The library's clFinish also waits for a marker of the queue.
 set -euo pipefail
 build=$(cd "${1:?usage: rusticl.sh BUILD_DIR}" && pwd)
 logs=$build/rusticl
@@ -33,7 +25,7 @@ echo libRusticlOpenCL.so.1 > "$logs/vendors/rusticl.icd"
 
 # llvmpipe reports a CPU device; the renderer takes one only when asked.
 export OCL_ICD_VENDORS=$logs/vendors RUSTICL_ENABLE=llvmpipe QRW_RENDERER_ACCEPT_CPU=1
-# Far longer than a run takes (a few minutes), short of holding CI for long.
+# Far longer than a test run takes (a few minutes), short of holding CI for long.
 limit=1200
 
 # run NAME COMMAND...: fails when a test fails or the run hangs; says so in NAME.summary.
@@ -60,7 +52,6 @@ if ! clinfo -l > "$logs/clinfo.out" 2>&1 || ! grep -q llvmpipe "$logs/clinfo.out
   exit 1
 fi
 
-workarounds=$build/tests/renderer/libquarvo_rusticl_workarounds.so
 start=$SECONDS
 status=0
 # The kernel source is read from the staged bin/. One run at a time: each
@@ -69,9 +60,20 @@ cd "$build/stage"
 for shape in cpu gpu; do
   for program in quarvo_kernel_tests renderer_pipeline_test; do
     name=$program-$shape
-    LD_PRELOAD=$workarounds QRW_RENDERER_KERNEL_SHAPE=$shape run "$name" "$build/tests/renderer/$program" || status=1
+    QRW_RENDERER_KERNEL_SHAPE=$shape run "$name" "$build/tests/renderer/$program" || status=1
     echo "== rusticl: $(cat "$logs/$name.summary")"
   done
 done
+
+# The installed program as a user starts it, on a home of its own; its steps
+# take some 20 s, each bounded by the driver.
+home=$logs/home
+mkdir -p "$home"
+limit=300 run whole-program env QT_QPA_PLATFORM=xcb TZ=UTC HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" XDG_DOCUMENTS_DIR="$home/Documents" \
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/stage/quarvo_x_whole_run" \
+  --stills "$home/Documents/Quarvo/stills" --shots "$logs/x_shots" --workdir "$build/stage" \
+  -- "$build/stage/quarvo" || status=1
+echo "== rusticl: $(cat "$logs/whole-program.summary")"
 echo "== rusticl: all runs $((SECONDS - start)) s"
 exit $status

@@ -103,11 +103,11 @@ static void prefetchBytes(__global const uchar* p, size_t bytes) {
 }
 
 // Needs (CPU shape): global (max(w, 580), h rounded up to 256), local (1, 256)
-// from the host (any local size works); no local memory; private 24,580 bytes
-// (amdgcn), 24,648 (nvptx64): the bins.
-__kernel void accumulate_waveforms(__global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA,
-                                   __global uint* wfAccB, uint width, uint height, uchar maskActive, int4 maskRect,
-                                   uint counted) {
+// from the host (declared, as the host fixes it); no local memory; private
+// 24,580 bytes (amdgcn), 24,648 (nvptx64): the bins.
+__kernel __attribute__((reqd_work_group_size(1, 256, 1))) void accumulate_waveforms(
+    __global const uchar* rgba, __global const uchar* yuv, __global uint* wfAccA, __global uint* wfAccB, uint width,
+    uint height, uchar maskActive, int4 maskRect, uint counted) {
     // The 73 groups that work are spread evenly over all groups of both
     // dimensions, numbered row by row (see unitOfGroup). This test is the
     // same for every item of a group, so it comes first: the compiler then
@@ -345,12 +345,12 @@ static void waveformPixel(__global const uint* wfAccA, __global const uint* wfAc
 #ifdef QRW_KERNEL_SHAPE_GPU
 // GPU shape: one image pixel per item (work group g, item l: pixel 256 g + l
 // in row order, so a group reads and writes one stretch of a row).
-// Needs (GPU shape): global (580, 256), local (1, 256) from the host, any
-// other local size too; no local memory; private 56 bytes (nvptx64).
-__kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
-                                     __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
-                                     __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
-                                     uint cs, float gain) {
+// Needs (GPU shape): global (580, 256), local (1, 256) from the host
+// (declared, as the host fixes it); no local memory; private 56 bytes (nvptx64).
+__kernel __attribute__((reqd_work_group_size(1, 256, 1))) void create_waveform_images(
+    __global const uint* wfAccA, __global const uint* wfAccB, __global uchar* wfLuma, __global uchar* wfRgb,
+    __global uchar* wfRgbParade, __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth, uint cs,
+    float gain) {
     // The host's (1, 256) work groups are columns; the work is taken in row
     // order instead, so each group reads and writes one stretch of a row.
     const size_t groupItems = get_local_size(0) * get_local_size(1);
@@ -400,12 +400,12 @@ static bool waveformBlockLit(__global const uint* wfAccA, __global const uint* w
     return any(wide != (uint16)(0));
 }
 
-// Needs (CPU shape): global (580, 256), local (1, 256) from the host (any
-// local size works); no local memory; private 56 bytes (nvptx64).
-__kernel void create_waveform_images(__global const uint* wfAccA, __global const uint* wfAccB,
-                                     __global uchar* wfLuma, __global uchar* wfRgb, __global uchar* wfRgbParade,
-                                     __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth,
-                                     uint cs, float gain) {
+// Needs (CPU shape): global (580, 256), local (1, 256) from the host
+// (declared, as the host fixes it); no local memory; private 56 bytes (nvptx64).
+__kernel __attribute__((reqd_work_group_size(1, 256, 1))) void create_waveform_images(
+    __global const uint* wfAccA, __global const uint* wfAccB, __global uchar* wfLuma, __global uchar* wfRgb,
+    __global uchar* wfRgbParade, __global uchar* wfRgbBlacks, __global uchar* wfYuvParade, uint frameWidth, uint cs,
+    float gain) {
     const size_t groups = get_num_groups(0) * get_num_groups(1);
     const size_t g = get_group_id(1) * get_num_groups(0) + get_group_id(0);
     const size_t row = unitOfGroup(g, groups, WF_H);

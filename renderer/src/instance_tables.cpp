@@ -86,23 +86,21 @@ uint32_t RendererInstance::pixelData(uint32_t x, uint32_t y, uint8_t* rgbaOut, u
         } else {
             const uint64_t index = uint64_t{in.m_width} * y + x;
             if (yuvOut != nullptr) {
-                const cl_int err =
-                    in.m_queueTransfer.enqueueReadBuffer(in.m_yuv, CL_TRUE, static_cast<size_t>(index * 3), 3, yuvOut);
+                const cl_int err = in.readPixel(in.m_yuv, index * 3, 3, yuvOut);
                 if (err != CL_SUCCESS) {
-                    logWarningMessage(
-                        formatWithCodeAndName("Failed to read from YUV Buffer: [{}] {}", err, clErrorName(err)));
+                    logWarningMessage(formatWithCodeAndName("Failed to read from YUV Buffer: [{}] {}", err,
+                                                            executionStatusName(err)));
                     result = qrw_rocl_res_no_frame;
                 }
             }
             if (result == qrw_rocl_res_ok && rgbaOut != nullptr) {
                 cl_int err = in.convertIntoRgba();
                 if (err == CL_SUCCESS) {
-                    err = in.m_queueTransfer.enqueueReadBuffer(in.m_rgba, CL_TRUE, static_cast<size_t>(index * 4), 4,
-                                                               rgbaOut);
+                    err = in.readPixel(in.m_rgba, index * 4, 4, rgbaOut);
                 }
                 if (err != CL_SUCCESS) {
-                    logWarningMessage(
-                        formatWithCodeAndName("Failed to read from RGBA Buffer: [{}] {}", err, clErrorName(err)));
+                    logWarningMessage(formatWithCodeAndName("Failed to read from RGBA Buffer: [{}] {}", err,
+                                                            executionStatusName(err)));
                     result = qrw_rocl_res_no_frame;
                 }
             }

@@ -2,6 +2,8 @@
 
 #include "log_queue.h"
 
+#include <CL/cl.h>
+
 namespace qrw::renderer {
 
 std::string formatClError(fmt::format_string<int32_t, std::string_view, int32_t, std::string_view> text, int32_t code,
@@ -49,6 +51,25 @@ void logInfoMessage(std::string text)
 void logClError(int32_t code, int32_t line)
 {
     logErrorMessage(formatClError(kClErrorFormat, code, clErrorName(code), line, kRendererSourceFile));
+}
+
+const char* executionStatusName(int32_t status)
+{
+    switch (status) {
+    case CL_QUEUED:
+        return "CL_QUEUED";
+    case CL_SUBMITTED:
+        return "CL_SUBMITTED";
+    case CL_RUNNING:
+        return "CL_RUNNING";
+    default:
+        return clErrorName(status);
+    }
+}
+
+void logCommandStatus(int32_t status, int32_t line)
+{
+    logErrorMessage(formatClError(kClErrorFormat, status, executionStatusName(status), line, kRendererSourceFile));
 }
 
 } // namespace qrw::renderer

@@ -35,4 +35,11 @@ void logInfoMessage(std::string text);
 // library; the failing step logs its own line after it.
 void logClError(int32_t code, int32_t line);
 
+// The name of a command's execution status: CL_QUEUED, CL_SUBMITTED and
+// CL_RUNNING for a command that has not ended, otherwise clErrorName.
+const char* executionStatusName(int32_t status);
+
+// logClError for a command that ended with, or still has, `status`.
+void logCommandStatus(int32_t status, int32_t line);
+
 } // namespace qrw::renderer

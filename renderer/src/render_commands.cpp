@@ -92,6 +92,12 @@ cl_int RenderCommands::read(cl::CommandQueue& queue, const cl::Buffer& from, siz
     return queue.enqueueReadBuffer(from, CL_FALSE, 0, bytes, to, &wait, done);
 }
 
+cl_int RenderCommands::readAt(cl::CommandQueue& queue, const cl::Buffer& from, size_t offset, size_t bytes, void* to,
+                              const Events& wait, cl::Event* done)
+{
+    return queue.enqueueReadBuffer(from, CL_FALSE, offset, bytes, to, &wait, done);
+}
+
 cl_int RenderCommands::flush(cl::CommandQueue& queue)
 {
     return queue.flush();
@@ -100,6 +106,11 @@ cl_int RenderCommands::flush(cl::CommandQueue& queue)
 cl_int RenderCommands::finish(cl::CommandQueue& queue)
 {
     return queue.finish();
+}
+
+cl_int RenderCommands::wait(const Events& events)
+{
+    return events.empty() ? CL_SUCCESS : cl::WaitForEvents(events);
 }
 
 cl_int RenderCommands::status(const cl::Event& event)

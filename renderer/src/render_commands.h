@@ -1,9 +1,10 @@
 #pragma once
 
-// The OpenCL calls a render makes: frame-buffer creation, the enqueues, the
-// flushes, the final waits and the commands' execution status. The render
-// reaches the device only through this, so a test can make any one call fail
-// and see how the render reports it; the library itself only uses this default.
+// The OpenCL calls a render and a pixel read make: frame-buffer creation, the
+// enqueues, the flushes, the finishes, the waits on events and the commands'
+// execution status. They reach the device only through this, so a test can
+// make any one call fail and see how the render reports it; the library
+// itself only uses this default.
 //
 // Called on the rendering thread under the instance's frame lock.
 
@@ -39,12 +40,20 @@ public:
                         const Events& wait, cl::Event* done);
     virtual cl_int read(cl::CommandQueue& queue, const cl::Buffer& from, size_t bytes, void* to, const Events& wait,
                         cl::Event* done);
+    // A read of `bytes` from byte `offset` of `from` (a pixel read).
+    virtual cl_int readAt(cl::CommandQueue& queue, const cl::Buffer& from, size_t offset, size_t bytes, void* to,
+                          const Events& wait, cl::Event* done);
     // Submits what `queue` holds. Drivers may keep enqueued commands until
     // then, so a queue is flushed before a command of the other queue, or a
     // wait on the host, depends on its commands.
     virtual cl_int flush(cl::CommandQueue& queue);
     virtual cl_int finish(cl::CommandQueue& queue);
-    // CL_COMPLETE once a command ran, or the negative error it ended with.
+    // Blocks until the commands of `events` have ended (clWaitForEvents). A
+    // finish alone is not trusted for that: Mesa 22.3's rusticl returns from
+    // clFinish after a flush while the queue's commands still wait to run.
+    virtual cl_int wait(const Events& events);
+    // CL_COMPLETE once a command ran, the negative error it ended with, or
+    // CL_QUEUED, CL_SUBMITTED or CL_RUNNING while it has not ended.
     virtual cl_int status(const cl::Event& event);
 };
 

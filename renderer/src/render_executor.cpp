@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qrw::renderer {
@@ -89,6 +91,73 @@ cl::NDRange falseColorGroup(const cl::NDRange& global, size_t kernelLimit, const
 constexpr const char* kReadBackNames[kRenderImageCount] = {
     "rgba",          "false color",   "wf luma",   "wf rgb",    "wf rgb parade",
     "wf rgb blacks", "wf yuv parade", "sc vector", "sc chroma", "sc diamond"};
+
+// One enqueued command of a render: its event and its name for the log.
+struct IssuedCommand {
+    const cl::Event* event;
+    std::string name;
+};
+
+// The commands that were enqueued (those with an event), in enqueue order.
+// The looks, scope accumulations and reads that were enqueued are the first
+// of those the plan asks for.
+std::vector<IssuedCommand> issuedCommands(const RenderPlan& plan, const cl::Event& written,
+                                          const cl::Event (&filled)[kAccumulatorCount], const cl::Event& converted,
+                                          const cl::Event& copied, const std::vector<cl::Event>& lookEvents,
+                                          const cl::Event& falseColored, const cl::Event& accumulated,
+                                          const cl::Event& waveforms, const std::vector<cl::Event>& scopeEvents,
+                                          const cl::Event& scopes, const std::vector<cl::Event>& reads)
+{
+    static constexpr const char* accumulatorNames[kAccumulatorCount] = {"wfAccA", "wfAccB", "uvAcc", "xyzAcc",
+                                                                        "diamondAcc"};
+    std::vector<IssuedCommand> out;
+    const auto add = [&](const cl::Event& event, std::string name) {
+        if (event() != nullptr) {
+            out.push_back({&event, std::move(name)});
+        }
+    };
+    const auto addEach = [&](const std::vector<cl::Event>& events, const std::vector<std::string>& names) {
+        for (size_t i = 0; i < events.size() && i < names.size(); ++i) {
+            add(events[i], names[i]);
+        }
+    };
+    add(written, "write to src buffer");
+    for (size_t i = 0; i < kAccumulatorCount; ++i) {
+        add(filled[i], fmt::format("fill of {}", accumulatorNames[i]));
+    }
+    add(converted, "convert kernel");
+    add(copied, "copy of RGBA data to composite buffer");
+    std::vector<std::string> looks;
+    for (const auto& [asked, name] :
+         {std::pair{plan.lut, "apply LUT kernel"}, std::pair{plan.peaking, "apply focus peaking kernel"},
+          std::pair{plan.zebra, "apply zebra kernel"}}) {
+        if (asked) {
+            looks.emplace_back(name);
+        }
+    }
+    addEach(lookEvents, looks);
+    add(falseColored, "create false color kernel");
+    add(accumulated, "accumulate waveforms kernel");
+    add(waveforms, "create waveform images kernel");
+    static constexpr const char* scopeNames[3] = {"accumulate uv scope kernel", "accumulate xyz scope kernel",
+                                                  "accumulate dia scope kernel"};
+    std::vector<std::string> accumulations;
+    for (size_t i = 0; i < plan.squareScopes.size(); ++i) {
+        if (plan.squareScopes[i]) {
+            accumulations.emplace_back(scopeNames[i]);
+        }
+    }
+    addEach(scopeEvents, accumulations);
+    add(scopes, "create scopes kernel");
+    std::vector<std::string> readNames;
+    for (size_t i = 0; i < kRenderImageCount; ++i) {
+        if (plan.readBacks[i]) {
+            readNames.push_back(fmt::format("read from {} buffer", kReadBackNames[i]));
+        }
+    }
+    addEach(reads, readNames);
+    return out;
+}
 
 } // namespace
 
@@ -320,12 +389,28 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
         t.readBacksEnqueued(readOf);
     }
 
-    // Both queues are finished: afterwards nothing reads src_data or writes a
+    // Both queues are finished, then every command's event is waited on: a
+    // finish may return early (Mesa 22.3's rusticl after a flush), and only
+    // once every command has ended does nothing read src_data or write a
     // caller's buffer, whatever happened above, and no kernel is left running
-    // (PoCL builds a kernel's group code when it first runs, and a process that
-    // ends meanwhile crashes in that build).
+    // (PoCL builds a kernel's group code when it first runs, and a process
+    // that ends meanwhile crashes in that build).
     const cl_int kernelsFinished = commands.finish(kq);
     const cl_int transfersFinished = commands.finish(tq);
+    const std::vector<IssuedCommand> issued =
+        issuedCommands(plan, written, filled, converted, copied, lookEvents, falseColored, accumulated, waveforms,
+                       scopeEvents, scopes, reads);
+    // Each event on its own, so that one that failed cuts no other wait short.
+    const IssuedCommand* unfinished = nullptr;
+    cl_int unfinishedCode = CL_SUCCESS;
+    for (const IssuedCommand& command : issued) {
+        const cl_int waited = commands.wait({*command.event});
+        const cl_int status = commands.status(*command.event);
+        if (unfinished == nullptr && (status != CL_COMPLETE || waited != CL_SUCCESS)) {
+            unfinished = &command;
+            unfinishedCode = status != CL_COMPLETE ? status : waited;
+        }
+    }
     clock.finish();
     if (enqueue.failed()) {
         return qrw_rocl_res_cl_error;
@@ -342,22 +427,13 @@ uint32_t executeRenderPlan(RendererInstance& in, const RenderPlan& plan, const P
     if (transfersFinished != CL_SUCCESS) {
         return failedOnDevice("Error finishing the transfer queue: {}", __LINE__, transfersFinished);
     }
-    std::vector<const cl::Event*> issued = {&written,     &converted, &copied, &falseColored,
-                                            &accumulated, &waveforms, &scopes};
-    for (const cl::Event& e : filled)
-        issued.push_back(&e);
-    for (const std::vector<cl::Event>* list : {&lookEvents, &scopeEvents, &reads}) {
-        for (const cl::Event& e : *list)
-            issued.push_back(&e);
-    }
-    for (const cl::Event* e : issued) {
-        if ((*e)() == nullptr) {
-            continue;
-        }
-        const cl_int status = commands.status(*e);
-        if (status < 0) {
-            return failedOnDevice("Error executing render command: {}", __LINE__, status);
-        }
+    // Not complete after its wait (still queued, submitted or running, or
+    // failed): its memory cannot be handed back as done.
+    if (unfinished != nullptr) {
+        logCommandStatus(unfinishedCode, __LINE__);
+        logErrorMessage(
+            formatWithCodeAndName("Error executing render command {1}: {0}", unfinishedCode, unfinished->name));
+        return qrw_rocl_res_cl_error;
     }
     return plan.refusesWaveforms ? qrw_rocl_res_waveforms_not_supported : qrw_rocl_res_ok;
 }

@@ -426,8 +426,7 @@ uint32_t RendererInstance::render(const uint8_t* srcData, FrameSize size, uint32
             if (!plan.imageStaged[i] || read() == nullptr) {
                 continue;
             }
-            read.wait();
-            if (in.m_commands->status(read) == CL_COMPLETE) {
+            if (in.m_commands->wait({read}) == CL_SUCCESS && in.m_commands->status(read) == CL_COMPLETE) {
                 std::memcpy(dst.*renderImages[i].member, in.m_stagingImages[i].host(),
                             static_cast<size_t>(renderImages[i].bytes(w, h)));
             }
@@ -451,13 +450,45 @@ cl_int RendererInstance::convertIntoRgba()
     if (args.error() != CL_SUCCESS) {
         return args.error();
     }
-    cl_int err = in.m_queueKernels.enqueueNDRangeKernel(convert.kernel, cl::NullRange,
-                                                        convertRange(in.m_width, in.m_height), cl::NullRange);
+    RenderCommands& commands = *in.m_commands;
+    cl::Event converted;
+    cl_int err = commands.run(in.m_queueKernels, convert.kernel, convertRange(in.m_width, in.m_height), cl::NullRange,
+                              {}, &converted);
     if (err == CL_SUCCESS) {
-        err = in.m_queueKernels.finish();
+        err = commands.flush(in.m_queueKernels);
+    }
+    if (err == CL_SUCCESS) {
+        err = commands.finish(in.m_queueKernels);
+    }
+    // The finish alone does not say the convert ran (see RenderCommands::wait).
+    if (converted() != nullptr) {
+        const cl_int waited = commands.wait({converted});
+        const cl_int status = commands.status(converted);
+        if (err == CL_SUCCESS) {
+            err = status != CL_COMPLETE ? status : waited;
+        }
     }
     if (err == CL_SUCCESS) {
         in.m_rgbaBehind = false;
+    }
+    return err;
+}
+
+cl_int RendererInstance::readPixel(const cl::Buffer& from, uint64_t offset, size_t bytes, uint8_t* to)
+{
+    RenderCommands& commands = *m_commands;
+    cl::Event read;
+    cl_int err = commands.readAt(m_queueTransfer, from, static_cast<size_t>(offset), bytes, to, {}, &read);
+    if (err == CL_SUCCESS) {
+        err = commands.flush(m_queueTransfer);
+    }
+    // Waited on whatever happened, so nothing writes the caller's bytes later.
+    if (read() != nullptr) {
+        const cl_int waited = commands.wait({read});
+        const cl_int status = commands.status(read);
+        if (err == CL_SUCCESS) {
+            err = status != CL_COMPLETE ? status : waited;
+        }
     }
     return err;
 }

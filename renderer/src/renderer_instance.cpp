@@ -2,6 +2,7 @@
 
 #include "command_queue.h"
 #include "device_type.h"
+#include "kernel_group_size.h"
 #include "log_messages.h"
 #include "log_queue.h"
 #include "program_build_lock.h"
@@ -195,14 +196,7 @@ uint32_t RendererInstance::loadProgram()
         cl_int kernelErr = CL_SUCCESS;
         cl_kernel kernel = clCreateKernel(program, entry.name, &kernelErr);
         entry.kernel = kernel != nullptr ? cl::Kernel(kernel) : cl::Kernel();
-        entry.maxGroupItems = deviceGroupItems;
-        size_t kernelGroupItems = 0;
-        if (kernel != nullptr
-            && clGetKernelWorkGroupInfo(kernel, device, CL_KERNEL_WORK_GROUP_SIZE, sizeof(kernelGroupItems),
-                                        &kernelGroupItems, nullptr)
-                   == CL_SUCCESS) {
-            entry.maxGroupItems = std::min(entry.maxGroupItems, kernelGroupItems);
-        }
+        entry.maxGroupItems = kernel != nullptr ? kernelGroupItems(kernel, device, deviceGroupItems) : deviceGroupItems;
     }
     m_programLoaded = true;
     return qrw_rocl_res_ok;

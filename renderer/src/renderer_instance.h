@@ -59,8 +59,8 @@ inline constexpr size_t kUnknownGroupLimit = std::numeric_limits<size_t>::max();
 struct KernelEntry {
     cl::Kernel kernel; // null when the program lacks it
     const char* name = nullptr;
-    // Work items one group of this kernel may hold on the device: its
-    // CL_KERNEL_WORK_GROUP_SIZE, at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
+    // Work items one group of this kernel may hold on the device
+    // (kernel_group_size.h), at most CL_DEVICE_MAX_WORK_GROUP_SIZE.
     size_t maxGroupItems = kUnknownGroupLimit;
 };
 
@@ -149,8 +149,12 @@ private:
     // Converts the last frame's source into `rgba` again where the last
     // render drew its picture into the caller's memory instead
     // (m_rgbaBehind); under the frame lock. CL_SUCCESS when `rgba` holds the
-    // last frame.
+    // last frame, otherwise the code or the convert's execution status.
     cl_int convertIntoRgba();
+    // A pixel read of `bytes` at `offset` of `from` into the caller's `to`,
+    // waited on; CL_SUCCESS once it completed, otherwise the code or its
+    // execution status. Under the frame lock.
+    cl_int readPixel(const cl::Buffer& from, uint64_t offset, size_t bytes, uint8_t* to);
 
     // Fields, in the order they are released in reverse.
     cl::Device m_device;

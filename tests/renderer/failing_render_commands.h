@@ -2,9 +2,10 @@
 
 // Render commands that pass through to the device except for the one call a
 // test picks, which fails with the code it gives: the n-th buffer creation,
-// the n-th buffer over caller memory, the n-th staging buffer, the n-th enqueue (writes, fills, kernels, copies and reads counted in the
-// order the render issues them), the n-th flush, a queue's finish, or the
-// execution status of the n-th enqueued command.
+// the n-th buffer over caller memory, the n-th staging buffer, the n-th
+// enqueue (writes, fills, kernels, copies and reads counted in the order the
+// render issues them), the n-th flush, a queue's finish, the n-th wait on
+// events, or the execution status of the n-th enqueued command.
 
 #include "render_commands.h"
 
@@ -21,7 +22,8 @@ public:
         std::optional<int> enqueue; // 0-based among enqueues
         std::optional<int> flush;   // 0-based among flushes
         std::optional<int> finish;  // 0 for the first finish, 1 for the second
-        std::optional<int> status;  // 0-based among enqueues: its command "fails" on the device
+        std::optional<int> status;  // 0-based among enqueues: its command's status is `code`
+        std::optional<int> wait;    // 0-based among waits
         cl_int code = CL_OUT_OF_RESOURCES;
     };
 
@@ -92,6 +94,11 @@ public:
         const cl_int err = RenderCommands::finish(q);
         return m_plan.finish == m_finishes++ ? m_plan.code : err;
     }
+    cl_int wait(const Events& events) override
+    {
+        const cl_int err = RenderCommands::wait(events);
+        return m_plan.wait == m_waits++ ? m_plan.code : err;
+    }
     cl_int status(const cl::Event& event) override
     {
         if (m_failedEvent() != nullptr && event() == m_failedEvent()) {
@@ -122,6 +129,7 @@ private:
     int m_enqueues = 0;
     int m_flushes = 0;
     int m_finishes = 0;
+    int m_waits = 0;
     cl::Event m_failedEvent;
 };
 

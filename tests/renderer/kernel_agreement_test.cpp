@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -21,6 +22,7 @@
 #include <set>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -748,18 +750,28 @@ TEST(LookKernels, falseColourTakesTheHighestStopAtOrBelowTheLevel)
     EXPECT_EQ(Bytes(few.begin() + 60 * 4, few.begin() + 61 * 4), Bytes({0, 0, 255, 128}));
 }
 
-// The host runs the waveform kernels in (1, 256) groups and the looks in
-// groups of up to 1024; every kernel must take 256. The GPU shape must also
-// fit a GPU's budget of local memory per group and private memory per item.
-TEST(KernelNeeds, everyKernelTakesGroupsOf256AndTheGpuShapeFitsAGpu)
+// The host runs the waveform kernels in (1, 256) groups only: they declare
+// that group, so the render plan keeps them whatever a driver answers for
+// kernels of no declared group (Mesa's rusticl: 32), and no other kernel
+// declares one, as the host picks those groups from the kernel's answer. The
+// GPU shape must also fit a GPU's budget of local memory per group and
+// private memory per item.
+TEST(KernelNeeds, theWaveformKernelsDeclareTheirGroupAndTheGpuShapeFitsAGpu)
 {
     REQUIRE_HARNESS();
     constexpr std::uint64_t localBudget = 16 * 1024;
     constexpr std::uint64_t privateBudget = 1024;
+    const std::set<std::string> fixedGroup = {"accumulate_waveforms", "create_waveform_images"};
     for (const char* name : renderer::kernelNames) {
         SCOPED_TRACE(name);
         const KernelNeeds needs = harness().needs(name);
-        EXPECT_GE(needs.workGroupSize, 256u);
+        if (fixedGroup.count(name) != 0) {
+            EXPECT_EQ(needs.requiredGroup, (std::array<std::size_t, 3>{1, 256, 1}));
+            EXPECT_EQ(needs.workGroupSize, 256u);
+        } else {
+            EXPECT_EQ(needs.requiredGroup, (std::array<std::size_t, 3>{0, 0, 0}));
+            EXPECT_GE(needs.workGroupSize, 1u);
+        }
         if (harness().gpuShape()) {
             EXPECT_LE(needs.localBytes, localBudget);
             EXPECT_LE(needs.privateBytes, privateBudget);

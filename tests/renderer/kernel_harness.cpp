@@ -1,6 +1,7 @@
 #include "renderer/kernel_harness.h"
 #include "command_queue.h"
 #include "device_type.h"
+#include "kernel_group_size.h"
 #include "program_build_lock.h"
 
 #define CL_HPP_TARGET_OPENCL_VERSION 300
@@ -160,7 +161,10 @@ KernelNeeds KernelHarness::needs(const char* kernelName)
 {
     cl::Kernel k = m_state->kernel(kernelName);
     const cl::Device& d = m_state->device;
-    return {k.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(d), k.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(d),
+    const cl::detail::size_t_array required = k.getWorkGroupInfo<CL_KERNEL_COMPILE_WORK_GROUP_SIZE>(d);
+    return {qrw::renderer::kernelGroupItems(k(), d(), d.getInfo<CL_DEVICE_MAX_WORK_GROUP_SIZE>()),
+            {required[0], required[1], required[2]},
+            k.getWorkGroupInfo<CL_KERNEL_LOCAL_MEM_SIZE>(d),
             k.getWorkGroupInfo<CL_KERNEL_PRIVATE_MEM_SIZE>(d)};
 }
 

@@ -19,7 +19,10 @@ namespace qrw::reference {
 
 // What a kernel asks of the device, as the device reports it.
 struct KernelNeeds {
+    // The most items of a group, by the renderer's rule (kernel_group_size.h).
     std::size_t workGroupSize = 0;
+    // reqd_work_group_size, all 0 when the kernel declares none.
+    std::array<std::size_t, 3> requiredGroup{};
     std::uint64_t localBytes = 0;   // per work group
     std::uint64_t privateBytes = 0; // per work item
 };

@@ -21,6 +21,7 @@
 #include "renderer/temp_working_folder.h"
 #include "renderer_instance.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,15 +125,22 @@ struct Looks {
     ZebraParams zebra{};
 };
 
+// How renderFrame reaches the device: through lazy commands, or straight
+// through the commands installed (a finish that fails must be called, which
+// the lazy finish is not once a flush submitted its queue's commands).
+enum class Driver { lazy, installed };
+
 // RenderPipeline through the instance's commands wrapped in lazy ones (once
-// per commands installed); fails the test where a lazy driver would hang or
-// where the render left commands that no flush submitted.
+// per commands installed); fails the test where a lazy driver would hang,
+// where the render left commands that no flush submitted, or where it
+// returned before its commands ended (trusting a finish).
 uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t format, const DstPointers& dst,
                      uint32_t colorSpace, const MaskParams& mask, const PeakingParams& peaking,
-                     const ZebraParams& zebra)
+                     const ZebraParams& zebra, Driver driver = Driver::lazy)
 {
     testing::LazyRenderCommands* lazy = nullptr;
-    if (const auto in = DeviceManager::instance().getRenderer(id).instance) {
+    const auto in = DeviceManager::instance().getRenderer(id).instance;
+    if (in && driver == Driver::lazy) {
         lazy = dynamic_cast<testing::LazyRenderCommands*>(probe(*in).m_commands.get());
         if (lazy == nullptr) {
             auto wrapped = std::make_unique<testing::LazyRenderCommands>(std::move(probe(*in).m_commands));
@@ -144,6 +152,8 @@ uint32_t renderFrame(uint8_t id, const uint8_t* source, FrameSize size, uint32_t
     if (lazy != nullptr) {
         for (const std::string& fault : lazy->takeFaults())
             ADD_FAILURE() << fault;
+        for (const std::string& command : lazy->unfinished())
+            ADD_FAILURE() << command << " had not ended when the render returned";
         EXPECT_EQ(lazy->releaseHeld(), 0) << "commands left unflushed when the render returned";
     }
     return result;
@@ -160,7 +170,7 @@ uint32_t render(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_
 // as i = 10); `d` receives the images.
 template <typename OffsetOf>
 uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, uint32_t format, Destinations& d,
-                      Looks looks, OffsetOf offsetOf)
+                      Looks looks, OffsetOf offsetOf, Driver driver = Driver::lazy)
 {
     PlacedBytes placedSource(source, offsetOf(10));
     std::vector<std::optional<PlacedBytes>> placed(10);
@@ -174,7 +184,7 @@ uint32_t renderPlaced(uint8_t id, const Bytes& source, uint32_t w, uint32_t h, u
     }
     const DstPointers dst{at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7], at[8], at[9]};
     const uint32_t result =
-        renderFrame(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra);
+        renderFrame(id, placedSource.data(), {w, h}, format, dst, 0, MaskParams{}, looks.peaking, looks.zebra, driver);
     for (size_t i = 0; i < placed.size(); ++i) {
         if (placed[i])
             *buffers[i] = placed[i]->bytes();
@@ -462,27 +472,44 @@ TEST(RenderPipeline, aFailedFlushLogsItsQueueAndAnswersTwo)
     }
 }
 
-// A command that was enqueued but failed while the queues ran is a failed
-// render too, never a success with stale images. The render finishes the
-// transfer queue, and the kernel queue before it only where a CPU device
-// used the caller's memory in place.
-TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
+// A command that was enqueued but failed while the queues ran, or that has
+// not ended after its wait (a finish that returned early: still queued,
+// submitted or running), is a failed render too, never a success with stale
+// images or with memory still to be written; the log names the command.
+TEST(RenderPipeline, aCommandThatDidNotCompleteAnswersTwoAndIsNamed)
 {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 66;
+    enum Call { finish, status, wait };
     struct Case {
         const char* name;
-        std::optional<int> finish, status;
+        Call call;
+        int index; // of the finish, the enqueued command or the wait
+        cl_int code;
+        const char* codeName;
         const char* message;
     };
     const auto in = instanceOf(id);
-    // Without a look the picture is read from the converted frame, without a copy.
+    // The upload, five clears, the convert, false colour, two waveform and
+    // four scope kernels, then the reads. Without a look the picture is read
+    // from the converted frame, without a copy.
     const int pictureRead = 14;
+    const int lastRead = 23;
     const Case cases[] = {
-        {"kernel queue", 0, std::nullopt, "Error finishing the kernel queue: -5"},
-        {"transfer queue", 1, std::nullopt, "Error finishing the transfer queue: -5"},
-        {"convert kernel", std::nullopt, 6, "Error executing render command: -5"},
-        {"picture read", std::nullopt, pictureRead, "Error executing render command: -5"},
+        {"kernel queue", finish, 0, -5, "CL_OUT_OF_RESOURCES", "Error finishing the kernel queue: -5"},
+        {"transfer queue", finish, 1, -5, "CL_OUT_OF_RESOURCES", "Error finishing the transfer queue: -5"},
+        {"convert kernel failed", status, 6, -5, "CL_OUT_OF_RESOURCES",
+         "Error executing render command convert kernel: -5"},
+        {"picture read failed", status, pictureRead, -5, "CL_OUT_OF_RESOURCES",
+         "Error executing render command read from rgba buffer: -5"},
+        {"picture read still submitted", status, pictureRead, CL_SUBMITTED, "CL_SUBMITTED",
+         "Error executing render command read from rgba buffer: 2"},
+        {"last read still queued", status, lastRead, CL_QUEUED, "CL_QUEUED",
+         "Error executing render command read from sc diamond buffer: 3"},
+        {"first clear still running", status, 1, CL_RUNNING, "CL_RUNNING",
+         "Error executing render command fill of wfAccA: 1"},
+        {"the wait for the picture read failed", wait, pictureRead, -5, "CL_OUT_OF_RESOURCES",
+         "Error executing render command read from rgba buffer: -5"},
     };
     const uint32_t w = 32, h = 8;
     const Bytes source = randomBytes(size_t{w} * h * 4, 66);
@@ -491,17 +518,21 @@ TEST(RenderPipeline, aFailureWhileTheQueuesRunAnswersTwo)
         Destinations first(w, h, true);
         ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, first), 0u);
         testing::FailingRenderCommands::Plan plan;
-        plan.finish = c.finish;
-        plan.status = c.status;
+        (c.call == finish ? plan.finish : c.call == status ? plan.status : plan.wait) = c.index;
+        plan.code = c.code;
         probe(*in).m_commands = std::make_unique<testing::FailingRenderCommands>(plan);
         Destinations d(w, h, true);
         LogCapture log;
-        // 16 bytes past a page lies on no CPU device's base alignment.
-        EXPECT_EQ(renderPlaced(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [](size_t) { return size_t{16}; }),
+        // 16 bytes past a page lies on no CPU device's base alignment. A
+        // failing finish is called only without the lazy commands (their
+        // finish returns at once after a flush).
+        EXPECT_EQ(renderPlaced(
+                      id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d, {}, [](size_t) { return size_t{16}; },
+                      c.call == finish ? Driver::installed : Driver::lazy),
                   2u);
         const auto errors = LogCapture::texts(qrw_com_log_level_error);
         ASSERT_EQ(errors.size(), 2u);
-        EXPECT_NE(errors[0].find("[-5] CL_OUT_OF_RESOURCES"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(fmt::format("[{}] {}", c.code, c.codeName)), std::string::npos) << errors[0];
         EXPECT_EQ(errors[1], c.message);
         probe(*in).m_commands = std::make_unique<RenderCommands>();
     }
@@ -545,9 +576,10 @@ TEST(RenderPipeline, aStagedImageReachesTheCallerOnlyOnceItsReadCompleted)
 }
 
 // The lazy commands every render here goes through catch what hangs a lazy
-// driver: an upload on one queue, a copy on the other waiting for it, a
-// read on the first waiting for the copy, then a finish of each queue.
-TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
+// driver, and return from a finish early as rusticl does: an upload on one
+// queue, a copy on the other waiting for it, a read on the first waiting for
+// the copy, a finish of each queue, then a wait for the read.
+TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushedAndFinishEarly)
 {
     REQUIRE_DEVICE();
     constexpr uint8_t id = 70;
@@ -558,11 +590,12 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
         bool flushUpload, flushCopy;
         size_t faults;
         bool hangs;
+        bool early; // the finishes returned with the read still to run
     };
     const Case cases[] = {
-        {"both queues flushed", true, true, 0, false},
-        {"the upload not flushed: the kernel queue's finish never ends", false, true, 2, true},
-        {"the copy not flushed: its queue's finish submits it", true, false, 1, false},
+        {"both queues flushed: the finishes return at once", true, true, 0, false, true},
+        {"the upload not flushed: the kernel queue's finish never ends", false, true, 2, true, false},
+        {"the copy not flushed: its queue's finish submits it", true, false, 1, false, false},
     };
     const Bytes pattern = randomBytes(256, 70);
     for (const Case& c : cases) {
@@ -586,14 +619,31 @@ TEST(LazyRenderCommands, findWhatWaitsOnAQueueThatWasNotFlushed)
         ASSERT_EQ(lazy.read(tq, to, back.size(), back.data(), {copied}, &read), CL_SUCCESS);
         EXPECT_EQ(lazy.finish(kq), CL_SUCCESS);
         EXPECT_EQ(lazy.finish(tq), CL_SUCCESS);
+        const std::vector<std::string> unfinished = lazy.unfinished();
+        const bool early = c.early && testing::LazyRenderCommands::finishesEarly(tq);
+        EXPECT_EQ(std::count(unfinished.begin(), unfinished.end(), "a read"), early ? 1 : 0)
+            << ::testing::PrintToString(unfinished);
+        EXPECT_EQ(lazy.wait({read}), CL_SUCCESS);
+        EXPECT_EQ(lazy.status(read), CL_COMPLETE);
+        EXPECT_EQ(back, pattern) << "the read ran by the end of its wait";
         const std::vector<std::string> faults = lazy.takeFaults();
         EXPECT_EQ(faults.size(), c.faults) << ::testing::PrintToString(faults);
         const bool hung = std::any_of(faults.begin(), faults.end(),
                                       [](const std::string& f) { return f.find("for ever") != std::string::npos; });
         EXPECT_EQ(hung, c.hangs) << ::testing::PrintToString(faults);
+        EXPECT_TRUE(lazy.unfinished().empty()) << ::testing::PrintToString(lazy.unfinished());
         EXPECT_EQ(lazy.releaseHeld(), 0);
-        EXPECT_EQ(back, pattern) << "the held commands ran once submitted";
     }
+    // A wait for what no flush submitted would never end.
+    testing::LazyRenderCommands lazy(std::make_unique<RenderCommands>());
+    cl::Buffer buffer;
+    ASSERT_EQ(lazy.makeBuffer(probe(*in).m_context, CL_MEM_READ_WRITE, pattern.size(), buffer), CL_SUCCESS);
+    cl::Event written;
+    ASSERT_EQ(lazy.write(probe(*in).m_queueTransfer, buffer, pattern.size(), pattern.data(), {}, &written), CL_SUCCESS);
+    EXPECT_EQ(lazy.wait({written}), CL_SUCCESS);
+    const std::vector<std::string> faults = lazy.takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("a wait waits for ever on a write"), std::string::npos) << faults[0];
 }
 
 // A device or kernel whose group limits (read at the build) cannot hold the
@@ -1352,6 +1402,67 @@ TEST(GetPixelData, readsTheLastConvertedPixelAtItsOffsets)
     EXPECT_EQ(GetPixelData(id, 0, 0, untouched, nullptr), 0u);
     EXPECT_EQ(Bytes(untouched, untouched + 4), Bytes({9, 9, 9, 9}));
     probe(*in).m_pixelReadBusy.store(false);
+}
+
+// Pixel reads whose command has the status a test gives: the `which`-th read
+// (0 the YUV read, 1 the RGBA read).
+class PixelReadStatus : public RenderCommands {
+public:
+    PixelReadStatus(int which, cl_int code) : m_which(which), m_code(code) {}
+
+    cl_int readAt(cl::CommandQueue& q, const cl::Buffer& from, size_t offset, size_t bytes, void* to,
+                  const Events& wait, cl::Event* done) override
+    {
+        const cl_int err = RenderCommands::readAt(q, from, offset, bytes, to, wait, done);
+        if (m_reads++ == m_which)
+            m_picked = *done;
+        return err;
+    }
+    cl_int status(const cl::Event& event) override
+    {
+        return m_picked() != nullptr && event() == m_picked() ? m_code : RenderCommands::status(event);
+    }
+
+private:
+    int m_which;
+    cl_int m_code;
+    int m_reads = 0;
+    cl::Event m_picked;
+};
+
+// A pixel read hands the caller's bytes back only once its read completed:
+// one still submitted or failed answers 5 with the read's warning.
+TEST(GetPixelData, aReadThatDidNotCompleteAnswersFiveAndWarns)
+{
+    REQUIRE_DEVICE();
+    constexpr uint8_t id = 90;
+    const uint32_t w = 16, h = 4;
+    const Bytes source = randomBytes(size_t{w} * h * 4, 90);
+    Destinations d(w, h, false);
+    ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, d), 0u);
+    const auto in = instanceOf(id);
+    struct Case {
+        int which;
+        cl_int code;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {0, CL_SUBMITTED, "Failed to read from YUV Buffer: [2] CL_SUBMITTED"},
+        {0, CL_OUT_OF_RESOURCES, "Failed to read from YUV Buffer: [-5] CL_OUT_OF_RESOURCES"},
+        {1, CL_RUNNING, "Failed to read from RGBA Buffer: [1] CL_RUNNING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warning);
+        probe(*in).m_commands = std::make_unique<PixelReadStatus>(c.which, c.code);
+        uint8_t rgba[4] = {}, yuv[3] = {};
+        LogCapture log;
+        EXPECT_EQ(GetPixelData(id, 3, 2, rgba, yuv), 5u);
+        EXPECT_EQ(LogCapture::texts(qrw_com_log_level_warning), std::vector<std::string>{c.warning});
+    }
+    probe(*in).m_commands = std::make_unique<RenderCommands>();
+    uint8_t rgba[4] = {};
+    EXPECT_EQ(GetPixelData(id, 3, 2, rgba, nullptr), 0u);
+    EXPECT_EQ(Bytes(rgba, rgba + 4), Bytes(source.begin() + (2 * w + 3) * 4, source.begin() + (2 * w + 4) * 4));
 }
 
 TEST(GetPixelData, concurrentReadsNeverCorruptThePixel)

@@ -1,6 +1,7 @@
 #include "renderer_instance_probe.h"
 #include "renderer_instance.h"
 
+#include "kernel_group_size.h"
 #include "log_capture.h"
 #include "support/environment.h"
 #include "opencl_device_queries.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -192,6 +195,50 @@ TEST_F(RendererInstanceOnDevice, makesTheKernelsTheSourceDefines)
     }
     EXPECT_EQ(instance.kernel(KernelId::convertUyvy422).kernel.getInfo<CL_KERNEL_FUNCTION_NAME>(),
               "convert_uyvy_422_to_rgba_yuv");
+}
+
+// A kernel's declared group decides how many items its groups hold, not the
+// driver's CL_KERNEL_WORK_GROUP_SIZE (Mesa 22.3's rusticl answers 32 for a
+// kernel declared for 256); the device's limit bounds both.
+TEST(KernelGroupItems, aDeclaredGroupOutranksTheKernelsAnswer)
+{
+    constexpr size_t device = 1024;
+    struct Case {
+        const char* name;
+        std::array<size_t, 3> compiled;
+        std::optional<size_t> answer;
+        size_t items;
+    };
+    const Case cases[] = {
+        {"declared (1, 256), answer 32 (rusticl)", {1, 256, 1}, 32, 256},
+        {"declared (1, 256), answer 4096 (PoCL)", {1, 256, 1}, 4096, 256},
+        {"declared (1, 256), no answer", {1, 256, 1}, std::nullopt, 256},
+        {"declared above the device", {32, 64, 1}, 32, device},
+        {"none declared: the answer", {0, 0, 0}, 32, 32},
+        {"none declared, answer above the device", {0, 0, 0}, 4096, device},
+        {"none declared, no answer: the device", {0, 0, 0}, std::nullopt, device},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kernelGroupItemsFrom(c.compiled, c.answer, device), c.items) << c.name;
+    }
+}
+
+TEST_F(RendererInstanceOnDevice, aKernelsDeclaredGroupIsTheGroupItRunsWith)
+{
+    m_folder.writeKernelSource(
+        "__kernel __attribute__((reqd_work_group_size(1, 64, 1))) void accumulate_waveforms(__global uint* p) {\n"
+        "    p[get_global_id(1)] = 1;\n"
+        "}\n"
+        "__kernel void create_waveform_images(__global uint* p) { p[get_global_id(1)] = 2; }\n");
+    RendererInstance instance(m_device);
+    ASSERT_EQ(instance.loadProgram(), qrw_rocl_res_ok);
+    EXPECT_EQ(instance.kernel(KernelId::accumulateWaveforms).maxGroupItems, 64u);
+    EXPECT_TRUE(instance.fitsGroup(KernelId::accumulateWaveforms, cl::NDRange(1, 64)));
+    EXPECT_FALSE(instance.fitsGroup(KernelId::accumulateWaveforms, cl::NDRange(1, 256)));
+    const cl::Kernel& free = instance.kernel(KernelId::createWaveformImages).kernel;
+    EXPECT_EQ(instance.kernel(KernelId::createWaveformImages).maxGroupItems,
+              std::min(free.getWorkGroupInfo<CL_KERNEL_WORK_GROUP_SIZE>(m_device),
+                       m_device.getInfo<CL_DEVICE_MAX_WORK_GROUP_SIZE>()));
 }
 
 TEST_F(RendererInstanceOnDevice, buildFailureAnswers10WithErrorAndBuildLog)
