@@ -40,14 +40,16 @@ __kernel void apply_lut(uint width, uint height, __global uchar* composite, __gl
     vstore4((uchar4)(out, p.w), i, composite);
 }
 
-static float lumaAt(__global const uchar* yuv, int x, int y, uint width, uint height) {
+static int lumaAt(__global const uchar* yuv, int x, int y, uint width, uint height) {
     x = clamp(x, 0, (int)width - 1);
     y = clamp(y, 0, (int)height - 1);
-    return (float)yuv[((size_t)y * width + x) * 3] / 255.0f;
+    return yuv[((size_t)y * width + x) * 3];
 }
 
 // Edges of luma (Sobel or Laplacian) whose strength times the gain exceeds
 // the threshold are painted in the peaking colour (blended by its alpha).
+// The differences are whole codes; the Laplacian's decision and the blend
+// are pixel_rules.h's.
 // Needs: global (w, h) rounded up to (16, 8), local any; no local memory;
 // private 48 bytes (amdgcn; none on nvptx64).
 __kernel void apply_focus_peaking(uint width, uint height, __global const uchar* yuv, __global uchar* composite,
@@ -56,27 +58,28 @@ __kernel void apply_focus_peaking(uint width, uint height, __global const uchar*
     const int x = get_global_id(0);
     const int y = get_global_id(1);
     if (x >= (int)width || y >= (int)height) return;
-    float strength;
+    bool marks;
     if (method == 1) {
-        const float c = lumaAt(yuv, x, y, width, height);
-        strength = fabs(4.0f * c - lumaAt(yuv, x - 1, y, width, height) - lumaAt(yuv, x + 1, y, width, height) -
-                        lumaAt(yuv, x, y - 1, width, height) - lumaAt(yuv, x, y + 1, width, height));
+        const int n = abs(4 * lumaAt(yuv, x, y, width, height) - lumaAt(yuv, x - 1, y, width, height) -
+                          lumaAt(yuv, x + 1, y, width, height) - lumaAt(yuv, x, y - 1, width, height) -
+                          lumaAt(yuv, x, y + 1, width, height));
+        marks = laplacianMarks(n, gain, threshold);
     } else {
-        const float tl = lumaAt(yuv, x - 1, y - 1, width, height), t = lumaAt(yuv, x, y - 1, width, height),
-                    tr = lumaAt(yuv, x + 1, y - 1, width, height), l = lumaAt(yuv, x - 1, y, width, height),
-                    r = lumaAt(yuv, x + 1, y, width, height), bl = lumaAt(yuv, x - 1, y + 1, width, height),
-                    b = lumaAt(yuv, x, y + 1, width, height), br = lumaAt(yuv, x + 1, y + 1, width, height);
-        const float gx = (tr + 2.0f * r + br) - (tl + 2.0f * l + bl);
-        const float gy = (bl + 2.0f * b + br) - (tl + 2.0f * t + tr);
-        strength = sqrt(gx * gx + gy * gy) * 0.25f;
+        const int tl = lumaAt(yuv, x - 1, y - 1, width, height), t = lumaAt(yuv, x, y - 1, width, height),
+                  tr = lumaAt(yuv, x + 1, y - 1, width, height), l = lumaAt(yuv, x - 1, y, width, height),
+                  r = lumaAt(yuv, x + 1, y, width, height), bl = lumaAt(yuv, x - 1, y + 1, width, height),
+                  b = lumaAt(yuv, x, y + 1, width, height), br = lumaAt(yuv, x + 1, y + 1, width, height);
+        const int gx = (tr + 2 * r + br) - (tl + 2 * l + bl);
+        const int gy = (bl + 2 * b + br) - (tl + 2 * t + tr);
+        marks = sqrt((float)(gx * gx + gy * gy)) * (0.25f / 255.0f) * gain > threshold;
     }
-    if (strength * gain <= threshold) return;
+    if (!marks) return;
     const size_t i = (size_t)y * width + x;
     const uchar4 p = vload4(i, composite);
-    const float4 mark = (float4)(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF, (color >> 24) & 0xFF);
-    const float a = mark.w / 255.0f;
-    const float3 out = mix(convert_float3(p.xyz), mark.xyz, a);
-    vstore4((uchar4)(convert_uchar3_sat_rte(out), p.w), i, composite);
+    const uint a = color >> 24;
+    const uchar3 out = (uchar3)((uchar)peakingBlend(p.x, color & 0xFF, a), (uchar)peakingBlend(p.y, (color >> 8) & 0xFF, a),
+                                (uchar)peakingBlend(p.z, (color >> 16) & 0xFF, a));
+    vstore4((uchar4)(out, p.w), i, composite);
 }
 
 // Diagonal stripes over pixels whose normalised studio luma is above the threshold.

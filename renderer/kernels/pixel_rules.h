@@ -294,6 +294,24 @@ QRW_PIXEL_RULE unsigned int lutBlend(unsigned int p, RuleSigned graded, int inte
 }
 
 // ---------------------------------------------------------------------------
+// Focus peaking
+
+// Whether a Laplacian of n codes (|4 c - four neighbours|) times the gain
+// exceeds the threshold, which is in full scales (255 codes): one product a
+// side, each rounded once on every device.
+QRW_PIXEL_RULE bool laplacianMarks(int n, float gain, float threshold)
+{
+    return (float)n * gain > threshold * 255.0f;
+}
+
+// Code p blended towards the mark's code m by the mark's alpha a (0 to 255),
+// rounded to the nearest code: (p (255 - a) + m a) / 255 is never a half.
+QRW_PIXEL_RULE unsigned int peakingBlend(unsigned int p, unsigned int m, unsigned int a)
+{
+    return (2u * (p * (255u - a) + m * a) + 255u) / 510u;
+}
+
+// ---------------------------------------------------------------------------
 // Frame layouts
 
 // The 8-bit code of a 10-bit video code (0 to 1023). Video levels are

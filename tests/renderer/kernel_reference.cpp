@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace qrw::reference {
@@ -399,29 +400,27 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
     const auto luma = [&](int x, int y) {
         x = std::clamp(x, 0, static_cast<int>(w) - 1);
         y = std::clamp(y, 0, static_cast<int>(h) - 1);
-        return yuv[(std::size_t(y) * w + std::size_t(x)) * 3] / 255.0f;
+        return int{yuv[(std::size_t(y) * w + std::size_t(x)) * 3]};
     };
     for (int y = 0; y < static_cast<int>(h); ++y) {
         for (int x = 0; x < static_cast<int>(w); ++x) {
-            float strength;
+            bool marks = false;
             if (method == 1) {
-                strength =
-                    std::fabs(4.0f * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                const int n = std::abs(4 * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                marks = rules::laplacianMarks(n, gain, threshold);
             } else {
-                const float gx = (luma(x + 1, y - 1) + 2.0f * luma(x + 1, y) + luma(x + 1, y + 1))
-                                 - (luma(x - 1, y - 1) + 2.0f * luma(x - 1, y) + luma(x - 1, y + 1));
-                const float gy = (luma(x - 1, y + 1) + 2.0f * luma(x, y + 1) + luma(x + 1, y + 1))
-                                 - (luma(x - 1, y - 1) + 2.0f * luma(x, y - 1) + luma(x + 1, y - 1));
-                strength = std::sqrt(gx * gx + gy * gy) * 0.25f;
+                const int gx = (luma(x + 1, y - 1) + 2 * luma(x + 1, y) + luma(x + 1, y + 1))
+                               - (luma(x - 1, y - 1) + 2 * luma(x - 1, y) + luma(x - 1, y + 1));
+                const int gy = (luma(x - 1, y + 1) + 2 * luma(x, y + 1) + luma(x + 1, y + 1))
+                               - (luma(x - 1, y - 1) + 2 * luma(x, y - 1) + luma(x + 1, y - 1));
+                marks = std::sqrt(static_cast<float>(gx * gx + gy * gy)) * (0.25f / 255.0f) * gain > threshold;
             }
-            if (strength * gain <= threshold) {
+            if (!marks) {
                 continue;
             }
             const std::size_t i = std::size_t(y) * w + std::size_t(x);
-            const float a = color[3] / 255.0f;
             for (int c = 0; c < 3; ++c) {
-                const float v = composite[i * 4 + c] + (color[c] - composite[i * 4 + c]) * a;
-                out[i * 4 + c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::rint(v)), 0, 255));
+                out[i * 4 + c] = static_cast<std::uint8_t>(rules::peakingBlend(composite[i * 4 + c], color[c], color[3]));
             }
         }
     }
