@@ -8,8 +8,8 @@ static int lutFixed(float v) {
 
 // 3-D LUT of size^3 RGB float triples, red fastest, trilinear, blended with
 // the picture by the intensity, in whole numbers (pixel_rules.h).
-// Needs: global (w, h) rounded up to (16, 8), local any; no local memory;
-// private 48 bytes (amdgcn; none on nvptx64).
+// Needs: global (w, h) rounded up to (16, 8), local any; no local or private
+// memory.
 __kernel void apply_lut(uint width, uint height, __global uchar* composite, __global const float* lut, uint lutSize,
                         float intensity) {
     const uint x = get_global_id(0);
@@ -50,8 +50,8 @@ static int lumaAt(__global const uchar* yuv, int x, int y, uint width, uint heig
 // the threshold are painted in the peaking colour (blended by its alpha).
 // The differences are whole codes; the Laplacian's decision and the blend
 // are pixel_rules.h's.
-// Needs: global (w, h) rounded up to (16, 8), local any; no local memory;
-// private 48 bytes (amdgcn; none on nvptx64).
+// Needs: global (w, h) rounded up to (16, 8), local any; no local or private
+// memory.
 __kernel void apply_focus_peaking(uint width, uint height, __global const uchar* yuv, __global uchar* composite,
                                   __global uchar* falseColorImage, float threshold, uint color, int method,
                                   float gain) {

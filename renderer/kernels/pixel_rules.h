@@ -106,41 +106,41 @@ QRW_PIXEL_RULE int encodeCrB(unsigned int cs)
 QRW_PIXEL_RULE unsigned int encodeLuma(int r, int g, int b, unsigned int cs)
 {
     const int kr = encodeLumaR(cs), kb = encodeLumaB(cs);
-    return fixedToByte(((QRW_STUDIO_BLACK << QRW_FIXED_BITS) + QRW_FIXED_HALF) + kr * r +
-                       (QRW_ENCODE_LUMA_SCALE - kr - kb) * g + kb * b);
+    return fixedToByte(((QRW_STUDIO_BLACK << QRW_FIXED_BITS) + QRW_FIXED_HALF) + kr * r
+                       + (QRW_ENCODE_LUMA_SCALE - kr - kb) * g + kb * b);
 }
 
 QRW_PIXEL_RULE unsigned int encodeCb(int r, int g, int b, unsigned int cs)
 {
     const int kr = encodeCbR(cs);
-    return fixedToByte(((QRW_CHROMA_ZERO << QRW_FIXED_BITS) + QRW_FIXED_HALF) + kr * r -
-                       (QRW_ENCODE_CHROMA_OWN + kr) * g + QRW_ENCODE_CHROMA_OWN * b);
+    return fixedToByte(((QRW_CHROMA_ZERO << QRW_FIXED_BITS) + QRW_FIXED_HALF) + kr * r
+                       - (QRW_ENCODE_CHROMA_OWN + kr) * g + QRW_ENCODE_CHROMA_OWN * b);
 }
 
 QRW_PIXEL_RULE unsigned int encodeCr(int r, int g, int b, unsigned int cs)
 {
     const int kb = encodeCrB(cs);
-    return fixedToByte(((QRW_CHROMA_ZERO << QRW_FIXED_BITS) + QRW_FIXED_HALF) + QRW_ENCODE_CHROMA_OWN * r -
-                       (QRW_ENCODE_CHROMA_OWN + kb) * g + kb * b);
+    return fixedToByte(((QRW_CHROMA_ZERO << QRW_FIXED_BITS) + QRW_FIXED_HALF) + QRW_ENCODE_CHROMA_OWN * r
+                       - (QRW_ENCODE_CHROMA_OWN + kb) * g + kb * b);
 }
 
 // Full-range R', G' or B' of studio codes y, cb, cr.
 QRW_PIXEL_RULE unsigned int decodeR(int y, int cr, unsigned int cs)
 {
-    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK) +
-                       decodeCrToR(cs) * (cr - QRW_CHROMA_ZERO));
+    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK)
+                       + decodeCrToR(cs) * (cr - QRW_CHROMA_ZERO));
 }
 
 QRW_PIXEL_RULE unsigned int decodeG(int y, int cb, int cr, unsigned int cs)
 {
-    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK) -
-                       decodeCbToG(cs) * (cb - QRW_CHROMA_ZERO) - decodeCrToG(cs) * (cr - QRW_CHROMA_ZERO));
+    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK)
+                       - decodeCbToG(cs) * (cb - QRW_CHROMA_ZERO) - decodeCrToG(cs) * (cr - QRW_CHROMA_ZERO));
 }
 
 QRW_PIXEL_RULE unsigned int decodeB(int y, int cb, unsigned int cs)
 {
-    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK) +
-                       decodeCbToB(cs) * (cb - QRW_CHROMA_ZERO));
+    return fixedToByte(QRW_FIXED_HALF + QRW_DECODE_LUMA * (y - QRW_STUDIO_BLACK)
+                       + decodeCbToB(cs) * (cb - QRW_CHROMA_ZERO));
 }
 
 // ---------------------------------------------------------------------------
@@ -151,47 +151,34 @@ QRW_PIXEL_RULE unsigned int decodeB(int y, int cb, unsigned int cs)
 // Linear light of each 8-bit code, the inverse of the BT.709 transfer
 // function (which BT.601 and BT.2020 share), times 2^20 and rounded.
 QRW_PIXEL_TABLE RuleWord linearLightOfCode[256] = {
-    0, 914, 1828, 2741, 3655, 4569, 5483, 6397,
-    7310, 8224, 9138, 10052, 10966, 11879, 12793, 13707,
-    14621, 15534, 16448, 17362, 18276, 19132, 20064, 21020,
-    22000, 23006, 24035, 25090, 26170, 27275, 28405, 29560,
-    30740, 31947, 33178, 34436, 35719, 37028, 38363, 39724,
-    41111, 42524, 43964, 45430, 46922, 48441, 49987, 51560,
-    53159, 54785, 56439, 58119, 59827, 61561, 63323, 65113,
-    66930, 68774, 70646, 72546, 74474, 76429, 78412, 80423,
-    82463, 84530, 86626, 88750, 90902, 93082, 95291, 97529,
-    99795, 102090, 104414, 106766, 109147, 111557, 113996, 116465,
-    118962, 121488, 124044, 126629, 129243, 131887, 134560, 137263,
-    139995, 142757, 145549, 148370, 151222, 154103, 157014, 159955,
-    162926, 165927, 168959, 172020, 175112, 178234, 181387, 184570,
-    187783, 191027, 194302, 197607, 200943, 204310, 207707, 211136,
-    214595, 218085, 221606, 225158, 228741, 232356, 236001, 239678,
-    243386, 247126, 250897, 254699, 258533, 262398, 266295, 270223,
-    274183, 278175, 282199, 286254, 290341, 294460, 298611, 302794,
-    307010, 311257, 315536, 319847, 324191, 328567, 332975, 337415,
-    341888, 346394, 350931, 355502, 360104, 364740, 369408, 374108,
-    378842, 383608, 388407, 393239, 398103, 403001, 407931, 412895,
-    417891, 422921, 427984, 433080, 438209, 443371, 448567, 453796,
-    459058, 464354, 469683, 475045, 480441, 485871, 491334, 496831,
-    502361, 507925, 513523, 519155, 524820, 530519, 536252, 542019,
-    547820, 553655, 559524, 565427, 571364, 577336, 583341, 589381,
-    595455, 601563, 607705, 613882, 620093, 626338, 632618, 638933,
-    645282, 651665, 658083, 664536, 671023, 677545, 684102, 690694,
-    697320, 703981, 710677, 717408, 724173, 730974, 737810, 744680,
-    751586, 758527, 765503, 772514, 779560, 786641, 793758, 800910,
-    808097, 815319, 822577, 829871, 837199, 844563, 851963, 859398,
-    866869, 874375, 881917, 889495, 897108, 904757, 912441, 920162,
-    927918, 935710, 943538, 951401, 959301, 967237, 975208, 983216,
-    991259, 999339, 1007455, 1015607, 1023795, 1032019, 1040279, 1048576,
+    0,      914,    1828,   2741,    3655,    4569,    5483,    6397,    7310,    8224,   9138,   10052,  10966,
+    11879,  12793,  13707,  14621,   15534,   16448,   17362,   18276,   19132,   20064,  21020,  22000,  23006,
+    24035,  25090,  26170,  27275,   28405,   29560,   30740,   31947,   33178,   34436,  35719,  37028,  38363,
+    39724,  41111,  42524,  43964,   45430,   46922,   48441,   49987,   51560,   53159,  54785,  56439,  58119,
+    59827,  61561,  63323,  65113,   66930,   68774,   70646,   72546,   74474,   76429,  78412,  80423,  82463,
+    84530,  86626,  88750,  90902,   93082,   95291,   97529,   99795,   102090,  104414, 106766, 109147, 111557,
+    113996, 116465, 118962, 121488,  124044,  126629,  129243,  131887,  134560,  137263, 139995, 142757, 145549,
+    148370, 151222, 154103, 157014,  159955,  162926,  165927,  168959,  172020,  175112, 178234, 181387, 184570,
+    187783, 191027, 194302, 197607,  200943,  204310,  207707,  211136,  214595,  218085, 221606, 225158, 228741,
+    232356, 236001, 239678, 243386,  247126,  250897,  254699,  258533,  262398,  266295, 270223, 274183, 278175,
+    282199, 286254, 290341, 294460,  298611,  302794,  307010,  311257,  315536,  319847, 324191, 328567, 332975,
+    337415, 341888, 346394, 350931,  355502,  360104,  364740,  369408,  374108,  378842, 383608, 388407, 393239,
+    398103, 403001, 407931, 412895,  417891,  422921,  427984,  433080,  438209,  443371, 448567, 453796, 459058,
+    464354, 469683, 475045, 480441,  485871,  491334,  496831,  502361,  507925,  513523, 519155, 524820, 530519,
+    536252, 542019, 547820, 553655,  559524,  565427,  571364,  577336,  583341,  589381, 595455, 601563, 607705,
+    613882, 620093, 626338, 632618,  638933,  645282,  651665,  658083,  664536,  671023, 677545, 684102, 690694,
+    697320, 703981, 710677, 717408,  724173,  730974,  737810,  744680,  751586,  758527, 765503, 772514, 779560,
+    786641, 793758, 800910, 808097,  815319,  822577,  829871,  837199,  844563,  851963, 859398, 866869, 874375,
+    881917, 889495, 897108, 904757,  912441,  920162,  927918,  935710,  943538,  951401, 959301, 967237, 975208,
+    983216, 991259, 999339, 1007455, 1015607, 1023795, 1032019, 1040279, 1048576,
 };
 
 // Linear R'G'B' to XYZ (D65 white of luminance 1), from the primaries, times
 // 2^16 and rounded: rows X, Y, Z of BT.601 (625-line primaries), BT.709 and
 // BT.2020 in turn.
 QRW_PIXEL_TABLE RuleWord rgbToXyzFixed[27] = {
-    28217, 22384, 11688, 14549, 46311, 4675, 1323, 8490, 61559,
-    27026, 23435, 11828, 13936, 46869, 4731, 1267, 7812, 62294,
-    41744, 9478, 11068, 17216, 44433, 3886, 0, 1840, 69533,
+    28217, 22384, 11688, 14549, 46311, 4675, 1323,  8490,  61559, 27026, 23435, 11828, 13936, 46869,
+    4731,  1267,  7812,  62294, 41744, 9478, 11068, 17216, 44433, 3886,  0,     1840,  69533,
 };
 
 QRW_PIXEL_RULE unsigned int rgbToXyzRow(unsigned int cs, unsigned int row)
@@ -205,8 +192,10 @@ QRW_PIXEL_RULE int floorOfRatio(RuleBytes n, RuleBytes d)
 {
     const float estimate = (float)n / (float)d;
     int q = estimate > 1024.0f ? 1024 : estimate > 0.0f ? (int)estimate : 0;
-    while (q > 0 && (RuleBytes)q * d > n) --q;
-    while (q < 1024 && (RuleBytes)(q + 1) * d <= n) ++q;
+    while (q > 0 && (RuleBytes)q * d > n)
+        --q;
+    while (q < 1024 && (RuleBytes)(q + 1) * d <= n)
+        ++q;
     return q;
 }
 
@@ -225,7 +214,8 @@ QRW_PIXEL_RULE int chromaticityBin(unsigned int r, unsigned int g, unsigned int 
     const RuleBytes y = rgbToXyzFixed[ky] * lr + rgbToXyzFixed[ky + 1] * lg + rgbToXyzFixed[ky + 2] * lb;
     const RuleBytes z = rgbToXyzFixed[kz] * lr + rgbToXyzFixed[kz + 1] * lg + rgbToXyzFixed[kz + 2] * lb;
     const RuleBytes d = QRW_CHROMA_SPAN_DENOMINATOR * (x + y + z);
-    if (d == 0) return -1;
+    if (d == 0)
+        return -1;
     const int column = floorOfRatio(QRW_CHROMA_SPAN_NUMERATOR * x, d);
     // floor(256 - t) is 256 - ceil(t).
     const int row = 256 - floorOfRatio(QRW_CHROMA_SPAN_NUMERATOR * y + d - 1, d);
@@ -287,8 +277,8 @@ QRW_PIXEL_RULE unsigned int lutBlend(unsigned int p, RuleSigned graded, int inte
     // far above -2^32 (the bias), and 65,025 is odd, so there are no halves.
     const RuleSigned bias = (RuleSigned)1 << 32;
     const RuleSigned gradedCode = (graded + bias * 65025 + 32512) / 65025 - bias;
-    const RuleSigned sum = (RuleSigned)(65536 - intensity) * (RuleSigned)p * 65536 + (RuleSigned)intensity * gradedCode +
-                           ((RuleSigned)1 << 31);
+    const RuleSigned sum = (RuleSigned)(65536 - intensity) * (RuleSigned)p * 65536 + (RuleSigned)intensity * gradedCode
+                           + ((RuleSigned)1 << 31);
     const RuleSigned top = (RuleSigned)255 << 32;
     return (unsigned int)((sum < 0 ? 0 : sum > top ? top : sum) >> 32);
 }

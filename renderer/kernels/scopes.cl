@@ -216,8 +216,8 @@ __attribute__((noinline)) static void countXyzRun(__global const uchar* row, __g
 }
 
 // Needs: global (max(w, 256), max(h, 256)) rounded up to (16, 8), local any;
-// no local memory; private 144 to 152 bytes in the GPU shape (the bin cache),
-// up to 192 (nvptx64) in the CPU shape.
+// no local memory; private 144 to 152 bytes (the bin cache), one shape for
+// both device classes.
 __kernel void accumulate_xyz_scope(__global const uchar* rgba, __global uint* xyzAcc, uint width, uint height,
                                    uchar maskActive, int4 maskRect, uint cs) {
     ScopeRun run;

@@ -103,11 +103,11 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace)
 {
     REQUIRE_HARNESS();
     const ConvertCase cases[] = {
-        {PixelFormat::rgba8888, 1, 4},       {PixelFormat::bgra8888, 2, 4}, {PixelFormat::argb8888, 3, 4},
-        {PixelFormat::bgrx8888, 2, 4},       {PixelFormat::bgr888InverseY, 1, 3},
-        {PixelFormat::rgb888, 3, 3},         {PixelFormat::uyvy422, 1, 2},  {PixelFormat::uyvy422, 2, 2},
-        {PixelFormat::uyvy422, 3, 2},        {PixelFormat::yuyv422, 2, 2},  {PixelFormat::nv12, 2, 0},
-        {PixelFormat::uyvy10bit422, 3, 0},   {PixelFormat::uyvy10bit422, 1, 0},
+        {PixelFormat::rgba8888, 1, 4},     {PixelFormat::bgra8888, 2, 4},       {PixelFormat::argb8888, 3, 4},
+        {PixelFormat::bgrx8888, 2, 4},     {PixelFormat::bgr888InverseY, 1, 3}, {PixelFormat::rgb888, 3, 3},
+        {PixelFormat::uyvy422, 1, 2},      {PixelFormat::uyvy422, 2, 2},        {PixelFormat::uyvy422, 3, 2},
+        {PixelFormat::yuyv422, 2, 2},      {PixelFormat::nv12, 2, 0},           {PixelFormat::uyvy10bit422, 3, 0},
+        {PixelFormat::uyvy10bit422, 1, 0},
     };
     // Work items may take several pixels each, and groups the pixels of
     // several groups: widths and work groups that are not a multiple of that
@@ -598,9 +598,9 @@ TEST(KernelMatrix, everyOutputOfFramesFormatsColourSpacesAndLooksIsTheReferences
 {
     REQUIRE_HARNESS();
     constexpr std::uint32_t w = 97, h = 33;
-    const PixelFormat formats[] = {PixelFormat::rgba8888, PixelFormat::bgra8888,       PixelFormat::argb8888,
-                                   PixelFormat::bgrx8888, PixelFormat::bgr888InverseY, PixelFormat::rgb888,
-                                   PixelFormat::uyvy422,  PixelFormat::yuyv422,        PixelFormat::nv12,
+    const PixelFormat formats[] = {PixelFormat::rgba8888,    PixelFormat::bgra8888,       PixelFormat::argb8888,
+                                   PixelFormat::bgrx8888,    PixelFormat::bgr888InverseY, PixelFormat::rgb888,
+                                   PixelFormat::uyvy422,     PixelFormat::yuyv422,        PixelFormat::nv12,
                                    PixelFormat::uyvy10bit422};
     const std::vector<float> lut = [] {
         std::mt19937 rng(17);

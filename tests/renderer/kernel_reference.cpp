@@ -379,7 +379,9 @@ Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::sp
                     const std::int64_t weight = std::int64_t{r ? above[0] : 255 - above[0]}
                                                 * (g ? above[1] : 255 - above[1]) * (b ? above[2] : 255 - above[2]);
                     const std::size_t entry =
-                        3 * ((r ? hi[0] : lo[0]) + std::size_t{size} * ((g ? hi[1] : lo[1]) + std::size_t{size} * (b ? hi[2] : lo[2])));
+                        3
+                        * ((r ? hi[0] : lo[0])
+                           + std::size_t{size} * ((g ? hi[1] : lo[1]) + std::size_t{size} * (b ? hi[2] : lo[2])));
                     for (int c = 0; c < 3; ++c) {
                         graded[c] += weight * fixed(lut[entry + c]);
                     }
@@ -406,7 +408,8 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
         for (int x = 0; x < static_cast<int>(w); ++x) {
             bool marks = false;
             if (method == 1) {
-                const int n = std::abs(4 * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                const int n =
+                    std::abs(4 * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
                 marks = rules::laplacianMarks(n, gain, threshold);
             } else {
                 const int gx = (luma(x + 1, y - 1) + 2 * luma(x + 1, y) + luma(x + 1, y + 1))
@@ -420,7 +423,8 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
             }
             const std::size_t i = std::size_t(y) * w + std::size_t(x);
             for (int c = 0; c < 3; ++c) {
-                out[i * 4 + c] = static_cast<std::uint8_t>(rules::peakingBlend(composite[i * 4 + c], color[c], color[3]));
+                out[i * 4 + c] =
+                    static_cast<std::uint8_t>(rules::peakingBlend(composite[i * 4 + c], color[c], color[3]));
             }
         }
     }
