@@ -4,49 +4,24 @@
 // and the host's byte counts share.
 
 // ---------------------------------------------------------------------------
-// Colour maths
-
-// kr, kg, kb
-static float3 lumaWeights(uint cs) {
-    return (float3)(lumaWeightR(cs), lumaWeightG(cs), lumaWeightB(cs));
-}
-
-// Nearest code value, clamped to 0..255 (halves round up; far cheaper than
-// rint with a saturating conversion on CPU devices, and within one code of it).
-static uchar3 roundToByte3(float3 v) {
-    return convert_uchar3(clamp(v, 0.0f, 255.0f) + 0.5f);
-}
+// Colour maths: the fixed-point matrices of pixel_rules.h.
 
 // 8-bit studio-range Y'CbCr of 8-bit full-range R'G'B'.
-static uchar3 rgbToStudioYuv(float3 rgb, uint cs) {
-    const float3 k = lumaWeights(cs);
-    const float luma = dot(k, rgb);
-    const float y = 16.0f + luma * (219.0f / 255.0f);
-    const float cb = 128.0f + (rgb.z - luma) * (0.5f / (1.0f - k.z)) * (224.0f / 255.0f);
-    const float cr = 128.0f + (rgb.x - luma) * (0.5f / (1.0f - k.x)) * (224.0f / 255.0f);
-    return roundToByte3((float3)(y, cb, cr));
+static uchar3 rgbToStudioYuv(uchar3 rgb, uint cs) {
+    const int r = rgb.x, g = rgb.y, b = rgb.z;
+    return (uchar3)((uchar)encodeLuma(r, g, b, cs), (uchar)encodeCb(r, g, b, cs), (uchar)encodeCr(r, g, b, cs));
 }
 
-// One channel of roundToByte3, as a scalar.
-static uint roundToByte(float v) {
-    return (uint)(fmin(fmax(v, 0.0f), 255.0f) + 0.5f);
-}
-
-// Limited-range Y'CbCr to 8-bit R'G'B', the same decode as the CPU thumbnails.
+// Studio Y'CbCr to 8-bit R'G'B', the same decode as the CPU thumbnails.
 // In scalars: PoCL vectorises the loop over a group's work items only where
 // every value is a scalar (see the 4:2:2 conversions).
-static void studioYuvToRgb(float yc, float cb, float cr, uint cs, uint* r, uint* g, uint* b) {
-    const float kr = decodeCrToR(cs);
-    const float kgb = decodeCbToG(cs);
-    const float kgr = decodeCrToG(cs);
-    const float kb = decodeCbToB(cs);
-    const float y = QRW_STUDIO_LUMA_SCALE * (yc - (float)QRW_STUDIO_BLACK);
-    *r = roundToByte(y + kr * (cr - (float)QRW_CHROMA_ZERO));
-    *g = roundToByte((y - kgb * (cb - (float)QRW_CHROMA_ZERO)) - kgr * (cr - (float)QRW_CHROMA_ZERO));
-    *b = roundToByte(y + kb * (cb - (float)QRW_CHROMA_ZERO));
+static void studioYuvToRgb(uint yc, uint cb, uint cr, uint cs, uint* r, uint* g, uint* b) {
+    *r = decodeR((int)yc, (int)cr, cs);
+    *g = decodeG((int)yc, (int)cb, (int)cr, cs);
+    *b = decodeB((int)yc, (int)cb, cs);
 }
 
-static uchar4 studioYuvToRgba(float yc, float cb, float cr, uint cs) {
+static uchar4 studioYuvToRgba(uint yc, uint cb, uint cr, uint cs) {
     uint r, g, b;
     studioYuvToRgb(yc, cb, cr, cs, &r, &g, &b);
     return (uchar4)((uchar)r, (uchar)g, (uchar)b, 255);
@@ -58,11 +33,11 @@ static void storeConverted(__global uchar* rgba, __global uchar* yuv, size_t i, 
 }
 
 static void storeRgb(__global uchar* rgba, __global uchar* yuv, size_t i, uchar4 px, uint cs) {
-    storeConverted(rgba, yuv, i, px, rgbToStudioYuv(convert_float3(px.xyz), cs));
+    storeConverted(rgba, yuv, i, px, rgbToStudioYuv(px.xyz, cs));
 }
 
 static void storeYuv(__global uchar* rgba, __global uchar* yuv, size_t i, uchar y, uchar cb, uchar cr, uint cs) {
-    storeConverted(rgba, yuv, i, studioYuvToRgba((float)y, (float)cb, (float)cr, cs), (uchar3)(y, cb, cr));
+    storeConverted(rgba, yuv, i, studioYuvToRgba(y, cb, cr, cs), (uchar3)(y, cb, cr));
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +138,7 @@ __kernel void convert_yuyv_422_to_rgba_yuv(__global const uchar* source, __globa
 static void storePair(__global uchar* restrict rgba, __global uchar* restrict yuv, size_t i, uint yc, uint cb,
                       uint cr, uint cs) {
     uint r, g, b;
-    studioYuvToRgb((float)yc, (float)cb, (float)cr, cs, &r, &g, &b);
+    studioYuvToRgb(yc, cb, cr, cs, &r, &g, &b);
     ((__global uint*)rgba)[i] = r | (g << 8) | (b << 16) | 0xFF000000u;  // R, G, B, A in memory order
     yuv[3 * i] = (uchar)yc;
     yuv[3 * i + 1] = (uchar)cb;
@@ -207,20 +182,15 @@ static void convert422Run(__global const uchar* restrict source, __global uchar*
 
     const uchar8 yAtEach = (uchar8)(yAt, yAt + 2, 4 + yAt, 6 + yAt, 8 + yAt, 10 + yAt, 12 + yAt, 14 + yAt);
     const uchar8 cbAtEach = (uchar8)(cbAt, cbAt, 4 + cbAt, 4 + cbAt, 8 + cbAt, 8 + cbAt, 12 + cbAt, 12 + cbAt);
-    const float8 yc = convert_float8(shuffle(s, yAtEach));
-    const float8 cb = convert_float8(shuffle(s, cbAtEach)) - 128.0f;
-    const float8 cr = convert_float8(shuffle(s, cbAtEach + (uchar8)(2))) - 128.0f;
-    // The coefficients and order of studioYuvToRgb, so both give the same codes.
-    const float kr = decodeCrToR(cs);
-    const float kgb = decodeCbToG(cs);
-    const float kgr = decodeCrToG(cs);
-    const float kb = decodeCbToB(cs);
-    const float8 y = QRW_STUDIO_LUMA_SCALE * (yc - (float)QRW_STUDIO_BLACK);
-    // Signed conversions: the values lie in 0.5 .. 255.5, where they agree
-    // with unsigned ones, and take one instruction instead of seven.
-    const int8 r = convert_int8(clamp(y + kr * cr, 0.0f, 255.0f) + 0.5f);
-    const int8 g = convert_int8(clamp((y - kgb * cb) - kgr * cr, 0.0f, 255.0f) + 0.5f);
-    const int8 b = convert_int8(clamp(y + kb * cb, 0.0f, 255.0f) + 0.5f);
+    const int8 y = convert_int8(shuffle(s, yAtEach)) - QRW_STUDIO_BLACK;
+    const int8 cb = convert_int8(shuffle(s, cbAtEach)) - QRW_CHROMA_ZERO;
+    const int8 cr = convert_int8(shuffle(s, cbAtEach + (uchar8)(2))) - QRW_CHROMA_ZERO;
+    // The sums of decodeR, decodeG and decodeB, so both give the same codes.
+    const int8 luma = QRW_DECODE_LUMA * y + QRW_FIXED_HALF;
+    const int8 top = (int8)(255 << QRW_FIXED_BITS);
+    const int8 r = clamp(luma + decodeCrToR(cs) * cr, (int8)(0), top) >> QRW_FIXED_BITS;
+    const int8 g = clamp(luma - decodeCbToG(cs) * cb - decodeCrToG(cs) * cr, (int8)(0), top) >> QRW_FIXED_BITS;
+    const int8 b = clamp(luma + decodeCbToB(cs) * cb, (int8)(0), top) >> QRW_FIXED_BITS;
     *(__global uint8*)(rgba + 4 * first) = as_uint8(r | (g << 8) | (b << 16)) | 0xFF000000u;
 }
 

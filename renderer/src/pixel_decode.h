@@ -2,23 +2,15 @@
 
 // Per-pixel decodes shared by the CPU thumbnail renderer and the kernels' CPU
 // references: the limited-range YCbCr to RGB conversion, the 10-bit unpack and rounding
-// and the automatic colour-space rule. The coefficients and the 10-bit rule are
-// the kernels' own (pixel_rules.h); frame byte counts are in frame_byte_count.h. All arithmetic is single precision in the written order; builds that include this header must
-// not fuse multiply-adds (targets get -ffp-contract=off), so results are the
-// same bit for bit wherever it is used.
+// and the automatic colour-space rule. The conversion and the 10-bit rule are
+// the kernels' own whole-number rules (pixel_rules.h); frame byte counts are
+// in frame_byte_count.h.
 
 #include "../kernels/pixel_rules.h"
 #include "frame_byte_count.h"
 #include "qrw_renderer_opencl.h"
 
-#include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace qrw::renderer {
 
@@ -30,28 +22,8 @@ struct Rgb8 {
     friend bool operator==(const Rgb8&, const Rgb8&) = default;
 };
 
-// Colour-difference coefficients of one colour space.
-struct YcbcrCoefficients {
-    float kr;  // R from Cr
-    float kgb; // G from Cb
-    float kgr; // G from Cr
-    float kb;  // B from Cb
-};
-
-inline constexpr float kLumaScale = QRW_STUDIO_LUMA_SCALE; // 255 / 219, studio-range luma
 inline constexpr int kLumaBlack = QRW_STUDIO_BLACK;
 inline constexpr int kChromaZero = QRW_CHROMA_ZERO;
-
-// The coefficients of colour space cs, by the kernels' rule (any value but 1
-// and 3 is BT.709).
-constexpr YcbcrCoefficients ycbcrCoefficientsOf(uint32_t cs)
-{
-    return {decodeCrToR(cs), decodeCbToG(cs), decodeCrToG(cs), decodeCbToB(cs)};
-}
-
-// Indexed by colour space 1 to 3 (entry 0 is BT.709, as the kernels take it).
-inline constexpr std::array<YcbcrCoefficients, 4> kYcbcrCoefficients = {
-    {ycbcrCoefficientsOf(0), ycbcrCoefficientsOf(1), ycbcrCoefficientsOf(2), ycbcrCoefficientsOf(3)}};
 
 // SD sizes up to 720 x 576, HD up to 1920 x 1080.
 inline constexpr uint32_t sdMaxWidth = 720;
@@ -76,33 +48,12 @@ constexpr uint32_t resolveColorSpace(uint32_t colorSpace, uint32_t width, uint32
     return resolved;
 }
 
-// rint() to an integer: round to nearest, ties to even. One instruction on
-// x86-64 (the default rounding mode is nearest-even); values here are small.
-inline int roundToInt(float value)
-{
-#if defined(__SSE2__)
-    return _mm_cvtss_si32(_mm_set_ss(value));
-#else
-    return static_cast<int>(std::rint(value));
-#endif
-}
-
-inline uint8_t clampToByte(int value)
-{
-    return static_cast<uint8_t>(value < 0 ? 0 : (value > 255 ? 255 : value));
-}
-
-// Limited-range Y'CbCr (8-bit codes) to RGB in colour space 1 to 3.
+// Limited-range Y'CbCr (8-bit codes) to RGB in colour space 1 to 3, by the
+// kernels' fixed-point rule.
 inline Rgb8 ycbcrToRgb(int y, int cb, int cr, uint32_t colorSpace)
 {
-    const YcbcrCoefficients& k = kYcbcrCoefficients[colorSpace];
-    const float yp = kLumaScale * static_cast<float>(y - kLumaBlack);
-    const auto dcb = static_cast<float>(cb - kChromaZero);
-    const auto dcr = static_cast<float>(cr - kChromaZero);
-    const int r = roundToInt(yp + k.kr * dcr);
-    const int g = roundToInt((yp - k.kgb * dcb) - k.kgr * dcr);
-    const int b = roundToInt(yp + k.kb * dcb);
-    return {clampToByte(r), clampToByte(g), clampToByte(b)};
+    return {static_cast<uint8_t>(decodeR(y, cr, colorSpace)), static_cast<uint8_t>(decodeG(y, cb, cr, colorSpace)),
+            static_cast<uint8_t>(decodeB(y, cb, colorSpace))};
 }
 
 // 10-bit code to 8 bits, by the kernels' rule.

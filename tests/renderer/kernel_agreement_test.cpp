@@ -98,8 +98,6 @@ Bytes patchyRgba(std::uint32_t w, std::uint32_t h, std::uint32_t seed)
 struct ConvertCase {
     PixelFormat format;
     std::uint32_t colorSpace;
-    long rgbaTolerance; // the YUV decode runs in single precision on both sides
-    long yuvTolerance;  // the RGB encode rounds a float on the device, a double here
     std::size_t bytesPerPixel;
 };
 
@@ -107,13 +105,11 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace)
 {
     REQUIRE_HARNESS();
     const ConvertCase cases[] = {
-        {PixelFormat::rgba8888, 1, 0, 1, 4},       {PixelFormat::bgra8888, 2, 0, 1, 4},
-        {PixelFormat::argb8888, 3, 0, 1, 4},       {PixelFormat::bgrx8888, 2, 0, 1, 4},
-        {PixelFormat::bgr888InverseY, 1, 0, 1, 3}, {PixelFormat::rgb888, 3, 0, 1, 3},
-        {PixelFormat::uyvy422, 1, 1, 0, 2},        {PixelFormat::uyvy422, 2, 1, 0, 2},
-        {PixelFormat::uyvy422, 3, 1, 0, 2},        {PixelFormat::yuyv422, 2, 1, 0, 2},
-        {PixelFormat::nv12, 2, 1, 0, 0},           {PixelFormat::uyvy10bit422, 3, 1, 0, 0},
-        {PixelFormat::uyvy10bit422, 1, 1, 0, 0},
+        {PixelFormat::rgba8888, 1, 4},     {PixelFormat::bgra8888, 2, 4},       {PixelFormat::argb8888, 3, 4},
+        {PixelFormat::bgrx8888, 2, 4},     {PixelFormat::bgr888InverseY, 1, 3}, {PixelFormat::rgb888, 3, 3},
+        {PixelFormat::uyvy422, 1, 2},      {PixelFormat::uyvy422, 2, 2},        {PixelFormat::uyvy422, 3, 2},
+        {PixelFormat::yuyv422, 2, 2},      {PixelFormat::nv12, 2, 0},           {PixelFormat::uyvy10bit422, 3, 0},
+        {PixelFormat::uyvy10bit422, 1, 0},
     };
     // Work items may take several pixels each, and groups the pixels of
     // several groups: widths and work groups that are not a multiple of that
@@ -130,8 +126,8 @@ TEST(ConvertKernels, matchTheirReferenceOnEveryFormatAndColourSpace)
             const Bytes source = randomBytes(frameBytes(c.format, w, h), 7 * w + static_cast<std::uint32_t>(c.format));
             const Converted cpu = convert(c.format, source, w, h, c.colorSpace);
             const Converted gpu = harness().convert(c.format, source, w, h, c.colorSpace, group);
-            EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, c.rgbaTolerance, source, c.bytesPerPixel));
-            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, c.yuvTolerance, source, c.bytesPerPixel));
+            EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, 0, source, c.bytesPerPixel));
+            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, 0, source, c.bytesPerPixel));
         }
     }
 }
@@ -149,7 +145,7 @@ TEST(ConvertKernels, keepStudioLevelsOfGreysExactly)
         const Converted gpu = harness().convert(PixelFormat::rgba8888, source, 256, 1, cs);
         for (int g = 0; g < 256; ++g) {
             const long expected = std::lround(16.0 + 219.0 * g / 255.0);
-            ASSERT_NEAR(gpu.yuv[g * 3], expected, 1) << "grey " << g << " colour space " << cs;
+            ASSERT_EQ(gpu.yuv[g * 3], expected) << "grey " << g << " colour space " << cs;
             ASSERT_EQ(gpu.yuv[g * 3 + 1], 128) << "grey " << g;
             ASSERT_EQ(gpu.yuv[g * 3 + 2], 128) << "grey " << g;
         }
@@ -342,7 +338,7 @@ TEST(WaveformKernels, imagesMatchTheirReference)
         const WaveformImages gpu = harness().createWaveformImages(acc, w, 1, waveformGain(h));
         const char* names[] = {"luma", "rgb", "rgb parade", "rgb blacks", "yuv parade"};
         for (int i = 0; i < waveformImageCount; ++i) {
-            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 1)) << names[i];
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 0)) << names[i];
         }
     }
 }
@@ -413,7 +409,7 @@ TEST(WaveformKernels, imagesOfSparseCountsAtTheClampsMatchTheirReference)
         const WaveformImages cpu = createWaveformImages(acc, c.frameWidth, c.gain);
         const WaveformImages gpu = harness().createWaveformImages(acc, c.frameWidth, 1, c.gain);
         for (int i = 0; i < waveformImageCount; ++i) {
-            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 1)) << names[i];
+            EXPECT_TRUE(agrees(cpu[i], gpu[i], {kWaveformW, 4}, 0)) << names[i];
         }
     }
 }
@@ -459,17 +455,6 @@ TEST(WaveformKernels, paradeThirdsMeetOnlyAtDarkSeparators)
     }
 }
 
-// Share of counts that landed in another bin than the reference's.
-double misplacedShare(const Counters& cpu, const Counters& gpu)
-{
-    std::uint64_t total = 0, diff = 0;
-    for (std::size_t i = 0; i < cpu.size(); ++i) {
-        total += cpu[i];
-        diff += static_cast<std::uint64_t>(std::llabs(static_cast<long long>(cpu[i]) - gpu[i]));
-    }
-    return total ? static_cast<double>(diff) / 2.0 / static_cast<double>(total) : (diff ? 1.0 : 0.0);
-}
-
 TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask)
 {
     REQUIRE_HARNESS();
@@ -482,13 +467,8 @@ TEST(ScopeKernels, accumulationsMatchTheirReferenceWithinTheClippedMask)
                 SCOPED_TRACE(testing::Message() << w << "x" << h << " colour space " << cs << ", mask " << m.name);
                 EXPECT_TRUE(agrees(accumulateUvScope(frame, w, h, m.mask),
                                    harness().accumulateUvScope(frame, w, h, m.mask), {kScopeN, 1}, 0));
-                // Single against double precision may move a point across a bin border.
-                const Counters xyz = accumulateXyzScope(frame, w, h, m.mask, cs);
-                const Counters xyzGpu = harness().accumulateXyzScope(frame, w, h, m.mask, cs);
-                EXPECT_LE(misplacedShare(xyz, xyzGpu), 0.002);
-                EXPECT_EQ(std::accumulate(xyz.begin(), xyz.end(), 0ull),
-                          std::accumulate(xyzGpu.begin(), xyzGpu.end(), 0ull));
-                // The diamond's bins are whole-number fractions of the codes: exact.
+                EXPECT_TRUE(agrees(accumulateXyzScope(frame, w, h, m.mask, cs),
+                                   harness().accumulateXyzScope(frame, w, h, m.mask, cs), {kScopeN, 1}, 0));
                 EXPECT_TRUE(agrees(accumulateDiamondScope(frame, w, h, m.mask),
                                    harness().accumulateDiamondScope(frame, w, h, m.mask), {kScopeN, 1}, 0));
             }
@@ -551,11 +531,11 @@ TEST(AccumulationKernels, aBinHitByEveryPixelCountsThemAll)
     EXPECT_EQ(uv, accumulateUvScope(frame, w, h, {}));
     const Counters xyz = harness().accumulateXyzScope(frame, w, h, {}, 2);
     EXPECT_EQ(fullest(xyz), pixels);
-    EXPECT_EQ(total(xyz), pixels);
+    EXPECT_EQ(xyz, accumulateXyzScope(frame, w, h, {}, 2));
     // The diamond counts each pixel twice, once in each half.
     const Counters diamond = harness().accumulateDiamondScope(frame, w, h, {});
     EXPECT_EQ(total(diamond), 2 * pixels);
-    EXPECT_EQ(total(diamond), total(accumulateDiamondScope(frame, w, h, {})));
+    EXPECT_EQ(diamond, accumulateDiamondScope(frame, w, h, {}));
     EXPECT_GE(fullest(diamond), pixels);
 }
 
@@ -570,7 +550,135 @@ TEST(ScopeKernels, imagesMatchTheirReference)
     const ScopeImages cpu = createScopeImages(uv, xyz, diamond, w, waveformGain(h));
     const ScopeImages gpu = harness().createScopeImages(uv, xyz, diamond, w, waveformGain(h));
     for (int i = 0; i < scopeImageCount; ++i) {
-        EXPECT_TRUE(agrees(cpu[i], gpu[i], {kScopeN, 4}, 1)) << "scope image " << i;
+        EXPECT_TRUE(agrees(cpu[i], gpu[i], {kScopeN, 4}, 0)) << "scope image " << i;
+    }
+}
+
+// The source bytes of an RGBA picture in one of the RGB formats.
+Bytes packRgb(PixelFormat format, const Bytes& rgba, std::uint32_t w, std::uint32_t h)
+{
+    Bytes out(frameBytes(format, w, h));
+    for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+        const std::uint8_t* p = &rgba[i * 4];
+        const std::size_t flipped = (h - 1 - i / w) * std::size_t{w} + i % w;
+        switch (format) {
+        case PixelFormat::rgba8888:
+            std::copy(p, p + 4, &out[i * 4]);
+            break;
+        case PixelFormat::bgra8888:
+        case PixelFormat::bgrx8888:
+            out[i * 4] = p[2], out[i * 4 + 1] = p[1], out[i * 4 + 2] = p[0], out[i * 4 + 3] = p[3];
+            break;
+        case PixelFormat::argb8888:
+            out[i * 4] = p[3], out[i * 4 + 1] = p[0], out[i * 4 + 2] = p[1], out[i * 4 + 3] = p[2];
+            break;
+        case PixelFormat::bgr888InverseY:
+            out[flipped * 3] = p[2], out[flipped * 3 + 1] = p[1], out[flipped * 3 + 2] = p[0];
+            break;
+        default: // rgb888
+            std::copy(p, p + 3, &out[i * 3]);
+            break;
+        }
+    }
+    return out;
+}
+
+bool isRgbFormat(PixelFormat format)
+{
+    return static_cast<std::uint32_t>(format) <= static_cast<std::uint32_t>(PixelFormat::rgb888);
+}
+
+// Every output of a matrix of frames, formats, colour spaces and looks is its
+// reference's to the byte: the kernels' maths is whole-number or exactly
+// rounded, so no implementation, shape or relaxed maths may move a byte or a
+// bin. Among the cases are three that once came out differently on different
+// implementations: an RGB pixel whose exact BT.601 Cr is 128.49999, the LUT's
+// blend, and the chromaticity bins of a 97 x 33 YUYV frame in BT.2020 with
+// Laplacian peaking. Frames are flat in patches (runs of one bin) and noisy
+// between them.
+TEST(KernelMatrix, everyOutputOfFramesFormatsColourSpacesAndLooksIsTheReferences)
+{
+    REQUIRE_HARNESS();
+    constexpr std::uint32_t w = 97, h = 33;
+    const PixelFormat formats[] = {PixelFormat::rgba8888,    PixelFormat::bgra8888,       PixelFormat::argb8888,
+                                   PixelFormat::bgrx8888,    PixelFormat::bgr888InverseY, PixelFormat::rgb888,
+                                   PixelFormat::uyvy422,     PixelFormat::yuyv422,        PixelFormat::nv12,
+                                   PixelFormat::uyvy10bit422};
+    const std::vector<float> lut = [] {
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> u(-0.1f, 1.1f);
+        std::vector<float> v(5 * 5 * 5 * 3);
+        for (float& f : v)
+            f = u(rng);
+        return v;
+    }();
+    const std::array<std::uint8_t, 4> halfRed{255, 0, 0, 128};
+    for (const PixelFormat format : formats) {
+        const auto f = static_cast<std::uint32_t>(format);
+        // The images for one colour space a format (RGBA in BT.601, YUYV in
+        // BT.2020); the strict run, minutes a render, takes only that one.
+        const std::uint32_t imagesSpace = 1 + (2 * f + 1) % 3;
+        for (std::uint32_t cs : {1u, 2u, 3u}) {
+            if (smallFrames() && cs != imagesSpace) {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "format " << f << " colour space " << cs);
+            Bytes source;
+            if (isRgbFormat(format)) {
+                Bytes rgba = patchyRgba(w, h, f + cs);
+                const std::uint8_t half[] = {238, 238, 231, 255};
+                std::copy(std::begin(half), std::end(half), rgba.begin());
+                source = packRgb(format, rgba, w, h);
+            } else {
+                // Noise with every other stretch of 96 bytes a copy of the first 48.
+                source = randomBytes(frameBytes(format, w, h), 31 * f + cs);
+                for (std::size_t i = 0; i < source.size(); ++i) {
+                    if ((i / 96) % 2 == 1) {
+                        source[i] = source[i % 48];
+                    }
+                }
+            }
+            KernelHarness& k = harness();
+            const Converted cpu = convert(format, source, w, h, cs);
+            const Converted gpu = k.convert(format, source, w, h, cs);
+            EXPECT_TRUE(agrees(cpu.rgba, gpu.rgba, {w, 4}, 0));
+            EXPECT_TRUE(agrees(cpu.yuv, gpu.yuv, {w, 3}, 0));
+
+            const Counters uv = accumulateUvScope(cpu, w, h, {});
+            const Counters xyz = accumulateXyzScope(cpu, w, h, {}, cs);
+            const Counters diamond = accumulateDiamondScope(cpu, w, h, {});
+            EXPECT_TRUE(agrees(uv, k.accumulateUvScope(gpu, w, h, {}), {kScopeN, 1}, 0));
+            EXPECT_TRUE(agrees(xyz, k.accumulateXyzScope(gpu, w, h, {}, cs), {kScopeN, 1}, 0));
+            EXPECT_TRUE(agrees(diamond, k.accumulateDiamondScope(gpu, w, h, {}), {kScopeN, 1}, 0));
+
+            const std::int32_t method = (f + cs) % 2;
+            Bytes picture = applyLut(cpu.rgba, w, h, lut, 5, 0.5f);
+            EXPECT_TRUE(agrees(picture, k.applyLut(gpu.rgba, w, h, lut, 5, 0.5f), {w, 4}, 0, cpu.rgba, 4));
+            const Bytes peaked = applyFocusPeaking(cpu.yuv, picture, w, h, 0.15f, halfRed, method, 3.0f);
+            EXPECT_TRUE(agrees(peaked, k.applyFocusPeaking(gpu.yuv, picture, w, h, 0.15f, halfRed, method, 3.0f),
+                               {w, 4}, 0, cpu.yuv, 3));
+            EXPECT_TRUE(agrees(applyZebra(cpu.yuv, peaked, w, h, 0.5f), k.applyZebra(gpu.yuv, peaked, w, h, 0.5f),
+                               {w, 4}, 0, cpu.yuv, 3));
+
+            if (cs != imagesSpace) {
+                continue;
+            }
+            const float gain = waveformGain(h);
+            const WaveformAccumulators acc = accumulateWaveforms(cpu, w, h, {});
+            const WaveformAccumulators accGpu = k.accumulateWaveforms(gpu, w, h, {});
+            EXPECT_TRUE(agrees(acc.rgb, accGpu.rgb, {kWaveformW, 3}, 0));
+            EXPECT_TRUE(agrees(acc.yuv, accGpu.yuv, {kWaveformW, 3}, 0));
+            const WaveformImages waveforms = createWaveformImages(acc, w, gain);
+            const WaveformImages waveformsGpu = k.createWaveformImages(accGpu, w, cs, gain);
+            for (int i = 0; i < waveformImageCount; ++i) {
+                EXPECT_TRUE(agrees(waveforms[i], waveformsGpu[i], {kWaveformW, 4}, 0)) << "waveform " << i;
+            }
+            const ScopeImages squares = createScopeImages(uv, xyz, diamond, w, gain);
+            const ScopeImages squaresGpu = k.createScopeImages(uv, xyz, diamond, w, gain);
+            for (int i = 0; i < scopeImageCount; ++i) {
+                EXPECT_TRUE(agrees(squares[i], squaresGpu[i], {kScopeN, 4}, 0)) << "scope " << i;
+            }
+        }
     }
 }
 
@@ -627,7 +735,7 @@ TEST(LookKernels, lutIsTrilinearInCubeOrderAndBlendedByIntensity)
         SCOPED_TRACE(c.name);
         const Bytes gpu = harness().applyLut(picture, w, h, *c.lut, c.size, c.intensity);
         const Bytes expected = c.expected ? *c.expected : applyLut(picture, w, h, *c.lut, c.size, c.intensity);
-        EXPECT_TRUE(agrees(expected, gpu, {w, 4}, 1, picture, 4));
+        EXPECT_TRUE(agrees(expected, gpu, {w, 4}, 0, picture, 4));
     }
 }
 
@@ -647,7 +755,7 @@ TEST(LookKernels, peakingAndZebraMarkOnlyWhatTheirReferencesMark)
         SCOPED_TRACE(testing::Message() << "method " << c.method << " threshold " << c.threshold);
         const Bytes cpu = applyFocusPeaking(frame.yuv, picture, w, h, c.threshold, c.color, c.method, c.gain);
         const Bytes gpu = harness().applyFocusPeaking(frame.yuv, picture, w, h, c.threshold, c.color, c.method, c.gain);
-        EXPECT_TRUE(agrees(cpu, gpu, {w, 4}, 1, frame.yuv, 3));
+        EXPECT_TRUE(agrees(cpu, gpu, {w, 4}, 0, frame.yuv, 3));
         EXPECT_NE(cpu, picture) << "the case marks nothing";
     }
     for (float threshold : {0.0f, 0.5f, 1.0f}) {

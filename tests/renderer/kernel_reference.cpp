@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace qrw::reference {
@@ -13,22 +14,15 @@ namespace geo = qrw::geometry;
 
 namespace {
 
-// Nearest code value, clamped; halves round up as on the device.
-std::uint8_t roundToByte(float v)
-{
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
-}
+namespace rules = qrw::renderer;
 
+// The kernels' fixed-point decode (the CPU thumbnails').
 void putYuv(Converted& out, std::size_t i, std::uint8_t y, std::uint8_t cb, std::uint8_t cr, std::uint32_t cs)
 {
-    // The decode of the CPU thumbnails, with the device's rounding.
-    const qrw::renderer::YcbcrCoefficients k = qrw::renderer::ycbcrCoefficientsOf(cs);
-    const float yl = qrw::renderer::kLumaScale * (static_cast<float>(y) - qrw::renderer::kLumaBlack);
-    const float dcb = static_cast<float>(cb) - qrw::renderer::kChromaZero;
-    const float dcr = static_cast<float>(cr) - qrw::renderer::kChromaZero;
-    out.rgba[i * 4 + 0] = roundToByte(yl + k.kr * dcr);
-    out.rgba[i * 4 + 1] = roundToByte((yl - k.kgb * dcb) - k.kgr * dcr);
-    out.rgba[i * 4 + 2] = roundToByte(yl + k.kb * dcb);
+    const rules::Rgb8 rgb = rules::ycbcrToRgb(y, cb, cr, cs);
+    out.rgba[i * 4 + 0] = rgb.r;
+    out.rgba[i * 4 + 1] = rgb.g;
+    out.rgba[i * 4 + 2] = rgb.b;
     out.rgba[i * 4 + 3] = 255;
     out.yuv[i * 3 + 0] = y;
     out.yuv[i * 3 + 1] = cb;
@@ -42,10 +36,9 @@ void putRgb(Converted& out, std::size_t i, std::uint8_t r, std::uint8_t g, std::
     out.rgba[i * 4 + 1] = g;
     out.rgba[i * 4 + 2] = b;
     out.rgba[i * 4 + 3] = a;
-    const geo::YCbCr c = geo::studioYCbCr(r, g, b, static_cast<geo::ColorSpace>(cs));
-    out.yuv[i * 3 + 0] = static_cast<std::uint8_t>(std::clamp(std::lround(c.y), 0L, 255L));
-    out.yuv[i * 3 + 1] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cb), 0L, 255L));
-    out.yuv[i * 3 + 2] = static_cast<std::uint8_t>(std::clamp(std::lround(c.cr), 0L, 255L));
+    out.yuv[i * 3 + 0] = static_cast<std::uint8_t>(rules::encodeLuma(r, g, b, cs));
+    out.yuv[i * 3 + 1] = static_cast<std::uint8_t>(rules::encodeCb(r, g, b, cs));
+    out.yuv[i * 3 + 2] = static_cast<std::uint8_t>(rules::encodeCr(r, g, b, cs));
 }
 
 // The renderer's one rule for 10-bit levels.
@@ -322,14 +315,10 @@ Counters accumulateXyzScope(const Converted& f, std::uint32_t w, std::uint32_t h
 {
     Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
-        const auto c =
-            geo::chromaticityOf(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2], static_cast<geo::ColorSpace>(cs));
-        if (!c) {
-            return;
+        const int bin = rules::chromaticityBin(f.rgba[i * 4], f.rgba[i * 4 + 1], f.rgba[i * 4 + 2], cs);
+        if (bin >= 0) {
+            acc[static_cast<std::size_t>(bin)]++;
         }
-        const geo::Point p = geo::chromaticityPoint(*c);
-        acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
-            + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
     });
     return acc;
 }
@@ -338,11 +327,9 @@ Counters accumulateDiamondScope(const Converted& f, std::uint32_t w, std::uint32
 {
     Counters acc(kScopeCounters);
     forEachCounted(w, h, mask, [&](std::uint32_t, std::size_t i) {
-        const double r = f.rgba[i * 4] / 255.0, g = f.rgba[i * 4 + 1] / 255.0, b = f.rgba[i * 4 + 2] / 255.0;
-        for (const geo::Point p : {geo::upperDiamondPoint(g, b), geo::lowerDiamondPoint(r, g)}) {
-            acc[static_cast<std::size_t>(clampBin(static_cast<float>(p.y))) * kScopeN
-                + static_cast<std::size_t>(clampBin(static_cast<float>(p.x)))]++;
-        }
+        const int r = f.rgba[i * 4], g = f.rgba[i * 4 + 1], b = f.rgba[i * 4 + 2];
+        acc[static_cast<std::size_t>(rules::upperDiamondBin(g, b))]++;
+        acc[static_cast<std::size_t>(rules::lowerDiamondBin(r, g))]++;
     });
     return acc;
 }
@@ -370,28 +357,37 @@ Bytes applyLut(const Bytes& composite, std::uint32_t w, std::uint32_t h, std::sp
     if (size == 0) {
         return out;
     }
-    const auto at = [&](int r, int g, int b, int c) {
-        return lut[(std::size_t(r) + std::size_t(size) * (std::size_t(g) + std::size_t(size) * std::size_t(b))) * 3
-                   + c];
+    // A value in 2^-16 as the kernel takes it: limited, then rounded to even.
+    const auto fixed = [](float v) {
+        const float limited = std::fmax(std::fmin(v, QRW_LUT_VALUE_LIMIT), -QRW_LUT_VALUE_LIMIT);
+        return static_cast<std::int64_t>(std::nearbyint(limited * 65536.0f));
     };
+    const int strength = static_cast<int>(std::nearbyint(std::fmax(std::fmin(intensity, 1.0f), 0.0f) * 65536.0f));
     for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
-        float in[3], pos[3], f[3];
-        int lo[3], hi[3];
+        std::uint32_t lo[3], hi[3], above[3];
         for (int c = 0; c < 3; ++c) {
-            in[c] = composite[i * 4 + c] / 255.0f;
-            pos[c] = in[c] * static_cast<float>(size - 1);
-            lo[c] = static_cast<int>(std::floor(pos[c]));
-            hi[c] = std::min(lo[c] + 1, static_cast<int>(size) - 1);
-            f[c] = pos[c] - static_cast<float>(lo[c]);
+            lo[c] = rules::lutPointBelow(composite[i * 4 + c], size);
+            above[c] = rules::lutWeightAbove(composite[i * 4 + c], size);
+            hi[c] = std::min(lo[c] + 1, size - 1);
+        }
+        std::int64_t graded[3] = {};
+        for (int r = 0; r < 2; ++r) {
+            for (int g = 0; g < 2; ++g) {
+                for (int b = 0; b < 2; ++b) {
+                    const std::int64_t weight = std::int64_t{r ? above[0] : 255 - above[0]}
+                                                * (g ? above[1] : 255 - above[1]) * (b ? above[2] : 255 - above[2]);
+                    const std::size_t entry =
+                        3
+                        * ((r ? hi[0] : lo[0])
+                           + std::size_t{size} * ((g ? hi[1] : lo[1]) + std::size_t{size} * (b ? hi[2] : lo[2])));
+                    for (int c = 0; c < 3; ++c) {
+                        graded[c] += weight * fixed(lut[entry + c]);
+                    }
+                }
+            }
         }
         for (int c = 0; c < 3; ++c) {
-            const auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
-            const float c00 = mix(at(lo[0], lo[1], lo[2], c), at(hi[0], lo[1], lo[2], c), f[0]);
-            const float c10 = mix(at(lo[0], hi[1], lo[2], c), at(hi[0], hi[1], lo[2], c), f[0]);
-            const float c01 = mix(at(lo[0], lo[1], hi[2], c), at(hi[0], lo[1], hi[2], c), f[0]);
-            const float c11 = mix(at(lo[0], hi[1], hi[2], c), at(hi[0], hi[1], hi[2], c), f[0]);
-            const float graded = mix(mix(c00, c10, f[1]), mix(c01, c11, f[1]), f[2]);
-            out[i * 4 + c] = toByte(std::clamp(mix(in[c], graded, intensity), 0.0f, 1.0f));
+            out[i * 4 + c] = static_cast<std::uint8_t>(rules::lutBlend(composite[i * 4 + c], graded[c], strength));
         }
     }
     return out;
@@ -404,29 +400,29 @@ Bytes applyFocusPeaking(const Bytes& yuv, const Bytes& composite, std::uint32_t 
     const auto luma = [&](int x, int y) {
         x = std::clamp(x, 0, static_cast<int>(w) - 1);
         y = std::clamp(y, 0, static_cast<int>(h) - 1);
-        return yuv[(std::size_t(y) * w + std::size_t(x)) * 3] / 255.0f;
+        return int{yuv[(std::size_t(y) * w + std::size_t(x)) * 3]};
     };
     for (int y = 0; y < static_cast<int>(h); ++y) {
         for (int x = 0; x < static_cast<int>(w); ++x) {
-            float strength;
+            bool marks = false;
             if (method == 1) {
-                strength =
-                    std::fabs(4.0f * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                const int n =
+                    std::abs(4 * luma(x, y) - luma(x - 1, y) - luma(x + 1, y) - luma(x, y - 1) - luma(x, y + 1));
+                marks = rules::laplacianMarks(n, gain, threshold);
             } else {
-                const float gx = (luma(x + 1, y - 1) + 2.0f * luma(x + 1, y) + luma(x + 1, y + 1))
-                                 - (luma(x - 1, y - 1) + 2.0f * luma(x - 1, y) + luma(x - 1, y + 1));
-                const float gy = (luma(x - 1, y + 1) + 2.0f * luma(x, y + 1) + luma(x + 1, y + 1))
-                                 - (luma(x - 1, y - 1) + 2.0f * luma(x, y - 1) + luma(x + 1, y - 1));
-                strength = std::sqrt(gx * gx + gy * gy) * 0.25f;
+                const int gx = (luma(x + 1, y - 1) + 2 * luma(x + 1, y) + luma(x + 1, y + 1))
+                               - (luma(x - 1, y - 1) + 2 * luma(x - 1, y) + luma(x - 1, y + 1));
+                const int gy = (luma(x - 1, y + 1) + 2 * luma(x, y + 1) + luma(x + 1, y + 1))
+                               - (luma(x - 1, y - 1) + 2 * luma(x, y - 1) + luma(x + 1, y - 1));
+                marks = std::sqrt(static_cast<float>(gx * gx + gy * gy)) * (0.25f / 255.0f) * gain > threshold;
             }
-            if (strength * gain <= threshold) {
+            if (!marks) {
                 continue;
             }
             const std::size_t i = std::size_t(y) * w + std::size_t(x);
-            const float a = color[3] / 255.0f;
             for (int c = 0; c < 3; ++c) {
-                const float v = composite[i * 4 + c] + (color[c] - composite[i * 4 + c]) * a;
-                out[i * 4 + c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::rint(v)), 0, 255));
+                out[i * 4 + c] =
+                    static_cast<std::uint8_t>(rules::peakingBlend(composite[i * 4 + c], color[c], color[3]));
             }
         }
     }

@@ -1006,30 +1006,19 @@ TEST(RenderPipeline, maskPeakingAndZebraReachTheKernelsAsTheReferencesTakeThem)
         if (c.zebra) {
             picture = ref::applyZebra(frame.yuv, picture, w, h, zebraThreshold);
         }
-        EXPECT_TRUE(ref::agrees(picture, d.picture, {w, 4}, 1, frame.yuv, 3)) << "picture";
+        EXPECT_TRUE(ref::agrees(picture, d.picture, {w, 4}, 0, frame.yuv, 3)) << "picture";
 
         const float gain = ref::waveformGain(h);
         const ref::WaveformImages waveforms =
             ref::createWaveformImages(ref::accumulateWaveforms(frame, w, h, c.mask), w, gain);
         for (int i = 0; i < ref::waveformImageCount; ++i) {
-            EXPECT_TRUE(ref::agrees(waveforms[i], d.waveforms[i], {ref::kWaveformW, 4}, 1)) << "waveform " << i;
+            EXPECT_TRUE(ref::agrees(waveforms[i], d.waveforms[i], {ref::kWaveformW, 4}, 0)) << "waveform " << i;
         }
         const ref::ScopeImages scopes = ref::createScopeImages(
             ref::accumulateUvScope(frame, w, h, c.mask), ref::accumulateXyzScope(frame, w, h, c.mask, colorSpace),
             ref::accumulateDiamondScope(frame, w, h, c.mask), w, gain);
-        EXPECT_TRUE(ref::agrees(scopes[ref::scVector], d.scopes[ref::scVector], {ref::kScopeN, 4}, 1)) << "vector";
-        // Single against double precision moves a few points across a bin border.
-        for (int i : {ref::scChroma, ref::scDiamond}) {
-            size_t lit = 0, off = 0;
-            for (size_t p = 0; p < scopes[i].size(); p += 4) {
-                lit += scopes[i][p + 3] != 0;
-                bool differs = false;
-                for (size_t k = p; k < p + 4; ++k)
-                    differs |= std::abs(int{scopes[i][k]} - int{d.scopes[i][k]}) > 1;
-                off += differs;
-            }
-            EXPECT_GT(lit, 50u) << "scope " << i;
-            EXPECT_LE(off * 50, lit) << "scope " << i << ": " << off << " of " << lit << " lit pixels differ";
+        for (int i = 0; i < ref::scopeImageCount; ++i) {
+            EXPECT_TRUE(ref::agrees(scopes[i], d.scopes[i], {ref::kScopeN, 4}, 0)) << "scope " << i;
         }
     }
 }
@@ -1290,7 +1279,7 @@ TEST(RenderPipeline, lutAppliesOnlyWhenSwitchedOnAndUploaded)
     Destinations graded(w, h, false);
     ASSERT_EQ(render(id, source, w, h, qrw_rocl_pixfmt_rgba_8888, graded), 0u);
     for (size_t i = 0; i < source.size(); ++i) {
-        ASSERT_NEAR(graded.picture[i], inverted[i], 1) << "byte " << i;
+        ASSERT_EQ(graded.picture[i], inverted[i]) << "byte " << i;
     }
     // The pixel read sees the frame before the LUT.
     uint8_t rgba[4] = {};
@@ -1627,7 +1616,7 @@ TEST(RenderPipeline, picturesOfEveryFormatAgreeWithTheThumbnails)
                     worstAt = i;
                 }
             }
-            EXPECT_LE(worst, 1) << "pixel " << worstAt / 4 << " channel " << worstAt % 4 << ": thumbnail "
+            EXPECT_EQ(worst, 0) << "pixel " << worstAt / 4 << " channel " << worstAt % 4 << ": thumbnail "
                                 << int(expected[worstAt]) << ", device " << int(d.picture[worstAt]);
         }
     }
