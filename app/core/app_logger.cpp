@@ -101,9 +101,14 @@ void AppLogger::broadcastGuarded(AppEvent<Arg>& event, const Arg& argument, cons
 void AppLogger::addEntry(const std::string& message, LogServices category, const std::exception* error, LogLevel level)
 {
     closeRepeatRuns(false, true);
-    if (takeRepeat(message, category, level)) {
+    if (RepeatRun* run = takeRepeat(message, category, level)) {
         // Counted and announced with the run's first entry: the badge and the
-        // notice speak of what the log shows, one entry for the run.
+        // notice speak of what the log shows, one entry for the run, and once
+        // more for a run that goes on after the counters were reset.
+        if (run->countedInReset != m_resets) {
+            run->countedInReset = m_resets;
+            countAndAnnounce(message, level);
+        }
         return;
     }
     if (level >= LogLevel::warning) {
@@ -113,7 +118,7 @@ void AppLogger::addEntry(const std::string& message, LogServices category, const
             m_runs.erase(m_runs.begin());
             appendCount(oldest, true);
         }
-        m_runs.push_back(RepeatRun{level, category, message, m_clock()});
+        m_runs.push_back(RepeatRun{level, category, message, m_clock(), 0, 0, m_resets});
     }
     append(std::make_shared<const LogEntry>(LogEntry{level, category, message + formatErrorSuffix(error), m_clock()}));
     countAndAnnounce(message, level);
@@ -133,19 +138,19 @@ void AppLogger::publishAppended(LogLevel level)
     }
 }
 
-bool AppLogger::takeRepeat(const std::string& message, LogServices category, LogLevel level)
+AppLogger::RepeatRun* AppLogger::takeRepeat(const std::string& message, LogServices category, LogLevel level)
 {
     const auto run = std::find_if(m_runs.begin(), m_runs.end(), [&](const RepeatRun& r) {
         return r.level == level && r.category == category && r.message == message;
     });
     if (run == m_runs.end()) {
-        return false;
+        return nullptr;
     }
     ++run->repeats;
     if (!m_repeatCheckQueued) {
         queueRepeatCheck();
     }
-    return true;
+    return &*run;
 }
 
 void AppLogger::queueRepeatCheck()
@@ -396,6 +401,7 @@ void AppLogger::trimEntries()
 
 void AppLogger::resetCounters()
 {
+    ++m_resets;
     m_errorsSinceReset = 0;
     m_fatalsSinceReset = 0;
 }

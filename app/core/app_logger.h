@@ -134,10 +134,14 @@ private:
         LogClock::time_point started;
         std::int64_t repeats = 0;
         std::int64_t repeatsAtCheck = 0;
+        // The counters' reset the run was last counted in: a run that goes
+        // on after the user has read the logs counts once more.
+        std::uint64_t countedInReset = 0;
     };
 
     void append(LogEntryPtr entry);
-    bool takeRepeat(const std::string& message, LogServices category, LogLevel level);
+    // The run `message` repeats, counted; none when it starts a new entry.
+    RepeatRun* takeRepeat(const std::string& message, LogServices category, LogLevel level);
     void countAndAnnounce(const std::string& message, LogLevel level);
     // Closes the runs whose window has passed (all with `all`), each with its
     // count entry when it had repeats; `tell`: the listeners hear of each.
@@ -168,6 +172,7 @@ private:
     std::vector<LogEntryPtr> m_entries;
     std::vector<LogEntryPtr> m_pending;
     std::int64_t m_errorsSinceReset = 0;
+    std::uint64_t m_resets = 0;
     std::int64_t m_fatalsSinceReset = 0;
     std::int64_t m_totalCount = 0;
     std::int64_t m_droppedPending = 0;

@@ -448,7 +448,7 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
             slot.show();
             test::settle();
             const WaveformTile& tile = slot.tile();
-            const double s = tile.scaledCanvas().scaleFactor();
+            const double s = tile.canvas().scale();
             const QPoint at = tile.canvas().mapTo(&slot, QPoint(0, 0));
             AppSettingsNotifier::instance().setLinesEnabled(c.kind, true);
             test::settle();
