@@ -201,8 +201,8 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
     };
     const Case cases[] = {
         // Lines off: no scale lines, no limit lines, no separators; the labels stay.
-        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0,
-         6 + 11, 0, 0},
+        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6 + 11,
+         0, 0},
         {"luma % lines off", geo::WaveformKind::luma, geo::WaveformScale::percentage, false, true, 0, 6, 0, 0},
         // Labels off: the lines run from 10 to 588 and the separators move with them.
         {"rgb parade % labels off", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, true, false, 13, 0,

@@ -498,6 +498,82 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
     }
 }
 
+// Labels over an image that lights every column, in the waveform cells of
+// 1920, 1280 and 800 px windows: no label pixel lies in a column the image
+// lights. The labels are read from the tile over a black image, the image's
+// columns from the same tile over a blue one, lines off in both.
+TEST(WaveformTileTextures, NoLabelStandsOverATraceColumnAtAnyWindowSize)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the text as Qt's offscreen platform draws it on Windows, not as Windows draws it";
+#endif
+    test::widgetApp();
+    OverlayState::instance().setActive(false);
+    struct Case {
+        ScopeTypes kind;
+        WFScaleTypes scale;
+        int textureSlot;
+    };
+    const Case cases[] = {
+        {ScopeTypes::luma, WFScaleTypes::percentage, TextureRegistry::kLumaSlot},
+        {ScopeTypes::rgbParade, WFScaleTypes::bits, TextureRegistry::kRgbParadeSlot},
+        {ScopeTypes::yuvParade, WFScaleTypes::percentage, TextureRegistry::kYuvParadeSlot},
+        {ScopeTypes::yuvParade, WFScaleTypes::bits, TextureRegistry::kYuvParadeSlot},
+        {ScopeTypes::rgbBlackLevel, WFScaleTypes::bits, TextureRegistry::kRgbBlackLevelSlot},
+    };
+    test::PictureHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumText(c.kind) + " " + enumText(c.scale));
+        AppSettings settings;
+        settings.scopeLayout = {c.kind, ScopeTypes::luma, ScopeTypes::luma};
+        settings.scaleTypes.fill(c.scale);
+        settings.linesEnabled.fill(false);
+        AppSettingsNotifier::instance().setLoaded(settings);
+        AppSettingsNotifier::instance().setSaveHook({});
+        for (const int windowWidth : {1920, 1280, 800}) {
+            SCOPED_TRACE("window " + std::to_string(windowWidth));
+            const int cell = windowWidth / 3;
+            WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+            slot.resize(cell, cell * WaveformTile::columnHeight / WaveformTile::columnWidth + 2);
+            slot.show();
+            const auto grab = [&](QColor colour) {
+                host.showFrame(c.textureSlot, geo::kWaveformWidth, geo::kWaveformHeight,
+                               [colour](int, int) { return colour; });
+                test::settle();
+                const WaveformCanvas& canvas = slot.tile().canvas();
+                return slot.grab(QRect(canvas.mapTo(&slot, QPoint(0, 0)), canvas.size())).toImage();
+            };
+            const QImage traces = grab(QColor(0, 0, 255));
+            const QImage labels = grab(QColor(Qt::black));
+            ASSERT_EQ(traces.size(), labels.size());
+            std::vector<bool> traced(static_cast<std::size_t>(traces.width()), false);
+            for (int x = 0; x < traces.width(); ++x) {
+                for (int y = 0; y < traces.height() && !traced[static_cast<std::size_t>(x)]; ++y) {
+                    const QRgb pixel = traces.pixel(x, y);
+                    traced[static_cast<std::size_t>(x)] = qBlue(pixel) > 128 && qRed(pixel) < 64;
+                }
+            }
+            ASSERT_GT(std::count(traced.begin(), traced.end(), true), traces.width() / 2);
+            int labelPixels = 0;
+            int overTrace = 0;
+            int firstOver = -1;
+            for (int y = 0; y < labels.height(); ++y) {
+                for (int x = 0; x < labels.width(); ++x) {
+                    if (qGray(labels.pixel(x, y)) > 60) {
+                        ++labelPixels;
+                        if (traced[static_cast<std::size_t>(x)]) {
+                            firstOver = firstOver < 0 ? x : firstOver;
+                            ++overTrace;
+                        }
+                    }
+                }
+            }
+            ASSERT_GT(labelPixels, 50) << "no labels drawn";
+            EXPECT_EQ(overTrace, 0) << "label pixels over trace columns, the first at column " << firstOver;
+        }
+    }
+}
+
 // A stale live trace is drawn dimmed; the still over it is not.
 TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
 {
