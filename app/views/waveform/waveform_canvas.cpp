@@ -20,6 +20,22 @@ void WaveformBackgroundPainter::paint(QPainter& painter, const QSizeF&) const
     WaveformBox{Qt::black}.paint(painter, box());
 }
 
+QTransform WaveformCanvasPlacement::toScreen() const
+{
+    return QTransform(scale, 0.0, 0.0, scale, shift, 0.0);
+}
+
+QSize WaveformCanvasPlacement::size() const
+{
+    return {static_cast<int>(std::lround(shift + WaveformCanvas::logicalWidth * scale + rightGutter)),
+            static_cast<int>(std::lround(WaveformCanvas::logicalHeight * scale))};
+}
+
+int WaveformCanvasPlacement::canvasRight() const
+{
+    return static_cast<int>(std::lround(shift + WaveformCanvas::logicalWidth * scale));
+}
+
 WaveformCanvas::WaveformCanvas(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -30,11 +46,46 @@ WaveformCanvas::~WaveformCanvas() = default;
 
 void WaveformCanvas::setScale(double scale)
 {
-    m_scale = scale;
+    m_placement = placementAt(scale);
     dropLayerImages();
-    setFixedSize(static_cast<int>(std::lround(logicalWidth * scale)),
-                 static_cast<int>(std::lround(logicalHeight * scale)));
+    setFixedSize(m_placement.size());
     update();
+}
+
+WaveformCanvasPlacement WaveformCanvas::placementAt(double scale) const
+{
+    WaveformCanvasPlacement placement{scale};
+    if (m_graticule) {
+        const LabelGutters room = WaveformGraticulePainter::gutters(m_graticule->graticule(logicalWidth), scale);
+        // Whole pixels, so that at 1:1 and above the image stays on pixel edges.
+        placement.shift = std::max(0.0, std::ceil(room.left - m_origin.x() * scale));
+        placement.rightGutter = room.right;
+    }
+    return placement;
+}
+
+double WaveformCanvas::scaleToFit(double scale, int width) const
+{
+    const WaveformCanvasPlacement at = placementAt(scale);
+    const double over = at.shift + logicalWidth * scale + at.rightGutter - width;
+    if (over <= 0.0) {
+        return scale;
+    }
+    // The gutters never widen as the canvas shrinks (the labels' size only
+    // falls with it) and the whole-pixel shift gains less than a pixel, so
+    // one step leaves room enough for the image.
+    return std::max(0.0, scale - (over + 1.0) / (logicalWidth - m_origin.x()));
+}
+
+void WaveformCanvas::updatePlacement()
+{
+    const WaveformCanvasPlacement next = placementAt(m_placement.scale);
+    if (!(next == m_placement)) {
+        m_placement = next;
+        dropLayerImages();
+        setFixedSize(m_placement.size());
+        update();
+    }
 }
 
 template <typename Painter>
@@ -56,7 +107,9 @@ bool WaveformCanvas::setBackground(WaveformBackgroundPainter painter)
 
 bool WaveformCanvas::setGraticule(WaveformGraticulePainter painter)
 {
-    return replace(m_graticule, std::move(painter));
+    const bool repaint = replace(m_graticule, std::move(painter));
+    updatePlacement();
+    return repaint;
 }
 
 bool WaveformCanvas::setMarkers(WaveformMarkerPainter painter)
@@ -68,6 +121,7 @@ void WaveformCanvas::setImageOrigin(QPoint origin)
 {
     if (origin != m_origin) {
         m_origin = origin;
+        updatePlacement();
         update();
     }
 }
@@ -130,38 +184,41 @@ void WaveformCanvas::paintOver(QPainter& painter) const
     }
 }
 
-void WaveformCanvas::paintLayers(QPainter& painter) const
+void WaveformCanvas::paintLayers(QPainter& painter, const WaveformCanvasPlacement& placement) const
 {
     painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), placement.size()), Qt::IntersectClip);
+    painter.save();
+    // The box and the image end at the canvas's right edge, short of a gutter there.
+    painter.setClipRect(QRect(0, 0, placement.canvasRight(), placement.size().height()), Qt::IntersectClip);
+    painter.setWorldTransform(placement.toScreen(), true);
     painter.setClipRect(QRectF(0, 0, logicalWidth, logicalHeight), Qt::IntersectClip);
     paintUnder(painter);
     paintTextures(painter);
+    painter.restore();
+    painter.setWorldTransform(placement.toScreen(), true);
     paintOver(painter);
     painter.restore();
 }
 
 QImage WaveformCanvas::render(double scale) const
 {
-    QImage image(static_cast<int>(std::lround(logicalWidth * scale)),
-                 static_cast<int>(std::lround(logicalHeight * scale)), QImage::Format_ARGB32_Premultiplied);
+    const WaveformCanvasPlacement placement = placementAt(scale);
+    QImage image(placement.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.scale(scale, scale);
-    paintLayers(painter);
+    paintLayers(painter, placement);
     return image;
 }
 
-QImage WaveformCanvas::layerImage(void (WaveformCanvas::*paint)(QPainter&) const, LayerClip clip) const
+QImage WaveformCanvas::layerImage(void (WaveformCanvas::*paint)(QPainter&) const) const
 {
     const qreal ratio = devicePixelRatioF();
     QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.scale(m_scale, m_scale);
-    if (clip == LayerClip::canvas) {
-        painter.setClipRect(QRectF(0, 0, logicalWidth, logicalHeight));
-    }
+    painter.setWorldTransform(m_placement.toScreen());
     (this->*paint)(painter);
     return image;
 }
@@ -170,19 +227,24 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
 {
     if (m_over.isNull() || m_over.devicePixelRatio() != devicePixelRatioF()) {
         // The box, as painted directly, is clipped by the widget's bounds only.
-        m_under = layerImage(&WaveformCanvas::paintBox, LayerClip::widget);
-        m_over = layerImage(&WaveformCanvas::paintOver, LayerClip::canvas);
+        m_under = layerImage(&WaveformCanvas::paintBox);
+        m_over = layerImage(&WaveformCanvas::paintOver);
     }
     // The widget's own bounds clip: a clip set here under the scale would
-    // push every fill off the painter's fast path.
+    // push every fill off the painter's fast path. A gutter on the right is
+    // kept clear of the box and the image by a clip of whole pixels.
     QPainter painter(this);
+    if (m_placement.rightGutter > 0.0) {
+        painter.setClipRect(QRect(0, 0, m_placement.canvasRight(), height()));
+    }
     if (!hidesBox()) {
         painter.drawImage(QPointF(0, 0), m_under);
     }
     painter.save();
-    painter.scale(m_scale, m_scale);
+    painter.setWorldTransform(m_placement.toScreen(), true);
     paintTextures(painter);
     painter.restore();
+    painter.setClipping(false);
     painter.drawImage(QPointF(0, 0), m_over);
 }
 

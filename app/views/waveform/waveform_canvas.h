@@ -6,6 +6,7 @@
 #include "waveform_texture.h"
 
 #include <QPoint>
+#include <QTransform>
 #include <QWidget>
 
 #include <memory>
@@ -25,6 +26,24 @@ private:
     double m_left;
 };
 
+// Where a waveform canvas lands in its widget at one scale: drawn at `scale`,
+// moved right by `shift` where the left labels need more room than the
+// scaled margin, with `rightGutter` screen pixels past its right edge for
+// labels there.
+struct WaveformCanvasPlacement {
+    double scale = 1.0;
+    double shift = 0.0;
+    double rightGutter = 0.0;
+
+    // Canvas coordinates to the widget's.
+    QTransform toScreen() const;
+    // The widget's size: the canvas scaled and its gutters.
+    QSize size() const;
+    // The widget's x of the canvas's right edge, where the image is cut.
+    int canvasRight() const;
+    bool operator==(const WaveformCanvasPlacement&) const = default;
+};
+
 // A waveform tile's 600 x 276 canvas, drawn by one widget at the tile's
 // scale: from bottom to top the black box, the live texture, the still
 // overlay, the graticule and the marker layer, clipped to the canvas. One
@@ -32,7 +51,9 @@ private:
 // scale transform; a new image of a texture repaints only this widget. The
 // layers under and over the textures change only with a rebuild or a new
 // scale, so each is kept as an image of the device pixels and drawn again
-// only then; a frame copies them around the new texture images. UI thread.
+// only then; a frame copies them around the new texture images. The widget
+// is wider than the scaled canvas by the labels' gutters (placementAt), so no
+// label stands over a trace. UI thread.
 class WaveformCanvas : public QWidget {
 public:
     static constexpr int logicalWidth = 600;
@@ -43,9 +64,16 @@ public:
     explicit WaveformCanvas(QWidget* parent = nullptr);
     ~WaveformCanvas() override;
 
-    // The factor the canvas is drawn with; the tile sizes the widget to it.
+    // The factor the canvas is drawn with; the widget takes the size of its
+    // placement at that scale.
     void setScale(double scale);
-    double scale() const { return m_scale; }
+    double scale() const { return m_placement.scale; }
+    // The placement at `scale` for the current graticule and image origin.
+    WaveformCanvasPlacement placementAt(double scale) const;
+    // The largest scale up to `scale` whose placement is at most `width` wide.
+    double scaleToFit(double scale, int width) const;
+    const WaveformCanvasPlacement& placement() const { return m_placement; }
+    QTransform toScreen() const { return m_placement.toScreen(); }
 
     // Each returns whether the layer asked for a repaint.
     bool setBackground(WaveformBackgroundPainter painter);
@@ -64,9 +92,9 @@ public:
     const std::optional<WaveformGraticulePainter>& graticule() const { return m_graticule; }
     const std::optional<WaveformMarkerPainter>& markers() const { return m_markers; }
 
-    // All layers in canvas coordinates, whatever the painter's transform.
-    void paintLayers(QPainter& painter) const;
-    // The canvas drawn at `scale` into an image of the scaled size.
+    // All layers as placed by `placement`, on a painter in widget coordinates.
+    void paintLayers(QPainter& painter, const WaveformCanvasPlacement& placement) const;
+    // The canvas drawn at `scale` into an image of its placement's size.
     QImage render(double scale) const;
 
 protected:
@@ -83,12 +111,13 @@ private:
     void paintTextures(QPainter& painter) const;
     void paintOver(QPainter& painter) const;
     // The layers under or over the textures at the widget's device pixels,
-    // clipped to the canvas or only to the widget's bounds.
-    enum class LayerClip { canvas, widget };
-    QImage layerImage(void (WaveformCanvas::*paint)(QPainter&) const, LayerClip clip) const;
+    // clipped to the widget's bounds.
+    QImage layerImage(void (WaveformCanvas::*paint)(QPainter&) const) const;
     void dropLayerImages();
+    // A new graticule or origin may change the gutters.
+    void updatePlacement();
 
-    double m_scale = 1.0;
+    WaveformCanvasPlacement m_placement;
     QPoint m_origin;
     std::optional<WaveformBackgroundPainter> m_background;
     std::unique_ptr<WaveformTexture> m_live;

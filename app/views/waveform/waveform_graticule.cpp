@@ -22,7 +22,7 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
     const double left = waveformLeftMargin(input.labels);
     const double right = input.canvasWidth - (geo::kLabelledLeftMargin - left);
     // The YUV parade's chroma thirds have a scale of their own, drawn from
-    // the first separator on and labelled in each of the two thirds.
+    // the first separator on and labelled once, right of the Cr third.
     const bool yuv = input.kind == geo::WaveformKind::yuvParade;
     const double lumaRight = yuv ? left + geo::paradeSeparatorOffset(1) : right;
 
@@ -49,10 +49,7 @@ WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input)
     addLabels(geo::YuvComponent::luma, kGraticuleLabelLeft, GraticuleLabelAlign::centre);
     if (yuv) {
         addScale(geo::YuvComponent::cb, lumaRight, right);
-        for (int third = 1; third < geo::kParadeParts; ++third) {
-            addLabels(geo::YuvComponent::cb, left + geo::paradeThirdLeft(third) + kGraticuleThirdLabelInset,
-                      GraticuleLabelAlign::left);
-        }
+        addLabels(geo::YuvComponent::cb, right, GraticuleLabelAlign::left);
     }
     if (!input.lines) {
         return out;

@@ -26,8 +26,8 @@ struct GraticuleLine {
     bool operator==(const GraticuleLine&) const = default;
 };
 
-// A label in the margin is centred on its box; one inside the image (a
-// chroma third's) starts at its box's left, clear of the separator.
+// A label in the left margin is centred on its box; one right of the image
+// (the chroma thirds' scale) starts at its box's left, clear of the traces.
 enum class GraticuleLabelAlign { centre, left };
 
 struct GraticuleLabel {
@@ -57,8 +57,6 @@ inline constexpr double kGraticuleFaintOpacity = 0.2;
 inline constexpr double kGraticuleLineWidth = 0.5;
 inline constexpr double kGraticuleLabelWidth = 20.0;
 inline constexpr double kGraticuleLabelLeft = 1.0;
-// A chroma third's labels stand this far right of the third's first column.
-inline constexpr double kGraticuleThirdLabelInset = 2.0;
 // Canvas rows of the image's first and last rows: the limit lines and the separators' ends.
 inline constexpr double kGraticuleTop = geometry::kWaveformImageTop;
 inline constexpr double kGraticuleBottom = geometry::kWaveformImageTop + geometry::kWaveformHeight - 1;
@@ -71,8 +69,9 @@ constexpr double waveformLeftMargin(bool labels)
 
 // Lines from top to bottom (for the YUV parade the Y' third's, then the
 // chroma thirds'), then the two limit lines, then the separators; labels
-// from top to bottom, the Y' third's in the margin, then each chroma
-// third's at its left edge.
+// from top to bottom, the Y' third's in the margin, then the chroma thirds'
+// past the canvas's right edge, where their lines end: the two thirds share
+// one chroma scale whose lines run across both.
 WaveformGraticule waveformGraticule(const WaveformGraticuleInput& input);
 
 // A label's text: the value truncated toward zero. Values a rounding error

@@ -95,6 +95,21 @@ int WaveformGraticulePainter::labelPixelSize(double scale)
     return std::max(scaled, readablePixelSize());
 }
 
+LabelGutters WaveformGraticulePainter::gutters(const WaveformGraticule& graticule, double scale)
+{
+    const QFontMetricsF metrics(labelFont(labelPixelSize(scale)));
+    LabelGutters out;
+    for (const GraticuleLabel& label : graticule.labels) {
+        const double room = metrics.horizontalAdvance(QString::fromStdString(label.text)) + 2 * kLabelGutterPad;
+        if (label.align == GraticuleLabelAlign::centre) {
+            out.left = std::max({out.left, room, geometry::kLabelledLeftMargin * scale});
+        } else {
+            out.right = std::max(out.right, room);
+        }
+    }
+    return out;
+}
+
 std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const WaveformGraticule& graticule,
                                                                      const QTransform& toScreen)
 {
@@ -104,24 +119,23 @@ std::vector<ScreenScaleLabel> WaveformGraticulePainter::screenLabels(const Wavef
     const QFontMetricsF metrics(labelFont(pixelSize));
     // The digits' ink, from the baseline.
     const QRectF digits = metrics.tightBoundingRect(QStringLiteral("0123456789"));
-    const double left = toScreen.map(QPointF(kGraticuleLabelLeft, 0.0)).x();
+    const LabelGutters room = gutters(graticule, scale);
+    // The margin's labels centred in the gutter that ends at the image.
+    const double marginMiddle = toScreen.map(QPointF(geometry::kLabelledLeftMargin, 0.0)).x() - room.left / 2.0;
     const double top = toScreen.map(QPointF(0.0, 0.0)).y();
     const double bottom = toScreen.map(QPointF(0.0, geometry::kWaveformCanvasHeight)).y();
-    // Each column of labels (the margin's, a chroma third's) is thinned on its own.
+    // Each column of labels (the margin's, the chroma scale's) is thinned on its own.
     std::vector<std::vector<ScreenScaleLabel>> columns;
     std::vector<double> columnXs;
     for (const GraticuleLabel& label : graticule.labels) {
         const bool inMargin = label.align == GraticuleLabelAlign::centre;
         // Its digits on its line, which lies as far below the box's top as
-        // the image below the canvas's; a margin label centred on its box's
-        // middle across.
-        const QPointF line = toScreen.map(QPointF(label.topLeft.x + (inMargin ? kGraticuleLabelWidth / 2.0 : 0.0),
-                                                  label.topLeft.y + geometry::kWaveformImageTop));
+        // the image below the canvas's.
+        const QPointF line = toScreen.map(QPointF(label.topLeft.x, label.topLeft.y + geometry::kWaveformImageTop));
         const QString text = QString::fromStdString(label.text);
         const double advance = metrics.horizontalAdvance(text);
         const double width = inMargin ? std::max(advance, kGraticuleLabelWidth * scale) : advance;
-        // Wider than the margin: it starts at the canvas's edge, not past it.
-        const double boxLeft = inMargin ? std::max(left, line.x() - width / 2.0) : line.x();
+        const double boxLeft = inMargin ? marginMiddle - width / 2.0 : line.x() + kLabelGutterPad;
         // Nor do its digits reach past the canvas's top or bottom.
         const double inkTop = metrics.ascent() + digits.top();
         const double inkBottom = metrics.ascent() + digits.bottom();

@@ -23,6 +23,17 @@ inline const QColor waveformScaleLabelColor{Qt::white};
 // many logical pixels high on screen.
 inline constexpr double kWaveformScaleLabelMinimumDigitHeight = 10.0;
 
+// Screen pixels between a label's box and the image beside it.
+inline constexpr double kLabelGutterPad = 1.0;
+
+// The screen width the labels take beside the image: left of it for the
+// margin's scale (at least the scaled margin), right of it for the YUV
+// parade's chroma scale; none for a side without labels.
+struct LabelGutters {
+    double left = 0.0;
+    double right = 0.0;
+};
+
 // One value label as it lands on screen: its text box and font size in
 // logical pixels of the paint device.
 struct ScreenScaleLabel {
@@ -38,7 +49,10 @@ struct ScreenScaleLabel {
 // The lines are drawn on the canvas, scaled with it, so each stays on its
 // trace row. The labels are drawn on screen instead: at the canvas size
 // scaled while that is large enough, else at the size that keeps their
-// digits readable, centred where the scaled label would be centred.
+// digits readable. Readable labels are wider than the scaled margin, so they
+// stand in gutters the canvas keeps beside the image (gutters()), never
+// over a trace: the margin's centred in the left one, the chroma scale's
+// from the right one's left.
 class WaveformGraticulePainter {
 public:
     WaveformGraticulePainter(AppSettings settings, int slot) : m_settings(std::move(settings)), m_slot(slot) {}
@@ -51,6 +65,8 @@ public:
     static void paint(QPainter& painter, const WaveformGraticule& graticule);
     // The labels as drawn through `toScreen`, the canvas's scale and place.
     static std::vector<ScreenScaleLabel> screenLabels(const WaveformGraticule& graticule, const QTransform& toScreen);
+    // The room the labels of `graticule` take on a canvas drawn at `scale`.
+    static LabelGutters gutters(const WaveformGraticule& graticule, double scale);
     // The font size, in logical pixels, of labels on a canvas drawn at `scale`.
     static int labelPixelSize(double scale);
 

@@ -58,16 +58,15 @@ void WaveformTile::place(double scale, const QRect& area)
 {
     // The canvas starts where the header ends, so the two meet on a pixel. A
     // header kept at the least text size is taller than the scaled one: the
-    // canvas gives up that height, drawn smaller and centred across.
+    // canvas gives up that height, drawn smaller and centred across; so does
+    // a canvas whose labels need wider gutters than its scaled margins.
     const int split = area.top() + WaveformSlotHeader::heightAt(scale);
     m_header->setScale(scale);
     m_header->setFixedWidth(area.width());
     m_header->setGeometry(area.left(), area.top(), area.width(), split - area.top());
     const double below = static_cast<double>(area.bottom() + 1 - split) / canvasHeight;
-    const double canvasScale = std::max(0.0, std::min(scale, below));
-    m_canvas->setScale(canvasScale);
-    const int canvasWidth = static_cast<int>(std::lround(columnWidth * canvasScale));
-    m_canvas->move(area.left() + (area.width() - canvasWidth) / 2, split);
+    m_canvas->setScale(m_canvas->scaleToFit(std::max(0.0, std::min(scale, below)), area.width()));
+    m_canvas->move(area.left() + (area.width() - m_canvas->width()) / 2, split);
 }
 
 void WaveformTile::setTextureSlots(const WaveformTextureSlots& textures)
@@ -123,6 +122,8 @@ void WaveformTile::rebuild()
     m_canvas->setBackground(WaveformBackgroundPainter(m_margins.left()));
     m_canvas->setGraticule(WaveformGraticulePainter(settings, m_slot));
     m_canvas->setMarkers(WaveformMarkerPainter(false, ColorPickerState::instance().read(), kind, labels));
+    // The kind, the scale or the labels may change the gutters the canvas needs.
+    place(m_scaled->scaleFactor(), m_scaled->contentArea());
 }
 
 } // namespace qrw

@@ -107,8 +107,8 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
             EXPECT_EQ(line.to.x, chromaScale(c) ? 22.0 + 193.5 : 600.0) << "line " << i;
             EXPECT_EQ(line.opacity, 0.5) << "line " << i;
         }
-        // Each chroma third labels its own lines, after the margin's labels.
-        ASSERT_EQ(g.labels.size(), c.labels.size() + 2 * static_cast<std::size_t>(chromaLines(c)));
+        // The chroma thirds' lines are labelled once, after the margin's labels.
+        ASSERT_EQ(g.labels.size(), c.labels.size() + static_cast<std::size_t>(chromaLines(c)));
         for (std::size_t k = 0; k < c.labels.size(); ++k) {
             EXPECT_EQ(g.labels[k].text, c.labels[k]) << "label " << k;
             // Each label's box top lies 10 above its line, its left at 1.
@@ -122,8 +122,8 @@ TEST(WaveformGraticule, LinesAndLabelsLieOnTheRowsOfTheirLevels)
 // The YUV parade's chroma thirds: lines from the first separator to the
 // right end, in percent from +50 % (Cb and Cr 240, row 15) through 0 (128,
 // row 127) to -50 % (16, row 239), in 8 bit from 127 (code 255, row 0) by
-// 32 codes to -128 (code 0, row 255); each line labelled in both thirds, the
-// labels starting just right of the third's first column (1 + 193 k).
+// 32 codes to -128 (code 0, row 255); each line labelled once at its right
+// end, beside the Cr third, as the two thirds share the lines.
 TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnLabelledScale)
 {
     struct Case {
@@ -149,19 +149,18 @@ TEST(WaveformGraticule, YuvParadeChromaThirdsHaveTheirOwnLabelledScale)
         const std::size_t lumaLabels = c.scale == geo::WaveformScale::percentage ? 6 : 5;
         const std::size_t n = c.labels.size();
         ASSERT_GE(g.lines.size(), lumaLines + n);
-        ASSERT_EQ(g.labels.size(), lumaLabels + 2 * n);
+        ASSERT_EQ(g.labels.size(), lumaLabels + n);
         for (std::size_t i = 0; i < n; ++i) {
             const GraticuleLine& line = g.lines[lumaLines + i];
             EXPECT_EQ(line.from.x, 22.0 + 193.5) << "line " << i;
             EXPECT_EQ(line.to.x, 600.0) << "line " << i;
             EXPECT_EQ(line.from.y, 10.0 + c.rows[i]) << "line " << i;
-            for (int third = 1; third <= 2; ++third) {
-                const GraticuleLabel& label = g.labels[lumaLabels + (third - 1) * n + i];
-                EXPECT_EQ(label.text, c.labels[i]) << "third " << third << " label " << i;
-                EXPECT_EQ(label.topLeft.x, 22.0 + 1 + 193 * third + 2) << "third " << third << " label " << i;
-                EXPECT_EQ(label.topLeft.y + 10.0, line.from.y) << "third " << third << " label " << i;
-                EXPECT_EQ(label.align, GraticuleLabelAlign::left);
-            }
+            // At the line's right end, where the gutter past the Cr third begins.
+            const GraticuleLabel& label = g.labels[lumaLabels + i];
+            EXPECT_EQ(label.text, c.labels[i]) << "label " << i;
+            EXPECT_EQ(label.topLeft.x, line.to.x) << "label " << i;
+            EXPECT_EQ(label.topLeft.y + 10.0, line.from.y) << "label " << i;
+            EXPECT_EQ(label.align, GraticuleLabelAlign::left);
         }
     }
 }
@@ -202,8 +201,8 @@ TEST(WaveformGraticule, SwitchedOffPartsLeaveTheOthersInPlace)
     };
     const Case cases[] = {
         // Lines off: no scale lines, no limit lines, no separators; the labels stay.
-        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0,
-         6 + 2 * 11, 0, 0},
+        {"yuv parade % lines off", geo::WaveformKind::yuvParade, geo::WaveformScale::percentage, false, true, 0, 6 + 11,
+         0, 0},
         {"luma % lines off", geo::WaveformKind::luma, geo::WaveformScale::percentage, false, true, 0, 6, 0, 0},
         // Labels off: the lines run from 10 to 588 and the separators move with them.
         {"rgb parade % labels off", geo::WaveformKind::rgbParade, geo::WaveformScale::percentage, true, false, 13, 0,

@@ -418,12 +418,15 @@ TEST_F(WaveformViewsTest, OptionSettersRefuseAKindOutsideTheEnum)
 
 TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
 {
+    // With labels the canvas gives up some width to their gutter, so it is
+    // drawn a little below 1:1 and its line may touch the row above.
     struct Case {
         const char* name;
         bool labels;
         int boxLeft;
+        int clearRows;
     };
-    const Case cases[] = {{"labels", true, 22}, {"no labels", false, 10}};
+    const Case cases[] = {{"labels", true, 22, 2}, {"no labels", false, 10, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppSettingsNotifier::instance().setScaleEnabled(ScopeTypes::luma, c.labels);
@@ -431,21 +434,28 @@ TEST_F(WaveformViewsTest, WithoutTexturesTheBoxAndTheGraticuleStillShow)
         slot.resize(602, 308);
         slot.show();
         settle();
-        EXPECT_EQ(slot.tile().canvas().imageOrigin(), QPoint(c.boxLeft, 10));
-        // Through the scaled view at 1:1: the canvas lies 1 px inside the frame, under the header.
+        const WaveformCanvas& canvas = slot.tile().canvas();
+        EXPECT_EQ(canvas.imageOrigin(), QPoint(c.boxLeft, 10));
+        EXPECT_EQ(canvas.scale() == 1.0, !c.labels);
+        // Through the scaled view: the canvas lies 1 px inside the frame, under the header.
         const QImage shot = slot.grab().toImage();
         ASSERT_EQ(shot.size(), QSize(602, 308));
-        const auto at = [&](int x, int y) { return shot.pixelColor(1 + x, 1 + 30 + y); };
+        const QPoint origin = canvas.mapTo(&slot, QPoint(0, 0));
+        const auto at = [&](double x, double y) {
+            const QPointF p = canvas.toScreen().map(QPointF(x + 0.5, y + 0.5));
+            return shot.pixelColor(origin.x() + static_cast<int>(std::floor(p.x())),
+                                   origin.y() + static_cast<int>(std::floor(p.y())));
+        };
         // Inside the box, between two lines: black.
         EXPECT_EQ(at(c.boxLeft + 100, 40), QColor(Qt::black));
         // Left of the box: the frame's panel.
         EXPECT_EQ(at(c.boxLeft - 3, 40), colorPanel);
-        // Line 0 of the luminance scale in percent runs through row 30 alone,
-        // the canvas row of image row 20 that 100 % (code 235) lights.
+        // Line 0 of the luminance scale in percent runs through row 30, the
+        // canvas row of image row 20 that 100 % (code 235) lights.
         EXPECT_GT(at(c.boxLeft + 100, 30).red(), 16);
         EXPECT_LT(at(c.boxLeft + 100, 30).red(), 128);
-        EXPECT_EQ(at(c.boxLeft + 100, 29), QColor(Qt::black));
-        EXPECT_EQ(at(c.boxLeft + 100, 31), QColor(Qt::black));
+        EXPECT_EQ(at(c.boxLeft + 100, 30 - c.clearRows), QColor(Qt::black));
+        EXPECT_EQ(at(c.boxLeft + 100, 30 + c.clearRows), QColor(Qt::black));
     }
 }
 
@@ -490,8 +500,8 @@ TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowS
             for (const GraticuleLabel& label : graticule.labels) {
                 labelled.push_back((label.topLeft.y + 10.0) * scale);
             }
-            // The label column: the margin and the first columns of the image.
-            const int right = static_cast<int>((canvas.imageOrigin().x() + 24) * scale) + 12;
+            // The label column: the left gutter and the first columns of the image.
+            const int right = static_cast<int>(canvas.placement().shift + (canvas.imageOrigin().x() + 24) * scale) + 12;
             const auto lit = [&](int y) {
                 for (int x = 0; x < std::min(right, shot.width()); ++x) {
                     if (qGray(shot.pixel(x, y)) > 100) {
@@ -516,6 +526,11 @@ TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowS
                 }
             }
             ASSERT_GE(runs.size(), 3u);
+            // A label on a line near the canvas's edge is held inside it, its
+            // digits against the edge: a little off its line's middle.
+            const auto offLine = [&](const Run& run) {
+                return run.top <= 1 || run.bottom >= shot.height() - 2 ? 4.0 : 2.0;
+            };
             for (const Run& run : runs) {
                 const int height = run.bottom - run.top + 1;
                 EXPECT_GE(height, 10) << "label at row " << run.top;
@@ -524,7 +539,7 @@ TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowS
                 const auto nearest = std::min_element(labelled.begin(), labelled.end(), [&](double a, double b) {
                     return std::abs(a - middle) < std::abs(b - middle);
                 });
-                EXPECT_LE(std::abs(*nearest - middle), 2.0) << "label at row " << run.top << " beside no line";
+                EXPECT_LE(std::abs(*nearest - middle), offLine(run)) << "label at row " << run.top << " beside no line";
             }
             // The bottom-most kept label is the kind's zero, on its own line.
             const auto zero = std::find_if(graticule.labels.begin(), graticule.labels.end(),
@@ -532,7 +547,7 @@ TEST_F(WaveformViewsTest, ScaleLabelsStandReadableBesideTheirLinesAtEveryWindowS
             ASSERT_NE(zero, graticule.labels.end());
             const double zeroRow = (zero->topLeft.y + 10.0) * scale;
             EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const Run& run) {
-                return std::abs((run.top + run.bottom) / 2.0 - zeroRow) <= 2.0;
+                return std::abs((run.top + run.bottom) / 2.0 - zeroRow) <= offLine(run);
             })) << "no label on the zero line";
         }
     }
@@ -567,10 +582,11 @@ std::vector<LitRun> litRuns(const QImage& shot, int from, int to)
     return runs;
 }
 
-// The YUV parade's chroma thirds, in a window's waveform cell: each third
-// shows labels of its own, each on one of that third's labelled lines (not
-// on the Y' third's, which stand at other heights in percent), the zero
-// among them, at the widths of the wide layout's cells.
+// The YUV parade's chroma thirds, in a window's waveform cell: their scale
+// stands in the gutter right of the Cr third, where its lines end, each
+// label on one of the chroma lines (not on the Y' third's, which stand at
+// other heights in percent), the zero among them, at the widths of the wide
+// layout's cells.
 TEST_F(WaveformViewsTest, ChromaThirdsLabelTheirOwnLinesAtEveryWindowSize)
 {
 #if defined(_WIN32)
@@ -602,31 +618,28 @@ TEST_F(WaveformViewsTest, ChromaThirdsLabelTheirOwnLinesAtEveryWindowSize)
             const double zero =
                 geo::graticuleValueRow(geo::WaveformKind::yuvParade, geoScale, 0.0, geo::YuvComponent::cb)
                 + geo::kWaveformImageTop;
-            for (int third = 1; third < geo::kParadeParts; ++third) {
-                SCOPED_TRACE("third " + std::to_string(third));
-                // From the third's first column across the widest label, kept
-                // readable on screen, and short of the next third.
-                const int from =
-                    static_cast<int>(std::ceil((canvas.imageOrigin().x() + geo::paradeThirdLeft(third)) * s));
-                const std::vector<LitRun> runs = litRuns(shot, from, from + 30);
-                ASSERT_GE(runs.size(), 5u);
-                for (const LitRun& run : runs) {
-                    EXPECT_GE(run.bottom - run.top + 1, 6) << "label at row " << run.top;
-                    EXPECT_LE(run.bottom - run.top + 1, 16) << "two labels run together at row " << run.top;
-                    const auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
-                        return std::abs(a - run.middle()) < std::abs(b - run.middle());
-                    });
-                    EXPECT_LE(std::abs(*nearest - run.middle()), 2.0)
-                        << "label at row " << run.top << " beside no line";
-                }
-                EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const LitRun& run) {
-                    return std::abs(run.middle() - zero * s) <= 2.0;
-                })) << "no label on the zero line";
+            // Right of the canvas's edge, where the chroma lines end.
+            const int from = canvas.placement().canvasRight();
+            ASSERT_GT(shot.width() - from, 10) << "no gutter right of the Cr third";
+            const std::vector<LitRun> runs = litRuns(shot, from, shot.width());
+            ASSERT_GE(runs.size(), 5u);
+            for (const LitRun& run : runs) {
+                EXPECT_GE(run.bottom - run.top + 1, 6) << "label at row " << run.top;
+                EXPECT_LE(run.bottom - run.top + 1, 16) << "two labels run together at row " << run.top;
+                // Held inside the canvas near its edge, a label stands a little off its line.
+                const double off = run.top <= 1 || run.bottom >= shot.height() - 2 ? 4.0 : 2.0;
+                const auto nearest = std::min_element(lines.begin(), lines.end(), [&](double a, double b) {
+                    return std::abs(a - run.middle()) < std::abs(b - run.middle());
+                });
+                EXPECT_LE(std::abs(*nearest - run.middle()), off) << "label at row " << run.top << " beside no line";
             }
-            const auto inThirds =
+            EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [&](const LitRun& run) {
+                return std::abs(run.middle() - zero * s) <= 2.0;
+            })) << "no label on the zero line";
+            const auto chromaLabels =
                 std::count_if(graticule.labels.begin(), graticule.labels.end(),
                               [](const GraticuleLabel& l) { return l.align == GraticuleLabelAlign::left; });
-            EXPECT_EQ(inThirds, 2 * (chroma.intervals + 1));
+            EXPECT_EQ(chromaLabels, chroma.intervals + 1);
         }
     }
 }

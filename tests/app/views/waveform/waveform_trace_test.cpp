@@ -59,6 +59,12 @@ int brightestRow(const QImage& image, int x, int top, int bottom)
 }
 
 // Distance from a horizontal line at `y` to the span [row, row + size) of a pixel row.
+// The screen column of the canvas that image column x's middle lands in, at `placement`.
+int screenColumn(const WaveformCanvas& canvas, const WaveformCanvasPlacement& placement, double x)
+{
+    return static_cast<int>(std::floor(placement.toScreen().map(QPointF(canvas.imageOrigin().x() + x + 0.5, 0.0)).x()));
+}
+
 double rowDistance(int row, double y, double size = 1.0)
 {
     return std::max({0.0, y - (row + size), row - y});
@@ -113,7 +119,6 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         // The 75 % grey bar fills the first seventh of the picture's width.
         const int code =
             static_cast<int>(std::lround(geo::studioYCbCr(191.25, 191.25, 191.25, geo::ColorSpace::bt709).y));
-        const int left = slot.tile().canvasMargins().left();
         const int columns[] = {10, 40, 70};
         constexpr int searchRows = 20;
         constexpr double traceBrightness = 3 * 64;
@@ -137,13 +142,14 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
             // columns and the moving box at 100 %, which may saturate as brightly.
             const int from = static_cast<int>(y) - searchRows;
             const int to = static_cast<int>(y) + searchRows;
+            const WaveformCanvas& view = slot.tile().canvas();
             for (const int column : columns) {
-                const int x = left + column;
+                const int x = screenColumn(view, view.placementAt(1.0), column);
                 const int row = brightestRow(canvas, x, from, to);
                 EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace in column " << column;
                 EXPECT_EQ(row, static_cast<int>(std::floor(y))) << "column " << column << " line " << y;
                 // The same through the scaled view: the column sits 1 px inside the frame.
-                const int x2 = 1 + 2 * x;
+                const int x2 = 1 + view.x() + screenColumn(view, view.placement(), column);
                 const int top2 = 1 + 2 * (WaveformTile::columnHeight - WaveformTile::canvasHeight);
                 const int row2 = brightestRow(scaled, x2, top2 + 2 * from, top2 + 2 * to);
                 EXPECT_GT(brightness(scaled.pixel(x2, row2)), traceBrightness) << "scaled column " << column;
@@ -164,7 +170,8 @@ TEST(WaveformTrace, BarsOfTheLiveSourceLieOnTheirGraticuleRow)
         }
         const QPoint canvasAt = slot.tile().canvas().mapTo(&slot, QPoint(0, 0));
         for (const int column : columns) {
-            const int x = canvasAt.x() + static_cast<int>(std::floor((left + column + 0.5) * small));
+            const WaveformCanvas& view = slot.tile().canvas();
+            const int x = canvasAt.x() + screenColumn(view, view.placement(), column);
             const int near = canvasAt.y() + static_cast<int>(std::floor(traceRow * small));
             const int row = brightestRow(shrunk, x, near - 3, near + 4);
             EXPECT_GT(brightness(shrunk.pixel(x, row)), traceBrightness) << "no trace at 0.83 in column " << column;
@@ -260,7 +267,6 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
             slot.grab().toImage().save(
                 QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("steps_%1.png").arg(QLatin1String(t.name))));
         }
-        const int left = slot.tile().canvasMargins().left();
         // (image column, canvas y of the line) of each step's trace.
         std::vector<std::pair<int, double>> traces;
         for (int i = 0; i < steps; ++i) {
@@ -277,8 +283,9 @@ TEST(WaveformTrace, StepLevelsOfARenderedFrameLieOnTheirPercentLines)
             traces.push_back({geo::paradeColumn(2, x, w),
                               geo::graticuleLineCanvasY(kind, percent, steps - 1 - i, geo::YuvComponent::cr)});
         }
+        const WaveformCanvas& view = slot.tile().canvas();
         for (const auto& [column, lineY] : traces) {
-            const int x = left + column;
+            const int x = screenColumn(view, view.placementAt(1.0), column);
             const int row = static_cast<int>(std::floor(lineY));
             EXPECT_GT(brightness(canvas.pixel(x, row)), traceBrightness) << "no trace on the line at column " << column;
             for (const int off : {row - 1, row + 1}) {
@@ -339,7 +346,7 @@ TEST(WaveformTileTextures, ShrunkTileKeepsEveryTraceAndFollowsNewImages)
         const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
         // The canvas's own scale: below the tile's where the header keeps its least text size.
         const double scale = tile.canvas().scale();
-        return QPoint(canvas.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + x + 0.5) * scale)),
+        return QPoint(canvas.x() + screenColumn(tile.canvas(), tile.canvas().placement(), x),
                       canvas.y() + static_cast<int>(std::floor((geo::kWaveformImageTop + y + 0.5) * scale)));
     };
     const auto tracesShown = [&](WaveformSlot& slot, int shift) {
@@ -458,7 +465,7 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
             test::settle();
             const QImage bare = slot.grab().toImage();
             const auto screenX = [&](int column) {
-                return at.x() + static_cast<int>(std::floor((tile.canvasMargins().left() + column + 0.5) * s));
+                return at.x() + screenColumn(tile.canvas(), tile.canvas().placement(), column);
             };
             // Only rows the image touches: the frame and header lie beyond.
             const int imageTop = static_cast<int>(std::floor(at.y() + geo::kWaveformImageTop * s));
@@ -491,6 +498,82 @@ TEST(WaveformTileTextures, EveryLineLiesOnItsTraceAtEveryCellWidth)
     }
 }
 
+// Labels over an image that lights every column, in the waveform cells of
+// 1920, 1280 and 800 px windows: no label pixel lies in a column the image
+// lights. The labels are read from the tile over a black image, the image's
+// columns from the same tile over a blue one, lines off in both.
+TEST(WaveformTileTextures, NoLabelStandsOverATraceColumnAtAnyWindowSize)
+{
+#if defined(_WIN32)
+    GTEST_SKIP() << "the text as Qt's offscreen platform draws it on Windows, not as Windows draws it";
+#endif
+    test::widgetApp();
+    OverlayState::instance().setActive(false);
+    struct Case {
+        ScopeTypes kind;
+        WFScaleTypes scale;
+        int textureSlot;
+    };
+    const Case cases[] = {
+        {ScopeTypes::luma, WFScaleTypes::percentage, TextureRegistry::kLumaSlot},
+        {ScopeTypes::rgbParade, WFScaleTypes::bits, TextureRegistry::kRgbParadeSlot},
+        {ScopeTypes::yuvParade, WFScaleTypes::percentage, TextureRegistry::kYuvParadeSlot},
+        {ScopeTypes::yuvParade, WFScaleTypes::bits, TextureRegistry::kYuvParadeSlot},
+        {ScopeTypes::rgbBlackLevel, WFScaleTypes::bits, TextureRegistry::kRgbBlackLevelSlot},
+    };
+    test::PictureHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumText(c.kind) + " " + enumText(c.scale));
+        AppSettings settings;
+        settings.scopeLayout = {c.kind, ScopeTypes::luma, ScopeTypes::luma};
+        settings.scaleTypes.fill(c.scale);
+        settings.linesEnabled.fill(false);
+        AppSettingsNotifier::instance().setLoaded(settings);
+        AppSettingsNotifier::instance().setSaveHook({});
+        for (const int windowWidth : {1920, 1280, 800}) {
+            SCOPED_TRACE("window " + std::to_string(windowWidth));
+            const int cell = windowWidth / 3;
+            WaveformSlot slot(0, nullptr, [](const std::vector<ScopeTypes>&) {});
+            slot.resize(cell, cell * WaveformTile::columnHeight / WaveformTile::columnWidth + 2);
+            slot.show();
+            const auto grab = [&](QColor colour) {
+                host.showFrame(c.textureSlot, geo::kWaveformWidth, geo::kWaveformHeight,
+                               [colour](int, int) { return colour; });
+                test::settle();
+                const WaveformCanvas& canvas = slot.tile().canvas();
+                return slot.grab(QRect(canvas.mapTo(&slot, QPoint(0, 0)), canvas.size())).toImage();
+            };
+            const QImage traces = grab(QColor(0, 0, 255));
+            const QImage labels = grab(QColor(Qt::black));
+            ASSERT_EQ(traces.size(), labels.size());
+            std::vector<bool> traced(static_cast<std::size_t>(traces.width()), false);
+            for (int x = 0; x < traces.width(); ++x) {
+                for (int y = 0; y < traces.height() && !traced[static_cast<std::size_t>(x)]; ++y) {
+                    const QRgb pixel = traces.pixel(x, y);
+                    traced[static_cast<std::size_t>(x)] = qBlue(pixel) > 128 && qRed(pixel) < 64;
+                }
+            }
+            ASSERT_GT(std::count(traced.begin(), traced.end(), true), traces.width() / 2);
+            int labelPixels = 0;
+            int overTrace = 0;
+            int firstOver = -1;
+            for (int y = 0; y < labels.height(); ++y) {
+                for (int x = 0; x < labels.width(); ++x) {
+                    if (qGray(labels.pixel(x, y)) > 60) {
+                        ++labelPixels;
+                        if (traced[static_cast<std::size_t>(x)]) {
+                            firstOver = firstOver < 0 ? x : firstOver;
+                            ++overTrace;
+                        }
+                    }
+                }
+            }
+            ASSERT_GT(labelPixels, 50) << "no labels drawn";
+            EXPECT_EQ(overTrace, 0) << "label pixels over trace columns, the first at column " << firstOver;
+        }
+    }
+}
+
 // A stale live trace is drawn dimmed; the still over it is not.
 TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
 {
@@ -514,8 +597,8 @@ TEST(WaveformTileTextures, StaleLiveTraceIsDimmedAndTheStillIsNot)
     const WaveformTile& tile = slot.tile();
     const auto pixel = [&](double x, double y) {
         const QPoint canvas = tile.canvas().mapTo(&slot, QPoint(0, 0));
-        const double scale = tile.scaledCanvas().scaleFactor();
-        const QPoint at(canvas.x() + static_cast<int>((tile.canvasMargins().left() + x) * scale),
+        const double scale = tile.canvas().scale();
+        const QPoint at(canvas.x() + screenColumn(tile.canvas(), tile.canvas().placement(), x),
                         canvas.y() + static_cast<int>((geo::kWaveformImageTop + y) * scale));
         test::settle();
         return slot.grab().toImage().pixel(at);
