@@ -128,11 +128,6 @@ void storeTrace(Bytes& image, std::size_t px, const Trace& t)
     image[px * 4 + 3] = toByte(std::min(t.a, 1.0f));
 }
 
-int clampBin(float v)
-{
-    return std::clamp(static_cast<int>(std::floor(v)), 0, kScopeN - 1);
-}
-
 } // namespace
 
 std::size_t frameBytes(PixelFormat format, std::uint32_t w, std::uint32_t h)

@@ -98,7 +98,10 @@ constexpr int kLeastBars = 6;
 // The graticules stop at 70 % of full scale (179); traces go brighter.
 constexpr int kTraceLevel = 200;
 constexpr int kLeastTracePixels = 200;
-// The vectorscope's traces of the bars are dots at the 75 % targets, near white.
+// The vectorscope's traces of the bars are dots at the 75 % targets, near
+// white: one bin each, whose brightest device pixel falls to about 190 where
+// the scaling splits it; the graticule and its labels stay at 150 or below.
+constexpr int kDotLevel = 170;
 constexpr int kLeastSquareDots = 4;
 constexpr int kDotTile = 16;
 // The waveform graticules, absent from the loading screen's dark background.
@@ -250,7 +253,7 @@ std::string tracesFault(const Shot& shot)
     std::set<std::pair<int, int>> dots;
     for (int y = square.y0; y < square.y1; ++y) {
         for (int x = square.x0; x < square.x1; ++x) {
-            if (lowest(shot.at(x, y)) > kTraceLevel) {
+            if (lowest(shot.at(x, y)) > kDotLevel) {
                 dots.insert({x / kDotTile, y / kDotTile});
             }
         }
