@@ -41,7 +41,8 @@ LogsPanel::LogsPanel(AppLogger& logger, AppEvents& events, std::function<void()>
     : QWidget(parent), m_logger(logger), m_events(events)
 {
     setObjectName(QStringLiteral("logsPanel"));
-    setFixedWidth(panelWidth);
+    // Narrower where the main screen has less room beside the picture.
+    setMaximumWidth(panelWidth);
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

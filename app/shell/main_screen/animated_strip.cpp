@@ -55,6 +55,17 @@ void AnimatedStrip::setShown(bool shown)
     m_animation.start();
 }
 
+void AnimatedStrip::setContentWidth(int width)
+{
+    if (width == m_shape.contentWidth) {
+        return;
+    }
+    m_shape.contentWidth = width;
+    updateGeometry();
+    placeContent();
+    emit extentChanged();
+}
+
 QSize AnimatedStrip::sizeHint() const
 {
     const int width =

@@ -46,6 +46,8 @@ public:
     AnimatedStrip(QWidget* content, StripShape shape, bool shown, QWidget* parent = nullptr);
 
     void setShown(bool shown);
+    // A new contentWidth, for a strip whose space narrows with the window.
+    void setContentWidth(int width);
     bool isShown() const { return m_shown; }
     // 0 hidden to 1 shown; the curve's output.
     double progress() const { return m_progress; }

@@ -237,7 +237,9 @@ void MainScreen::layOut()
             partWidth = cellWidth;
             // Shown panels too wide to leave the picture its least width lie
             // over the cells to their right (the square scope), up to the
-            // screen's edge, rather than narrow the picture.
+            // screen's edge, rather than narrow the picture; beyond the edge
+            // they narrow.
+            m_sideColumn->setWidthLimit(std::max(0, width() - left(span) - kMinimumPictureColumnWidth));
             const int wanted = kMinimumPictureColumnWidth + m_sideArea->sizeHint().width();
             cellWidth = std::max(cellWidth, std::min(wanted, width() - left(span)));
         }

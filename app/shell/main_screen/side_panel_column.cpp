@@ -37,7 +37,10 @@ SidePanelColumn::SidePanelColumn(std::array<QWidget*, kSidePanelCount> panels, s
     // setWidget fills the column with the window colour; the panels bring their own.
     column->setAutoFillBackground(false);
     // The bar appears and goes with the panels' height, and takes width.
-    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        applyWidths();
+        updateGeometry();
+    });
 }
 
 void SidePanelColumn::setFocusFallback(QWidget* fallback)
@@ -51,6 +54,20 @@ void SidePanelColumn::fitToVisibleHeight(SidePanel panel)
 {
     m_fitted[static_cast<int>(panel)] = true;
     applyVisibleHeight();
+}
+
+void SidePanelColumn::setWidthLimit(int limit)
+{
+    m_widthLimit = limit;
+    applyWidths();
+}
+
+void SidePanelColumn::applyWidths()
+{
+    const int bar = verticalScrollBar()->maximum() > 0 ? verticalScrollBar()->sizeHint().width() : 0;
+    for (int i = 0; i < kSidePanelCount; ++i) {
+        m_strips[i]->setContentWidth(std::clamp(m_widthLimit - bar, 0, sidePanelWidths[i]));
+    }
 }
 
 void SidePanelColumn::resizeEvent(QResizeEvent* event)

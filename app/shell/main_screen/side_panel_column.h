@@ -5,6 +5,7 @@
 #include <QScrollArea>
 
 #include <array>
+#include <limits>
 
 namespace qrw {
 
@@ -32,6 +33,9 @@ public:
     // That panel is never higher than the column shows; its own layout fits
     // its content into that height.
     void fitToVisibleHeight(SidePanel panel);
+    // The column, its scroll bar included, is never wider than that: a panel
+    // wider than the room left narrows to it. Unlimited until set.
+    void setWidthLimit(int limit);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -41,9 +45,11 @@ protected:
 
 private:
     void applyVisibleHeight();
+    void applyWidths();
 
     std::array<AnimatedStrip*, kSidePanelCount> m_strips{};
     std::array<bool, kSidePanelCount> m_fitted{};
+    int m_widthLimit = std::numeric_limits<int>::max();
 };
 
 } // namespace qrw

@@ -22,9 +22,9 @@ int main(int argc, char** argv)
         QSize size;
         bool panels;
     };
-    for (const Shot& shot :
-         {Shot{"main_wide", {1600, 860}, false}, Shot{"main_narrow", {1000, 860}, false},
-          Shot{"main_wide_panels", {1600, 860}, true}, Shot{"main_narrow_panels", {1000, 860}, true}}) {
+    for (const Shot& shot : {Shot{"main_wide", {1600, 860}, false}, Shot{"main_narrow", {1000, 860}, false},
+                             Shot{"main_wide_panels", {1600, 860}, true}, Shot{"main_narrow_panels", {1000, 860}, true},
+                             Shot{"main_800_panels", {800, 568}, true}, Shot{"main_1920_panels", {1920, 1048}, true}}) {
         qrw::AppEvents events;
         qrw::UIStateNotifier ui(events);
         qrw::AppSettingsNotifier settings;

@@ -80,7 +80,12 @@ protected:
         views.settingsPanel = fieldFactory("settings", {250, 300});
         views.colorFilterMenu = fieldFactory("filter", {350, 300});
         views.metadataPanel = fieldFactory("metadata", {400, 300});
-        views.logsPanel = logs ? std::move(logs) : fieldFactory("logs", {500, 300});
+        // Like the logs panel, as wide as its strip gives it, up to its width.
+        views.logsPanel = logs ? std::move(logs) : [](QWidget* parent) {
+            QWidget* view = fieldView("logs", {0, 300}, parent);
+            view->setMaximumWidth(sidePanelWidth(SidePanel::logs));
+            return view;
+        };
         views.stillsBrowser = fieldFactory("stills", {10, 100});
         m_screen = std::make_unique<MainScreen>(m_ui, m_settings, std::move(views));
         m_screen->resize(size);
@@ -377,7 +382,8 @@ TEST_F(MainScreenTest, stacksShownPanelsAtTheRightEdgeAndScrollsThem)
 
 // In a window of 800 x 600 (568 below the title bar) a shown panel leaves
 // the picture column its 320 px: the panel lies over the square scope
-// instead, whole where the window is wide enough, and takes the clicks there.
+// instead, narrowed to the rest of the window where it is wider, and takes
+// the clicks there. In a window of 1920 x 1080 every panel has its width.
 TEST_F(MainScreenTest, aSidePanelLeavesThePictureColumnItsLeastWidth)
 {
     struct Case {
@@ -389,26 +395,43 @@ TEST_F(MainScreenTest, aSidePanelLeavesThePictureColumnItsLeastWidth)
         {SidePanel::colorFilterMenu, [](UIStateNotifier& ui, bool shown) { ui.toggleFilterMenu(shown); }},
         {SidePanel::metadata, [](UIStateNotifier& ui, bool shown) { ui.toggleMetadata(shown); }},
         {SidePanel::logs, [](UIStateNotifier& ui, bool shown) { ui.toggleLogs(shown); }}};
-    for (const Case& c : cases) {
-        const int width = sidePanelWidth(c.panel);
-        SCOPED_TRACE(width);
-        MainScreen& screen = build({800, 568});
-        c.show(m_ui, true);
-        finishAnimations();
-        EXPECT_GE(screen.pictureColumn()->width(), kMinimumPictureColumnWidth);
-        AnimatedStrip& strip = screen.sidePanel(c.panel);
-        ASSERT_EQ(strip.width(), width);
-        const QRect shown(strip.mapTo(&screen, QPoint(0, 0)), strip.size());
-        const QRect picture(screen.pictureColumn()->mapTo(&screen, QPoint(0, 0)), screen.pictureColumn()->size());
-        EXPECT_GE(shown.left(), picture.right() + 1) << "the panel covers the picture";
-        EXPECT_EQ(shown.intersected(screen.rect()).width(), std::min(width, 800 - kMinimumPictureColumnWidth));
-        // Over the square scope, the panel is on top.
-        const QPoint inside = shown.intersected(screen.rect()).center();
-        QWidget* hit = screen.childAt(inside);
-        EXPECT_TRUE(hit != nullptr && strip.isAncestorOf(hit))
-            << (hit ? hit->metaObject()->className() + (" " + hit->objectName().toStdString()) : "none");
-        c.show(m_ui, false);
+    for (const QSize window : {QSize(800, 568), QSize(1920, 1048)}) {
+        for (const Case& c : cases) {
+            const int width = std::min(sidePanelWidth(c.panel), window.width() - kMinimumPictureColumnWidth);
+            SCOPED_TRACE(testing::Message() << window.width() << " px window, panel of " << width);
+            MainScreen& screen = build(window);
+            c.show(m_ui, true);
+            finishAnimations();
+            EXPECT_GE(screen.pictureColumn()->width(), kMinimumPictureColumnWidth);
+            AnimatedStrip& strip = screen.sidePanel(c.panel);
+            EXPECT_EQ(strip.width(), width);
+            ASSERT_NE(strip.content(), nullptr);
+            EXPECT_EQ(strip.content()->width(), width) << "the panel is clipped";
+            const QRect shown(strip.mapTo(&screen, QPoint(0, 0)), strip.size());
+            const QRect picture(screen.pictureColumn()->mapTo(&screen, QPoint(0, 0)), screen.pictureColumn()->size());
+            EXPECT_GE(shown.left(), picture.right() + 1) << "the panel covers the picture";
+            EXPECT_TRUE(screen.rect().contains(shown)) << "the panel is cut off at the window's edge";
+            // Over the square scope, the panel is on top.
+            QWidget* hit = screen.childAt(shown.center());
+            EXPECT_TRUE(hit != nullptr && strip.isAncestorOf(hit))
+                << (hit ? hit->metaObject()->className() + (" " + hit->objectName().toStdString()) : "none");
+            c.show(m_ui, false);
+        }
     }
+    // Panels higher than the column: its scroll bar narrows them too.
+    MainScreen& scrolled = build({800, 568});
+    m_ui.toggleSettings(true);
+    m_ui.toggleMetadata(true);
+    m_ui.toggleLogs(true);
+    finishAnimations();
+    SidePanelColumn& column = scrolled.sidePanels();
+    ASSERT_GT(column.verticalScrollBar()->maximum(), 0);
+    const QRect columnRect(column.mapTo(&scrolled, QPoint(0, 0)), column.size());
+    EXPECT_TRUE(scrolled.rect().contains(columnRect));
+    EXPECT_GE(scrolled.pictureColumn()->width(), kMinimumPictureColumnWidth);
+    const int room = 800 - kMinimumPictureColumnWidth - column.verticalScrollBar()->width();
+    EXPECT_EQ(scrolled.sidePanel(SidePanel::logs).width(), room);
+    EXPECT_EQ(scrolled.sidePanel(SidePanel::metadata).width(), sidePanelWidth(SidePanel::metadata));
     // With room beside the picture, the panel stays in its part of the row.
     MainScreen& wide = build({1600, 868});
     m_ui.toggleMetadata(true);
