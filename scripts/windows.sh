@@ -131,9 +131,6 @@ rm -f "$zip"
 echo "The Windows program: $install/quarvo.exe, zipped as $zip"
 
 # --- Tests under Wine ----------------------------------------------------------
-# One server for the whole run, so no test starts while another's server
-# is still starting or already ending.
-"$wineserver" -p
 (unset DISPLAY; export HOME=$wine_user; ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE slow --timeout 600)
 
 # --- The Windows DLL's bars frame against the Linux build's ------------------
