@@ -520,7 +520,9 @@ TEST_F(SquareScopeViewsTest, TheSkinToneLineIsDrawnThroughThePlusIMarker)
             const double x = zero.x + along * ux - across * uy, y = zero.y + along * uy + across * ux;
             return qGray(shot.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale)));
         };
-        for (double along = length + 10; along <= 120; along += 7) {
+        // From beyond the marker's "+I" label, whose glyphs (a fallback
+        // font's under Wine) stand a few pixels beside the ray.
+        for (double along = length + 32; along <= 120; along += 7) {
             int onLine = 0;
             for (const double across : {-0.5, 0.0, 0.5}) {
                 onLine = std::max(onLine, grey(along, across));
