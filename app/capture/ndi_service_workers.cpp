@@ -605,10 +605,7 @@ void NdiService::awaitRetired(std::chrono::steady_clock::time_point deadline, bo
         if (announced) {
             logInfo("The stopped NDI worker has ended; releasing the receiver and the runtime.", LogServices::ndi);
         }
-        releaseAll();
-        if (done) {
-            done();
-        }
+        endRuntime(std::move(done));
         return;
     }
     if (!announced) {
