@@ -6,6 +6,7 @@
 #include "metadata_worker.h"
 #include "ndi_library.h"
 #include "ndi_source.h"
+#include "receiver_link.h"
 #include "reference_frame.h"
 #include "video_worker.h"
 
@@ -269,6 +270,9 @@ private:
     std::chrono::milliseconds m_searchTime{10'000};
     std::shared_ptr<DiscoveryRun> m_discovery;
     std::shared_ptr<VideoRun> m_video;
+    // A replaced video worker's late disconnect leaves its successor's connection.
+    std::shared_ptr<ReceiverLink> m_receiverLink = std::make_shared<ReceiverLink>();
+    std::uint64_t m_videoRuns = 0;
     std::shared_ptr<MetadataRun> m_metadata;
     std::list<std::shared_ptr<RawRequest>> m_rawRequests;
     // Killed workers whose threads may still run; joined before the handles go.
