@@ -114,7 +114,8 @@ void NdiService::start(StartWaiting waiting, StartDone done)
     auto run = std::make_shared<RuntimeRun>();
     run->waiting = std::move(waiting);
     run->done = std::move(done);
-    runOnRuntimeThread(run, [this] { initialize(); }, "qrw-ndi-start");
+    runOnRuntimeThread(
+        run, [this] { initialize(); }, "qrw-ndi-start");
 }
 
 void NdiService::runOnRuntimeThread(const std::shared_ptr<RuntimeRun>& run, std::function<void()> body,
@@ -210,7 +211,8 @@ void NdiService::endRuntime(std::function<void()> done)
     auto run = std::make_shared<RuntimeRun>();
     run->teardown = true;
     run->disposeDone = std::move(done);
-    runOnRuntimeThread(run, [this] { releaseAll(); }, "qrw-ndi-end");
+    runOnRuntimeThread(
+        run, [this] { releaseAll(); }, "qrw-ndi-end");
 }
 
 void NdiService::note(LogLevel level, const std::string& text)

@@ -219,8 +219,7 @@ private:
 
     // A run of runtime calls on a thread of its own: the start or the teardown.
     struct RuntimeRun;
-    void runOnRuntimeThread(const std::shared_ptr<RuntimeRun>& run, std::function<void()> body,
-                            const char* threadName);
+    void runOnRuntimeThread(const std::shared_ptr<RuntimeRun>& run, std::function<void()> body, const char* threadName);
     void onRuntimeMessage(const std::shared_ptr<RuntimeRun>& run, const WorkerMessage& message);
     void onStartEnded(const RuntimeRun& run);
     // The teardown of dispose, once no worker thread runs.

@@ -196,8 +196,8 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
     openPort(run, [this](const std::shared_ptr<VideoRun>& alive, const WorkerMessage& message) {
         onVideoWorkerMessage(alive, message);
     });
-    VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render, m_receiverLink,
-                           ++m_videoRuns};
+    VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render,
+                           m_receiverLink,        ++m_videoRuns};
     start.render.zebraEnabled = false;
     // A stop that has to kill the worker learns whether it is inside a render.
     CaptureApi api = m_api;

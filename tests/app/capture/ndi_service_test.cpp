@@ -392,8 +392,8 @@ TEST_F(NdiServiceTest, AReplacedVideoWorkerEndingLateLeavesItsSuccessorConnected
         shared->events.push_back(nameOf(*shared) + (source != nullptr ? " connects" : " disconnects"));
         shared->changed.notify_all();
     };
-    api.captureVideo = [shared, nameOf, real = api.captureVideo](NDIlib_recv_instance_t receiver,
-                                                                 NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+    api.captureVideo = [shared, nameOf, real = api.captureVideo](
+                           NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
         {
             std::unique_lock lock(shared->mutex);
             if (nameOf(*shared) == "first") {
@@ -419,8 +419,8 @@ TEST_F(NdiServiceTest, AReplacedVideoWorkerEndingLateLeavesItsSuccessorConnected
     service.startVideoWorker(source, {}, VideoRenderState{});
     {
         std::unique_lock lock(shared->mutex);
-        ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(60),
-                                             [&] { return shared->events.size() >= 2; }));
+        ASSERT_TRUE(
+            shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->events.size() >= 2; }));
         shared->releaseFirst = true;
         shared->changed.notify_all();
     }
