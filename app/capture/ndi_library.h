@@ -13,7 +13,7 @@ namespace qrw {
 // calls, each resolved by name on its first call. Calls that take a finder or receiver refuse
 // a null handle with ArgumentError instead of passing it to the runtime.
 // The capture call answers the raw frame type; callers decode it.
-// Shared by the UI thread and the capture workers.
+// Called from the service's start and teardown threads and the capture workers.
 class NdiLibrary {
 public:
 #if defined(_WIN32)

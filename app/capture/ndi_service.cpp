@@ -25,11 +25,12 @@ struct StartWait {
 };
 } // namespace
 
-struct NdiService::StartRun : WorkerRun {
+struct NdiService::RuntimeRun : WorkerRun {
+    bool teardown = false;
     StartWaiting waiting;
     StartDone done;
     std::optional<std::string> error;
-    // A dispose asked for while the start ran: its `done`.
+    // The teardown's, or a dispose asked for while the start ran: its `done`.
     std::optional<std::function<void()>> disposeDone;
 };
 
@@ -44,17 +45,27 @@ NdiService& NdiService::instance()
     // It goes at the process's end once its start has ended (see
     // onStartMessage): after the statics the runtime made during the start
     // would be too late.
-    static NdiService* service = g_instance = new NdiService(NdiLibrary::instance(), startLater);
+    static NdiService* service = g_instance =
+        new NdiService([]() -> NdiLibrary& { return NdiLibrary::instance(); }, startLater);
     return *service;
 }
 
-NdiService::NdiService(NdiLibrary& library) : m_library(library), m_api(CaptureApi::live(library))
+NdiService::NdiService(NdiLibrary& library) : m_library(&library), m_api(CaptureApi::live(library))
 {
     initialize();
     m_started = true;
 }
 
-NdiService::NdiService(NdiLibrary& library, StartLater) : m_library(library), m_api(CaptureApi::live(library)) {}
+NdiService::NdiService(NdiLibrary& library, StartLater)
+    : NdiService([&library]() -> NdiLibrary& { return library; }, startLater)
+{}
+
+NdiService::NdiService(LibraryLoader load, StartLater) : m_loadLibrary(std::move(load)), m_runtimeThread(true) {}
+
+bool NdiService::isStarting() const
+{
+    return m_runtimeRun != nullptr && !m_runtimeRun->teardown;
+}
 
 NdiService::~NdiService()
 {
@@ -62,20 +73,20 @@ NdiService::~NdiService()
     // A service that was never disposed, or whose dispose left its handles to
     // a stranded worker, still returns them once no worker thread uses them.
     try {
-        if (m_start) {
-            // The start's thread writes the handles until it ends.
-            m_start->port->close();
+        if (m_runtimeRun) {
+            // The start's or the teardown's thread writes the handles until it ends.
+            m_runtimeRun->port->close();
             const auto deadline = std::chrono::steady_clock::now() + kJoinTimeout;
-            while (!m_start->worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
+            while (!m_runtimeRun->worker->hasEnded() && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            if (!m_start->worker->hasEnded()) {
-                (void)m_start->worker.release();
+            if (!m_runtimeRun->worker->hasEnded()) {
+                (void)m_runtimeRun->worker.release();
                 (void)m_finder.release();
                 (void)m_receiver.release();
                 return;
             }
-            m_start->worker->join();
+            m_runtimeRun->worker->join();
             m_noteSink = {};
             m_waitSink = {};
         }
@@ -88,23 +99,32 @@ NdiService::~NdiService()
             (void)m_receiver.release();
             return;
         }
+        m_sourceArray = nullptr;
+        m_sources.clear();
         releaseAll();
     } catch (...) {}
 }
 
 void NdiService::start(StartWaiting waiting, StartDone done)
 {
-    if (m_started || m_start || m_disposed) {
+    if (m_started || m_runtimeRun || m_disposed) {
         done(std::string(m_disposed ? "the NDI service is disposed" : "the NDI service was started before"));
         return;
     }
-    auto run = std::make_shared<StartRun>();
+    auto run = std::make_shared<RuntimeRun>();
     run->waiting = std::move(waiting);
     run->done = std::move(done);
+    runOnRuntimeThread(
+        run, [this] { initialize(); }, "qrw-ndi-start");
+}
+
+void NdiService::runOnRuntimeThread(const std::shared_ptr<RuntimeRun>& run, std::function<void()> body,
+                                    const char* threadName)
+{
     run->port =
-        std::make_unique<ReceivePort>([this, weakRun = std::weak_ptr<StartRun>(run)](const WorkerMessage& message) {
+        std::make_unique<ReceivePort>([this, weakRun = std::weak_ptr<RuntimeRun>(run)](const WorkerMessage& message) {
             if (const auto alive = weakRun.lock()) {
-                onStartMessage(alive, message);
+                onRuntimeMessage(alive, message);
             }
         });
     // The thread reaches the UI thread only through the port, until its exit notice.
@@ -113,11 +133,11 @@ void NdiService::start(StartWaiting waiting, StartDone done)
         toUi.send(WorkerMessage::object(StartNote{level, text}));
     };
     m_waitSink = [toUi](const char* what) { toUi.send(WorkerMessage::object(StartWait{what})); };
-    m_start = run;
-    run->start([this](WorkerContext&) { initialize(); }, "qrw-ndi-start");
+    m_runtimeRun = run;
+    run->start([body = std::move(body)](WorkerContext&) { body(); }, threadName);
 }
 
-void NdiService::onStartMessage(const std::shared_ptr<StartRun>& run, const WorkerMessage& message)
+void NdiService::onRuntimeMessage(const std::shared_ptr<RuntimeRun>& run, const WorkerMessage& message)
 {
     if (const StartNote* line = message.objectOf<StartNote>()) {
         logMessage(line->text, LogServices::ndi, nullptr, line->level);
@@ -143,23 +163,56 @@ void NdiService::onStartMessage(const std::shared_ptr<StartRun>& run, const Work
     run->worker->join();
     m_noteSink = {};
     m_waitSink = {};
-    m_start.reset();
-    m_started = !run->error;
+    m_runtimeRun.reset();
+    if (run->teardown) {
+        if (run->error) {
+            logError("Disposing NDI failed: " + *run->error, LogServices::ndi);
+        }
+        if (run->disposeDone && *run->disposeDone) {
+            (*run->disposeDone)();
+        }
+        return;
+    }
+    onStartEnded(*run);
+}
+
+void NdiService::onStartEnded(const RuntimeRun& run)
+{
+    m_started = !run.error;
+    if (m_started && !m_apiGiven) {
+        m_api = CaptureApi::live(*m_library);
+    }
     if (this == g_instance) {
         // Registered after the runtime's own statics were made, so it runs
         // before they are destroyed.
         std::atexit([] { delete std::exchange(g_instance, nullptr); });
     }
-    if (run->disposeDone) {
+    if (run.disposeDone) {
         // Nothing ran on the runtime yet but the start.
+        endRuntime(*run.disposeDone);
+    }
+    if (run.done) {
+        run.done(run.error);
+    }
+}
+
+void NdiService::endRuntime(std::function<void()> done)
+{
+    // The finder's array goes with it.
+    m_sourceArray = nullptr;
+    m_sources.clear();
+    if (!m_runtimeThread) {
         releaseAll();
-        if (*run->disposeDone) {
-            (*run->disposeDone)();
+        if (done) {
+            done();
         }
+        return;
     }
-    if (run->done) {
-        run->done(run->error);
-    }
+    auto run = std::make_shared<RuntimeRun>();
+    run->teardown = true;
+    run->disposeDone = std::move(done);
+    runOnRuntimeThread(
+        run, [this] { releaseAll(); }, "qrw-ndi-end");
 }
 
 void NdiService::note(LogLevel level, const std::string& text)
@@ -200,10 +253,13 @@ void NdiService::initialize()
     m_sources.clear();
 
     waitingFor("loading the runtime");
-    (void)m_library.v5Load();
+    if (m_library == nullptr) {
+        m_library = &m_loadLibrary();
+    }
+    (void)m_library->v5Load();
     checkSupportedCpu();
     waitingFor("initializing the runtime");
-    if (!m_library.initialize()) {
+    if (!m_library->initialize()) {
         throw NdiInitializationError("Could not initialize NDI");
     }
     m_runtimeInitialized = true;
@@ -220,7 +276,7 @@ void NdiService::initialize()
 void NdiService::checkSupportedCpu()
 {
     waitingFor("checking the processor");
-    const bool supported = m_library.isSupportedCpu();
+    const bool supported = m_library->isSupportedCpu();
     note(LogLevel::info, std::string("CPU is supported: ") + (supported ? "Yes" : "No"));
     if (!supported) {
         throw NdiInitializationError("CPU not supported");
@@ -230,7 +286,7 @@ void NdiService::checkSupportedCpu()
 void NdiService::logVersion()
 {
     waitingFor("reading the runtime's version");
-    const char* version = m_library.version();
+    const char* version = m_library->version();
     note(LogLevel::info, std::string(kEscape) + "[34;1m" + (version != nullptr ? version : "") + kEscape + "[0m");
 }
 
@@ -241,7 +297,7 @@ void NdiService::createFinderAndReceiver()
     m_findSettings->p_groups = nullptr;
     m_findSettings->p_extra_ips = nullptr;
     waitingFor("creating the finder");
-    m_finder = {m_library.findCreate2(m_findSettings.get()), DestroyFinder{&m_library}};
+    m_finder = {m_library->findCreate2(m_findSettings.get()), DestroyFinder{m_library}};
     if (!m_finder) {
         throw std::runtime_error("Could not create the NDI finder");
     }
@@ -255,7 +311,7 @@ void NdiService::createFinderAndReceiver()
     m_receiverSettings->p_ndi_recv_name = m_receiverName->c_str();
     m_receiverSettings->source_to_connect_to = NDIlib_source_t{nullptr, nullptr};
     waitingFor("creating the receiver");
-    m_receiver = {m_library.recvCreateV3(m_receiverSettings.get()), DestroyReceiver{&m_library}};
+    m_receiver = {m_library->recvCreateV3(m_receiverSettings.get()), DestroyReceiver{m_library}};
     if (!m_receiver) {
         throw std::runtime_error("Could not create the NDI receiver");
     }
@@ -319,8 +375,8 @@ void NdiService::dispose(std::function<void()> done)
         return;
     }
     m_disposed = true;
-    if (m_start) {
-        m_start->disposeDone = std::move(done);
+    if (m_runtimeRun) {
+        m_runtimeRun->disposeDone = std::move(done);
         return;
     }
     // A running search sees its stop flag at its next wait; the finder goes
@@ -336,8 +392,6 @@ void NdiService::releaseAll()
 {
     if (m_finder) {
         m_finder.reset();
-        m_sourceArray = nullptr;
-        m_sources.clear();
         note(LogLevel::success, "Destroyed Finder Instance.");
     }
     if (m_findSettings) {
@@ -351,7 +405,7 @@ void NdiService::releaseAll()
         note(LogLevel::success, "Destroyed Receiver Instance.");
     }
     if (m_runtimeInitialized) {
-        m_library.destroy();
+        m_library->destroy();
         m_runtimeInitialized = false;
         note(LogLevel::success, "Library successfully disposed.");
     }

@@ -6,6 +6,7 @@
 #include "metadata_worker.h"
 #include "ndi_library.h"
 #include "ndi_source.h"
+#include "receiver_link.h"
 #include "reference_frame.h"
 #include "video_worker.h"
 
@@ -34,11 +35,12 @@ public:
 // creates the one finder and the one receiver the capture workers use, keeps
 // the discovered sources as NdiSource copies and tears everything down at
 // shutdown. Constructed with the library alone, it starts the runtime at
-// once or raises; constructed to start later (the application's), start()
-// makes the same calls on a thread of its own, so that a runtime that takes
-// its time never holds the UI thread, and the service refuses work until
-// they have ended. UI thread only; the workers get the finder and receiver
-// as plain handles.
+// once or raises, and its dispose ends it on the caller's thread too;
+// constructed to start later (the application's), start() loads the
+// library and makes the same calls on a thread of its own, and so does
+// dispose's teardown, so that a runtime that takes its time never holds the
+// UI thread; the service refuses work until the start has ended. UI thread
+// only; the workers get the finder and receiver as plain handles.
 // It runs the three workers: one discovery search at a time, and while a
 // source is open the video and metadata receivers. Each worker's UI-side
 // handler belongs to that worker: messages of a worker that was replaced or
@@ -69,7 +71,8 @@ public:
     using MetadataCallback = std::function<void(const NdiMetadataMessage&)>;
     using SingleFrameDone = std::function<void(std::optional<ReferenceFrame>)>;
 
-    // Created on first use with NdiLibrary::instance(), to start later.
+    // Created on first use, to start later: NdiLibrary::instance() is
+    // loaded by the start.
     static NdiService& instance();
 
     struct StartLater {};
@@ -80,8 +83,12 @@ public:
     // The start's end on the UI thread: none, or the text of its error.
     using StartDone = std::function<void(const std::optional<std::string>& error)>;
 
+    // Opens the runtime's library; it may raise.
+    using LibraryLoader = std::function<NdiLibrary&()>;
+
     explicit NdiService(NdiLibrary& library);
     NdiService(NdiLibrary& library, StartLater);
+    NdiService(LibraryLoader load, StartLater);
     ~NdiService();
     NdiService(const NdiService&) = delete;
     NdiService& operator=(const NdiService&) = delete;
@@ -93,7 +100,7 @@ public:
     // for the start's end.
     void start(StartWaiting waiting, StartDone done);
     bool started() const { return m_started; }
-    bool isStarting() const { return m_start != nullptr; }
+    bool isStarting() const;
 
     // Fills the settings blocks and creates finder and receiver. A runtime
     // that answers a null handle raises std::runtime_error.
@@ -113,7 +120,8 @@ public:
 
     // Stops the workers, waits (with the event loop running) for killed ones
     // to leave their native calls, then destroys finder, receiver and the
-    // runtime; calls `done` at the end. A worker still running after
+    // runtime (on a thread of its own for a service started later, the
+    // event loop running meanwhile); calls `done` at the end. A worker still running after
     // StopBounds::renderEnd leaves every handle in place and calls the
     // stranded-worker handler instead of `done`, when one is set. Runs once;
     // later calls only call `done`.
@@ -129,10 +137,13 @@ public:
     const NDIlib_find_create_t* findSettings() const { return m_findSettings.get(); }
     const NDIlib_recv_create_v3_t* receiverSettings() const { return m_receiverSettings.get(); }
     const NDIlib_source_t* sourceArray() const { return m_sourceArray; }
-    NdiLibrary& library() { return m_library; }
 
     // The native calls of the workers; the runtime's and renderer's by default.
-    void setCaptureApi(CaptureApi api) { m_api = std::move(api); }
+    void setCaptureApi(CaptureApi api)
+    {
+        m_api = std::move(api);
+        m_apiGiven = true;
+    }
     // Where each rendered image goes (the texture slots); without one the
     // buffers are released at once.
     void setSlotUpdate(SlotUpdate update) { m_slotUpdate = std::move(update); }
@@ -206,12 +217,17 @@ private:
     void awaitRetired(std::chrono::steady_clock::time_point deadline, bool announced, std::function<void()> done);
     bool joinRetired();
 
-    struct StartRun;
+    // A run of runtime calls on a thread of its own: the start or the teardown.
+    struct RuntimeRun;
+    void runOnRuntimeThread(const std::shared_ptr<RuntimeRun>& run, std::function<void()> body, const char* threadName);
+    void onRuntimeMessage(const std::shared_ptr<RuntimeRun>& run, const WorkerMessage& message);
+    void onStartEnded(const RuntimeRun& run);
+    // The teardown of dispose, once no worker thread runs.
+    void endRuntime(std::function<void()> done);
     void initialize();
     void checkSupportedCpu();
     void logVersion();
     void releaseAll();
-    void onStartMessage(const std::shared_ptr<StartRun>& run, const WorkerMessage& message);
     // A start or a dispose that refuses `operation`: logs why.
     bool refuses(const char* operation) const;
     // The start's log lines and waits: the logger's and nothing when the
@@ -228,7 +244,11 @@ private:
         void operator()(NDIlib_find_instance_t finder) const { library->findDestroy(finder); }
     };
 
-    NdiLibrary& m_library;
+    LibraryLoader m_loadLibrary;
+    // Set once loaded; by the start's thread for a service started later.
+    NdiLibrary* m_library = nullptr;
+    // The start and the teardown run on threads of their own.
+    bool m_runtimeThread = false;
     NativeHandle<NDIlib_recv_instance_t, DestroyReceiver> m_receiver;
     NativeHandle<NDIlib_find_instance_t, DestroyFinder> m_finder;
     std::unique_ptr<NDIlib_find_create_t> m_findSettings;
@@ -239,15 +259,19 @@ private:
     bool m_disposed = false;
     bool m_runtimeInitialized = false;
     bool m_started = false;
-    std::shared_ptr<StartRun> m_start;
+    std::shared_ptr<RuntimeRun> m_runtimeRun;
     std::function<void(LogLevel, const std::string&)> m_noteSink;
     std::function<void(const char*)> m_waitSink;
 
     CaptureApi m_api;
+    bool m_apiGiven = false;
     SlotUpdate m_slotUpdate;
     std::chrono::milliseconds m_searchTime{10'000};
     std::shared_ptr<DiscoveryRun> m_discovery;
     std::shared_ptr<VideoRun> m_video;
+    // A replaced video worker's late disconnect leaves its successor's connection.
+    std::shared_ptr<ReceiverLink> m_receiverLink = std::make_shared<ReceiverLink>();
+    std::uint64_t m_videoRuns = 0;
     std::shared_ptr<MetadataRun> m_metadata;
     std::list<std::shared_ptr<RawRequest>> m_rawRequests;
     // Killed workers whose threads may still run; joined before the handles go.

@@ -196,7 +196,8 @@ void NdiService::startVideoWorker(const NdiSource& source, FrameCallback onFrame
     openPort(run, [this](const std::shared_ptr<VideoRun>& alive, const WorkerMessage& message) {
         onVideoWorkerMessage(alive, message);
     });
-    VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render};
+    VideoWorkerStart start{source.connectEntry(), m_receiver.get(), run->port->sendPort(), render,
+                           m_receiverLink,        ++m_videoRuns};
     start.render.zebraEnabled = false;
     // A stop that has to kill the worker learns whether it is inside a render.
     CaptureApi api = m_api;
@@ -605,10 +606,7 @@ void NdiService::awaitRetired(std::chrono::steady_clock::time_point deadline, bo
         if (announced) {
             logInfo("The stopped NDI worker has ended; releasing the receiver and the runtime.", LogServices::ndi);
         }
-        releaseAll();
-        if (done) {
-            done();
-        }
+        endRuntime(std::move(done));
         return;
     }
     if (!announced) {

@@ -304,7 +304,13 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
     state.render = start.render;
     state.render.zebraEnabled = false;
     start.replyPort.send(WorkerMessage::port(context.inbox()));
-    api.connect(start.receiver, start.source);
+    const auto connect = [&start, &api] { api.connect(start.receiver, start.source); };
+    const auto disconnect = [&start, &api] { api.connect(start.receiver, nullptr); };
+    if (start.link) {
+        start.link->connect(start.linkRun, connect);
+    } else {
+        connect();
+    }
 
     std::unique_ptr<HeldFrame> held;
     NDIlib_video_frame_v2_t frame{};
@@ -316,7 +322,11 @@ void videoWorkerMain(WorkerContext& context, const VideoWorkerStart& start, cons
         // stop or a switch is not drawn on the old source's frame.
         if (state.ended || context.stopRequested()) {
             held.reset();
-            api.connect(start.receiver, nullptr);
+            if (start.link) {
+                start.link->disconnect(start.linkRun, disconnect);
+            } else {
+                disconnect();
+            }
             return;
         }
         if (state.paused) {

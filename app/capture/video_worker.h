@@ -3,6 +3,7 @@
 #include "capture_api.h"
 #include "frame_window.h"
 #include "native_buffer.h"
+#include "receiver_link.h"
 #include "scope_kinds.h"
 #include "video_control.h"
 #include "worker.h"
@@ -44,6 +45,11 @@ struct VideoWorkerStart {
     NDIlib_recv_instance_t receiver = nullptr;
     SendPort replyPort;
     VideoRenderState render;
+    // The receiver's connections among the runs that share it, and this
+    // run's number there (above 0); without one the worker connects and
+    // disconnects as it pleases.
+    std::shared_ptr<ReceiverLink> link;
+    std::uint64_t linkRun = 0;
 };
 
 struct VideoWorkerState {

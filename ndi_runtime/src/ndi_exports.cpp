@@ -32,6 +32,9 @@ constexpr const char* kRefuseInitializeVariable = "QRW_NDI_TEST_REFUSE_INITIALIZ
 // blocks, as a runtime that waits on its network does. The test that sets
 // it makes the file to let the call return.
 constexpr const char* kBlockRecvCreateVariable = "QRW_NDI_TEST_BLOCK_RECV_CREATE";
+// The same for NDIlib_recv_destroy, as a runtime that waits for its
+// connections to close.
+constexpr const char* kBlockRecvDestroyVariable = "QRW_NDI_TEST_BLOCK_RECV_DESTROY";
 constexpr auto kGatePoll = std::chrono::milliseconds(10);
 
 void waitAtGate(const char* variable)
@@ -176,8 +179,10 @@ NDIlib_recv_instance_t NDIlib_recv_create_v3(const NDIlib_recv_create_v3_t* p_cr
 
 void NDIlib_recv_destroy(NDIlib_recv_instance_t p_instance)
 {
-    guardedCall("NDIlib_recv_destroy",
-                [&] { RuntimeRegistry::instance().removeReceiver(p_instance, "NDIlib_recv_destroy")->close(); });
+    guardedCall("NDIlib_recv_destroy", [&] {
+        waitAtGate(kBlockRecvDestroyVariable);
+        RuntimeRegistry::instance().removeReceiver(p_instance, "NDIlib_recv_destroy")->close();
+    });
 }
 
 void NDIlib_recv_connect(NDIlib_recv_instance_t p_instance, const NDIlib_source_t* p_src)

@@ -39,6 +39,7 @@ protected:
         test::unsetEnvironment("QRW_NDI_TEST_CPU_UNSUPPORTED");
         test::unsetEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE");
         test::unsetEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE");
+        test::unsetEnvironment("QRW_NDI_TEST_BLOCK_RECV_DESTROY");
     }
 
     static NdiLibrary& library() { return NdiLibrary::instance(); }
@@ -48,6 +49,14 @@ protected:
         bool done = false;
         service.dispose([&done] { done = true; });
         ASSERT_TRUE(done);
+    }
+
+    // A service started later ends its runtime on a thread of its own.
+    static void disposeAndWait(NdiService& service)
+    {
+        bool done = false;
+        service.dispose([&done] { done = true; });
+        ASSERT_TRUE(test::pumpEvents([&done] { return done; }, std::chrono::seconds(60)));
     }
 
     // Waits for the discovery to announce every source of `names`, then hands
@@ -182,15 +191,16 @@ TEST_F(NdiServiceTest, RefusesARuntimeThatWillNotStart)
     disposeNow(service);
 }
 
-// Makes the stand-in's receiver creation wait until the gate file exists.
-// Should the start hold the UI thread that would open it, a thread of its
-// own opens it at last, so that the test fails on the order of its events
-// instead of hanging.
+// Makes the stand-in's receiver creation (or destruction) wait until the
+// gate file exists. Should the call hold the UI thread that would open it, a
+// thread of its own opens it at last, so that the test fails on the order
+// of its events instead of hanging.
 class ReceiverGate {
 public:
-    ReceiverGate() : m_path(m_folder.filePath(QStringLiteral("gate")))
+    explicit ReceiverGate(const char* variable = "QRW_NDI_TEST_BLOCK_RECV_CREATE")
+        : m_variable(variable), m_path(m_folder.filePath(QStringLiteral("gate")))
     {
-        test::setEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE", QFile::encodeName(m_path).constData());
+        test::setEnvironment(m_variable, QFile::encodeName(m_path).constData());
         m_lastResort = std::thread([this] {
             std::unique_lock lock(m_mutex);
             if (!m_cv.wait_for(lock, std::chrono::seconds(120), [this] { return m_ended; })) {
@@ -207,7 +217,7 @@ public:
         }
         m_cv.notify_all();
         m_lastResort.join();
-        test::unsetEnvironment("QRW_NDI_TEST_BLOCK_RECV_CREATE");
+        test::unsetEnvironment(m_variable);
     }
     void open()
     {
@@ -216,6 +226,7 @@ public:
     }
 
 private:
+    const char* m_variable;
     QTemporaryDir m_folder;
     QString m_path;
     std::mutex m_mutex;
@@ -263,7 +274,7 @@ TEST_F(NdiServiceTest, StartsOffTheUiThreadWhileTheRuntimeBlocks)
     EXPECT_EQ(lines[0], "CPU is supported: Yes");
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 2, lines.end()),
                 ElementsAre("Library initialized", "Finder Instance Created", "Receiver Instance Created"));
-    disposeNow(service);
+    disposeAndWait(service);
 }
 
 // A start that fails says why and leaves a service that refuses work and
@@ -284,7 +295,7 @@ TEST_F(NdiServiceTest, AStartThatFailsOrIsDisposedMeanwhileLeavesNothingRunning)
         service.startVideoWorker(NdiSource::fromNative(&entry), {}, VideoRenderState{});
         EXPECT_FALSE(service.isVideoWorkerRunning());
         EXPECT_EQ(log.levelOf("NDI Service has not started! [getFrames]"), LogLevel::info);
-        disposeNow(service);
+        disposeAndWait(service);
         test::unsetEnvironment("QRW_NDI_TEST_REFUSE_INITIALIZE");
     }
     ReceiverGate gate;
@@ -302,10 +313,122 @@ TEST_F(NdiServiceTest, AStartThatFailsOrIsDisposedMeanwhileLeavesNothingRunning)
         },
         [&](const std::optional<std::string>&) { events.push_back("start ended"); });
     ASSERT_TRUE(test::pumpEvents([&] { return events.size() == 3; }, std::chrono::seconds(180)));
-    EXPECT_THAT(events, ElementsAre("dispose asked", "disposed", "start ended"));
+    EXPECT_THAT(events, ElementsAre("dispose asked", "start ended", "disposed"));
     EXPECT_TRUE(service.disposed());
     EXPECT_EQ(service.receiver(), nullptr);
     EXPECT_EQ(service.finder(), nullptr);
+}
+
+// The library is opened by the start's thread, and a runtime whose receiver
+// destruction blocks holds only the teardown's thread: the UI thread goes on
+// answering, and the dispose ends once the runtime does, with the teardown's
+// lines in order.
+TEST_F(NdiServiceTest, LoadsAndEndsTheRuntimeOffTheUiThreadWhileItBlocks)
+{
+    (void)test::testApplication<QCoreApplication>();
+    const std::thread::id uiThread = std::this_thread::get_id();
+    std::optional<std::thread::id> loadedOn;
+    NdiService service(
+        [&]() -> NdiLibrary& {
+            loadedOn = std::this_thread::get_id();
+            return library();
+        },
+        NdiService::startLater);
+    std::optional<std::optional<std::string>> result;
+    service.start({}, [&](const std::optional<std::string>& error) { result = error; });
+    ASSERT_TRUE(test::pumpEvents([&] { return result.has_value(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(*result, std::nullopt);
+    ASSERT_TRUE(loadedOn.has_value());
+    EXPECT_NE(*loadedOn, uiThread);
+
+    ReceiverGate gate("QRW_NDI_TEST_BLOCK_RECV_DESTROY");
+    test::LogRecorder log;
+    std::vector<std::string> events;
+    QTimer::singleShot(0, [&] {
+        events.push_back("UI thread answered");
+        gate.open();
+    });
+    service.dispose([&] { events.push_back("disposed"); });
+    events.push_back("dispose returned");
+    ASSERT_TRUE(test::pumpEvents([&] { return events.size() == 3; }, std::chrono::seconds(180)));
+    EXPECT_THAT(events, ElementsAre("dispose returned", "UI thread answered", "disposed"));
+    EXPECT_EQ(service.receiver(), nullptr);
+    EXPECT_EQ(service.finder(), nullptr);
+    EXPECT_THAT(log.messages(LogServices::ndi),
+                ::testing::IsSupersetOf({"Destroyed Finder Instance.", "Released Finder Settings.",
+                                         "Destroyed Receiver Instance.", "Library successfully disposed."}));
+    // A second dispose only answers.
+    bool again = false;
+    service.dispose([&] { again = true; });
+    EXPECT_TRUE(again);
+}
+
+// A worker replaced while it waits in its capture leaves it only after its
+// successor has connected the shared receiver: its disconnect must leave the
+// successor's connection alone.
+TEST_F(NdiServiceTest, AReplacedVideoWorkerEndingLateLeavesItsSuccessorConnected)
+{
+    (void)test::testApplication<QCoreApplication>();
+    NdiService service(library());
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<std::thread::id, std::string> names;
+        std::vector<std::string> events;
+        bool firstWaiting = false;
+        bool releaseFirst = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    const auto nameOf = [](Shared& s) {
+        const auto it = s.names.find(std::this_thread::get_id());
+        return it != s.names.end() ? it->second : std::string("?");
+    };
+    CaptureApi api = CaptureApi::live(library());
+    api.connect = [shared, nameOf](NDIlib_recv_instance_t, const NDIlib_source_t* source) {
+        const std::lock_guard lock(shared->mutex);
+        if (source != nullptr) {
+            shared->names.emplace(std::this_thread::get_id(), shared->names.empty() ? "first" : "second");
+        }
+        shared->events.push_back(nameOf(*shared) + (source != nullptr ? " connects" : " disconnects"));
+        shared->changed.notify_all();
+    };
+    api.captureVideo = [shared, nameOf, real = api.captureVideo](
+                           NDIlib_recv_instance_t receiver, NDIlib_video_frame_v2_t* frame, std::uint32_t timeout) {
+        {
+            std::unique_lock lock(shared->mutex);
+            if (nameOf(*shared) == "first") {
+                shared->firstWaiting = true;
+                shared->changed.notify_all();
+                // The last resort only keeps a broken run from hanging.
+                shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->releaseFirst; });
+                return std::uint32_t{NDIlib_frame_type_none};
+            }
+        }
+        return real(receiver, frame, timeout);
+    };
+    service.setCaptureApi(api);
+    service.setStopBounds({std::chrono::milliseconds(10), 3, std::chrono::seconds(60)});
+    const NDIlib_source_t entry{"HOST (Bars)", "127.0.0.1:5961"};
+    const NdiSource source = NdiSource::fromNative(&entry);
+
+    service.startVideoWorker(source, {}, VideoRenderState{});
+    {
+        std::unique_lock lock(shared->mutex);
+        ASSERT_TRUE(shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->firstWaiting; }));
+    }
+    service.startVideoWorker(source, {}, VideoRenderState{});
+    {
+        std::unique_lock lock(shared->mutex);
+        ASSERT_TRUE(
+            shared->changed.wait_for(lock, std::chrono::seconds(60), [&] { return shared->events.size() >= 2; }));
+        shared->releaseFirst = true;
+        shared->changed.notify_all();
+    }
+    bool disposed = false;
+    service.dispose([&] { disposed = true; });
+    ASSERT_TRUE(test::pumpEvents([&] { return disposed; }, std::chrono::seconds(120)));
+    const std::lock_guard lock(shared->mutex);
+    EXPECT_THAT(shared->events, ElementsAre("first connects", "second connects", "second disconnects"));
 }
 
 TEST_F(NdiServiceTest, RefusesNullHandles)
