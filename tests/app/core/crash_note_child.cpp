@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -46,8 +47,11 @@ int main(int argc, char** argv)
     RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
 #else
     if (std::strcmp(kind, "fault") == 0) {
-        // A write the hardware refuses, as a runtime that overruns its buffer makes.
-        *static_cast<volatile int*>(nullptr) = 1;
+        // A write the hardware refuses, as a runtime that overruns its buffer
+        // makes; not through null, which the undefined-behaviour sanitizer
+        // would stop before the fault.
+        volatile std::uintptr_t unmapped = 64;
+        *reinterpret_cast<volatile int*>(unmapped) = 1;
     }
     std::raise(SIGSEGV);
 #endif
