@@ -114,14 +114,34 @@ TEST_F(LiveRoadTest, UnsupportedFourccAndSilentSourcesSendNoFrames)
 TEST_F(LiveRoadTest, SingleFrameRequests)
 {
     discover({"Bars 576p50"});
+    // The worker's next capture waits at a gate while the test sends its
+    // requests, so both stand before the next frame however fast it comes.
+    CaptureApi gated = CaptureApi::live(NdiLibrary::instance());
+    auto gate = std::make_shared<std::atomic<bool>>(true);
+    auto waiting = std::make_shared<std::atomic<bool>>(false);
+    gated.captureVideo = [live = gated.captureVideo, gate, waiting](NDIlib_recv_instance_t receiver,
+                                                                  NDIlib_video_frame_v2_t* frame,
+                                                                  std::uint32_t timeout) {
+        // Bounded, so that a failed test does not hold the worker for good.
+        for (int i = 0; i < 10'000 && !gate->load(); ++i) {
+            waiting->store(true);
+            std::this_thread::sleep_for(1ms);
+        }
+        waiting->store(false);
+        return live(receiver, frame, timeout);
+    };
+    m_service->setCaptureApi(gated);
     open("Bars 576p50");
     // The first render builds the renderer's program; the requests come after it.
     ASSERT_TRUE(pumpUntil([this] { return m_frames >= 1; }));
+    gate->store(false);
+    ASSERT_TRUE(pumpUntil([&waiting] { return waiting->load(); }));
     std::vector<std::optional<ReferenceFrame>> answers;
     const auto record = [&answers](std::optional<ReferenceFrame> frame) { answers.push_back(std::move(frame)); };
     // Two requests before the next frame: only the second is served, the first gives up.
     m_service->getSingleFrame(record);
     m_service->getSingleFrame(record);
+    gate->store(true);
     ASSERT_TRUE(pumpUntil([&answers] { return answers.size() == 2; }, 5s));
     const auto served = std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); });
     EXPECT_EQ(served, 1);
