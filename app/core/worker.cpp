@@ -39,7 +39,12 @@ void Worker::resume()
 
 void Worker::kill()
 {
-    m_stop.store(true, std::memory_order_release);
+    {
+        // Under the lock: a paused thread between its check and its wait
+        // would otherwise miss the wake-up and wait for good.
+        std::lock_guard lock(m_mutex);
+        m_stop.store(true, std::memory_order_release);
+    }
     m_inbox.close();
     m_resumed.notify_all();
 }
