@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         qrw::VideoFrameRead read = qrw::readVideoFrame(frame, qrw::allocateNativeBuffer);
         if (!expected || *expected == qrw_rocl_pixfmt_none) {
-            if (read.packed || read.error.rfind("unsupported pixel format: ", 0) != 0) {
+            if (read.packed || read.error.find(" is not a format Quarvo can measure") == std::string::npos) {
                 __builtin_trap(); // a code without a renderer format is refused as such
             }
             return 0;
